@@ -1,0 +1,1 @@
+# Packages of the installed tree (set up by the release work).

@@ -1,0 +1,1 @@
+# Sanitizer builds of the whole tree (set up by the reliability work).

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A file that could not be read, written, copied or created, with the path
+// and the system's reason, for the one error report the window shows.
+class FileError : public std::runtime_error {
+public:
+    FileError(QString path, QString reason);
+
+    const QString &path() const { return path_; }
+    const QString &reason() const { return reason_; }
+
+private:
+    QString path_;
+    QString reason_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File operations that throw FileError with the path and the system's reason.
+
+// Reads the whole file.
+QByteArray read_file(const QString &path);
+
+// Replaces the file's content atomically: the bytes go to a temporary file
+// beside it, which then takes the file's place, so a failure leaves any
+// earlier file whole.
+void write_file_atomically(const QString &path, const QByteArray &bytes);
+
+// Copies the bytes, the permission bits and the access and modification
+// times of `from` to `to`, atomically as above. Refuses to copy a file onto
+// itself.
+void copy_file_with_metadata(const QString &from, const QString &to);
+
+// Creates the folder and every missing folder above it.
+void make_folder(const QString &path);
+
+// `path` with a suffix such as ".unreadable-20261220-231500" that names no
+// existing file yet.
+QString unused_sibling_name(const QString &path, const QString &tag);

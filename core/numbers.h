@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The number rules shared by every page, the data file and the DXF reader.
+
+// Shortest decimal text that reads back to the same double, always with a
+// point and a digit after it ("12.0", "1234.5"), or in exponent form at a
+// magnitude of 1e16 and above or below 1e-4 ("1e+16", "1.5e-05").
+// Non-finite values give "inf", "-inf" and "nan".
+std::string format_double(double value);
+
+// Plain decimal digits, with a leading minus sign when negative.
+std::string format_integer(std::int64_t value);
+
+// Rounds to two decimal places from the exact binary value, ties to even
+// (2.675 -> 2.67, 3.125 -> 3.12, 12.345 -> 12.35). Non-finite values are
+// returned unchanged.
+double round2(double value);
+
+// Reads a decimal number: blanks (spaces and tabs) around it allowed, an
+// optional sign, then digits with at most one point and at least one digit,
+// an optional exponent, or one of inf, infinity, nan in any letter case.
+// Anything else (empty text, a comma, an inner blank, hexadecimal,
+// underscores, other letters) is no number.
+std::optional<double> read_decimal(std::string_view text);

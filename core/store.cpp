@@ -1,0 +1,111 @@
+#include "core/store.h"
+
+#include "core/file_error.h"
+#include "core/files.h"
+#include "core/identity.h"
+#include "core/line_end.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<std::string_view, 5> standard_collections = {
+    "projects", "daily", "metraj", "hakedis", "dxf"};
+
+std::optional<Json> parse_file(const QByteArray &bytes, QString *reason)
+{
+    JsonError error;
+    std::optional<Json> value = parse_json(std::string_view(bytes.constData(), bytes.size()), &error);
+    if (!value && reason)
+        *reason = QStringLiteral("%1 (bayt %2)").arg(QString::fromStdString(error.message)).arg(error.offset);
+    return value;
+}
+
+// Why a parsed document can't be the data document, or empty when it can.
+QString unusable_because(const Json &document)
+{
+    if (!document.is_object())
+        return QStringLiteral("Dosyanın en üst değeri bir nesne değil.");
+    for (std::string_view key : standard_collections) {
+        const Json *collection = document.find(key);
+        if (collection && !collection->is_array())
+            return QStringLiteral("\"%1\" bir liste değil.").arg(QString::fromUtf8(key.data(), key.size()));
+    }
+    return {};
+}
+
+void add_missing_collections(Json &document)
+{
+    for (std::string_view key : standard_collections)
+        if (!document.find(key))
+            document.set(key, Json::array());
+}
+
+} // namespace
+
+Json default_document()
+{
+    Json document = Json::object();
+    add_missing_collections(document);
+    return document;
+}
+
+Json load_json(const QString &path, const Json &fallback)
+{
+    try {
+        std::optional<Json> value = parse_file(read_file(path), nullptr);
+        return value ? std::move(*value) : fallback;
+    } catch (const FileError &) {
+        return fallback;
+    }
+}
+
+void save_json(const QString &path, const Json &data)
+{
+    ensure();
+    const std::string text = write_json(data, line_end());
+    write_file_atomically(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+Json data()
+{
+    return load_json(DATA_FILE, default_document());
+}
+
+void save_data(const Json &d)
+{
+    save_json(DATA_FILE, d);
+}
+
+LoadedDocument load_document(const QString &path)
+{
+    LoadedDocument loaded;
+    loaded.document = default_document();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return loaded;
+
+    try {
+        std::optional<Json> value = parse_file(read_file(path), &loaded.reason);
+        if (value) {
+            loaded.reason = unusable_because(*value);
+            if (loaded.reason.isEmpty()) {
+                add_missing_collections(*value);
+                loaded.document = std::move(*value);
+                loaded.state = LoadedDocument::State::Loaded;
+                return loaded;
+            }
+        }
+    } catch (const FileError &error) {
+        loaded.reason = error.reason();
+    }
+
+    loaded.state = LoadedDocument::State::Unusable;
+    const QString aside = unused_sibling_name(path, QStringLiteral("unreadable"));
+    if (QFile::rename(path, aside))
+        loaded.kept_copy = aside;
+    return loaded;
+}

@@ -1,0 +1,116 @@
+#include "tests/support/test_support.h"
+
+#include "core/identity.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+ScratchDataFolder::ScratchDataFolder()
+{
+    if (!tmp_.isValid())
+        qFatal("no scratch folder");
+    qputenv("APPDATA", QDir::toNativeSeparators(tmp_.path()).toLocal8Bit());
+    init_data_paths();
+}
+
+QString ScratchDataFolder::data_dir() const
+{
+    return DATA_DIR;
+}
+
+QString ScratchDataFolder::data_file() const
+{
+    return DATA_FILE;
+}
+
+void ScratchDataFolder::write_data_file(const QByteArray &bytes) const
+{
+    QDir().mkpath(DATA_DIR);
+    QFile file(DATA_FILE);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the scratch data file");
+}
+
+QByteArray ScratchDataFolder::read_data_file() const
+{
+    QFile file(DATA_FILE);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
+{
+    auto *timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeout_ms] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        } else if (clock->elapsed() > timeout_ms) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+std::shared_ptr<SeenBox> close_next_message_box()
+{
+    auto seen = std::make_shared<SeenBox>();
+    on_next_modal([seen](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+            return;
+        seen->seen = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        seen->parent = box->parentWidget();
+        QAbstractButton *button = box->escapeButton();
+        if (!button)
+            button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().first();
+        if (button)
+            button->click();
+        else
+            box->reject();
+    });
+    return seen;
+}
+
+std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path)
+{
+    auto seen = std::make_shared<SeenDialog>();
+    on_next_modal([seen, path](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog)
+            return;
+        seen->seen = true;
+        seen->caption = dialog->windowTitle();
+        seen->filters = dialog->nameFilters();
+        if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
+            seen->proposed_name = edit->text();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        // done() rather than accept(): accept() would ask about replacing
+        // an existing file in a box of its own.
+        dialog->done(QDialog::Accepted);
+    });
+    return seen;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// Points APPDATA at a fresh scratch folder and fixes the data paths
+// (DATA_DIR, DATA_FILE) inside it for as long as the object lives.
+class ScratchDataFolder {
+public:
+    ScratchDataFolder();
+    QString root() const { return tmp_.path(); }
+    QString data_dir() const;
+    QString data_file() const;
+    // Writes `bytes` as the data file, creating the data folder.
+    void write_data_file(const QByteArray &bytes) const;
+    QByteArray read_data_file() const;
+
+private:
+    QTemporaryDir tmp_;
+};
+
+// Runs `action` on the next modal widget that opens (a message box or a file
+// dialog), waiting for it from the event loop for up to `timeout_ms`.
+void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms = 5000);
+
+// What a message box showed.
+struct SeenBox {
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget *parent = nullptr;
+};
+
+// Closes the next message box with its default (or escape) button and keeps
+// what it showed.
+std::shared_ptr<SeenBox> close_next_message_box();
+
+// Answers the next file dialog with `path`, or cancels it when `path` is
+// empty. Returns a flag that turns true once a dialog was answered, and the
+// dialog's caption and name filters are kept for checking.
+struct SeenDialog {
+    bool seen = false;
+    QString caption;
+    QStringList filters;
+    QString proposed_name;
+};
+std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path);

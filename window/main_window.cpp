@@ -1,0 +1,194 @@
+#include "window/main_window.h"
+
+#include "core/file_error.h"
+#include "core/identity.h"
+#include "window/messages.h"
+#include "window/style.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct MenuEntry {
+    const char *text;
+    QWidget *(Main::*build)();
+};
+
+// The navigation menu in order; the page at stack index i belongs to entry i.
+const MenuEntry menu_entries[] = {
+    {"🏠 Ana Sayfa", &Main::page_home},
+    {"📁 Projeler", &Main::page_projects},
+    {"📒 Günlük Şantiye", &Main::page_daily},
+    {"📐 Keşif & Metraj", &Main::page_metraj},
+    {"📏 AutoCAD DXF", &Main::page_dxf},
+    {"💰 Hakediş", &Main::page_hakedis},
+    {"📋 Şartname", &Main::page_spec},
+    {"📝 Sözleşmeler", &Main::page_contract},
+    {"🧾 Teklifler", &Main::page_offers},
+    {"👷 Personel", &Main::page_personnel},
+    {"🤝 Taşeronlar", &Main::page_subcontractors},
+    {"🏢 Firma Bilgileri", &Main::page_company},
+    {"💾 Yedekleme", &Main::page_backup},
+    {"\u2699 Ayarlar", &Main::page_settings},
+};
+
+// Only the scrolling frame around the menu: the buttons keep the
+// application's rules.
+const char menu_area_style[] =
+    "QScrollArea#menuArea,QWidget#menuViewport,QWidget#menuList{background:transparent;border:0}"
+    "QScrollBar:vertical{background:transparent;width:8px;margin:0}"
+    "QScrollBar::handle:vertical{background:#334155;border-radius:4px;min-height:24px}"
+    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0}"
+    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent}";
+
+// A button shows "&" only when it is doubled; a single one would mark a
+// keyboard shortcut and vanish from the text.
+QString button_text(const char *text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QLabel *styled_label(const QString &text, const char *style)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QString::fromLatin1(style));
+    return label;
+}
+
+} // namespace
+
+Main::Main()
+{
+    setWindowTitle(APP);
+    resize(1380, 820);
+    setMinimumSize(1180, 720);
+    setStyleSheet(STYLE);
+    take_loaded_document(load_document(DATA_FILE));
+
+    auto *central = new QWidget;
+    auto *root = new QHBoxLayout(central);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    stack = new QStackedWidget;
+    root->addWidget(build_sidebar());
+    root->addWidget(stack, 1);
+    setCentralWidget(central);
+
+    change(0);
+    QTimer::singleShot(1200, this, &Main::auto_update);
+}
+
+QWidget *Main::build_sidebar()
+{
+    auto *side = new QFrame;
+    side->setObjectName(QStringLiteral("side"));
+    side->setFixedWidth(270);
+    auto *layout = new QVBoxLayout(side);
+    layout->setContentsMargins(18, 18, 18, 18);
+
+    if (QFileInfo::exists(LOGO)) {
+        auto *logo = new QLabel;
+        logo->setPixmap(QPixmap(LOGO).scaled(190, 78, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        layout->addWidget(logo);
+    }
+    layout->addWidget(styled_label(APP, "font-size:18px;font-weight:800;color:white"));
+    QLabel *description = styled_label(DESC, "color:#94a3b8;font-size:12px");
+    description->setWordWrap(true);
+    layout->addWidget(description);
+    layout->addSpacing(12);
+
+    // The menu scrolls when the window is too short to show every entry.
+    auto *menu = new QWidget;
+    menu->setObjectName(QStringLiteral("menuList"));
+    auto *menu_layout = new QVBoxLayout(menu);
+    menu_layout->setContentsMargins(0, 0, 0, 0);
+    menu_area = new QScrollArea;
+    menu_area->setFrameShape(QFrame::NoFrame);
+    menu_area->setWidgetResizable(true);
+    menu_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    menu_area->setObjectName(QStringLiteral("menuArea"));
+    menu_area->viewport()->setObjectName(QStringLiteral("menuViewport"));
+    menu_area->setStyleSheet(QString::fromLatin1(menu_area_style));
+
+    for (const MenuEntry &entry : menu_entries) {
+        const int i = static_cast<int>(btns.size());
+        auto *button = new QPushButton(button_text(entry.text));
+        button->setObjectName(QStringLiteral("menu"));
+        connect(button, &QPushButton::clicked, this, [this, i] { change(i); });
+        menu_layout->addWidget(button);
+        btns.append(button);
+        stack->addWidget((this->*entry.build)());
+    }
+    menu_layout->addStretch();
+    menu_area->setWidget(menu);
+    layout->addWidget(menu_area, 1);
+
+    layout->addWidget(styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL),
+                                   "color:#64748b;font-size:11px"));
+    return side;
+}
+
+void Main::change(int i)
+{
+    stack->setCurrentIndex(i);
+    for (int n = 0; n < btns.size(); ++n) {
+        QPushButton *button = btns[n];
+        button->setObjectName(n == i ? QStringLiteral("active") : QStringLiteral("menu"));
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+    if (menu_area && i >= 0 && i < btns.size())
+        menu_area->ensureWidgetVisible(btns[i]);
+}
+
+void Main::take_loaded_document(LoadedDocument loaded)
+{
+    d = std::move(loaded.document);
+    if (loaded.state != LoadedDocument::State::Unusable)
+        return;
+    if (loaded.kept_copy.isEmpty()) {
+        held_saves_reason = QStringLiteral(
+            "Veri dosyası okunamadığı ve yedeği ayrılamadığı için değişiklikler kaydedilmiyor.");
+        notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosya bir kenara "
+                                "alınamadı; üzerine yazılmaması için bu oturumda değişiklikler "
+                                "kaydedilmeyecek.")
+                     .arg(DATA_FILE, loaded.reason);
+    } else {
+        notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosyanın içeriği "
+                                "şu adla saklandı:\n%3\n\nProgram boş verilerle açıldı.")
+                     .arg(DATA_FILE, loaded.reason, loaded.kept_copy);
+    }
+}
+
+bool Main::save_document()
+{
+    if (saves_held()) {
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
+        return false;
+    }
+    try {
+        save_data(d);
+        return true;
+    } catch (const FileError &error) {
+        report_file_error(this, error);
+        return false;
+    }
+}
+
+void Main::hold_saves_until_restart()
+{
+    held_saves_reason = QStringLiteral(
+        "Yedek geri yüklendi. Değişikliklerin kaydedilebilmesi için programı kapatıp "
+        "yeniden açınız.");
+}

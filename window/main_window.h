@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/store.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class QFrame;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTableWidget;
+class QVBoxLayout;
+class QWidget;
+
+// The program's only window: the sidebar with the navigation menu and the
+// page stack. It owns the data document from its construction to its end;
+// every page reads and changes `d` and saves it through save_document().
+class Main : public QMainWindow {
+    Q_OBJECT
+
+public:
+    Main();
+
+    // Shows page i and marks menu entry i as the selected one.
+    void change(int i);
+
+    // Writes the whole data document. On failure the user is told (and the
+    // change stays in memory for the next save that succeeds); returns
+    // whether the file now holds the document.
+    bool save_document();
+
+    // After the data file was replaced on disk (a restore), nothing may be
+    // written over it before the program is restarted.
+    void hold_saves_until_restart();
+    bool saves_held() const { return !held_saves_reason.isEmpty(); }
+
+    // A warning for the user at start-up (an unusable data file), or empty.
+    QString startup_notice() const { return notice; }
+
+    Json d;
+    QStackedWidget *stack = nullptr;
+    QList<QPushButton *> btns;
+
+    // Page frame (window/page_frame.cpp).
+    std::pair<QWidget *, QVBoxLayout *> base(const QString &title, const QString &sub = QString());
+    QTableWidget *table(const QStringList &heads);
+    QFrame *card(const QString &title, const QString &val, const QString &note);
+
+    // Page builders, each in the folder of its page.
+    QWidget *page_home();
+    QWidget *form_page(const QString &title, const QString &sub, const QStringList &fields,
+                       const QString &key);
+    QWidget *page_projects();
+    QWidget *page_daily();
+    QWidget *page_metraj();
+    QWidget *page_dxf();
+    QWidget *page_hakedis();
+    QWidget *page_spec();
+    QWidget *page_contract();
+    QWidget *page_offers();
+    QWidget *page_personnel();
+    QWidget *page_subcontractors();
+    QWidget *page_company();
+    QWidget *page_backup();
+    QWidget *page_settings();
+
+    // Update prompts (update/).
+    void auto_update();
+    void manual_update();
+
+private:
+    QWidget *build_sidebar();
+    void take_loaded_document(LoadedDocument loaded);
+
+    QString notice;
+    QString held_saves_reason;
+    QScrollArea *menu_area = nullptr;
+
+    // Update check state (update/).
+    bool update_running = false;
+};

@@ -1,0 +1,21 @@
+#include "window/style.h"
+
+const QString STYLE = QStringLiteral(
+    "* { font-family:Segoe UI,Arial; }\n"
+    "QMainWindow,QDialog { background:#0f172a; color:#e5e7eb; }\n"
+    "QLabel { color:#e5e7eb; }\n"
+    "QLineEdit,QTextEdit { background:#111827; border:1px solid #334155; border-radius:10px; "
+    "padding:9px; color:#f8fafc; }\n"
+    "QPushButton { background:#f97316; color:white; border:0; border-radius:10px; "
+    "padding:10px 14px; font-weight:600; }\n"
+    "QPushButton:hover { background:#ea580c; }\n"
+    "QPushButton#secondary { background:#1f2937; }\n"
+    "QPushButton#menu { background:transparent; text-align:left; color:#cbd5e1; padding:12px; "
+    "border-radius:10px; }\n"
+    "QPushButton#active { background:#f97316; text-align:left; color:white; padding:12px; "
+    "border-radius:10px; }\n"
+    "QFrame#side { background:#020617; border-right:1px solid #1e293b; }\n"
+    "QFrame#card,QFrame#top { background:#111827; border:1px solid #1f2937; border-radius:18px; }\n"
+    "QTableWidget { background:#111827; color:#e5e7eb; gridline-color:#334155; "
+    "border:1px solid #1f2937; border-radius:12px; }\n"
+    "QHeaderView::section { background:#1e293b; color:#f8fafc; border:0; padding:8px; }\n");
