@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -110,7 +111,7 @@ std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path)
         dialog->selectFile(path);
         // done() rather than accept(): accept() would ask about replacing
         // an existing file in a box of its own.
-        dialog->done(QDialog::Accepted);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     });
     return seen;
 }

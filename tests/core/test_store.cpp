@@ -1,0 +1,285 @@
+#include "core/file_error.h"
+#include "core/files.h"
+#include "core/identity.h"
+#include "core/line_end.h"
+#include "core/store.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+const QByteArray default_bytes = "{\n"
+                                 "  \"projects\": [],\n"
+                                 "  \"daily\": [],\n"
+                                 "  \"metraj\": [],\n"
+                                 "  \"hakedis\": [],\n"
+                                 "  \"dxf\": []\n"
+                                 "}";
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray to_bytes(const std::string &text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringList keys_of(const Json &object)
+{
+    QStringList keys;
+    for (const auto &[key, value] : object.members())
+        keys << QString::fromStdString(key);
+    return keys;
+}
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { set_line_end("\n"); }
+    void cleanupTestCase() { set_line_end("\n"); }
+
+    void data_folder_rule_data();
+    void data_folder_rule();
+    void ensure_creates_every_missing_folder();
+    void ensure_fails_where_a_file_stands();
+
+    void default_document_is_written_as_seven_lines_data();
+    void default_document_is_written_as_seven_lines();
+    void save_keeps_unknown_members_and_their_place();
+    void failed_save_throws_and_keeps_previous_file();
+
+    void missing_file_gives_default_document_quietly();
+    void usable_document_gets_missing_collections_at_the_end();
+    void unusable_file_is_moved_aside_data();
+    void unusable_file_is_moved_aside();
+    void load_json_falls_back_without_touching_the_file();
+    void large_integers_survive_load_and_save();
+};
+
+void TestStore::data_folder_rule_data()
+{
+    QTest::addColumn<QString>("appdata");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("appdata") << "/srv/users/ayse" << "/home/ayse"
+                             << QDir::toNativeSeparators("/srv/users/ayse/Brelvok/Tarvelo");
+    QTest::newRow("empty appdata") << "" << "/home/ayse"
+                                   << QDir::toNativeSeparators("/home/ayse/Brelvok/Tarvelo");
+    QTest::newRow("trailing separator") << "/srv/x/" << "/home/ayse"
+                                        << QDir::toNativeSeparators("/srv/x/Brelvok/Tarvelo");
+}
+
+void TestStore::data_folder_rule()
+{
+    QFETCH(QString, appdata);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    QCOMPARE(data_dir_for(appdata, home), expected);
+}
+
+void TestStore::ensure_creates_every_missing_folder()
+{
+    ScratchDataFolder folder;
+    QVERIFY(!QFileInfo(DATA_DIR).exists());
+    ensure();
+    QVERIFY(QFileInfo(DATA_DIR).isDir());
+    QVERIFY(DATA_DIR.endsWith(QDir::toNativeSeparators("Brelvok/Tarvelo")));
+
+    // An existing folder is used as it is, content included.
+    QFile keep(QDir(DATA_DIR).filePath("keep.txt"));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("x");
+    keep.close();
+    ensure();
+    QCOMPARE(file_bytes(keep.fileName()), QByteArray("x"));
+    QVERIFY(!QFileInfo::exists(DATA_FILE));
+}
+
+void TestStore::ensure_fails_where_a_file_stands()
+{
+    ScratchDataFolder folder;
+    QFile blocker(QDir(folder.root()).filePath("Brelvok"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        ensure();
+        QFAIL("ensure() did not fail");
+    } catch (const FileError &error) {
+        QCOMPARE(error.path(), DATA_DIR);
+        QVERIFY(!error.reason().isEmpty());
+    }
+}
+
+void TestStore::default_document_is_written_as_seven_lines_data()
+{
+    QTest::addColumn<QByteArray>("eol");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
+void TestStore::default_document_is_written_as_seven_lines()
+{
+    QFETCH(QByteArray, eol);
+    ScratchDataFolder folder;
+    set_line_end(eol.toStdString());
+    save_data(default_document());
+    QByteArray expected = default_bytes;
+    expected.replace("\n", eol);
+    QCOMPARE(file_bytes(DATA_FILE), expected);
+    QCOMPARE(file_bytes(DATA_FILE).count(eol.constData()), 6);
+}
+
+void TestStore::save_keeps_unknown_members_and_their_place()
+{
+    ScratchDataFolder folder;
+    const QByteArray original = "{\n"
+                                "  \"projects\": [\n"
+                                "    {\n"
+                                "      \"Proje Adı\": \"Köprü\",\n"
+                                "      \"özel\": true\n"
+                                "    }\n"
+                                "  ],\n"
+                                "  \"notlar\": {\n"
+                                "    \"a\": [\n"
+                                "      1,\n"
+                                "      2.5\n"
+                                "    ]\n"
+                                "  },\n"
+                                "  \"daily\": [],\n"
+                                "  \"metraj\": [],\n"
+                                "  \"hakedis\": [],\n"
+                                "  \"dxf\": []\n"
+                                "}";
+    folder.write_data_file(original);
+    LoadedDocument loaded = load_document(DATA_FILE);
+    QCOMPARE(loaded.state, LoadedDocument::State::Loaded);
+    save_data(loaded.document);
+    QCOMPARE(file_bytes(DATA_FILE), original);
+}
+
+void TestStore::failed_save_throws_and_keeps_previous_file()
+{
+    ScratchDataFolder folder;
+    save_data(default_document());
+    Json changed = default_document();
+    changed["projects"].push_back(Json::object());
+
+    // A target that is a folder can't be replaced by a file, whoever runs.
+    const QString blocked = QDir(DATA_DIR).filePath("blocked.json");
+    QVERIFY(QDir().mkpath(blocked));
+    QVERIFY_THROWS_EXCEPTION(FileError, save_json(blocked, changed));
+    QVERIFY(QFileInfo(blocked).isDir());
+
+    // A data folder that can't be created: nothing is written anywhere.
+    ScratchDataFolder other;
+    QFile blocker(QDir(other.root()).filePath("Brelvok"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY_THROWS_EXCEPTION(FileError, save_data(changed));
+    QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
+}
+
+void TestStore::missing_file_gives_default_document_quietly()
+{
+    ScratchDataFolder folder;
+    const LoadedDocument loaded = load_document(DATA_FILE);
+    QCOMPARE(loaded.state, LoadedDocument::State::Missing);
+    QVERIFY(loaded.document == default_document());
+    QVERIFY(loaded.kept_copy.isEmpty());
+    QVERIFY(!QFileInfo::exists(DATA_FILE));
+    QVERIFY(data() == default_document());
+}
+
+void TestStore::usable_document_gets_missing_collections_at_the_end()
+{
+    ScratchDataFolder folder;
+    folder.write_data_file(R"({"extra": 1, "daily": [{"Tarih": "01.02.2026"}]})");
+    const LoadedDocument loaded = load_document(DATA_FILE);
+    QCOMPARE(loaded.state, LoadedDocument::State::Loaded);
+    QCOMPARE(keys_of(loaded.document),
+             QStringList({"extra", "daily", "projects", "metraj", "hakedis", "dxf"}));
+    QCOMPARE(loaded.document.find("daily")->size(), std::size_t{1});
+}
+
+void TestStore::unusable_file_is_moved_aside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}");
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"projects\": [\"\xC3\x28\"]}");
+    QTest::newRow("parse error") << QByteArray("{\"projects\": [}");
+    QTest::newRow("second value") << QByteArray("{} {}");
+    QTest::newRow("top level list") << QByteArray("[]");
+    QTest::newRow("collection not a list") << QByteArray("{\"projects\": {}}");
+    QTest::newRow("collection a text") << QByteArray("{\"dxf\": \"x\"}");
+}
+
+void TestStore::unusable_file_is_moved_aside()
+{
+    QFETCH(QByteArray, bytes);
+    ScratchDataFolder folder;
+    folder.write_data_file(bytes);
+    const LoadedDocument loaded = load_document(DATA_FILE);
+    QCOMPARE(loaded.state, LoadedDocument::State::Unusable);
+    QVERIFY(loaded.document == default_document());
+    QVERIFY(!loaded.reason.isEmpty());
+    QVERIFY(loaded.kept_copy.startsWith(DATA_FILE + ".unreadable-"));
+    QCOMPARE(file_bytes(loaded.kept_copy), bytes);
+    QVERIFY(!QFileInfo::exists(DATA_FILE));
+
+    // The next save writes a new file and leaves the kept copy alone.
+    save_data(loaded.document);
+    QCOMPARE(file_bytes(loaded.kept_copy), bytes);
+    QCOMPARE(file_bytes(DATA_FILE), default_bytes);
+}
+
+void TestStore::load_json_falls_back_without_touching_the_file()
+{
+    ScratchDataFolder folder;
+    folder.write_data_file("{\"a\": 1} x");
+    const Json fallback = Json::array();
+    QVERIFY(load_json(DATA_FILE, fallback) == fallback);
+    QCOMPARE(file_bytes(DATA_FILE), QByteArray("{\"a\": 1} x"));
+    QVERIFY(load_json(QDir(DATA_DIR).filePath("none.json"), fallback) == fallback);
+    QVERIFY(load_json(DATA_DIR, fallback) == fallback);
+    folder.write_data_file("[1, 2.0, NaN]");
+    const Json read = load_json(DATA_FILE, fallback);
+    QVERIFY(read.is_array());
+    QVERIFY(read.items()[0].is_integer());
+    QVERIFY(read.items()[1].is_double());
+    QVERIFY(std::isnan(read.items()[2].as_double()));
+}
+
+void TestStore::large_integers_survive_load_and_save()
+{
+    ScratchDataFolder folder;
+    const QByteArray original = "{\n"
+                                "  \"projects\": [\n"
+                                "    {\n"
+                                "      \"n\": 123456789012345678901234567890,\n"
+                                "      \"m\": -9223372036854775809,\n"
+                                "      \"k\": 9223372036854775807\n"
+                                "    }\n"
+                                "  ],\n"
+                                "  \"daily\": [],\n"
+                                "  \"metraj\": [],\n"
+                                "  \"hakedis\": [],\n"
+                                "  \"dxf\": []\n"
+                                "}";
+    folder.write_data_file(original);
+    save_data(load_document(DATA_FILE).document);
+    QCOMPARE(file_bytes(DATA_FILE), original);
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"
