@@ -1,0 +1,296 @@
+#include "core/file_error.h"
+#include "core/identity.h"
+#include "core/store.h"
+#include "tests/support/test_support.h"
+#include "window/main_window.h"
+#include "window/messages.h"
+#include "window/style.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+const QStringList menu_texts = {
+    "🏠 Ana Sayfa",   "📁 Projeler",    "📒 Günlük Şantiye", "📐 Keşif && Metraj", "📏 AutoCAD DXF",
+    "💰 Hakediş",      "📋 Şartname",    "📝 Sözleşmeler",    "🧾 Teklifler",        "👷 Personel",
+    "🤝 Taşeronlar",   "🏢 Firma Bilgileri", "💾 Yedekleme",  "\u2699 Ayarlar",
+};
+
+QStringList object_names(const QList<QPushButton *> &buttons)
+{
+    QStringList names;
+    for (QPushButton *button : buttons)
+        names << button->objectName();
+    return names;
+}
+
+QStringList expected_names(int active, int count)
+{
+    QStringList names;
+    for (int n = 0; n < count; ++n)
+        names << (n == active ? "active" : "menu");
+    return names;
+}
+
+QFrame *sidebar_of(Main &window)
+{
+    return window.findChild<QFrame *>("side");
+}
+
+// The colour near the lower edge of a widget, as the window paints it.
+QColor colour_near_bottom(QWidget *window, QWidget *widget)
+{
+    const QImage image = window->grab().toImage();
+    const QPoint at = widget->mapTo(window, QPoint(widget->width() / 2, widget->height() - 4));
+    return image.pixelColor(at * image.devicePixelRatio());
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void menu_lists_every_entry_in_order();
+    void home_page_is_selected_at_start();
+    void change_moves_the_mark_data();
+    void change_moves_the_mark();
+    void clicking_a_button_selects_its_page();
+    void window_sizes();
+    void every_entry_is_reachable_at_the_minimum_size();
+    void sidebar_begins_with_the_logo_only_when_it_exists();
+    void page_header_pieces();
+    void record_table_shape();
+    void summary_card_labels();
+    void theme_colours_follow_object_names();
+    void failed_save_is_reported_and_the_program_goes_on();
+    void unusable_data_file_is_named_in_the_start_up_notice();
+
+private:
+    std::unique_ptr<ScratchDataFolder> folder;
+};
+
+void TestMainWindow::init()
+{
+    folder = std::make_unique<ScratchDataFolder>();
+    init_program_paths(QStringLiteral(TARVELO_BIN_DIR));
+    qApp->setStyleSheet(STYLE);
+}
+
+void TestMainWindow::cleanup()
+{
+    folder.reset();
+}
+
+void TestMainWindow::menu_lists_every_entry_in_order()
+{
+    Main window;
+    QStringList texts;
+    for (QPushButton *button : window.btns)
+        texts << button->text();
+    QCOMPARE(texts, menu_texts);
+    QCOMPARE(window.stack->count(), int(menu_texts.size()));
+    QCOMPARE(window.windowTitle(), QString("Tarvelo"));
+    // The last symbol stands alone, with no variation selector after it.
+    QCOMPARE(window.btns.last()->text().at(1), QChar(' '));
+}
+
+void TestMainWindow::home_page_is_selected_at_start()
+{
+    Main window;
+    QCOMPARE(window.stack->currentIndex(), 0);
+    QCOMPARE(object_names(window.btns), expected_names(0, int(window.btns.size())));
+}
+
+void TestMainWindow::change_moves_the_mark_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("fourth entry") << QList<int>{3} << 3;
+    QTest::newRow("same entry twice") << QList<int>{3, 3} << 3;
+    QTest::newRow("away and back") << QList<int>{5, 0} << 0;
+    QTest::newRow("last entry") << QList<int>{13} << 13;
+}
+
+void TestMainWindow::change_moves_the_mark()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(int, selected);
+    Main window;
+    for (int i : clicks)
+        window.change(i);
+    QCOMPARE(window.stack->currentIndex(), selected);
+    QCOMPARE(object_names(window.btns), expected_names(selected, int(window.btns.size())));
+}
+
+void TestMainWindow::clicking_a_button_selects_its_page()
+{
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *metraj = window.stack->widget(3);
+    QTest::mouseClick(window.btns[3], Qt::LeftButton);
+    QCOMPARE(window.stack->currentWidget(), metraj);
+    QCOMPARE(window.btns[3]->objectName(), QString("active"));
+    QCOMPARE(window.btns[0]->objectName(), QString("menu"));
+}
+
+void TestMainWindow::window_sizes()
+{
+    Main window;
+    QCOMPARE(window.size(), QSize(1380, 820));
+    QCOMPARE(window.minimumSize(), QSize(1180, 720));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const QSize size : {QSize(1000, 600), QSize(1180, 720), QSize(2200, 1300)}) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY(window.width() >= 1180 && window.height() >= 720);
+        QCOMPARE(sidebar_of(window)->width(), 270);
+    }
+}
+
+void TestMainWindow::every_entry_is_reachable_at_the_minimum_size()
+{
+    Main window;
+    window.resize(1180, 720);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *area = window.findChild<QScrollArea *>();
+    QVERIFY(area);
+    for (int i = 0; i < window.btns.size(); ++i) {
+        window.change(i);
+        QCoreApplication::processEvents();
+        QPushButton *button = window.btns[i];
+        const QRect on_screen(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(area->viewport()->rect().contains(on_screen), qPrintable(button->text()));
+    }
+}
+
+void TestMainWindow::sidebar_begins_with_the_logo_only_when_it_exists()
+{
+    {
+        Main window;
+        auto *first = qobject_cast<QLabel *>(sidebar_of(window)->layout()->itemAt(0)->widget());
+        QVERIFY(first);
+        QVERIFY(!first->pixmap().isNull());
+        QVERIFY(first->pixmap().width() <= 190 && first->pixmap().height() <= 78);
+    }
+    LOGO = QDir(folder->root()).filePath("none/brelvok.png");
+    Main window;
+    auto *first = qobject_cast<QLabel *>(sidebar_of(window)->layout()->itemAt(0)->widget());
+    QVERIFY(first);
+    QCOMPARE(first->text(), QString("Tarvelo"));
+    QCOMPARE(first->styleSheet(), QString("font-size:18px;font-weight:800;color:white"));
+}
+
+void TestMainWindow::page_header_pieces()
+{
+    Main window;
+    auto [page, layout] = window.base("Başlık");
+    std::unique_ptr<QWidget> owner(page);
+    QCOMPARE(layout->count(), 1);
+    auto *top = qobject_cast<QFrame *>(layout->itemAt(0)->widget());
+    QVERIFY(top);
+    QCOMPARE(top->objectName(), QString("top"));
+    const QList<QLabel *> labels = top->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 3);
+    QCOMPARE(labels[0]->text(), QString("Başlık"));
+    QCOMPARE(labels[1]->text(), QString());
+    QCOMPARE(labels[2]->text(), QString("Beta 1.0.0"));
+    QCOMPARE(labels[2]->alignment(), Qt::AlignRight);
+
+    // Every page of the stack carries the same header.
+    for (int i = 0; i < window.stack->count(); ++i) {
+        auto *header = window.stack->widget(i)->findChild<QFrame *>("top");
+        QVERIFY(header);
+        QCOMPARE(header->findChildren<QLabel *>().last()->text(), VERSION_LABEL);
+    }
+}
+
+void TestMainWindow::record_table_shape()
+{
+    Main window;
+    std::unique_ptr<QTableWidget> table(window.table({"Poz", "Tanım", "Toplam"}));
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(table->columnCount(), 3);
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("Tanım"));
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(table->verticalHeader()->isHidden());
+    QVERIFY(!table->isSortingEnabled());
+}
+
+void TestMainWindow::summary_card_labels()
+{
+    Main window;
+    std::unique_ptr<QFrame> card(window.card("Aktif Projeler", "3", "Kayıtlı proje"));
+    QCOMPARE(card->objectName(), QString("card"));
+    const QList<QLabel *> labels = card->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 3);
+    QCOMPARE(labels[1]->text(), QString("3"));
+    QCOMPARE(labels[1]->styleSheet(), QString("font-size:28px;font-weight:900;color:white"));
+}
+
+void TestMainWindow::theme_colours_follow_object_names()
+{
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.change(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(colour_near_bottom(&window, window.btns[2]), QColor("#f97316"));
+    QCOMPARE(colour_near_bottom(&window, window.btns[0]), QColor("#020617"));
+    QCOMPARE(colour_near_bottom(&window, window.stack), QColor("#0f172a"));
+}
+
+void TestMainWindow::failed_save_is_reported_and_the_program_goes_on()
+{
+    Main window;
+    window.d["projects"].push_back(Json::object());
+    // A file where the data folder's parent should be: no folder, no save.
+    QFile blocker(QDir(folder->root()).filePath("Brelvok"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto box = close_next_message_box();
+    QVERIFY(!window.save_document());
+    QVERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QVERIFY(box->text.contains(DATA_DIR));
+    QCOMPARE(box->parent, &window);
+    QCOMPARE(window.d.find("projects")->size(), std::size_t{1});
+
+    QVERIFY(blocker.remove());
+    QVERIFY(window.save_document());
+    QVERIFY(load_json(DATA_FILE, Json()) == window.d);
+}
+
+void TestMainWindow::unusable_data_file_is_named_in_the_start_up_notice()
+{
+    folder->write_data_file("{\"projects\": [");
+    Main window;
+    QVERIFY(window.d == default_document());
+    const QString notice = window.startup_notice();
+    QVERIFY(notice.contains(DATA_FILE + ".unreadable-"));
+    QVERIFY(window.save_document());
+
+    ScratchDataFolder fresh;
+    Main first_start;
+    QVERIFY(first_start.startup_notice().isEmpty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
