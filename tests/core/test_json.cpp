@@ -1,0 +1,587 @@
+#include "core/json.h"
+
+#include <QTest>
+
+#include <bit>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <string_view>
+
+Q_DECLARE_METATYPE(Json::Kind)
+
+namespace {
+
+std::string join_lines(std::initializer_list<std::string_view> lines, std::string_view line_end)
+{
+    std::string text;
+    bool first = true;
+    for (std::string_view line : lines) {
+        if (!first)
+            text += line_end;
+        first = false;
+        text += line;
+    }
+    return text;
+}
+
+std::string default_document_text(std::string_view line_end)
+{
+    return join_lines({"{",
+                       "  \"projects\": [],",
+                       "  \"daily\": [],",
+                       "  \"metraj\": [],",
+                       "  \"hakedis\": [],",
+                       "  \"dxf\": []",
+                       "}"},
+                      line_end);
+}
+
+// Every kind of value, in the file layout.
+std::string golden_text(std::string_view line_end)
+{
+    return join_lines(
+        {
+            "{",
+            "  \"projects\": [",
+            "    {",
+            "      \"Proje Adı\": \"Köprü Onarımı\",",
+            "      \"İşveren\": \"Karayolları\",",
+            "      \"Şantiye Şefi\": \"Ayşe Yılmaz\"",
+            "    }",
+            "  ],",
+            "  \"zeta\": {",
+            "    \"nested\": {",
+            "      \"deeper\": [",
+            "        1,",
+            "        [],",
+            "        {},",
+            "        [",
+            "          2,",
+            "          [",
+            "            3",
+            "          ]",
+            "        ]",
+            "      ]",
+            "    }",
+            "  },",
+            "  \"empty_object\": {},",
+            "  \"empty_list\": [],",
+            "  \"texts\": [",
+            "    \"Şantiye Şefi\",",
+            "    \"quote \\\" backslash \\\\ slash /\",",
+            "    \"controls \\b\\f\\n\\r\\t \\u0000 \\u001f \\u0001\",",
+            "    \"del \x7f\",",
+            "    \"emoji \xF0\x9F\x98\x80\",",
+            "    \"İĞÜŞÖÇığüşöç\"",
+            "  ],",
+            "  \"integers\": [",
+            "    0,",
+            "    7,",
+            "    -42,",
+            "    9223372036854775807,",
+            "    -9223372036854775808,",
+            "    12345678901234567890",
+            "  ],",
+            "  \"doubles\": [",
+            "    12.0,",
+            "    -0.0,",
+            "    0.5,",
+            "    1234.5,",
+            "    1e+16,",
+            "    1.5e-05,",
+            "    1.7976931348623157e+308,",
+            "    5e-324,",
+            "    NaN,",
+            "    Infinity,",
+            "    -Infinity",
+            "  ],",
+            "  \"literals\": [",
+            "    true,",
+            "    false,",
+            "    null",
+            "  ],",
+            "  \"alpha\": 1",
+            "}",
+        },
+        line_end);
+}
+
+Json parse_or_fail(std::string_view text)
+{
+    JsonError error;
+    std::optional<Json> value = parse_json(text, &error);
+    if (!value)
+        qWarning("parse failed at %zu: %s", error.offset, error.message.c_str());
+    return value ? std::move(*value) : Json();
+}
+
+const Json &at(const Json &value, std::string_view key, std::size_t index)
+{
+    return value.find(key)->items().at(index);
+}
+
+bool same_bits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+QByteArray bytes(std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
+} // namespace
+
+class TestJson : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void default_document_layout_data();
+    void default_document_layout();
+    void golden_document_round_trip_data();
+    void golden_document_round_trip();
+    void golden_document_values();
+    void number_kinds_data();
+    void number_kinds();
+    void strings_are_written_normalised_data();
+    void strings_are_written_normalised();
+    void white_space_around_values_data();
+    void white_space_around_values();
+    void rejected_inputs_data();
+    void rejected_inputs();
+    void error_offsets_data();
+    void error_offsets();
+    void deep_nesting_is_refused();
+    void moderate_nesting_round_trips();
+    void compact_form_data();
+    void compact_form();
+    void members_keep_their_order();
+    void duplicate_keys();
+    void set_and_subscript();
+    void size_of_each_kind();
+    void equality_data();
+    void equality();
+};
+
+void TestJson::default_document_layout_data()
+{
+    QTest::addColumn<QByteArray>("line_end");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
+void TestJson::default_document_layout()
+{
+    QFETCH(QByteArray, line_end);
+    const std::string_view end(line_end.constData(), std::size_t(line_end.size()));
+    Json document = Json::object();
+    for (const char *key : {"projects", "daily", "metraj", "hakedis", "dxf"})
+        document.set(key, Json::array());
+
+    const std::string written = write_json(document, end);
+    QCOMPARE(bytes(written), bytes(default_document_text(end)));
+    QCOMPARE(QByteArray::fromStdString(written).count(line_end), 6);
+}
+
+void TestJson::golden_document_round_trip_data()
+{
+    default_document_layout_data();
+}
+
+void TestJson::golden_document_round_trip()
+{
+    QFETCH(QByteArray, line_end);
+    const std::string_view end(line_end.constData(), std::size_t(line_end.size()));
+    const std::string golden = golden_text(end);
+    const std::optional<Json> document = parse_json(golden);
+    QVERIFY(document);
+    QCOMPARE(bytes(write_json(*document, end)), bytes(golden));
+}
+
+void TestJson::golden_document_values()
+{
+    using namespace std::string_literals;
+    const Json document = parse_or_fail(golden_text("\n"));
+    QVERIFY(document.is_object());
+    QCOMPARE(document.size(), std::size_t(9));
+
+    const Json &project = at(document, "projects", 0);
+    QCOMPARE(project.members().at(2).first, std::string("\xC5\x9E" "antiye \xC5\x9E" "efi"));
+    QCOMPARE(project.find("Proje Adı")->as_string(), std::string("Köprü Onarımı"));
+
+    QCOMPARE(at(document, "texts", 1).as_string(), std::string("quote \" backslash \\ slash /"));
+    QCOMPARE(at(document, "texts", 2).as_string(),
+             "controls \b\f\n\r\t \0 \x1f \x01"s);
+    QCOMPARE(at(document, "texts", 3).as_string(), std::string("del \x7f"));
+    QCOMPARE(at(document, "texts", 4).as_string(), std::string("emoji \xF0\x9F\x98\x80"));
+
+    QCOMPARE(at(document, "integers", 2).as_integer(), std::int64_t(-42));
+    QCOMPARE(at(document, "integers", 3).as_integer(), std::numeric_limits<std::int64_t>::max());
+    QCOMPARE(at(document, "integers", 4).as_integer(), std::numeric_limits<std::int64_t>::min());
+    QVERIFY(at(document, "integers", 5).is_big_integer());
+    QCOMPARE(at(document, "integers", 5).big_integer_digits(), std::string("12345678901234567890"));
+
+    QVERIFY(at(document, "doubles", 0).is_double());
+    QCOMPARE(at(document, "doubles", 0).as_double(), 12.0);
+    QVERIFY(same_bits(at(document, "doubles", 1).as_double(), -0.0));
+    QCOMPARE(at(document, "doubles", 5).as_double(), 1.5e-05);
+    QVERIFY(std::isnan(at(document, "doubles", 8).as_double()));
+    QCOMPARE(at(document, "doubles", 9).as_double(), std::numeric_limits<double>::infinity());
+    QCOMPARE(at(document, "doubles", 10).as_double(), -std::numeric_limits<double>::infinity());
+
+    QCOMPARE(at(document, "literals", 0).as_bool(), true);
+    QCOMPARE(at(document, "literals", 1).as_bool(), false);
+    QVERIFY(at(document, "literals", 2).is_null());
+}
+
+void TestJson::number_kinds_data()
+{
+    QTest::addColumn<QByteArray>("literal");
+    QTest::addColumn<Json::Kind>("kind");
+    QTest::addColumn<QByteArray>("written");
+
+    using K = Json::Kind;
+    QTest::newRow("integer") << QByteArray("12") << K::Integer << QByteArray("12");
+    QTest::newRow("negative integer") << QByteArray("-12") << K::Integer << QByteArray("-12");
+    QTest::newRow("zero") << QByteArray("0") << K::Integer << QByteArray("0");
+    QTest::newRow("whole double") << QByteArray("12.0") << K::Double << QByteArray("12.0");
+    QTest::newRow("exponent is double") << QByteArray("1e2") << K::Double << QByteArray("100.0");
+    QTest::newRow("upper exponent") << QByteArray("1E-5") << K::Double << QByteArray("1e-05");
+    QTest::newRow("exponent with plus") << QByteArray("2.5e+3") << K::Double << QByteArray("2500.0");
+    QTest::newRow("shortest form") << QByteArray("0.10000000000000001") << K::Double << QByteArray("0.1");
+    QTest::newRow("negative zero double") << QByteArray("-0.0") << K::Double << QByteArray("-0.0");
+    QTest::newRow("negative zero integer") << QByteArray("-0") << K::BigInteger << QByteArray("-0");
+    QTest::newRow("largest int64") << QByteArray("9223372036854775807") << K::Integer
+                                   << QByteArray("9223372036854775807");
+    QTest::newRow("smallest int64") << QByteArray("-9223372036854775808") << K::Integer
+                                    << QByteArray("-9223372036854775808");
+    QTest::newRow("above int64") << QByteArray("9223372036854775808") << K::BigInteger
+                                 << QByteArray("9223372036854775808");
+    QTest::newRow("below int64") << QByteArray("-9223372036854775809") << K::BigInteger
+                                 << QByteArray("-9223372036854775809");
+    QTest::newRow("30 digits") << QByteArray("123456789012345678901234567890") << K::BigInteger
+                               << QByteArray("123456789012345678901234567890");
+    QTest::newRow("overflow") << QByteArray("1e400") << K::Double << QByteArray("Infinity");
+    QTest::newRow("negative overflow") << QByteArray("-1e400") << K::Double << QByteArray("-Infinity");
+    QTest::newRow("underflow") << QByteArray("1e-400") << K::Double << QByteArray("0.0");
+    QTest::newRow("NaN") << QByteArray("NaN") << K::Double << QByteArray("NaN");
+    QTest::newRow("Infinity") << QByteArray("Infinity") << K::Double << QByteArray("Infinity");
+    QTest::newRow("-Infinity") << QByteArray("-Infinity") << K::Double << QByteArray("-Infinity");
+    QTest::newRow("true") << QByteArray("true") << K::Boolean << QByteArray("true");
+    QTest::newRow("null") << QByteArray("null") << K::Null << QByteArray("null");
+    QTest::newRow("text") << QByteArray("\"12\"") << K::String << QByteArray("\"12\"");
+}
+
+void TestJson::number_kinds()
+{
+    QFETCH(QByteArray, literal);
+    QFETCH(Json::Kind, kind);
+    QFETCH(QByteArray, written);
+    const Json value = parse_or_fail(literal.toStdString());
+    QCOMPARE(value.kind(), kind);
+    QCOMPARE(bytes(write_json(value, "\n")), written);
+
+    // Inside a container the same value keeps its kind and text.
+    const Json list = parse_or_fail("[" + literal.toStdString() + "]");
+    QCOMPARE(list.items().at(0).kind(), kind);
+    QCOMPARE(bytes(write_json_compact(list)), "[" + written + "]");
+}
+
+void TestJson::strings_are_written_normalised_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("plain") << QByteArray(R"("abc")") << QByteArray(R"("abc")");
+    QTest::newRow("empty") << QByteArray(R"("")") << QByteArray(R"("")");
+    QTest::newRow("escaped letter") << QByteArray(R"("\u015e")") << QByteArray("\"\xC5\x9E\"");
+    QTest::newRow("upper-case hex") << QByteArray(R"("\u00E7")") << QByteArray("\"\xC3\xA7\"");
+    QTest::newRow("escaped solidus") << QByteArray(R"("a\/b")") << QByteArray(R"("a/b")");
+    QTest::newRow("escaped delete") << QByteArray(R"("\u007f")") << QByteArray("\"\x7f\"");
+    QTest::newRow("escaped line feed") << QByteArray(R"("\u000a")") << QByteArray(R"("\n")");
+    QTest::newRow("control as hex") << QByteArray(R"("\u001F")") << QByteArray(R"("\u001f")");
+    QTest::newRow("escape") << QByteArray(R"("\u001b[0m")") << QByteArray(R"("\u001b[0m")");
+    QTest::newRow("nul") << QByteArray(R"("a\u0000b")") << QByteArray(R"("a\u0000b")");
+    QTest::newRow("surrogate pair") << QByteArray(R"("\ud83d\ude00")") << QByteArray("\"\xF0\x9F\x98\x80\"");
+    QTest::newRow("largest code point") << QByteArray(R"("\uDBFF\uDFFF")") << QByteArray("\"\xF4\x8F\xBF\xBF\"");
+    QTest::newRow("three-byte") << QByteArray(R"("\u20ac")") << QByteArray("\"\xE2\x82\xAC\"");
+    QTest::newRow("two-byte boundary") << QByteArray(R"("\u0080\u07ff\u0800\uffff")")
+                                       << QByteArray("\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\"");
+    QTest::newRow("all short escapes") << QByteArray(R"("\"\\\b\f\n\r\t")") << QByteArray(R"("\"\\\b\f\n\r\t")");
+    QTest::newRow("raw UTF-8 kept") << QByteArray("\"\xC4\xB0\xC5\x9F\"") << QByteArray("\"\xC4\xB0\xC5\x9F\"");
+    QTest::newRow("escapes between runs") << QByteArray(R"("ab\ncd\u00e7ef\tgh")")
+                                          << QByteArray("\"ab\\ncd\xC3\xA7" "ef\\tgh\"");
+    QTest::newRow("escape in key") << QByteArray(R"({"a\tb":1})") << QByteArray(R"({"a\tb":1})");
+}
+
+void TestJson::strings_are_written_normalised()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, written);
+    const std::optional<Json> value = parse_json(input.toStdString());
+    QVERIFY(value);
+    QCOMPARE(bytes(write_json_compact(*value)), written);
+}
+
+void TestJson::white_space_around_values_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("all four kinds") << QByteArray(" \t\r\n{ \"a\" :\r\n[ 1 ,\t2 ] } \n\t\r ")
+                                    << QByteArray(R"({"a":[1,2]})");
+    QTest::newRow("top-level string") << QByteArray("  \"x\"  ") << QByteArray(R"("x")");
+    QTest::newRow("top-level number") << QByteArray("\n-1.5\n") << QByteArray("-1.5");
+    QTest::newRow("empty containers with blanks") << QByteArray("[ [ ] , { } ]") << QByteArray("[[],{}]");
+}
+
+void TestJson::white_space_around_values()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, written);
+    const std::optional<Json> value = parse_json(input.toStdString());
+    QVERIFY(value);
+    QCOMPARE(bytes(write_json_compact(*value)), written);
+}
+
+void TestJson::rejected_inputs_data()
+{
+    QTest::addColumn<QByteArray>("input");
+
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("white space only") << QByteArray(" \r\n\t");
+    QTest::newRow("trailing text") << QByteArray("{} x");
+    QTest::newRow("second value") << QByteArray("{} {}");
+    QTest::newRow("second number") << QByteArray("1 2");
+    QTest::newRow("extra closer") << QByteArray("[1]]");
+    QTest::newRow("stray continuation byte") << QByteArray("\"\x80\"");
+    QTest::newRow("overlong two-byte") << QByteArray("\"\xC0\xAF\"");
+    QTest::newRow("overlong C1") << QByteArray("\"\xC1\xBF\"");
+    QTest::newRow("overlong three-byte") << QByteArray("\"\xE0\x80\xAF\"");
+    QTest::newRow("overlong four-byte") << QByteArray("\"\xF0\x80\x80\xAF\"");
+    QTest::newRow("encoded surrogate") << QByteArray("\"\xED\xA0\x80\"");
+    QTest::newRow("encoded low surrogate") << QByteArray("\"\xED\xBF\xBF\"");
+    QTest::newRow("above U+10FFFF") << QByteArray("\"\xF4\x90\x80\x80\"");
+    QTest::newRow("lead byte F5") << QByteArray("\"\xF5\x80\x80\x80\"");
+    QTest::newRow("byte FF") << QByteArray("\"\xFF\"");
+    QTest::newRow("truncated inside string") << QByteArray("\"\xE2\x82\"");
+    QTest::newRow("truncated at end") << QByteArray("\"\xE2\x82");
+    QTest::newRow("missing continuation") << QByteArray("\"\xC3" "a\"");
+    QTest::newRow("invalid after ASCII run") << QByteArray("[\"abcdefghijklmnop\xC3\"]");
+    QTest::newRow("invalid outside string") << QByteArray("[1,\xC3\xA7]");
+    QTest::newRow("lone high surrogate") << QByteArray(R"("\ud800")");
+    QTest::newRow("lone low surrogate") << QByteArray(R"("\udc00")");
+    QTest::newRow("high surrogate then letter") << QByteArray(R"("\ud800\u0041")");
+    QTest::newRow("high surrogate then text") << QByteArray(R"("\ud800x")");
+    QTest::newRow("two high surrogates") << QByteArray(R"("\ud800\ud800")");
+    QTest::newRow("raw tab in string") << QByteArray("\"a\tb\"");
+    QTest::newRow("raw line feed in string") << QByteArray("\"a\nb\"");
+    QTest::newRow("raw NUL in string") << QByteArray("\"a\0b\"", 5);
+    QTest::newRow("unknown escape") << QByteArray(R"("\x41")");
+    QTest::newRow("short unicode escape") << QByteArray(R"("\u12")");
+    QTest::newRow("bad hex digit") << QByteArray(R"("\u12G4")");
+    QTest::newRow("unterminated string") << QByteArray("\"abc");
+    QTest::newRow("unterminated escape") << QByteArray("\"abc\\");
+    QTest::newRow("leading zero") << QByteArray("01");
+    QTest::newRow("negative leading zero") << QByteArray("-01");
+    QTest::newRow("double zero") << QByteArray("00");
+    QTest::newRow("plus sign") << QByteArray("+1");
+    QTest::newRow("point first") << QByteArray(".5");
+    QTest::newRow("point last") << QByteArray("1.");
+    QTest::newRow("point before exponent") << QByteArray("1.e5");
+    QTest::newRow("hexadecimal") << QByteArray("0x1A");
+    QTest::newRow("minus alone") << QByteArray("-");
+    QTest::newRow("exponent without digits") << QByteArray("1e");
+    QTest::newRow("exponent sign without digits") << QByteArray("1e+");
+    QTest::newRow("nan lower case") << QByteArray("nan");
+    QTest::newRow("infinity lower case") << QByteArray("infinity");
+    QTest::newRow("minus NaN") << QByteArray("-NaN");
+    QTest::newRow("plus Infinity") << QByteArray("+Infinity");
+    QTest::newRow("Inf") << QByteArray("Inf");
+    QTest::newRow("cut literal") << QByteArray("tru");
+    QTest::newRow("capital literal") << QByteArray("True");
+    QTest::newRow("trailing comma in list") << QByteArray("[1,]");
+    QTest::newRow("trailing comma in object") << QByteArray(R"({"a":1,})");
+    QTest::newRow("leading comma") << QByteArray("[,1]");
+    QTest::newRow("comma alone in object") << QByteArray("{,}");
+    QTest::newRow("missing comma") << QByteArray("[1 2]");
+    QTest::newRow("single quotes") << QByteArray("'a'");
+    QTest::newRow("single-quoted key") << QByteArray("{'a':1}");
+    QTest::newRow("unquoted key") << QByteArray("{a:1}");
+    QTest::newRow("number key") << QByteArray("{1:1}");
+    QTest::newRow("missing colon") << QByteArray(R"({"a" 1})");
+    QTest::newRow("missing value") << QByteArray(R"({"a":})");
+    QTest::newRow("unterminated list") << QByteArray("[1");
+    QTest::newRow("unterminated object") << QByteArray(R"({"a":1)");
+    QTest::newRow("open bracket only") << QByteArray("[");
+    QTest::newRow("mismatched closer") << QByteArray("[1}");
+    QTest::newRow("comment") << QByteArray("[1] // note");
+    QTest::newRow("form feed as white space") << QByteArray("\f1");
+    QTest::newRow("vertical tab as white space") << QByteArray("1\v");
+    QTest::newRow("no-break space as white space") << QByteArray("\xC2\xA0" "1");
+}
+
+void TestJson::rejected_inputs()
+{
+    QFETCH(QByteArray, input);
+    JsonError error;
+    error.message = "untouched";
+    const std::optional<Json> value =
+        parse_json(std::string_view(input.constData(), std::size_t(input.size())), &error);
+    QVERIFY2(!value, value ? write_json_compact(*value).c_str() : "");
+    QVERIFY(error.message != "untouched");
+    QVERIFY(!error.message.empty());
+    QVERIFY(error.offset <= std::size_t(input.size()));
+}
+
+void TestJson::error_offsets_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << 0;
+    QTest::newRow("invalid UTF-8") << QByteArray("[\"ab\xC0\xAF\"]") << 4;
+    QTest::newRow("trailing comma") << QByteArray("[1,]") << 3;
+    QTest::newRow("trailing text") << QByteArray("{}  x") << 4;
+    QTest::newRow("control character") << QByteArray("[\"ab\x01\"]") << 4;
+    QTest::newRow("leading zero") << QByteArray("[01]") << 2;
+}
+
+void TestJson::error_offsets()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, offset);
+    JsonError error;
+    QVERIFY(!parse_json(input.toStdString(), &error));
+    QCOMPARE(error.offset, std::size_t(offset));
+}
+
+void TestJson::deep_nesting_is_refused()
+{
+    for (const char *opener : {"[", "{\"a\":"}) {
+        std::string closed;
+        std::string unclosed;
+        for (int i = 0; i < 200000; ++i)
+            unclosed += opener;
+        closed = unclosed + "1" + std::string(200000, opener[0] == '[' ? ']' : '}');
+        QVERIFY(!parse_json(closed));
+        QVERIFY(!parse_json(unclosed));
+    }
+}
+
+void TestJson::moderate_nesting_round_trips()
+{
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += "{\"a\":[";
+    text += "1";
+    for (int i = 0; i < 250; ++i)
+        text += "]}";
+    const std::optional<Json> value = parse_json(text);
+    QVERIFY(value);
+    QCOMPARE(bytes(write_json_compact(*value)), bytes(text));
+}
+
+void TestJson::compact_form_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("nested") << QByteArray(R"({ "a": [1, 2.5, {}, []], "b": { "c": null } })")
+                            << QByteArray(R"({"a":[1,2.5,{},[]],"b":{"c":null}})");
+    QTest::newRow("non-finite") << QByteArray("[NaN, Infinity, -Infinity]")
+                                << QByteArray("[NaN,Infinity,-Infinity]");
+    QTest::newRow("empty object") << QByteArray("{}") << QByteArray("{}");
+    QTest::newRow("text with controls") << QByteArray(R"(["a\nb\u0002"])") << QByteArray(R"(["a\nb\u0002"])");
+    QTest::newRow("literals") << QByteArray("[true,false,null]") << QByteArray("[true,false,null]");
+}
+
+void TestJson::compact_form()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, written);
+    const std::optional<Json> value = parse_json(input.toStdString());
+    QVERIFY(value);
+    QCOMPARE(bytes(write_json_compact(*value)), written);
+}
+
+void TestJson::members_keep_their_order()
+{
+    const std::string text = R"({"zulu":1,"alpha":2,"mike":{"y":1,"b":2},"Bravo":3})";
+    Json value = parse_or_fail(text);
+    QCOMPARE(bytes(write_json_compact(value)), bytes(text));
+
+    value.set("charlie", Json(4));
+    value.set("alpha", Json("x"));
+    QCOMPARE(bytes(write_json_compact(value)),
+             QByteArray(R"({"zulu":1,"alpha":"x","mike":{"y":1,"b":2},"Bravo":3,"charlie":4})"));
+}
+
+void TestJson::duplicate_keys()
+{
+    const std::string text = R"({"a":1,"b":2,"a":3})";
+    Json value = parse_or_fail(text);
+    QCOMPARE(value.size(), std::size_t(3));
+    QCOMPARE(value.find("a")->as_integer(), std::int64_t(3));
+    QCOMPARE(bytes(write_json_compact(value)), bytes(text));
+
+    value.set("a", Json(9));
+    QCOMPARE(bytes(write_json_compact(value)), QByteArray(R"({"a":1,"b":2,"a":9})"));
+}
+
+void TestJson::set_and_subscript()
+{
+    Json value = Json::object();
+    QVERIFY(value.find("a") == nullptr);
+    QVERIFY(Json(1).find("a") == nullptr);
+    value.set("a", Json(1));
+    value.set("b", Json(2));
+    value.set("a", Json("x"));
+    QCOMPARE(bytes(write_json_compact(value)), QByteArray(R"({"a":"x","b":2})"));
+
+    QVERIFY(value["c"].is_null());
+    QCOMPARE(value.size(), std::size_t(3));
+    value["b"] = Json(7);
+    value["c"] = Json::array();
+    value["c"].push_back(Json(1.5));
+    QCOMPARE(bytes(write_json_compact(value)), QByteArray(R"({"a":"x","b":7,"c":[1.5]})"));
+}
+
+void TestJson::size_of_each_kind()
+{
+    QCOMPARE(Json().size(), std::size_t(0));
+    QCOMPARE(Json("text").size(), std::size_t(0));
+    QCOMPARE(Json(3.5).size(), std::size_t(0));
+    QCOMPARE(Json::array().size(), std::size_t(0));
+    QCOMPARE(parse_or_fail("[1,[2,3],4]").size(), std::size_t(3));
+    QCOMPARE(parse_or_fail(R"({"a":{"b":1,"c":2}})").size(), std::size_t(1));
+}
+
+void TestJson::equality_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("same tree") << QByteArray(R"({"a":[1,"x",null]})") << QByteArray(R"({"a":[1,"x",null]})") << true;
+    QTest::newRow("NaN equals NaN") << QByteArray("NaN") << QByteArray("NaN") << true;
+    QTest::newRow("zero and negative zero") << QByteArray("0.0") << QByteArray("-0.0") << false;
+    QTest::newRow("integer and double") << QByteArray("1") << QByteArray("1.0") << false;
+    QTest::newRow("big integers") << QByteArray("99999999999999999999") << QByteArray("99999999999999999999") << true;
+    QTest::newRow("different big integers") << QByteArray("99999999999999999999") << QByteArray("99999999999999999998") << false;
+    QTest::newRow("member order") << QByteArray(R"({"a":1,"b":2})") << QByteArray(R"({"b":2,"a":1})") << false;
+    QTest::newRow("different key") << QByteArray(R"({"a":1})") << QByteArray(R"({"b":1})") << false;
+    QTest::newRow("different length") << QByteArray("[1,2]") << QByteArray("[1,2,3]") << false;
+    QTest::newRow("false and null") << QByteArray("false") << QByteArray("null") << false;
+    QTest::newRow("nested difference") << QByteArray(R"([{"a":[1]}])") << QByteArray(R"([{"a":[2]}])") << false;
+}
+
+void TestJson::equality()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, right);
+    QFETCH(bool, equal);
+    const Json a = parse_or_fail(left.toStdString());
+    const Json b = parse_or_fail(right.toStdString());
+    QCOMPARE(a == b, equal);
+    QCOMPARE(b == a, equal);
+}
+
+QTEST_APPLESS_MAIN(TestJson)
+#include "test_json.moc"
