@@ -5,33 +5,79 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-void fill_table(QTableWidget *table, const Json *collection, const QStringList &fields)
+namespace {
+
+std::vector<const Json *> object_entries(const Json *collection)
 {
     std::vector<const Json *> records;
-    if (collection && collection->is_array()) {
-        records.reserve(collection->items().size());
-        for (const Json &entry : collection->items())
-            if (entry.is_object())
-                records.push_back(&entry);
-    }
+    if (!collection || !collection->is_array())
+        return records;
+    records.reserve(collection->items().size());
+    for (const Json &entry : collection->items())
+        if (entry.is_object())
+            records.push_back(&entry);
+    return records;
+}
 
+std::vector<std::string> utf8_keys(const QStringList &fields, int columns)
+{
     std::vector<std::string> keys;
-    keys.reserve(fields.size());
-    for (const QString &field : fields)
-        keys.push_back(to_utf8(field));
+    const int count = std::min(static_cast<int>(fields.size()), columns);
+    keys.reserve(static_cast<std::size_t>(count));
+    for (int column = 0; column < count; ++column)
+        keys.push_back(to_utf8(fields[column]));
+    return keys;
+}
 
-    const bool updates = table->updatesEnabled();
-    table->setUpdatesEnabled(false);
-    table->setRowCount(0);
-    table->setRowCount(static_cast<int>(records.size()));
-    for (int row = 0; row < static_cast<int>(records.size()); ++row) {
-        for (int column = 0; column < static_cast<int>(keys.size()); ++column) {
-            const Json *value = records[row]->find(keys[column]);
+// Holds back repaints, the table's own signals and sorting while the table is
+// filled, and restores them afterwards; sorting last, so that a table that
+// sorts is sorted once, over the finished rows.
+class FillGuard {
+public:
+    explicit FillGuard(QTableWidget *table)
+        : table_(table), sorting_(table->isSortingEnabled()), updates_(table->updatesEnabled())
+    {
+        table_->setSortingEnabled(false);
+        table_->setUpdatesEnabled(false);
+        signals_blocked_ = table_->blockSignals(true);
+    }
+    ~FillGuard()
+    {
+        table_->blockSignals(signals_blocked_);
+        table_->setUpdatesEnabled(updates_);
+        table_->setSortingEnabled(sorting_);
+    }
+    FillGuard(const FillGuard &) = delete;
+    FillGuard &operator=(const FillGuard &) = delete;
+
+private:
+    QTableWidget *table_;
+    bool sorting_;
+    bool updates_;
+    bool signals_blocked_ = false;
+};
+
+} // namespace
+
+void fill_table(QTableWidget *table, const Json *collection, const QStringList &fields)
+{
+    const std::vector<const Json *> records = object_entries(collection);
+    const std::vector<std::string> keys = utf8_keys(fields, table->columnCount());
+    const int rows = static_cast<int>(records.size());
+    const int columns = static_cast<int>(keys.size());
+
+    const FillGuard guard(table);
+    table->clearContents();
+    table->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const Json &record = *records[static_cast<std::size_t>(row)];
+        for (int column = 0; column < columns; ++column) {
+            const Json *value = record.find(keys[static_cast<std::size_t>(column)]);
             table->setItem(row, column, new QTableWidgetItem(value ? display_text(*value) : QString()));
         }
     }
-    table->setUpdatesEnabled(updates);
 }

@@ -1,0 +1,43 @@
+#include "records/input_grid.h"
+
+#include "core/display_text.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLineEdit>
+
+InputGrid make_input_grid()
+{
+    InputGrid input;
+    input.frame = new QFrame;
+    input.frame->setObjectName(QStringLiteral("card"));
+    input.grid = new QGridLayout(input.frame);
+    input.grid->setContentsMargins(18, 18, 18, 18);
+    return input;
+}
+
+QLineEdit *make_input(const QString &field)
+{
+    auto *input = new QLineEdit;
+    input->setPlaceholderText(field);
+    return input;
+}
+
+Json::Object record_from_inputs(const QStringList &fields, const QList<QLineEdit *> &inputs)
+{
+    Json::Object record;
+    record.reserve(static_cast<std::size_t>(fields.size()) + 1);
+    for (qsizetype i = 0; i < fields.size() && i < inputs.size(); ++i)
+        record.emplace_back(to_utf8(fields[i]), to_json(inputs[i]->text()));
+    return record;
+}
+
+Json *collection_for_append(Json &document, std::string_view key)
+{
+    if (!document.is_object())
+        return nullptr;
+    if (!document.find(key))
+        document.set(key, Json::array());
+    Json *collection = document.find(key);
+    return collection->is_array() ? collection : nullptr;
+}
