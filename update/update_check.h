@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// What the version feed announced.
+struct UpdateInfo {
+    bool has = false; // latest is newer than the running VERSION
+    Json latest;      // latest_version as received, or VERSION
+    Json url;         // download_url as received, or ""
+    Json msg;         // message as received, or the standard message
+};
+
+// Where the feed is asked and how long each step may take.
+struct UpdateFeed {
+    UpdateFeed(); // UPDATE_URL, 10 s, the system's certificates
+
+    QUrl address;
+    // Bound of each blocking step on its own: the name lookup, the
+    // connection with its TLS handshake, and every wait for response data.
+    std::chrono::milliseconds step_timeout;
+    // The certificate authorities the server's certificate must chain to;
+    // without a list, the system's trusted certificates.
+    std::optional<QList<QSslCertificate>> trusted;
+};
+
+enum class UpdateFailure {
+    None,
+    Network,    // no connection, refused, broken while reading
+    Tls,        // handshake failed, certificate untrusted or for another host
+    TimedOut,   // a step took longer than the step time-out
+    Redirect,   // to a less safe scheme, or too many
+    HttpStatus, // the final status was no 2xx
+    TooLarge,   // the body exceeds max_feed_body
+    NotJson,    // the body is no JSON text
+    NotObject,  // the JSON value is no object
+};
+
+// The outcome of one check: the information, or why there is none.
+struct UpdateCheck {
+    std::optional<UpdateInfo> info;
+    UpdateFailure failure = UpdateFailure::None;
+    QString error; // a short description of the failure, for diagnostics
+
+    bool ok() const { return info.has_value(); }
+};
+
+// The feed is a small object; a larger body is refused as soon as it
+// arrives.
+inline constexpr std::int64_t max_feed_body = 1024 * 1024;
+
+// One GET of the feed over HTTPS. Runs a local event loop on the calling
+// thread (the window keeps painting) until the exchange ends. Never throws.
+UpdateCheck check_update(const UpdateFeed &feed = UpdateFeed());
+
+// Reads a feed body: UTF-8 with invalid sequences dropped, one JSON object,
+// absent keys replaced by their defaults.
+UpdateCheck read_feed_body(const QByteArray &body);
+
+// The feed the window's checks ask: UpdateFeed() unless a test pointed it
+// elsewhere (a local server, a closed port), so that a window built in a
+// test never reaches the network.
+UpdateFeed window_update_feed();
+void set_update_feed_for_testing(const UpdateFeed &feed);
