@@ -1,0 +1,58 @@
+#include "reports/csv_writer.h"
+
+namespace {
+
+constexpr char separator = ';';
+constexpr char quote = '"';
+constexpr char record_end[] = "\r\n";
+constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+
+bool needs_quotes(const QByteArray &field)
+{
+    for (const char c : field)
+        if (c == separator || c == quote || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+void append_quoted(QByteArray &out, const QByteArray &field)
+{
+    out.append(quote);
+    for (const char c : field) {
+        if (c == quote)
+            out.append(quote);
+        out.append(c);
+    }
+    out.append(quote);
+}
+
+} // namespace
+
+QByteArray csv_record(const QStringList &fields)
+{
+    // A bare empty field alone would make an empty line, which readers skip
+    // instead of taking it as a record.
+    if (fields.size() == 1 && fields.front().isEmpty())
+        return QByteArray(2, quote);
+
+    QByteArray out;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out.append(separator);
+        const QByteArray field = fields[i].toUtf8();
+        if (needs_quotes(field))
+            append_quoted(out, field);
+        else
+            out.append(field);
+    }
+    return out;
+}
+
+QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows)
+{
+    QByteArray out(byte_order_mark);
+    out.append(csv_record(headings)).append(record_end);
+    for (const QStringList &row : rows)
+        out.append(csv_record(row)).append(record_end);
+    return out;
+}

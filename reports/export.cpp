@@ -1,0 +1,85 @@
+#include "reports/export.h"
+
+#include "core/file_error.h"
+#include "core/files.h"
+#include "reports/csv_writer.h"
+#include "reports/html_report.h"
+#include "window/messages.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTableWidget>
+
+#include <exception>
+#include <functional>
+
+namespace {
+
+QString text_of(const QTableWidgetItem *item)
+{
+    return item ? item->text() : QString();
+}
+
+QStringList headings_of(const QTableWidget *table)
+{
+    QStringList headings;
+    for (int column = 0; column < table->columnCount(); ++column)
+        headings.append(text_of(table->horizontalHeaderItem(column)));
+    return headings;
+}
+
+QList<QStringList> rows_of(const QTableWidget *table)
+{
+    QList<QStringList> rows;
+    rows.reserve(table->rowCount());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells.append(text_of(table->item(row, column)));
+        rows.append(cells);
+    }
+    return rows;
+}
+
+// Writes what `make_bytes` gives to `path`; reports a failure and returns
+// false. Nothing escapes into the event loop.
+bool write_export(QWidget *parent, const QString &path, const std::function<QByteArray()> &make_bytes)
+{
+    try {
+        write_file_atomically(path, make_bytes());
+        return true;
+    } catch (const FileError &error) {
+        report_file_error(parent, error);
+    } catch (const std::exception &error) {
+        report_file_error(parent, FileError(path, QString::fromLocal8Bit(error.what())));
+    }
+    return false;
+}
+
+} // namespace
+
+void export_table_csv(QWidget *parent, QTableWidget *table, const QString &default_name)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Excel CSV Olarak Kaydet"),
+                                                      default_name, QStringLiteral("CSV Dosyası (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!write_export(parent, path, [table] { return csv_bytes(headings_of(table), rows_of(table)); }))
+        return;
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
+                             QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
+}
+
+void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines,
+                       const QString &default_name)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Rapor İçin HTML Kaydet"),
+                                                      default_name, QStringLiteral("HTML Dosyası (*.html)"));
+    if (path.isEmpty())
+        return;
+    if (!write_export(parent, path, [&] { return html_report_bytes(title, lines); }))
+        return;
+    QMessageBox::information(
+        parent, QStringLiteral("Tamamlandı"),
+        QStringLiteral("HTML rapor oluşturuldu. Dosyayı açıp Yazdır > PDF Kaydet yapabilirsiniz."));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QList>
+#include <QString>
+
+class QTableWidget;
+class QWidget;
+
+// Asks for a target with the save-file dialog and writes the table as it
+// stands on screen (headings and cells, edits included) as Excel-compatible
+// CSV. A cancelled dialog ends it silently; a failed write is reported and
+// leaves any earlier file whole.
+void export_table_csv(QWidget *parent, QTableWidget *table,
+                      const QString &default_name = QStringLiteral("rapor.csv"));
+
+// Asks for a target and writes the printable HTML report of `title` and
+// `lines`, to be opened in a browser and printed to PDF. Cancel and failure
+// as above.
+void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines,
+                       const QString &default_name = QStringLiteral("rapor.html"));

@@ -1,0 +1,340 @@
+#include "core/line_end.h"
+#include "reports/export.h"
+#include "reports/html_report.h"
+#include "tests/reports/report_probe.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+enum class Kind { Csv, Html };
+
+const QString csv_done = QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu.");
+const QString html_done =
+    QStringLiteral("HTML rapor oluşturuldu. Dosyayı açıp Yazdır > PDF Kaydet yapabilirsiniz.");
+const QString report_title = QStringLiteral("Teklif Raporu");
+const QList<Json> report_lines = {Json("Toplam teklif sayısı: 2"), Json("a < b")};
+
+std::unique_ptr<QTableWidget> offers_table()
+{
+    auto table = std::make_unique<QTableWidget>(2, 3);
+    table->setHorizontalHeaderLabels({QStringLiteral("Teklif No"), QStringLiteral("Müşteri"), QStringLiteral("Tutar")});
+    const QStringList cells = {QStringLiteral("T-1"), QStringLiteral("Ay; Yapı"), QStringLiteral("1.250"),
+                               QStringLiteral("T-2"), QStringLiteral("Öz \"Kardeş\""), QStringLiteral(" 90 ")};
+    for (int i = 0; i < cells.size(); ++i)
+        table->setItem(i / 3, i % 3, new QTableWidgetItem(cells[i]));
+    return table;
+}
+
+const QByteArray offers_csv =
+    "\xEF\xBB\xBF" "Teklif No;M\xC3\xBC\xC5\x9F" "teri;Tutar\r\n"
+    "T-1;\"Ay; Yap\xC4\xB1\";1.250\r\n"
+    "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n";
+
+// Runs one of the two exports, with the proposed name left to its default
+// when `name` is empty.
+void run(Kind kind, QWidget *parent, QTableWidget *table, const QString &name = QString())
+{
+    if (kind == Kind::Csv) {
+        if (name.isEmpty())
+            export_table_csv(parent, table);
+        else
+            export_table_csv(parent, table, name);
+    } else {
+        if (name.isEmpty())
+            export_simple_pdf(parent, report_title, report_lines);
+        else
+            export_simple_pdf(parent, report_title, report_lines, name);
+    }
+}
+
+QByteArray expected_bytes(Kind kind)
+{
+    return kind == Kind::Csv ? offers_csv : html_report_bytes(report_title, report_lines);
+}
+
+QStringList files_in(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+#ifdef Q_OS_UNIX
+// Makes every write beyond `bytes` in any file fail, for the process, while it
+// lives; this holds for the superuser too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (active_)
+            setrlimit(RLIMIT_FSIZE, &saved_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
+};
+#endif
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestExport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void asks_for_a_target_and_confirms_data();
+    void asks_for_a_target_and_confirms();
+    void cancelled_dialog_writes_and_shows_nothing_data();
+    void cancelled_dialog_writes_and_shows_nothing();
+    void unwritable_target_is_reported_data();
+    void unwritable_target_is_reported();
+    void failed_write_leaves_the_earlier_file_whole_data();
+    void failed_write_leaves_the_earlier_file_whole();
+    void exporting_again_replaces_the_file_data();
+    void exporting_again_replaces_the_file();
+    void csv_holds_the_table_as_shown_on_screen();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QWidget> parent;
+    std::unique_ptr<QTableWidget> table;
+};
+
+void TestExport::init()
+{
+    set_line_end("\n");
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    parent = std::make_unique<QWidget>();
+    table = offers_table();
+}
+
+void TestExport::cleanup()
+{
+    table.reset();
+    parent.reset();
+    folder.reset();
+}
+
+void TestExport::asks_for_a_target_and_confirms_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("done");
+
+    const QString csv_caption = QStringLiteral("Excel CSV Olarak Kaydet");
+    const QString csv_filter = QStringLiteral("CSV Dosyası (*.csv)");
+    const QString html_caption = QStringLiteral("PDF Rapor İçin HTML Kaydet");
+    const QString html_filter = QStringLiteral("HTML Dosyası (*.html)");
+    QTest::newRow("csv, default name") << Kind::Csv << QString() << csv_caption << csv_filter
+                                       << QStringLiteral("rapor.csv") << csv_done;
+    QTest::newRow("csv, given name") << Kind::Csv << QStringLiteral("teklifler.csv") << csv_caption
+                                     << csv_filter << QStringLiteral("teklifler.csv") << csv_done;
+    QTest::newRow("html, default name") << Kind::Html << QString() << html_caption << html_filter
+                                        << QStringLiteral("rapor.html") << html_done;
+    QTest::newRow("html, given name") << Kind::Html << QStringLiteral("teklif_raporu.html") << html_caption
+                                      << html_filter << QStringLiteral("teklif_raporu.html") << html_done;
+}
+
+void TestExport::asks_for_a_target_and_confirms()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, filter);
+    QFETCH(QString, proposed);
+    QFETCH(QString, done);
+
+    // The path is used as chosen: no extension is added.
+    const QString target = folder->filePath(QStringLiteral("çıktı"));
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(target);
+    run(kind, parent.get(), table.get(), name);
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(dialog->caption, caption);
+    QCOMPARE(dialog->filters, QStringList{filter});
+    QCOMPARE(dialog->proposed_name, proposed);
+    QCOMPARE(bytes_of(target), expected_bytes(kind));
+    QCOMPARE(files_in(folder->path()), QStringList{QStringLiteral("çıktı")});
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Tamamlandı"));
+    QCOMPARE(boxes.boxes()[0].text, done);
+    QCOMPARE(boxes.boxes()[0].parent, parent.get());
+}
+
+void TestExport::cancelled_dialog_writes_and_shows_nothing_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("csv") << Kind::Csv;
+    QTest::newRow("html") << Kind::Html;
+}
+
+void TestExport::cancelled_dialog_writes_and_shows_nothing()
+{
+    QFETCH(Kind, kind);
+
+    QVERIFY(QDir::setCurrent(folder->path()));
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(QString());
+    run(kind, parent.get(), table.get());
+
+    QVERIFY(dialog->seen);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QCOMPARE(files_in(folder->path()), QStringList{});
+}
+
+void TestExport::unwritable_target_is_reported_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("place");
+
+    for (const Kind kind : {Kind::Csv, Kind::Html}) {
+        const char *name = kind == Kind::Csv ? "csv" : "html";
+        QTest::addRow("%s in a folder under a regular file", name) << kind << QStringLiteral("plain/out");
+        QTest::addRow("%s in a missing folder", name) << kind << QStringLiteral("missing/out");
+    }
+}
+
+void TestExport::unwritable_target_is_reported()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, place);
+
+    write_bytes(folder->filePath(QStringLiteral("plain")), "a file, not a folder");
+    const QString target = folder->filePath(place);
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(target);
+    run(kind, parent.get(), table.get());
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes.boxes()[0].parent, parent.get());
+    QVERIFY2(boxes.boxes()[0].text.contains(QDir::toNativeSeparators(target)), qPrintable(boxes.summary()));
+    QCOMPARE(files_in(folder->path()), QStringList{QStringLiteral("plain")});
+    QCOMPARE(bytes_of(folder->filePath(QStringLiteral("plain"))), QByteArray("a file, not a folder"));
+}
+
+void TestExport::failed_write_leaves_the_earlier_file_whole_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("csv") << Kind::Csv;
+    QTest::newRow("html") << Kind::Html;
+}
+
+void TestExport::failed_write_leaves_the_earlier_file_whole()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(Kind, kind);
+
+    // Long enough that the new content can't fit under the limit below.
+    table->item(0, 1)->setText(QString(300, QLatin1Char('x')));
+    const QString target = folder->filePath(QStringLiteral("rapor"));
+    const QByteArray earlier = "an earlier export that must survive a failed one";
+    write_bytes(target, earlier);
+
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(target);
+    {
+        const FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        run(kind, parent.get(), table.get());
+    }
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(bytes_of(target), earlier);
+    QCOMPARE(files_in(folder->path()), QStringList{QStringLiteral("rapor")});
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
+}
+
+void TestExport::exporting_again_replaces_the_file_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("csv") << Kind::Csv;
+    QTest::newRow("html") << Kind::Html;
+}
+
+void TestExport::exporting_again_replaces_the_file()
+{
+    QFETCH(Kind, kind);
+
+    const QString target = folder->filePath(QStringLiteral("rapor"));
+    write_bytes(target, QByteArray(5000, 'z'));
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(target);
+    run(kind, parent.get(), table.get());
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(bytes_of(target), expected_bytes(kind));
+    QCOMPARE(boxes.boxes().size(), 1);
+}
+
+void TestExport::csv_holds_the_table_as_shown_on_screen()
+{
+    // A column without a heading item, cells without items, and a cell the
+    // user edited in place.
+    QTableWidget shown(3, 2);
+    shown.setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Başlık")));
+    shown.setItem(0, 0, new QTableWidgetItem(QStringLiteral("eski")));
+    shown.setItem(0, 1, new QTableWidgetItem(QStringLiteral("b")));
+    shown.setItem(2, 1, new QTableWidgetItem(QStringLiteral("son")));
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+
+    shown.editItem(shown.item(0, 0));
+    auto *editor = shown.viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("yeni; değer"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(shown.item(0, 0)->text(), QStringLiteral("yeni; değer"));
+
+    const QString target = folder->filePath(QStringLiteral("tablo.csv"));
+    const BoxRecorder boxes;
+    answer_next_file_dialog(target);
+    export_table_csv(parent.get(), &shown);
+
+    QCOMPARE(bytes_of(target), QByteArray("\xEF\xBB\xBF" "Ba\xC5\x9Fl\xC4\xB1k;\r\n"
+                                          "\"yeni; de\xC4\x9F" "er\";b\r\n"
+                                          ";\r\n"
+                                          ";son\r\n"));
+    QCOMPARE(boxes.boxes().size(), 1);
+}
+
+QTEST_MAIN(TestExport)
+#include "test_export.moc"
