@@ -1,7 +1,41 @@
+#include "reports/backup.h"
 #include "window/main_window.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 QWidget *Main::page_backup()
 {
-    return base(QStringLiteral("Yedekleme")).first;
-}
+    auto [page, layout] = base(QStringLiteral("Yedekleme"),
+                               QStringLiteral("Program verilerini yedekleyin veya daha önce alınmış "
+                                              "yedeği geri yükleyin."));
 
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("card"));
+    auto *box_layout = new QVBoxLayout(box);
+    box_layout->setContentsMargins(18, 18, 18, 18);
+
+    auto *note = new QLabel(QStringLiteral("Tüm veriler yerel JSON dosyasında saklanır. Düzenli "
+                                           "yedek almanız önerilir."));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:#cbd5e1;"));
+    auto *backup = new QPushButton(QStringLiteral("Yedek Al"));
+    auto *restore = new QPushButton(QStringLiteral("Yedekten Geri Yükle"));
+    box_layout->addWidget(note);
+    box_layout->addWidget(backup);
+    box_layout->addWidget(restore);
+
+    connect(backup, &QPushButton::clicked, this, [this] { backup_data(this); });
+    // The document in memory predates the restored file; a save would
+    // overwrite what was just restored.
+    connect(restore, &QPushButton::clicked, this, [this] {
+        if (restore_data(this))
+            hold_saves_until_restart();
+    });
+
+    layout->addWidget(box);
+    layout->addStretch();
+    return page;
+}

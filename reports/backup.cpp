@@ -1,0 +1,117 @@
+#include "reports/backup.h"
+
+#include "core/file_error.h"
+#include "core/files.h"
+#include "core/identity.h"
+#include "window/messages.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+const QString backup_filter = QStringLiteral("JSON Yedek (*.json)");
+
+bool is_data_file(const QString &path)
+{
+    const QFileInfo chosen(path);
+    const QFileInfo data_file(DATA_FILE);
+    return chosen.exists() && data_file.exists()
+        && chosen.canonicalFilePath() == data_file.canonicalFilePath();
+}
+
+// Runs a file action; a failure is reported and gives false.
+template <typename Action>
+bool run_reporting_failure(QWidget *parent, const QString &path, Action action)
+{
+    try {
+        action();
+        return true;
+    } catch (const FileError &error) {
+        report_file_error(parent, error);
+    } catch (const std::exception &error) {
+        report_file_error(parent, FileError(path, QString::fromLocal8Bit(error.what())));
+    }
+    return false;
+}
+
+// The data file as it was before the restore, under a name of its own beside
+// it, or empty when there was no data file.
+QString keep_current_data_file()
+{
+    if (!QFileInfo::exists(DATA_FILE))
+        return {};
+    const QString kept = unused_sibling_name(DATA_FILE, QStringLiteral("before-restore"));
+    copy_file_with_metadata(DATA_FILE, kept);
+    return kept;
+}
+
+// A backup that was read-only (from a write-protected medium, say) must not
+// make the data file read-only: every save after the restart would fail.
+void keep_writable(const QString &path)
+{
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    const QFileDevice::Permissions writable = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if ((permissions & writable) != writable)
+        QFile::setPermissions(path, permissions | writable);
+}
+
+} // namespace
+
+void backup_data(QWidget *parent)
+{
+    if (!QFileInfo::exists(DATA_FILE)) {
+        QMessageBox::warning(parent, QStringLiteral("Yedekleme"),
+                             QStringLiteral("Henüz yedeklenecek veri yok. Veri dosyası ilk "
+                                            "kayıtla birlikte oluşturulur."));
+        return;
+    }
+    const QString target = QFileDialog::getSaveFileName(parent, QStringLiteral("Yedek Dosyası Kaydet"),
+                                                        QStringLiteral("tarvelo_yedek.json"), backup_filter);
+    if (target.isEmpty())
+        return;
+    if (is_data_file(target)) {
+        QMessageBox::warning(parent, QStringLiteral("Yedekleme"),
+                             QStringLiteral("Yedek, programın kendi veri dosyasının üzerine "
+                                            "kaydedilemez. Lütfen başka bir dosya seçiniz."));
+        return;
+    }
+    if (!run_reporting_failure(parent, target, [&] { copy_file_with_metadata(DATA_FILE, target); }))
+        return;
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("Yedek oluşturuldu."));
+}
+
+bool restore_data(QWidget *parent)
+{
+    const QString source = QFileDialog::getOpenFileName(parent, QStringLiteral("Yedek Dosyası Seç"),
+                                                        QString(), backup_filter);
+    if (source.isEmpty())
+        return false;
+    if (is_data_file(source)) {
+        QMessageBox::warning(parent, QStringLiteral("Geri Yükleme"),
+                             QStringLiteral("Seçilen dosya programın kendi veri dosyası; geri "
+                                            "yüklenecek bir şey yok."));
+        return false;
+    }
+
+    QString kept;
+    const bool restored = run_reporting_failure(parent, DATA_FILE, [&] {
+        ensure();
+        kept = keep_current_data_file();
+        copy_file_with_metadata(source, DATA_FILE);
+    });
+    if (!restored) {
+        // The data file is still the old one; its spare copy is not needed.
+        if (!kept.isEmpty())
+            QFile::remove(kept);
+        return false;
+    }
+    keep_writable(DATA_FILE);
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
+                             QStringLiteral("Yedek geri yüklendi. Programı kapatıp yeniden açınız."));
+    return true;
+}
