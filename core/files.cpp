@@ -13,7 +13,11 @@ namespace {
 void write_all(QSaveFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        // A short write without an error of its own is a full disk or a
+        // file size limit.
+        const QString reason = file.error() == QFileDevice::NoError
+            ? QStringLiteral("Dosyanın tamamı yazılamadı (disk dolu olabilir).")
+            : file.errorString();
         file.cancelWriting();
         throw FileError(file.fileName(), reason);
     }
@@ -30,7 +34,10 @@ void open_for_replacing(QSaveFile &file)
     // Writing straight into the target when the folder forbids a temporary
     // file beside it would lose the atomic replacement; refuse instead.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (full disk) then shows in write()'s count.
+    // Buffered, QSaveFile flushes on commit, loses that error and commits a
+    // cut-off file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(file.fileName(), file.errorString());
 }
 

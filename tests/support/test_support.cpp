@@ -109,6 +109,10 @@ std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path)
             return;
         }
         dialog->selectFile(path);
+        // selectFile() leaves the name field alone while it has the focus,
+        // and can't reach a folder that doesn't exist: set the name itself.
+        if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
+            edit->setText(path);
         // done() rather than accept(): accept() would ask about replacing
         // an existing file in a box of its own.
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);

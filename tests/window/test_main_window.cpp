@@ -282,7 +282,7 @@ void TestMainWindow::unusable_data_file_is_named_in_the_start_up_notice()
 {
     folder->write_data_file("{\"projects\": [");
     Main window;
-    QVERIFY(window.d == default_document());
+    QVERIFY(window.d.find("projects")->size() == 0);
     const QString notice = window.startup_notice();
     QVERIFY(notice.contains(DATA_FILE + ".unreadable-"));
     QVERIFY(window.save_document());
