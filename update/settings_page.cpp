@@ -1,7 +1,35 @@
+#include "core/identity.h"
 #include "window/main_window.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 QWidget *Main::page_settings()
 {
-    return base(QStringLiteral("Ayarlar")).first;
-}
+    auto [page, layout] = base(QStringLiteral("Ayarlar"), QStringLiteral("Güncelleme ve sistem bilgileri."));
 
+    auto *settings = new QFrame;
+    settings->setObjectName(QStringLiteral("card"));
+    auto *lines = new QVBoxLayout(settings);
+    const QString texts[] = {
+        QStringLiteral("Firma: ") + COMPANY,
+        QStringLiteral("Ürün: ") + APP,
+        QStringLiteral("Sürüm: ") + VERSION_LABEL,
+        QStringLiteral("Güncelleme URL: ") + UPDATE_URL,
+        QStringLiteral("Veri Klasörü: ") + DATA_DIR,
+    };
+    for (const QString &text : texts) {
+        auto *label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText); // a folder name may hold "<"
+        lines->addWidget(label);
+    }
+    auto *check = new QPushButton(QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
+    connect(check, &QPushButton::clicked, this, &Main::manual_update);
+    lines->addWidget(check);
+
+    layout->addWidget(settings);
+    layout->addStretch();
+    return page;
+}

@@ -17,6 +17,7 @@ class QStackedWidget;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
+struct UpdateInfo;
 
 // The program's only window: the sidebar with the navigation menu and the
 // page stack. It owns the data document from its construction to its end;
@@ -73,6 +74,7 @@ public:
     // Update prompts (update/).
     void auto_update();
     void manual_update();
+    void show_update(const UpdateInfo &u);
 
 private:
     QWidget *build_sidebar();

@@ -1,0 +1,453 @@
+#include "core/identity.h"
+#include "tests/support/test_support.h"
+#include "tests/update/feed_server.h"
+#include "update/update_check.h"
+#include "update/update_prompts.h"
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(Route)
+
+namespace {
+
+const QByteArray newer_feed =
+    R"({"latest_version":"1.0.1","download_url":"https://example.com/Tarvelo.exe","message":"Yeni sürüm hazır."})";
+
+struct SeenPrompt {
+    bool seen = false;
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget *parent = nullptr;
+    QStringList buttons;
+    QList<QMessageBox::ButtonRole> roles;
+    QString escape;
+};
+
+// Answers the next message box with `action`: the caption of a button,
+// "escape" for the Escape key or "close" for the window's close button,
+// and keeps what the box showed.
+std::shared_ptr<SeenPrompt> answer_next_prompt(const QString &action)
+{
+    auto seen = std::make_shared<SeenPrompt>();
+    on_next_modal([seen, action](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+            return;
+        seen->seen = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->format = box->textFormat();
+        seen->icon = box->icon();
+        seen->parent = box->parentWidget();
+        for (QAbstractButton *button : box->buttons()) {
+            seen->buttons.append(button->text());
+            seen->roles.append(box->buttonRole(button));
+        }
+        if (box->escapeButton())
+            seen->escape = box->escapeButton()->text();
+        if (action == QLatin1String("escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (action == QLatin1String("close")) {
+            box->close();
+        } else {
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == action)
+                    button->click();
+            }
+        }
+    });
+    return seen;
+}
+
+// Notes any message box that opens while it is armed, and closes it.
+struct BoxWatch {
+    std::shared_ptr<bool> armed = std::make_shared<bool>(true);
+    std::shared_ptr<QString> seen = std::make_shared<QString>();
+
+    BoxWatch()
+    {
+        on_next_modal(
+            [armed = armed, seen = seen](QWidget *widget) {
+                if (!*armed)
+                    return;
+                if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+                    *seen = box->windowTitle() + u'|' + box->text();
+                    box->reject();
+                }
+            },
+            10000);
+    }
+    ~BoxWatch() { *armed = false; }
+};
+
+// Closes every message box still open after `ms`, so that a fault cannot
+// leave a test waiting on a box nobody answers.
+void close_boxes_after(int ms)
+{
+    QTimer::singleShot(ms, qApp, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                box->reject();
+        }
+    });
+}
+
+QString prompt_text(const QString &latest, const QString &msg)
+{
+    return QStringLiteral("Güncelleme var!\n\nMevcut sürüm: 1.0.0\nYeni sürüm: %1\n\n%2").arg(latest, msg);
+}
+
+UpdateInfo newer(Json url, Json latest = Json("1.0.1"), Json msg = Json("Yeni sürüm hazır."))
+{
+    return UpdateInfo{true, std::move(latest), std::move(url), std::move(msg)};
+}
+
+} // namespace
+
+class UpdatePromptsTest : public QObject {
+    Q_OBJECT
+
+private:
+    TestCertificates certs;
+    std::unique_ptr<ScratchDataFolder> scratch;
+    std::unique_ptr<FeedServer> server;
+    std::unique_ptr<Main> window;
+    QList<QUrl> opened;
+
+    void use_feed(const QUrl &address, std::chrono::milliseconds step = 5s)
+    {
+        UpdateFeed feed;
+        feed.address = address;
+        feed.step_timeout = step;
+        feed.trusted = certs.ca;
+        set_update_feed_for_testing(feed);
+    }
+
+    // A fresh server whose feed says `body`, used by the window's checks.
+    void serve_feed(const Route &route, std::chrono::milliseconds step = 5s)
+    {
+        server = std::make_unique<FeedServer>(FeedServer::Mode::Tls, certs.local_certificate,
+                                              certs.local_key);
+        server->route("/version.json", route);
+        use_feed(server->url("/version.json"), step);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString error = certs.make();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        scratch = std::make_unique<ScratchDataFolder>();
+        set_url_opener([this](const QUrl &address) { opened.append(address); });
+        serve_feed(answer(200, newer_feed));
+        window = std::make_unique<Main>();
+        window->show();
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        set_url_opener({});
+    }
+
+    void init() { opened.clear(); }
+
+    // Runs first: the window built in initTestCase checks once on its own.
+    void startup_check_offers_newer_version()
+    {
+        const auto prompt = answer_next_prompt(QStringLiteral("Sonra"));
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->seen, 8000);
+        QCOMPARE(prompt->title, QStringLiteral("Güncelleme Mevcut"));
+        QCOMPARE(prompt->parent, window.get());
+        QCOMPARE(server->requests().size(), 1);
+        QVERIFY(opened.isEmpty());
+    }
+
+    void prompt_shows_the_feed_data()
+    {
+        QTest::addColumn<Json>("latest");
+        QTest::addColumn<Json>("msg");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("texts") << Json("1.0.1") << Json("Yeni sürüm hazır.")
+                               << prompt_text("1.0.1", "Yeni sürüm hazır.");
+        QTest::newRow("default message") << Json("v1.1") << Json("Yeni güncelleme yayınlandı.")
+                                         << prompt_text("v1.1", "Yeni güncelleme yayınlandı.");
+        QTest::newRow("markup stays plain")
+            << Json("1.0.1") << Json("<b>kalın</b> <a href=\"https://x.example\">bağlantı</a>")
+            << prompt_text("1.0.1", "<b>kalın</b> <a href=\"https://x.example\">bağlantı</a>");
+        QTest::newRow("message with its own lines")
+            << Json("1.0.1") << Json("Birinci satır\nİkinci satır")
+            << prompt_text("1.0.1", "Birinci satır\nİkinci satır");
+        QTest::newRow("empty message") << Json("1.0.1") << Json("") << prompt_text("1.0.1", "");
+        QTest::newRow("integer version") << Json(2) << Json("m") << prompt_text("2", "m");
+        QTest::newRow("double version") << Json(2.0) << Json("m") << prompt_text("2.0", "m");
+        QTest::newRow("other kinds as JSON")
+            << Json(Json::Array{Json(1), Json("b")}) << Json() << prompt_text("[1,\"b\"]", "null");
+    }
+
+    void prompt_shows_the_feed()
+    {
+        QFETCH(Json, latest);
+        QFETCH(Json, msg);
+        QFETCH(QString, text);
+
+        const auto prompt = answer_next_prompt(QStringLiteral("Sonra"));
+        window->show_update(newer(Json("https://example.com/a"), latest, msg));
+
+        QVERIFY(prompt->seen);
+        QCOMPARE(prompt->text, text);
+        QCOMPARE(prompt->format, Qt::PlainText);
+        QCOMPARE(prompt->icon, QMessageBox::NoIcon);
+        QCOMPARE(prompt->title, QStringLiteral("Güncelleme Mevcut"));
+        QCOMPARE(prompt->parent, window.get());
+        QCOMPARE(prompt->buttons, (QStringList{"Şimdi İndir", "Sonra"}));
+        QCOMPARE(prompt->roles, (QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole,
+                                                                QMessageBox::RejectRole}));
+        QCOMPARE(prompt->escape, QStringLiteral("Sonra"));
+        QVERIFY(opened.isEmpty());
+    }
+
+    void prompt_opens_only_web_addresses_data()
+    {
+        QTest::addColumn<Json>("url");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected");
+
+        const QString download = QStringLiteral("Şimdi İndir");
+        const Json https("https://example.com/indir/Tarvelo.exe");
+        QTest::newRow("https") << https << download << "https://example.com/indir/Tarvelo.exe";
+        QTest::newRow("http") << Json("http://example.com/x") << download << "http://example.com/x";
+        QTest::newRow("scheme in capitals")
+            << Json("HTTPS://example.com/x") << download << "https://example.com/x";
+        QTest::newRow("later") << https << "Sonra" << "";
+        QTest::newRow("escape") << https << "escape" << "";
+        QTest::newRow("close button") << https << "close" << "";
+        QTest::newRow("empty url") << Json("") << download << "";
+        QTest::newRow("null url") << Json() << download << "";
+        QTest::newRow("number url") << Json(7) << download << "";
+        QTest::newRow("file url") << Json("file:///C:/Windows/System32/calc.exe") << download << "";
+        QTest::newRow("file url on a share")
+            << Json("file://fileserver/share/Tarvelo.exe") << download << "";
+        QTest::newRow("ftp") << Json("ftp://example.com/Tarvelo.exe") << download << "";
+        QTest::newRow("custom scheme with host") << Json("search-ms://query/x") << download << "";
+        QTest::newRow("javascript") << Json("javascript:alert(1)") << download << "";
+        QTest::newRow("custom scheme") << Json("ms-settings:privacy") << download << "";
+        QTest::newRow("no scheme") << Json("example.com/Tarvelo.exe") << download << "";
+        QTest::newRow("no host") << Json("https:///Tarvelo.exe") << download << "";
+    }
+
+    void prompt_opens_only_web_addresses()
+    {
+        QFETCH(Json, url);
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+
+        const auto prompt = answer_next_prompt(action);
+        window->show_update(newer(url));
+
+        QVERIFY(prompt->seen);
+        QCOMPARE(opened.size(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty())
+            QCOMPARE(opened.first().toString(), expected);
+    }
+
+    void manual_update_answers_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+
+        const QString failed = QStringLiteral("Güncelleme sunucusuna bağlanılamadı.");
+        const QString current = QStringLiteral("Program güncel.");
+        const int warning = QMessageBox::Warning;
+        const int information = QMessageBox::Information;
+        QTest::newRow("running version")
+            << answer(200, R"({"latest_version":"1.0.0"})") << current << information;
+        QTest::newRow("no latest_version") << answer(200, "{}") << current << information;
+        QTest::newRow("older version")
+            << answer(200, R"({"latest_version":"0.9.9"})") << current << information;
+        QTest::newRow("HTTP error") << answer(404, newer_feed) << failed << warning;
+        QTest::newRow("not JSON") << answer(200, "<html></html>") << failed << warning;
+        QTest::newRow("not an object") << answer(200, "[1]") << failed << warning;
+        QTest::newRow("no answer") << Route{{}, 0, false} << failed << warning;
+    }
+
+    void manual_update_answers()
+    {
+        QFETCH(Route, route);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+
+        serve_feed(route, 1s);
+        close_boxes_after(8000);
+        const auto box = close_next_message_box();
+        window->manual_update();
+
+        QVERIFY(box->seen);
+        QCOMPARE(box->title, QStringLiteral("Güncelleme"));
+        QCOMPARE(box->text, text);
+        QCOMPARE(static_cast<int>(box->icon), icon);
+        QCOMPARE(box->parent, window.get());
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void manual_update_warns_when_unreachable()
+    {
+        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        const auto box = close_next_message_box();
+        window->manual_update();
+
+        QVERIFY(box->seen);
+        QCOMPARE(box->title, QStringLiteral("Güncelleme"));
+        QCOMPARE(box->text, QStringLiteral("Güncelleme sunucusuna bağlanılamadı."));
+        QCOMPARE(box->icon, QMessageBox::Warning);
+    }
+
+    void manual_update_offers_newer_version()
+    {
+        serve_feed(answer(200, newer_feed));
+        const auto prompt = answer_next_prompt(QStringLiteral("Şimdi İndir"));
+        window->manual_update();
+
+        QVERIFY(prompt->seen);
+        QCOMPARE(prompt->text, prompt_text("1.0.1", "Yeni sürüm hazır."));
+        QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/Tarvelo.exe")});
+    }
+
+    void auto_update_is_silent_data()
+    {
+        QTest::addColumn<Route>("route");
+
+        QTest::newRow("running version") << answer(200, R"({"latest_version":"1.0.0"})");
+        QTest::newRow("HTTP error") << answer(500, newer_feed);
+        QTest::newRow("not JSON") << answer(200, "yok");
+        QTest::newRow("not an object") << answer(200, R"(["1.0.1"])");
+        QTest::newRow("no answer") << Route{{}, 0, false};
+    }
+
+    void auto_update_is_silent()
+    {
+        QFETCH(Route, route);
+
+        serve_feed(route, 1s);
+        close_boxes_after(8000);
+        const BoxWatch watch;
+        window->auto_update();
+
+        QCOMPARE(*watch.seen, QString());
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void auto_update_is_silent_when_unreachable()
+    {
+        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        const BoxWatch watch;
+        window->auto_update();
+
+        QCOMPARE(*watch.seen, QString());
+    }
+
+    void auto_update_offers_newer_version()
+    {
+        serve_feed(answer(200, "{\"latest_version\":\"2.0\",\"download_url\":\"https://example.com/2\"}"));
+        const auto prompt = answer_next_prompt(QStringLiteral("Şimdi İndir"));
+        window->auto_update();
+
+        QVERIFY(prompt->seen);
+        QCOMPARE(prompt->text, prompt_text("2.0", "Yeni güncelleme yayınlandı."));
+        QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/2")});
+    }
+
+    // While a check waits, the window keeps handling events; a click or the
+    // start-up timer then must not start a second exchange.
+    void no_second_check_while_one_runs()
+    {
+        serve_feed(Route{{}, 0, false}, 1s);
+        close_boxes_after(8000);
+        bool nested_returned = false;
+        QTimer::singleShot(200, window.get(), [this, &nested_returned] {
+            window->manual_update();
+            window->auto_update();
+            nested_returned = true;
+        });
+        const auto box = close_next_message_box();
+        window->manual_update();
+
+        QVERIFY(nested_returned);
+        QCOMPARE(server->connections(), 1);
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QStringLiteral("Güncelleme sunucusuna bağlanılamadı."));
+    }
+
+    void settings_page_shows_identity()
+    {
+        const std::unique_ptr<QWidget> page(window->page_settings());
+        auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->count(), 3);
+        auto *header = qobject_cast<QFrame *>(layout->itemAt(0)->widget());
+        QVERIFY(header);
+        QCOMPARE(header->objectName(), QStringLiteral("top"));
+        const QList<QLabel *> header_labels = header->findChildren<QLabel *>();
+        QVERIFY(header_labels.size() >= 2);
+        QCOMPARE(header_labels[0]->text(), QStringLiteral("Ayarlar"));
+        QVERIFY(!header_labels[1]->text().isEmpty());
+        QVERIFY(!header_labels[1]->text().contains(u'\n'));
+        QVERIFY(layout->itemAt(2)->spacerItem());
+
+        auto *settings = qobject_cast<QFrame *>(layout->itemAt(1)->widget());
+        QVERIFY(settings);
+        QCOMPARE(settings->objectName(), QStringLiteral("card"));
+        auto *lines = qobject_cast<QVBoxLayout *>(settings->layout());
+        QVERIFY(lines);
+        const QStringList expected = {
+            "Firma: Brelvok",
+            "Ürün: Tarvelo",
+            "Sürüm: " + VERSION_LABEL,
+            "Güncelleme URL: " + UPDATE_URL,
+            "Veri Klasörü: " + scratch->data_dir(),
+        };
+        QCOMPARE(lines->count(), expected.size() + 1);
+        for (int i = 0; i < expected.size(); ++i) {
+            auto *label = qobject_cast<QLabel *>(lines->itemAt(i)->widget());
+            QVERIFY(label);
+            QCOMPARE(label->text(), expected[i]);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        auto *check = qobject_cast<QPushButton *>(lines->itemAt(expected.size())->widget());
+        QVERIFY(check);
+        QCOMPARE(check->text(), QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
+    }
+
+    void settings_button_checks_on_request()
+    {
+        const std::unique_ptr<QWidget> page(window->page_settings());
+        auto *check = page->findChild<QPushButton *>();
+        QVERIFY(check);
+        serve_feed(answer(200, R"({"latest_version":"1.0.0"})"));
+        const auto box = close_next_message_box();
+        check->click();
+
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QStringLiteral("Program güncel."));
+        QCOMPARE(server->requests().size(), 1);
+    }
+};
+
+QTEST_MAIN(UpdatePromptsTest)
+#include "tst_update_prompts.moc"
