@@ -6,7 +6,8 @@ set -eu
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
 libgl-dev libglib2.0-0 libxkbcommon-x11-0 libxcb-cursor0 xvfb xauth
 fonts-noto-color-emoji fonts-dejavu-core ca-certificates openssl
-clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file"
+clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file
+qt6-qpa-plugins xdotool imagemagick desktop-file-utils"
 
 missing=""
 for package in $packages; do
