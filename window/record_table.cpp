@@ -71,13 +71,29 @@ void fill_table(QTableWidget *table, const Json *collection, const QStringList &
     const int columns = static_cast<int>(keys.size());
 
     const FillGuard guard(table);
-    table->clearContents();
+    // Every cell of the new rows is set below, so the items of a table
+    // filled before take their new text in place (an unchanged text costs
+    // nothing); columns without a field are emptied first.
+    if (columns < table->columnCount())
+        table->clearContents();
     table->setRowCount(rows);
+
+    // Each change of a cell would tell the view about that one cell; the
+    // view hears of the whole block once instead.
+    QAbstractItemModel *model = table->model();
+    const bool model_signals_blocked = model->blockSignals(true);
     for (int row = 0; row < rows; ++row) {
         const Json &record = *records[static_cast<std::size_t>(row)];
         for (int column = 0; column < columns; ++column) {
             const Json *value = record.find(keys[static_cast<std::size_t>(column)]);
-            table->setItem(row, column, new QTableWidgetItem(value ? display_text(*value) : QString()));
+            QString text = value ? display_text(*value) : QString();
+            if (QTableWidgetItem *item = table->item(row, column))
+                item->setText(text);
+            else
+                table->setItem(row, column, new QTableWidgetItem(std::move(text)));
         }
     }
+    model->blockSignals(model_signals_blocked);
+    if (rows > 0 && columns > 0)
+        Q_EMIT model->dataChanged(model->index(0, 0), model->index(rows - 1, columns - 1));
 }
