@@ -2,14 +2,15 @@
 
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <system_error>
+#include <tuple>
 
 // ---------------------------------------------------------------------------
 // The tree
@@ -101,75 +102,88 @@ namespace {
 // inside the one megabyte a Windows thread gets by default.
 constexpr std::size_t max_nesting_depth = 512;
 
+// A new container reserves room for as many entries as its previous
+// sibling had (the records of a list share one shape), up to this many.
+constexpr std::size_t max_capacity_hint = 64;
+
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
 constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
 
-std::uint64_t load8(const unsigned char *p)
+std::uint64_t load8(const char *p)
 {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     return word;
 }
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+// Non-zero when some byte of `word` is zero; never zero when one is.
+constexpr std::uint64_t has_zero_byte(std::uint64_t word) { return (word - ones) & ~word & high_bits; }
 
-// Offset of the first byte that starts no well-formed UTF-8 sequence (an
-// overlong form, an encoded surrogate, a code point above U+10FFFF, a stray
-// or missing continuation byte), or npos when the whole text is valid.
-std::size_t find_invalid_utf8(std::string_view text)
+// Non-zero when some byte of the eight is a quotation mark, a reverse
+// solidus or a control character (may also be for other bytes >= 0x80).
+constexpr std::uint64_t has_special_byte(std::uint64_t word)
 {
-    const auto *const begin = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *const end = begin + text.size();
-    const auto *p = begin;
-    while (p < end) {
-        if (end - p >= 8 && (load8(p) & high_bits) == 0) {
-            p += 8;
-            continue;
-        }
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char second_min = 0x80;
-        unsigned char second_max = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                second_min = 0xA0; // overlong below U+0800
-            else if (lead == 0xED)
-                second_max = 0x9F; // U+D800..U+DFFF
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                second_min = 0x90; // overlong below U+10000
-            else if (lead == 0xF4)
-                second_max = 0x8F; // above U+10FFFF
-        } else {
-            return static_cast<std::size_t>(p - begin);
-        }
-        if (static_cast<std::size_t>(end - p) < length || p[1] < second_min || p[1] > second_max)
-            return static_cast<std::size_t>(p - begin);
-        for (std::size_t i = 2; i < length; ++i)
-            if (!is_continuation(p[i]))
-                return static_cast<std::size_t>(p - begin);
-        p += length;
-    }
-    return std::string_view::npos;
+    return has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))
+           | ((word - ones * 0x20) & ~word & high_bits);
 }
 
-// Bytes that end a plain run inside a string: the quotation mark, the
-// reverse solidus and the control characters.
-constexpr std::array<bool, 256> string_stops = [] {
-    std::array<bool, 256> stops{};
-    for (int c = 0; c < 0x20; ++c)
-        stops[static_cast<std::size_t>(c)] = true;
-    stops['"'] = true;
-    stops['\\'] = true;
-    return stops;
+// Bytes that can stand in a string as they are without a further look:
+// ASCII apart from the quotation mark, the reverse solidus and controls.
+constexpr std::array<bool, 256> plain_string_bytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[static_cast<std::size_t>(c)] = true;
+    plain['"'] = false;
+    plain['\\'] = false;
+    return plain;
 }();
+
+constexpr std::array<bool, 256> whitespace_bytes = [] {
+    std::array<bool, 256> blank{};
+    blank[' '] = true;
+    blank['\t'] = true;
+    blank['\n'] = true;
+    blank['\r'] = true;
+    return blank;
+}();
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 sequence that starts with the non-ASCII
+// byte at `p`, or 0 for an overlong form, an encoded surrogate, a code
+// point above U+10FFFF, a stray continuation byte or a cut sequence.
+std::size_t utf8_sequence_length(const char *p, const char *end)
+{
+    const auto at = [p](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    const auto available = static_cast<std::size_t>(end - p);
+    const unsigned char lead = at(0);
+    std::size_t length = 0;
+    unsigned char second_min = 0x80;
+    unsigned char second_max = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            second_min = 0xA0; // overlong below U+0800
+        else if (lead == 0xED)
+            second_max = 0x9F; // U+D800..U+DFFF
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            second_min = 0x90; // overlong below U+10000
+        else if (lead == 0xF4)
+            second_max = 0x8F; // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (available < length || at(1) < second_min || at(1) > second_max)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (!is_continuation(at(i)))
+            return 0;
+    return length;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -208,9 +222,11 @@ struct ParseFailure {
     const char *message;
 };
 
-// An iterative reader: open containers live on `frames_`, their finished
-// elements and members on two shared stacks, so nesting costs no machine
-// stack and each container is built once, at its exact size.
+// An iterative reader: the open containers are a stack of frames, so
+// nesting costs no machine stack, and every value is built in its final
+// place (a container is filled where it already stands in its parent).
+// Outside strings only ASCII is valid JSON, so checking the UTF-8 inside
+// strings checks all of it.
 class Parser {
 public:
     explicit Parser(std::string_view text)
@@ -231,14 +247,15 @@ public:
         }
         skip_whitespace();
         if (p_ != end_)
-            fail("unexpected text after the value");
+            fail("değerden sonra fazladan metin var");
         return std::move(result_);
     }
 
 private:
     struct Frame {
+        Json *container;                 // where the list or object stands
         bool is_object;
-        std::size_t first; // index of its first entry on items_ or members_
+        std::size_t last_child_size = 0; // entries of the last container closed inside
     };
 
     [[noreturn]] void fail(const char *message) const
@@ -250,8 +267,10 @@ private:
 
     void skip_whitespace()
     {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
-            ++p_;
+        const char *p = p_;
+        while (p != end_ && whitespace_bytes[static_cast<unsigned char>(*p)])
+            ++p;
+        p_ = p;
     }
 
     void expect(char c, const char *message)
@@ -270,23 +289,62 @@ private:
         return true;
     }
 
-    // Hands a finished value to the container that is open, or keeps it as
-    // the document.
-    void emit(Json value)
+    // Constructs a value from `args` in the innermost open container (under
+    // the pending key in an object), or as the document.
+    template <typename... Args>
+    Json &add(Args &&...args)
     {
-        if (frames_.empty())
-            result_ = std::move(value);
-        else if (frames_.back().is_object)
-            members_.back().second = std::move(value);
-        else
-            items_.push_back(std::move(value));
+        if (frames_.empty()) {
+            result_ = Json(std::forward<Args>(args)...);
+            return result_;
+        }
+        const Frame &frame = frames_.back();
+        if (frame.is_object)
+            return frame.container->members()
+                .emplace_back(std::piecewise_construct, std::forward_as_tuple(pending_key_),
+                              std::forward_as_tuple(std::forward<Args>(args)...))
+                .second;
+        return frame.container->items().emplace_back(std::forward<Args>(args)...);
     }
 
+    // The parent stays untouched while a child is open, so the pointer to
+    // the child stays valid.
     void open(bool is_object)
     {
         if (frames_.size() >= max_nesting_depth)
-            fail("nesting too deep");
-        frames_.push_back({is_object, is_object ? members_.size() : items_.size()});
+            fail("iç içe geçme çok derin");
+        const std::size_t hint = frames_.empty() ? 0 : std::min(frames_.back().last_child_size, max_capacity_hint);
+        Json *container = nullptr;
+        if (is_object) {
+            container = &add(Json::Object{});
+            container->members().reserve(hint);
+        } else {
+            container = &add(Json::Array{});
+            container->items().reserve(hint);
+        }
+        frames_.push_back({container, is_object});
+    }
+
+    void close()
+    {
+        Json &done = *frames_.back().container;
+        frames_.pop_back();
+        release_spare_room(done);
+        if (!frames_.empty())
+            frames_.back().last_child_size = done.size();
+    }
+
+    // A container that got far less than its sibling's room gives the rest
+    // back, so a list of small containers after a large one stays small.
+    static void release_spare_room(Json &container)
+    {
+        const auto oversized = [](const auto &entries) {
+            return entries.capacity() > 2 * entries.size() + 4;
+        };
+        if (container.is_object() && oversized(container.members()))
+            container.members().shrink_to_fit();
+        else if (container.is_array() && oversized(container.items()))
+            container.items().shrink_to_fit();
     }
 
     // Parses a scalar or an empty container whole (returns false), or opens
@@ -294,14 +352,14 @@ private:
     bool parse_value()
     {
         if (at_end())
-            fail("a value is missing");
+            fail("değer eksik");
         switch (*p_) {
         case '{':
             ++p_;
             skip_whitespace();
             if (!at_end() && *p_ == '}') {
                 ++p_;
-                emit(Json::object());
+                add(Json::Object{});
                 return false;
             }
             open(true);
@@ -312,130 +370,139 @@ private:
             skip_whitespace();
             if (!at_end() && *p_ == ']') {
                 ++p_;
-                emit(Json::array());
+                add(Json::Array{});
                 return false;
             }
             open(false);
             return true;
         case '"':
             ++p_;
-            emit(Json(parse_string_body()));
+            add(parse_string(value_scratch_));
             return false;
         case 't':
-            if (!consume_word("true"))
-                fail("invalid literal");
-            emit(Json(true));
+            add(parse_word("true", true));
             return false;
         case 'f':
-            if (!consume_word("false"))
-                fail("invalid literal");
-            emit(Json(false));
+            add(parse_word("false", false));
             return false;
         case 'n':
-            if (!consume_word("null"))
-                fail("invalid literal");
-            emit(Json());
+            parse_word("null", nullptr);
+            add();
             return false;
         case 'N':
-            if (!consume_word("NaN"))
-                fail("invalid literal");
-            emit(Json(std::numeric_limits<double>::quiet_NaN()));
+            add(parse_word("NaN", std::numeric_limits<double>::quiet_NaN()));
             return false;
         case 'I':
-            if (!consume_word("Infinity"))
-                fail("invalid literal");
-            emit(Json(std::numeric_limits<double>::infinity()));
+            add(parse_word("Infinity", std::numeric_limits<double>::infinity()));
             return false;
         default:
             if (*p_ == '-' || is_digit(*p_)) {
-                emit(parse_number());
+                add(parse_number());
                 return false;
             }
             if (p_ == begin_ && consume_word("\xEF\xBB\xBF")) {
                 p_ = begin_;
-                fail("byte-order mark");
+                fail("dosya bayt sırası işaretiyle (BOM) başlıyor");
             }
-            fail("unexpected character");
+            fail("beklenmeyen karakter");
         }
+    }
+
+    template <typename Value>
+    Value parse_word(std::string_view word, Value value)
+    {
+        if (!consume_word(word))
+            fail("geçersiz sözcük");
+        return value;
     }
 
     // After a value: a separator followed by the start of the next value
     // (returns false, the caller parses it), or the end of the innermost
-    // container, which is built and emitted (returns true).
+    // container, which is closed (returns true).
     bool after_value()
     {
         if (frames_.empty())
             return false;
         skip_whitespace();
         if (at_end())
-            fail("unterminated container");
-        const Frame frame = frames_.back();
-        const char c = *p_++;
+            fail("liste ya da nesne kapanmamış");
+        const bool in_object = frames_.back().is_object;
+        const char c = *p_;
         if (c == ',') {
+            ++p_;
             skip_whitespace();
-            if (frame.is_object)
+            if (in_object)
                 parse_member_key();
             return false;
         }
-        if (frame.is_object && c == '}') {
-            close_object(frame.first);
+        if (c == (in_object ? '}' : ']')) {
+            ++p_;
+            close();
             return true;
         }
-        if (!frame.is_object && c == ']') {
-            close_array(frame.first);
-            return true;
-        }
-        --p_;
-        fail(frame.is_object ? "expected ',' or '}'" : "expected ',' or ']'");
+        fail(in_object ? "',' ya da '}' bekleniyordu" : "',' ya da ']' bekleniyordu");
     }
 
-    void close_object(std::size_t first)
-    {
-        Json::Object members(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(first)),
-                             std::make_move_iterator(members_.end()));
-        members_.resize(first);
-        frames_.pop_back();
-        emit(Json(std::move(members)));
-    }
-
-    void close_array(std::size_t first)
-    {
-        Json::Array items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(first)),
-                          std::make_move_iterator(items_.end()));
-        items_.resize(first);
-        frames_.pop_back();
-        emit(Json(std::move(items)));
-    }
-
-    // The key, the colon and the white space up to the member's value; the
-    // member waits on the stack with a null value.
+    // The key, the colon and the white space up to the member's value.
     void parse_member_key()
     {
         if (at_end() || *p_ != '"')
-            fail("expected a member name in double quotes");
+            fail("çift tırnak içinde bir üye adı bekleniyordu");
         ++p_;
-        members_.emplace_back(parse_string_body(), Json());
+        pending_key_ = parse_string(key_scratch_);
         skip_whitespace();
-        expect(':', "expected ':'");
+        expect(':', "':' bekleniyordu");
         skip_whitespace();
     }
 
+    // Moves over characters that stand for themselves: ASCII other than the
+    // quotation mark, the reverse solidus and controls, and well-formed
+    // UTF-8 sequences. Stops at the end or at a byte that needs a look.
+    // (A local pointer: stores through `p_` would be reloaded after every
+    // byte read, as a char may alias it.)
+    void skip_literal_characters()
+    {
+        const char *p = p_;
+        const char *const end = end_;
+        for (;;) {
+            while (p != end && plain_string_bytes[static_cast<unsigned char>(*p)])
+                ++p;
+            if (p == end)
+                break;
+            const auto lead = static_cast<unsigned char>(*p);
+            if (lead < 0x80)
+                break;
+            // Two-byte sequences (Turkish letters among them) are the common case.
+            if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && is_continuation(static_cast<unsigned char>(p[1]))) {
+                p += 2;
+                continue;
+            }
+            const std::size_t length = utf8_sequence_length(p, end);
+            if (length == 0) {
+                p_ = p;
+                fail("geçersiz UTF-8 bayt dizisi");
+            }
+            p += length;
+        }
+        p_ = p;
+    }
+
     // From after the opening quotation mark to after the closing one. The
-    // input is valid UTF-8 already, so plain runs are copied as they are.
-    std::string parse_string_body()
+    // text is a piece of the input, or kept in `scratch` when it held
+    // escapes.
+    std::string_view parse_string(std::string &scratch)
     {
         const char *run = p_;
-        while (p_ != end_ && !string_stops[static_cast<unsigned char>(*p_)])
-            ++p_;
+        skip_literal_characters();
         if (p_ != end_ && *p_ == '"') {
-            std::string plain(run, p_);
             ++p_;
-            return plain;
+            return std::string_view(run, static_cast<std::size_t>(p_ - 1 - run));
         }
-        std::string text(run, p_);
+        std::string &text = scratch;
+        text.assign(run, p_);
         for (;;) {
             if (at_end())
-                fail("unterminated string");
+                fail("metin kapanmamış");
             const char c = *p_;
             if (c == '"') {
                 ++p_;
@@ -444,12 +511,11 @@ private:
             if (c == '\\') {
                 ++p_;
                 parse_escape(text);
-            } else if (static_cast<unsigned char>(c) < 0x20) {
-                fail("control character in string");
+            } else {
+                fail("metin içinde denetim karakteri var");
             }
             run = p_;
-            while (p_ != end_ && !string_stops[static_cast<unsigned char>(*p_)])
-                ++p_;
+            skip_literal_characters();
             text.append(run, p_);
         }
     }
@@ -457,7 +523,7 @@ private:
     void parse_escape(std::string &text)
     {
         if (at_end())
-            fail("unterminated string");
+            fail("metin kapanmamış");
         const char c = *p_++;
         switch (c) {
         case '"': text.push_back('"'); return;
@@ -471,17 +537,17 @@ private:
         case 'u': break;
         default:
             --p_;
-            fail("invalid escape");
+            fail("geçersiz kaçış dizisi");
         }
         std::uint32_t code_point = parse_hex4();
         if (code_point >= 0xDC00 && code_point <= 0xDFFF)
-            fail("unpaired surrogate escape");
+            fail("eşi olmayan vekil (surrogate) kaçışı");
         if (code_point >= 0xD800 && code_point <= 0xDBFF) {
             if (!consume_word("\\u"))
-                fail("unpaired surrogate escape");
+                fail("eşi olmayan vekil (surrogate) kaçışı");
             const std::uint32_t low = parse_hex4();
             if (low < 0xDC00 || low > 0xDFFF)
-                fail("unpaired surrogate escape");
+                fail("eşi olmayan vekil (surrogate) kaçışı");
             code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
         }
         append_utf8(text, code_point);
@@ -490,12 +556,12 @@ private:
     std::uint32_t parse_hex4()
     {
         if (end_ - p_ < 4)
-            fail("invalid \\u escape");
+            fail("geçersiz \\u kaçışı");
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i) {
             const int digit = hex_value(p_[i]);
             if (digit < 0)
-                fail("invalid \\u escape");
+                fail("geçersiz \\u kaçışı");
             value = value * 16 + static_cast<std::uint32_t>(digit);
         }
         p_ += 4;
@@ -504,8 +570,10 @@ private:
 
     void skip_digits()
     {
-        while (p_ != end_ && is_digit(*p_))
-            ++p_;
+        const char *p = p_;
+        while (p != end_ && is_digit(*p))
+            ++p;
+        p_ = p;
     }
 
     Json parse_number()
@@ -517,11 +585,11 @@ private:
                 return Json(-std::numeric_limits<double>::infinity());
         }
         if (at_end() || !is_digit(*p_))
-            fail("invalid number");
+            fail("geçersiz sayı");
         if (*p_ == '0') {
             ++p_;
             if (!at_end() && is_digit(*p_))
-                fail("leading zero in number");
+                fail("sayının başında sıfır var");
         } else {
             skip_digits();
         }
@@ -529,7 +597,7 @@ private:
         if (!at_end() && *p_ == '.') {
             ++p_;
             if (at_end() || !is_digit(*p_))
-                fail("digits expected after the point");
+                fail("noktadan sonra rakam bekleniyordu");
             skip_digits();
             is_integer = false;
         }
@@ -538,7 +606,7 @@ private:
             if (!at_end() && (*p_ == '+' || *p_ == '-'))
                 ++p_;
             if (at_end() || !is_digit(*p_))
-                fail("digits expected in the exponent");
+                fail("üste rakam bekleniyordu");
             skip_digits();
             is_integer = false;
         }
@@ -559,8 +627,9 @@ private:
     const char *p_;
     const char *end_;
     std::vector<Frame> frames_;
-    std::vector<Json> items_;
-    std::vector<Json::Member> members_;
+    std::string_view pending_key_; // in an object: the key of the value to come
+    std::string key_scratch_;
+    std::string value_scratch_;
     Json result_;
 };
 
@@ -568,12 +637,6 @@ private:
 
 std::optional<Json> parse_json(std::string_view utf8, JsonError *error)
 {
-    const std::size_t invalid_at = find_invalid_utf8(utf8);
-    if (invalid_at != std::string_view::npos) {
-        if (error)
-            *error = {invalid_at, "invalid UTF-8"};
-        return std::nullopt;
-    }
     try {
         return Parser(utf8).parse_document();
     } catch (const ParseFailure &failure) {
@@ -604,28 +667,40 @@ constexpr std::array<char, 256> escapes = [] {
     return table;
 }();
 
+// Writes into a buffer that grows ahead of need, so that each piece is a
+// plain copy through a pointer.
 class Writer {
 public:
     // Without a line end, the compact form.
-    Writer(std::string &out, std::optional<std::string_view> line_end)
-        : out_(out), compact_(!line_end), line_end_(line_end.value_or(std::string_view{}))
+    explicit Writer(std::optional<std::string_view> line_end)
+        : compact_(!line_end), line_end_(line_end.value_or(std::string_view{}))
     {
+    }
+
+    // Sizes the buffer once for the whole text, so that no growth copies it
+    // and only the pages the text needs get touched.
+    void expect_size_of(const Json &value) { buffer_.resize(size_bound(value, 0)); }
+
+    std::string finish() &&
+    {
+        buffer_.resize(used_);
+        return std::move(buffer_);
     }
 
     void write(const Json &value, std::size_t depth)
     {
         switch (value.kind()) {
         case Json::Kind::Null:
-            out_ += "null";
+            put("null");
             return;
         case Json::Kind::Boolean:
-            out_ += value.as_bool() ? "true" : "false";
+            put(value.as_bool() ? std::string_view("true") : std::string_view("false"));
             return;
         case Json::Kind::Integer:
             write_integer(value.as_integer());
             return;
         case Json::Kind::BigInteger:
-            out_ += value.big_integer_digits();
+            put(value.big_integer_digits());
             return;
         case Json::Kind::Double:
             write_double(value.as_double());
@@ -643,123 +718,190 @@ public:
     }
 
 private:
-    bool compact() const { return compact_; }
+    // The text's length, exact but for escapes and doubles, which may take
+    // more or fewer bytes than counted here.
+    std::size_t size_bound(const Json &value, std::size_t depth) const
+    {
+        switch (value.kind()) {
+        case Json::Kind::Null:
+        case Json::Kind::Boolean:
+            return 5;
+        case Json::Kind::Integer:
+            return 20;
+        case Json::Kind::BigInteger:
+            return value.big_integer_digits().size();
+        case Json::Kind::Double:
+            return 24;
+        case Json::Kind::String:
+            return value.as_string().size() + 2;
+        case Json::Kind::Array: {
+            const std::size_t per_entry = compact_ ? 1 : line_end_.size() + 2 * (depth + 1) + 1;
+            std::size_t total = 2 + (compact_ ? 0 : line_end_.size() + 2 * depth);
+            for (const Json &item : value.items())
+                total += per_entry + size_bound(item, depth + 1);
+            return total;
+        }
+        case Json::Kind::Object: {
+            const std::size_t per_entry = compact_ ? 4 : line_end_.size() + 2 * (depth + 1) + 5;
+            std::size_t total = 2 + (compact_ ? 0 : line_end_.size() + 2 * depth);
+            for (const auto &[key, member_value] : value.members())
+                total += per_entry + key.size() + size_bound(member_value, depth + 1);
+            return total;
+        }
+        }
+        return 0;
+    }
+
+    // Room for `count` more bytes; returns where they go.
+    char *room(std::size_t count)
+    {
+        if (buffer_.size() - used_ < count)
+            grow(count);
+        return buffer_.data() + used_;
+    }
+
+    void grow(std::size_t count)
+    {
+        buffer_.resize(std::max(buffer_.size() + buffer_.size() / 2, used_ + count + 4096));
+    }
+
+    void advance_to(const char *end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
+    void put(std::string_view text)
+    {
+        char *out = room(text.size());
+        std::memcpy(out, text.data(), text.size());
+        used_ += text.size();
+    }
+
+    void put(char c)
+    {
+        *room(1) = c;
+        ++used_;
+    }
 
     void break_line(std::size_t depth)
     {
-        out_ += line_end_;
-        out_.append(2 * depth, ' ');
+        if (compact_)
+            return;
+        const std::size_t indent = 2 * depth;
+        char *out = room(line_end_.size() + indent);
+        std::memcpy(out, line_end_.data(), line_end_.size());
+        std::memset(out + line_end_.size(), ' ', indent);
+        used_ += line_end_.size() + indent;
     }
 
     void write_array(const Json::Array &items, std::size_t depth)
     {
         if (items.empty()) {
-            out_ += "[]";
+            put("[]");
             return;
         }
-        out_.push_back('[');
-        bool first = true;
-        for (const Json &item : items) {
-            if (!first)
-                out_.push_back(',');
-            first = false;
-            if (!compact())
-                break_line(depth + 1);
-            write(item, depth + 1);
+        put('[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                put(',');
+            break_line(depth + 1);
+            write(items[i], depth + 1);
         }
-        if (!compact())
-            break_line(depth);
-        out_.push_back(']');
+        break_line(depth);
+        put(']');
     }
 
     void write_object(const Json::Object &members, std::size_t depth)
     {
         if (members.empty()) {
-            out_ += "{}";
+            put("{}");
             return;
         }
-        out_.push_back('{');
-        bool first = true;
-        for (const auto &[key, member_value] : members) {
-            if (!first)
-                out_.push_back(',');
-            first = false;
-            if (!compact())
-                break_line(depth + 1);
-            write_string(key);
-            out_ += compact() ? ":" : ": ";
-            write(member_value, depth + 1);
+        put('{');
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0)
+                put(',');
+            break_line(depth + 1);
+            write_string(members[i].first);
+            put(compact_ ? std::string_view(":") : std::string_view(": "));
+            write(members[i].second, depth + 1);
         }
-        if (!compact())
-            break_line(depth);
-        out_.push_back('}');
+        break_line(depth);
+        put('}');
     }
 
     void write_integer(std::int64_t value)
     {
-        char buffer[24];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, written.ptr);
+        char *out = room(24);
+        advance_to(std::to_chars(out, out + 24, value).ptr);
     }
 
     void write_double(double value)
     {
         if (std::isnan(value))
-            out_ += "NaN";
+            put("NaN");
         else if (std::isinf(value))
-            out_ += value < 0 ? "-Infinity" : "Infinity";
+            put(value < 0 ? std::string_view("-Infinity") : std::string_view("Infinity"));
         else
-            out_ += format_double(value);
+            put(format_double(value));
     }
 
     void write_string(const std::string &text)
     {
-        out_.push_back('"');
-        const char *p = text.data();
-        const char *const end = p + text.size();
-        while (p != end) {
-            const char *run = p;
-            while (p != end && escapes[static_cast<unsigned char>(*p)] == 0)
-                ++p;
-            out_.append(run, p);
-            if (p == end)
-                break;
-            write_escape(*p++);
+        char *out = room(text.size() + 2);
+        *out++ = '"';
+        const char *in = text.data();
+        const char *const end = in + text.size();
+        while (in != end) {
+            if (end - in >= 8) {
+                const std::uint64_t word = load8(in);
+                if (has_special_byte(word) == 0) {
+                    std::memcpy(out, &word, sizeof word);
+                    in += 8;
+                    out += 8;
+                    continue;
+                }
+            }
+            const char c = *in++;
+            const char escape = escapes[static_cast<unsigned char>(c)];
+            if (escape == 0) {
+                *out++ = c;
+                continue;
+            }
+            // Each byte left may take six (\u00xx), and the closing mark.
+            advance_to(out);
+            out = room(6 * static_cast<std::size_t>(end - in) + 7);
+            *out++ = '\\';
+            *out++ = escape;
+            if (escape == 'u') {
+                constexpr char hex[] = "0123456789abcdef";
+                const auto byte = static_cast<unsigned char>(c);
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hex[byte >> 4];
+                *out++ = hex[byte & 0xF];
+            }
         }
-        out_.push_back('"');
+        *out++ = '"';
+        advance_to(out);
     }
 
-    void write_escape(char c)
-    {
-        const char escape = escapes[static_cast<unsigned char>(c)];
-        out_.push_back('\\');
-        out_.push_back(escape);
-        if (escape == 'u') {
-            constexpr char hex[] = "0123456789abcdef";
-            const auto byte = static_cast<unsigned char>(c);
-            out_ += "00";
-            out_.push_back(hex[byte >> 4]);
-            out_.push_back(hex[byte & 0xF]);
-        }
-    }
-
-    std::string &out_;
     bool compact_;
     std::string_view line_end_;
+    std::string buffer_;
+    std::size_t used_ = 0;
 };
 
 } // namespace
 
 std::string write_json(const Json &value, std::string_view line_end)
 {
-    std::string out;
-    Writer(out, line_end).write(value, 0);
-    return out;
+    Writer writer(line_end);
+    writer.expect_size_of(value);
+    writer.write(value, 0);
+    return std::move(writer).finish();
 }
 
 std::string write_json_compact(const Json &value)
 {
-    std::string out;
-    Writer(out, std::nullopt).write(value, 0);
-    return out;
+    Writer writer(std::nullopt);
+    writer.write(value, 0);
+    return std::move(writer).finish();
 }

@@ -26,9 +26,9 @@ public:
     Json(int value) : value_(std::int64_t{value}) {}
     Json(std::int64_t value) : value_(value) {}
     Json(double value) : value_(value) {}
-    Json(const char *text) : value_(std::string(text)) {}
+    Json(const char *text) : value_(std::in_place_type<std::string>, text) {}
     Json(std::string text) : value_(std::move(text)) {}
-    Json(std::string_view text) : value_(std::string(text)) {}
+    Json(std::string_view text) : value_(std::in_place_type<std::string>, text) {}
     Json(Array items) : value_(std::move(items)) {}
     Json(Object members) : value_(std::move(members)) {}
 
