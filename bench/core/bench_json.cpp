@@ -1,0 +1,135 @@
+// Timing of the data file's two directions on a document of 100,000
+// records (about 20 MB): writing the text, the whole save through the
+// program's own path, parsing the text and the whole load from the file.
+#include "bench/core/data_document_generator.h"
+
+#include "core/identity.h"
+#include "core/json.h"
+#include "core/line_end.h"
+#include "core/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace {
+
+const Json &document()
+{
+    static const Json generated = generate_data_document();
+    return generated;
+}
+
+const std::string &document_text()
+{
+    static const std::string text = write_json(document(), line_end());
+    return text;
+}
+
+void set_document_bytes(benchmark::State &state)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
+                            * static_cast<std::int64_t>(document_text().size()));
+}
+
+void BM_write_json(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::string text = write_json(document(), line_end());
+        benchmark::DoNotOptimize(text.data());
+    }
+    set_document_bytes(state);
+}
+
+// save_data: the folder check, the text and the atomic replacement of the
+// data file, as every change in the program does it.
+void BM_save_data(benchmark::State &state)
+{
+    for (auto _ : state)
+        save_data(document());
+    set_document_bytes(state);
+}
+
+// The parsed tree is freed outside the timed part: at start-up it lives on.
+void BM_parse_json(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::optional<Json> parsed = parse_json(document_text());
+        benchmark::DoNotOptimize(parsed);
+        state.PauseTiming();
+        if (!parsed)
+            state.SkipWithError("the generated document did not parse");
+        parsed.reset();
+        state.ResumeTiming();
+    }
+    set_document_bytes(state);
+}
+
+void BM_load_json(benchmark::State &state)
+{
+    const Json fallback = default_document();
+    for (auto _ : state) {
+        std::optional<Json> loaded = load_json(DATA_FILE, fallback);
+        benchmark::DoNotOptimize(loaded);
+        state.PauseTiming();
+        if (loaded->size() != document().size() || *loaded == fallback)
+            state.SkipWithError("the data file did not load");
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    set_document_bytes(state);
+}
+
+// Reads the data file the way the window does at start-up.
+void BM_load_document(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::optional<LoadedDocument> loaded = load_document(DATA_FILE);
+        benchmark::DoNotOptimize(loaded);
+        state.PauseTiming();
+        if (loaded->state != LoadedDocument::State::Loaded)
+            state.SkipWithError("the data file did not load");
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    set_document_bytes(state);
+}
+
+void timed(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_write_json)->Apply(timed);
+BENCHMARK(BM_save_data)->Apply(timed);
+BENCHMARK(BM_parse_json)->Apply(timed);
+BENCHMARK(BM_load_json)->Apply(timed);
+BENCHMARK(BM_load_document)->Apply(timed);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The data folder lives in a scratch folder for the run.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    qputenv("APPDATA", QDir::toNativeSeparators(scratch.path()).toLocal8Bit());
+    init_data_paths();
+
+    save_data(document());
+    std::printf("document: %zu bytes, file %s\n", document_text().size(), qPrintable(DATA_FILE));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
