@@ -1,0 +1,108 @@
+#!/bin/bash
+# Takes the README pictures in docs/ from a run of Tarvelo on the sample data
+# (tools/sample_data.py) under Xvfb, using it as a person would: it adds a
+# bill item by typing, imports the sample drawing through the DXF page's file
+# dialog, then starts the program again and pictures the pages.
+#
+# Usage: tools/take_screenshots.sh [PROGRAM]   (default: build/release/tarvelo,
+#        which tools/run.sh builds). Needs xvfb-run, xdotool and ImageMagick.
+set -eu
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" != --inside ]; then
+    program="$(realpath "${1:-$here/build/release/tarvelo}")"
+    [ -x "$program" ] || { echo "take_screenshots: $program is not built" >&2; exit 1; }
+    # A plain folder name, since the settings page shows the data folder.
+    scratch="${TMPDIR:-/tmp}/tarvelo-ornek"
+    mkdir "$scratch" || { echo "take_screenshots: remove $scratch first" >&2; exit 1; }
+    trap 'rm -rf "$scratch"' EXIT
+    python3 "$here/tools/sample_data.py" --appdata "$scratch" --dxf "$scratch/ornek_kat_plani.dxf" >/dev/null
+    xvfb-run -a -s "-screen 0 1500x900x24" "$0" --inside "$program" "$scratch"
+    exit
+fi
+
+program=$2
+scratch=$3
+docs="$here/docs"
+mkdir -p "$docs"
+
+# Places in the 1380 x 820 main window.
+menu_x=90
+menu_home=179
+menu_metraj=311
+menu_dxf=355
+menu_settings=751
+metraj_inputs_y=159
+metraj_inputs_x=(400 585 770 955 1138)
+metraj_add_x=1285
+dxf_button=(825 139)
+
+start() {
+    APPDATA="$scratch" QT_QPA_PLATFORM=xcb "$program" >>"$scratch/program.log" 2>&1 &
+    pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Tarvelo$' 2>/dev/null | head -n 1)" || true
+        [ -n "$window" ] && break
+        sleep 0.2
+    done
+    [ -n "$window" ] || { echo "take_screenshots: no window" >&2; exit 1; }
+    sleep 1.5
+}
+
+click() {
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 0.6
+}
+
+shoot() {
+    # No pointer in the picture: it rests outside the window.
+    xdotool mousemove 1450 880
+    sleep 0.4
+    import -window "$window" "$docs/$1"
+    echo "docs/$1"
+}
+
+stop() {
+    python3 "$here/tests/packaging/close_window.py" "$window"
+    wait "$pid"
+}
+
+# First run: add a bill item by typing, import the drawing.
+start
+click "$menu_x" "$menu_metraj"
+item=("15.300.1001" "Dış cephe boyası" "m²" "812,4" "96,5")
+for i in "${!item[@]}"; do
+    click "${metraj_inputs_x[$i]}" "$metraj_inputs_y"
+    xdotool type --delay 20 "${item[$i]}"
+done
+click "$metraj_add_x" "$metraj_inputs_y"
+
+click "$menu_x" "$menu_dxf"
+click "${dxf_button[@]}"
+dialog=""
+for _ in $(seq 50); do
+    dialog="$(xdotool search --onlyvisible --name '^DXF Se' 2>/dev/null | head -n 1)" || true
+    [ -n "$dialog" ] && break
+    sleep 0.2
+done
+[ -n "$dialog" ] || { echo "take_screenshots: no file dialog" >&2; exit 1; }
+# Without a window manager the keys go to the window under the pointer.
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 12))
+sleep 0.5
+xdotool type --delay 10 "$scratch/ornek_kat_plani.dxf"
+xdotool key Return
+sleep 1.5
+shoot dxf.png
+stop
+
+# Second run: the pages as the next start shows them.
+start
+shoot screenshot.png
+click "$menu_x" "$menu_metraj"
+shoot metraj.png
+click "$menu_x" "$menu_settings"
+shoot ayarlar.png
+click "$menu_x" "$menu_home"
+stop
