@@ -780,15 +780,26 @@ private:
         ++used_;
     }
 
+    // The line end and the indentation, copied in blocks of 16 bytes from a
+    // prepared text: the bytes past the wanted length are written over by
+    // what follows.
     void break_line(std::size_t depth)
     {
         if (compact_)
             return;
-        const std::size_t indent = 2 * depth;
-        char *out = room(line_end_.size() + indent);
-        std::memcpy(out, line_end_.data(), line_end_.size());
-        std::memset(out + line_end_.size(), ' ', indent);
-        used_ += line_end_.size() + indent;
+        const std::size_t length = line_end_.size() + 2 * depth;
+        if (line_start_.size() < length + 16)
+            prepare_line_start(length + 16);
+        char *out = room(length + 16);
+        for (std::size_t done = 0; done < length; done += 16)
+            std::memcpy(out + done, line_start_.data() + done, 16);
+        used_ += length;
+    }
+
+    void prepare_line_start(std::size_t length)
+    {
+        line_start_.assign(line_end_);
+        line_start_.resize(std::max(length, 2 * line_start_.capacity()), ' ');
     }
 
     void write_array(const Json::Array &items, std::size_t depth)
@@ -885,6 +896,7 @@ private:
 
     bool compact_;
     std::string_view line_end_;
+    std::string line_start_; // the line end, then blanks
     std::string buffer_;
     std::size_t used_ = 0;
 };

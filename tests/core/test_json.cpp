@@ -152,6 +152,8 @@ private Q_SLOTS:
     void error_offsets();
     void deep_nesting_is_refused();
     void moderate_nesting_round_trips();
+    void deep_layout_data();
+    void deep_layout();
     void compact_form_data();
     void compact_form();
     void members_keep_their_order();
@@ -478,6 +480,44 @@ void TestJson::moderate_nesting_round_trips()
     const std::optional<Json> value = parse_json(text);
     QVERIFY(value);
     QCOMPARE(bytes(write_json_compact(*value)), bytes(text));
+}
+
+void TestJson::deep_layout_data()
+{
+    QTest::addColumn<QByteArray>("line_end");
+    QTest::addColumn<int>("depth");
+    for (const int depth : {1, 7, 8, 9, 40, 300}) {
+        QTest::addRow("LF, %d levels", depth) << QByteArray("\n") << depth;
+        QTest::addRow("CR LF, %d levels", depth) << QByteArray("\r\n") << depth;
+    }
+}
+
+// Lists and objects nested in turn, each line indented two blanks deeper.
+void TestJson::deep_layout()
+{
+    QFETCH(QByteArray, line_end);
+    QFETCH(int, depth);
+    Json value("end");
+    for (int level = depth - 1; level >= 0; --level) {
+        Json container = level % 2 ? Json::object() : Json::array();
+        if (container.is_object())
+            container.set("k", std::move(value));
+        else
+            container.push_back(std::move(value));
+        value = std::move(container);
+    }
+    QByteArray expected;
+    for (int level = 0; level < depth; ++level) {
+        if (level > 0)
+            expected += QByteArray(2 * level, ' ') + (level % 2 ? "" : "\"k\": ");
+        expected += (level % 2 ? "{" : "[") + line_end;
+    }
+    expected += QByteArray(2 * depth, ' ') + (depth % 2 ? "" : "\"k\": ") + "\"end\"";
+    for (int level = depth - 1; level >= 0; --level)
+        expected += line_end + QByteArray(2 * level, ' ') + (level % 2 ? "}" : "]");
+
+    const std::string written = write_json(value, std::string_view(line_end.constData(), std::size_t(line_end.size())));
+    QCOMPARE(bytes(written), expected);
 }
 
 void TestJson::compact_form_data()
