@@ -1,0 +1,268 @@
+// Writes that fail: under a file size limit, and into a folder the writer
+// may not change. Each runs in a probe process started with the obstacle in
+// place; the failure must be reported, the earlier file must stay whole,
+// nothing may be left behind, and the value in memory must not change. The
+// same runs without an obstacle show that the setting up is sound.
+
+#include "core/json.h"
+#include "core/line_end.h"
+#include "tests/reliability/growing_document.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+enum class Obstacle { None, SizeLimit, ReadOnlyFolder };
+
+#ifdef Q_OS_UNIX
+constexpr rlim_t size_limit = 4096;
+constexpr uid_t nobody = 65534;
+#endif
+constexpr int cannot_drop_privileges = 77;
+
+QByteArray document_bytes(std::size_t records)
+{
+    const std::string text = write_json(growing_document(records), line_end());
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray bytes_of(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QStringList files_in(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+bool running_as_root()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+void set_mode(const QString &path, QFileDevice::Permissions mode)
+{
+    if (!QFile::setPermissions(path, mode))
+        qFatal("cannot set the mode of %s", qPrintable(path));
+}
+
+const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+    | QFileDevice::ExeOther;
+const QFileDevice::Permissions closed_folder = open_folder & ~QFileDevice::Permissions(QFileDevice::WriteOwner);
+
+// The files of one run: the earlier file that the write aims at, and the
+// folder that must look the same afterwards when the write fails.
+struct Scene {
+    QTemporaryDir root;
+    QString appdata;
+    QString data_dir;
+    QString data_file;
+    QString out;
+
+    Scene()
+    {
+        if (!root.isValid())
+            qFatal("no scratch folder");
+        // The probe may run as another user: every folder on the way must
+        // be open to it.
+        set_mode(root.path(), open_folder);
+        appdata = root.filePath(QStringLiteral("appdata"));
+        data_dir = appdata + QStringLiteral("/Brelvok/Tarvelo");
+        data_file = data_dir + QStringLiteral("/data.json");
+        out = root.filePath(QStringLiteral("out"));
+        for (const QString &folder : {appdata, appdata + QStringLiteral("/Brelvok"), data_dir, out}) {
+            QDir().mkpath(folder);
+            set_mode(folder, open_folder);
+        }
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
+
+class TestFailedWrites : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void write_fails_cleanly_data();
+    void write_fails_cleanly();
+};
+
+void TestFailedWrites::write_fails_cleanly_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<Obstacle>("obstacle");
+
+    const QStringList operations = {"save_json",     "write_file_atomically", "copy_file_with_metadata",
+                                    "save_document", "backup_data",           "restore_data"};
+    const QList<QPair<const char *, Obstacle>> obstacles = {{"no obstacle", Obstacle::None},
+                                                            {"file size limit", Obstacle::SizeLimit},
+                                                            {"read-only folder", Obstacle::ReadOnlyFolder}};
+    for (const QString &operation : operations)
+        for (const auto &[name, obstacle] : obstacles)
+            QTest::addRow("%s, %s", qPrintable(operation), name) << operation << obstacle;
+}
+
+void TestFailedWrites::write_fails_cleanly()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs per-process file size limits and POSIX permissions");
+#else
+    QFETCH(QString, operation);
+    QFETCH(Obstacle, obstacle);
+
+    Scene scene;
+    const QByteArray small_document = document_bytes(2);
+    const QByteArray big_document = document_bytes(40);
+    QVERIFY(small_document.size() < qsizetype(size_limit) && big_document.size() > qsizetype(size_limit));
+
+    // What the operation writes over, what its arguments are, and which
+    // folder it writes in.
+    QString target;
+    QString folder = scene.out;
+    QStringList arguments{operation};
+    if (operation == QLatin1String("save_json")) {
+        target = scene.out + QStringLiteral("/data.json");
+        write_bytes(target, small_document);
+        arguments << target;
+    } else if (operation == QLatin1String("write_file_atomically")) {
+        target = scene.out + QStringLiteral("/file.bin");
+        write_bytes(target, "earlier content");
+        arguments << target;
+    } else if (operation == QLatin1String("copy_file_with_metadata")) {
+        const QString source = scene.root.filePath(QStringLiteral("source.bin"));
+        write_bytes(source, QByteArray(64 * 1024, 's'));
+        target = scene.out + QStringLiteral("/copy.bin");
+        write_bytes(target, "earlier copy");
+        arguments << source << target;
+    } else if (operation == QLatin1String("save_document")) {
+        target = scene.data_file;
+        folder = scene.data_dir;
+        write_bytes(target, small_document);
+    } else if (operation == QLatin1String("backup_data")) {
+        write_bytes(scene.data_file, big_document);
+        target = scene.out + QStringLiteral("/yedek.json");
+        write_bytes(target, small_document);
+        arguments << target;
+    } else if (operation == QLatin1String("restore_data")) {
+        const QString source = scene.root.filePath(QStringLiteral("yedek.json"));
+        write_bytes(source, big_document);
+        target = scene.data_file;
+        folder = scene.data_dir;
+        write_bytes(target, small_document);
+        arguments << source;
+    }
+    const QByteArray earlier = bytes_of(target);
+    const QStringList files_before = files_in(folder);
+
+    const bool drop_privileges = obstacle == Obstacle::ReadOnlyFolder && running_as_root();
+    if (obstacle == Obstacle::ReadOnlyFolder) {
+        // The file itself stays writable to the probe: only the folder
+        // stands in the way of replacing it atomically.
+        if (drop_privileges)
+            QVERIFY(chown(QFile::encodeName(target).constData(), nobody, nobody) == 0);
+        set_mode(folder, closed_folder);
+    }
+
+    QProcess probe;
+    probe.setProgram(QStringLiteral(WRITE_PROBE));
+    probe.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), scene.appdata);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.setChildProcessModifier([obstacle, drop_privileges] {
+        if (obstacle == Obstacle::SizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = size_limit;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(cannot_drop_privileges);
+        }
+        if (drop_privileges && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(cannot_drop_privileges);
+    });
+    probe.start();
+    const bool finished = probe.waitForFinished(60000);
+    set_mode(folder, open_folder);
+    QVERIFY2(finished, "the probe did not end");
+    if (probe.exitCode() == cannot_drop_privileges)
+        QSKIP("the probe could not be started with the obstacle in place");
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, qPrintable(errors));
+    const QStringList facts = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    qInfo("%s%s", qPrintable(facts.join(QStringLiteral(" | "))),
+          drop_privileges ? " (run as nobody)" : "");
+
+    const bool reports_itself = operation == QLatin1String("save_document")
+        || operation == QLatin1String("backup_data") || operation == QLatin1String("restore_data");
+    const QString critical_box = QStringLiteral("box %1 ").arg(int(QMessageBox::Critical));
+    const QString information_box = QStringLiteral("box %1 ").arg(int(QMessageBox::Information));
+    const auto has_fact = [&facts](const QString &fact) { return facts.contains(fact); };
+    const auto has_fact_starting = [&facts](const QString &start) {
+        return std::any_of(facts.begin(), facts.end(), [&start](const QString &fact) { return fact.startsWith(start); });
+    };
+
+    if (obstacle == Obstacle::None) {
+        QVERIFY(!has_fact_starting(critical_box));
+        if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
+            QVERIFY(has_fact(QStringLiteral("returned 1")));
+        else if (operation == QLatin1String("backup_data"))
+            QVERIFY(has_fact_starting(information_box));
+        else
+            QVERIFY(has_fact(QStringLiteral("written")));
+        QVERIFY2(bytes_of(target) != earlier, "the write did not reach the file");
+        return;
+    }
+
+    if (reports_itself) {
+        QVERIFY2(has_fact_starting(critical_box), "no critical box");
+        QVERIFY2(std::any_of(facts.begin(), facts.end(),
+                             [&](const QString &fact) { return fact.startsWith(critical_box) && fact.contains(target); }),
+                 "the box does not name the file");
+        if (operation != QLatin1String("backup_data"))
+            QVERIFY(has_fact(QStringLiteral("returned 0")));
+    } else {
+        QVERIFY2(has_fact(QStringLiteral("error ") + target), "no FileError for the target");
+    }
+    if (operation == QLatin1String("save_json") || operation == QLatin1String("save_document"))
+        QVERIFY2(has_fact(QStringLiteral("unchanged")), "the document in memory changed");
+    QCOMPARE(bytes_of(target), earlier);
+    QCOMPARE(files_in(folder), files_before);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestFailedWrites)
+#include "test_failed_writes.moc"
