@@ -780,20 +780,26 @@ private:
         ++used_;
     }
 
-    // The line end and the indentation, copied in blocks of 16 bytes from a
-    // prepared text: the bytes past the wanted length are written over by
-    // what follows.
-    void break_line(std::size_t depth)
+    // Opens the line of an entry or of a closing bracket: the comma after
+    // the entry before, the line end and the indentation. The line start is
+    // copied in blocks of 16 bytes from a prepared text; the bytes past its
+    // length are written over by what follows.
+    void start_line(bool after_entry, std::size_t depth)
     {
-        if (compact_)
+        if (compact_) {
+            if (after_entry)
+                put(',');
             return;
+        }
         const std::size_t length = line_end_.size() + 2 * depth;
         if (line_start_.size() < length + 16)
             prepare_line_start(length + 16);
-        char *out = room(length + 16);
+        char *out = room(length + 17);
+        if (after_entry)
+            *out++ = ',';
         for (std::size_t done = 0; done < length; done += 16)
             std::memcpy(out + done, line_start_.data() + done, 16);
-        used_ += length;
+        advance_to(out + length);
     }
 
     void prepare_line_start(std::size_t length)
@@ -809,13 +815,13 @@ private:
             return;
         }
         put('[');
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i > 0)
-                put(',');
-            break_line(depth + 1);
-            write(items[i], depth + 1);
+        bool after_entry = false;
+        for (const Json &item : items) {
+            start_line(after_entry, depth + 1);
+            after_entry = true;
+            write(item, depth + 1);
         }
-        break_line(depth);
+        start_line(false, depth);
         put(']');
     }
 
@@ -825,16 +831,17 @@ private:
             put("{}");
             return;
         }
+        const std::string_view colon = compact_ ? std::string_view(":") : std::string_view(": ");
         put('{');
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i > 0)
-                put(',');
-            break_line(depth + 1);
-            write_string(members[i].first);
-            put(compact_ ? std::string_view(":") : std::string_view(": "));
-            write(members[i].second, depth + 1);
+        bool after_entry = false;
+        for (const auto &[key, member_value] : members) {
+            start_line(after_entry, depth + 1);
+            after_entry = true;
+            write_string(key);
+            put(colon);
+            write(member_value, depth + 1);
         }
-        break_line(depth);
+        start_line(false, depth);
         put('}');
     }
 
