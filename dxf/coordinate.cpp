@@ -1,0 +1,343 @@
+#include "dxf/coordinate.h"
+
+#include "core/numbers.h"
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+// A drawing holds millions of coordinates, nearly all plain numerals such as
+// 2497.319755226862, and converting them is most of the work of a take-off.
+// Such a numeral is a whole number M of at most nineteen digits divided by
+// 10^k, k <= 22. For M <= 2^53 one division of exact doubles gives the
+// correctly rounded quotient (Clinger's fast path). Above, the quotient of
+// the rounded M is at most a couple of units in the last place off, and
+// comparing the numeral exactly with the halfway points around that guess,
+// in 128-bit integers, finds the correctly rounded double in a step or two.
+
+namespace {
+
+constexpr double POWERS_OF_TEN[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
+constexpr std::uint64_t POWERS_OF_FIVE[] = {
+    1ULL,
+    5ULL,
+    25ULL,
+    125ULL,
+    625ULL,
+    3125ULL,
+    15625ULL,
+    78125ULL,
+    390625ULL,
+    1953125ULL,
+    9765625ULL,
+    48828125ULL,
+    244140625ULL,
+    1220703125ULL,
+    6103515625ULL,
+    30517578125ULL,
+    152587890625ULL,
+    762939453125ULL,
+    3814697265625ULL,
+    19073486328125ULL,
+    95367431640625ULL,
+    476837158203125ULL,
+    2384185791015625ULL,
+};
+
+constexpr int MAX_DIGITS = 19;
+constexpr std::uint64_t EXACT_LIMIT = std::uint64_t{1} << 53;
+constexpr std::uint64_t HIDDEN_BIT = std::uint64_t{1} << 52;
+constexpr std::uint64_t FRACTION_MASK = HIDDEN_BIT - 1;
+
+// Unsigned 128-bit arithmetic, only as much as the rounding check needs.
+struct U128 {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+
+    friend bool operator<(const U128 &a, const U128 &b)
+    {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    }
+    friend bool operator==(const U128 &a, const U128 &b) = default;
+};
+
+U128 multiply(std::uint64_t a, std::uint64_t b)
+{
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Product = unsigned __int128;
+    const Product product = static_cast<Product>(a) * b;
+    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
+    const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
+    const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
+    const std::uint64_t low_low = a_low * b_low;
+    const std::uint64_t low_high = a_low * b_high;
+    const std::uint64_t high_low = a_high * b_low;
+    const std::uint64_t high_high = a_high * b_high;
+    const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
+    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+            (middle << 32) | (low_low & 0xFFFFFFFFu)};
+#endif
+}
+
+// `value` shifted left by 0 to 127 places; false when it does not fit.
+bool shift_left(U128 &value, int shift)
+{
+    if (shift == 0)
+        return true;
+    if (shift < 64) {
+        if ((value.high >> (64 - shift)) != 0)
+            return false;
+        value = {(value.high << shift) | (value.low >> (64 - shift)), value.low << shift};
+        return true;
+    }
+    if (value.high != 0 || (shift > 64 && (value.low >> (128 - shift)) != 0))
+        return false;
+    value = {value.low << (shift - 64), 0};
+    return true;
+}
+
+// Where m / 10^k lies against n * 2^c: -1 below, 0 on it, 1 above. Both
+// sides are multiplied by 5^k * 2^k and the power of two goes to the side
+// where it fits.
+int compare_numeral(std::uint64_t m, int k, std::uint64_t n, int c)
+{
+    U128 left{0, m};
+    U128 right = multiply(n, POWERS_OF_FIVE[k]);
+    const int shift = c + k;
+    if (shift >= 128 || -shift >= 128)
+        return shift > 0 ? -1 : 1;
+    if (shift >= 0 ? !shift_left(right, shift) : !shift_left(left, -shift))
+        return shift >= 0 ? -1 : 1;
+    return left == right ? 0 : (left < right ? -1 : 1);
+}
+
+// The double nearest to m / 10^k (ties to even), for m > 2^53; false in
+// the unexpected case that the first guess is more than a few steps off.
+bool round_quotient(std::uint64_t m, int k, double &result)
+{
+    double guess = static_cast<double>(m) / POWERS_OF_TEN[k];
+    for (int step = 0; step < 4; ++step) {
+        // The guess is a positive normal double f * 2^b, 2^52 <= f < 2^53.
+        const auto bits = std::bit_cast<std::uint64_t>(guess);
+        const std::uint64_t f = (bits & FRACTION_MASK) | HIDDEN_BIT;
+        const int b = static_cast<int>(bits >> 52) - 1075;
+        const bool odd = (f & 1) != 0;
+        const int above = compare_numeral(m, k, 2 * f + 1, b - 1);
+        if (above > 0 || (above == 0 && odd)) {
+            guess = std::bit_cast<double>(bits + 1);
+            continue;
+        }
+        // Below a power of two the doubles lie twice as close.
+        const int below = f == HIDDEN_BIT ? compare_numeral(m, k, 4 * f - 1, b - 2)
+                                          : compare_numeral(m, k, 2 * f - 1, b - 1);
+        if (below < 0 || (below == 0 && odd)) {
+            guess = std::bit_cast<double>(bits - 1);
+            continue;
+        }
+        result = guess;
+        return true;
+    }
+    return false;
+}
+
+// The double nearest to m / 10^k, k <= 19.
+bool quotient(std::uint64_t m, int k, double &result)
+{
+    if (m <= EXACT_LIMIT) {
+        result = static_cast<double>(m) / POWERS_OF_TEN[k];
+        return true;
+    }
+    return round_quotient(m, k, result);
+}
+
+// --- Eight digits at a time --------------------------------------------------
+//
+// The bytes of a numeral are loaded as 64-bit words, first byte lowest, and
+// the digits of a word are checked and converted together.
+
+constexpr std::uint64_t ZEROS = 0x3030303030303030u;
+
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+constexpr std::uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7Fu;
+
+constexpr std::uint64_t POWERS_OF_TEN_64[] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+};
+
+std::uint64_t load_word(const char *p)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+bool eight_digits(std::uint64_t word)
+{
+    return ((word & 0xF0F0F0F0F0F0F0F0u) | (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4))
+        == (ZEROS | (ZEROS >> 4));
+}
+
+// The value of eight digits, the first one in the lowest byte.
+std::uint64_t eight_digits_value(std::uint64_t word)
+{
+    constexpr std::uint64_t mask = 0x000000FF000000FFu;
+    constexpr std::uint64_t mul1 = 100 + (1000000ULL << 32);
+    constexpr std::uint64_t mul2 = 1 + (10000ULL << 32);
+    word -= ZEROS;
+    word = (word * 10) + (word >> 8);
+    return (((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32;
+}
+
+// One bit per byte of the word that equals `byte`, in the byte's order.
+unsigned bytes_equal_to(std::uint64_t word, unsigned char byte)
+{
+    const std::uint64_t x = word ^ (0x0101010101010101u * byte);
+    const std::uint64_t not_zero = ((x & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | x;
+    const std::uint64_t zero = ~not_zero & HIGH_BITS;
+    return static_cast<unsigned>(((zero >> 7) * 0x0102040810204080u) >> 56);
+}
+
+constexpr std::ptrdiff_t READ_AFTER = 32;
+
+#if defined(__SIZEOF_INT128__)
+__extension__ using Word128 = unsigned __int128;
+
+// The low `count` bytes (0 to 16) of a 128-bit word set.
+Word128 low_bytes_128(int count)
+{
+    return count >= 16 ? ~Word128{0} : (Word128{1} << (8 * count)) - 1;
+}
+
+// The plain-numeral conversion for a text with READ_AFTER readable bytes
+// from its start on, without a loop over its characters: the digits (up to
+// sixteen, with or without a point) are loaded as one 128-bit word, the
+// point is cut out and the digits are moved to the top, zeros filling in
+// below, so that two eight-digit conversions give the whole number. False
+// when the text is not of that form.
+bool read_in_place(std::string_view text, double &result)
+{
+    const char *digits = text.data();
+    const bool negative = !text.empty() && *digits == '-';
+    const int sign = (!text.empty() && (*digits == '-' || *digits == '+')) ? 1 : 0;
+    digits += sign;
+    const int length = static_cast<int>(text.size()) - sign; // digits and point
+    if (length > 17)
+        return false;
+    const std::uint64_t low = load_word(digits);
+    const std::uint64_t high = load_word(digits + 8);
+    const auto last = static_cast<unsigned char>(digits[16]);
+    const unsigned points = bytes_equal_to(low, '.') | (bytes_equal_to(high, '.') << 8)
+        | (last == '.' ? 1u << 16 : 0u);
+    const int point = std::countr_zero((points & ((1u << length) - 1)) | (1u << length));
+    const bool has_point = point < length;
+    const int digit_count = has_point ? length - 1 : length;
+    if (digit_count == 0 || digit_count > 16)
+        return false;
+    const int decimals = has_point ? length - 1 - point : 0;
+
+    Word128 word = (Word128{high} << 64) | low;
+    if (has_point) {
+        // Point at byte 16 leaves the sixteen bytes before it as they are.
+        const Word128 after = point < 15 ? word >> (8 * point + 8) : Word128{0};
+        // The byte after the sixteenth moves into the last place, unless it
+        // is the point itself.
+        const Word128 moved_last = point < 16 ? Word128{last} << 120 : Word128{0};
+        word = (word & low_bytes_128(point)) | (after << (8 * point)) | moved_last;
+    }
+    const int padding = 16 - digit_count;
+    word = (word << (8 * padding)) | ((ZEROS | (Word128{ZEROS} << 64)) & low_bytes_128(padding));
+    const auto first_eight = static_cast<std::uint64_t>(word);
+    const auto last_eight = static_cast<std::uint64_t>(word >> 64);
+    if (!eight_digits(first_eight) || !eight_digits(last_eight))
+        return false;
+    const std::uint64_t mantissa =
+        eight_digits_value(first_eight) * 100000000u + eight_digits_value(last_eight);
+    double magnitude = 0.0;
+    if (!quotient(mantissa, decimals, magnitude))
+        return false;
+    result = negative ? -magnitude : magnitude;
+    return true;
+}
+#endif
+
+} // namespace
+
+std::optional<double> read_plain_numeral(std::string_view text)
+{
+#if FLT_EVAL_METHOD != 0
+    // Extended intermediate precision would round the quotient twice.
+    (void)text;
+    return std::nullopt;
+#else
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    const char *point = nullptr;
+    const char *const digits_begin = p;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit < 10)
+            mantissa = mantissa * 10 + digit;
+        else if (*p == '.' && !point)
+            point = p;
+        else
+            return std::nullopt;
+        // Past nineteen digits the mantissa could wrap around.
+        if (p - digits_begin > MAX_DIGITS)
+            return std::nullopt;
+    }
+    const auto length = end - digits_begin;
+    const auto digit_count = point ? length - 1 : length;
+    if (digit_count == 0 || digit_count > MAX_DIGITS)
+        return std::nullopt;
+    double magnitude = 0.0;
+    if (!quotient(mantissa, point ? static_cast<int>(end - point - 1) : 0, magnitude))
+        return std::nullopt;
+    return negative ? -magnitude : magnitude;
+#endif
+}
+
+double read_coordinate(std::string_view text, std::string_view surroundings)
+{
+#if FLT_EVAL_METHOD == 0 && defined(__SIZEOF_INT128__)
+    // As addresses: the text need not lie in the surroundings at all.
+    const auto first = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(surroundings.data());
+    const auto end = begin + surroundings.size();
+    if (std::endian::native == std::endian::little && first >= begin && first + READ_AFTER <= end) {
+        double value = 0.0;
+        if (read_in_place(text, value))
+            return value;
+    }
+#endif
+    if (const std::optional<double> value = read_plain_numeral(text))
+        return *value;
+    return read_decimal(text).value_or(0.0);
+}

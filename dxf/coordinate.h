@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// A coordinate value of a drawing: read_decimal of the text, 0 when the text
+// is no number. Plain numerals (an optional sign, then digits with at most
+// one point) of up to nineteen digits, the form drawings write, are
+// converted here, to the same double, without going through read_decimal;
+// everything else goes to read_decimal.
+//
+// `surroundings`, when given, is the buffer that holds `text`. With 32 bytes
+// of it from the text's start on, the numeral is read in place a word at a
+// time.
+double read_coordinate(std::string_view text, std::string_view surroundings = {});
+
+// The plain-numeral conversion alone, one character at a time: empty when
+// the text is not of that form, or in the rare case where the exact rounding
+// takes more than a few steps.
+std::optional<double> read_plain_numeral(std::string_view text);

@@ -1,0 +1,892 @@
+#include "dxf/dxf_reader.h"
+
+#include "core/file_error.h"
+#include "dxf/coordinate.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <iterator>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define TARVELO_DXF_SSE2 1
+#endif
+
+// The drawing is taken off in one forward pass over its bytes: they are
+// decoded, split into lines and paired on the fly, and no copy of the text is
+// made. Lines of printable ASCII, the bulk of any drawing, take the fast path;
+// anything else (non-ASCII characters, invalid UTF-8, control characters,
+// the rarer line breaks) is handled one character at a time.
+
+const LayerEntry *LayerTotals::find(std::string_view name) const
+{
+    const auto found = index_.find(name);
+    return found == index_.end() ? nullptr : &entries_[found->second];
+}
+
+LayerEntry &LayerTotals::entry(std::string_view name)
+{
+    return entries_[entry_index(name)];
+}
+
+std::size_t LayerTotals::entry_index(std::string_view name)
+{
+    const auto found = index_.find(name);
+    if (found != index_.end())
+        return found->second;
+    const std::size_t index = entries_.size();
+    entries_.push_back(LayerEntry{std::string(name)});
+    index_.emplace(std::string(name), index);
+    return index;
+}
+
+// Keeps the rare paths out of the hot loop the compiler builds.
+#if defined(_MSC_VER)
+#define TARVELO_COLD __declspec(noinline)
+#define TARVELO_NOINLINE __declspec(noinline)
+#define TARVELO_INLINE __forceinline
+#else
+#define TARVELO_COLD __attribute__((noinline))
+#define TARVELO_NOINLINE __attribute__((noinline))
+#define TARVELO_INLINE inline __attribute__((always_inline))
+#endif
+
+namespace {
+
+using Byte = unsigned char;
+
+// --- UTF-8 -----------------------------------------------------------------
+
+bool is_continuation(Byte b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence that starts at `p` (Unicode's
+// table of well-formed byte sequences: no overlong forms, no surrogates,
+// nothing above U+10FFFF), with its code point in `code_point`; 0 when no
+// well-formed sequence starts there.
+//
+// Decoding drops invalid bytes as Python's errors="ignore" does: where no
+// well-formed sequence starts, one byte is dropped and decoding goes on with
+// the next. Dropping the maximal ill-formed subpart at once gives the same
+// text, since such a subpart holds only continuation bytes after its first
+// byte, and no well-formed sequence starts with one.
+int sequence_at(const Byte *p, const Byte *end, char32_t &code_point)
+{
+    const Byte lead = p[0];
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    }
+    const std::ptrdiff_t available = end - p;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (available < 2 || !is_continuation(p[1]))
+            return 0;
+        code_point = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const Byte low = lead == 0xE0 ? 0xA0 : 0x80;
+        const Byte high = lead == 0xED ? 0x9F : 0xBF;
+        if (available < 3 || p[1] < low || p[1] > high || !is_continuation(p[2]))
+            return 0;
+        code_point = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const Byte low = lead == 0xF0 ? 0x90 : 0x80;
+        const Byte high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (available < 4 || p[1] < low || p[1] > high || !is_continuation(p[2])
+            || !is_continuation(p[3]))
+            return 0;
+        code_point = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
+            | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+bool is_ascii_break(Byte b)
+{
+    return (b >= 0x0A && b <= 0x0D) || (b >= 0x1C && b <= 0x1E);
+}
+
+bool is_unicode_break(char32_t c)
+{
+    return c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The white space trimmed off both members of a group pair. U+FEFF is none.
+bool is_trimmed_space(char32_t c)
+{
+    return c == 0x20 || c == 0x09 || c == 0x1F || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view as_text(const Byte *begin, const Byte *end)
+{
+    return {reinterpret_cast<const char *>(begin), static_cast<std::size_t>(end - begin)};
+}
+
+// Trims well-formed UTF-8 text.
+std::string_view trim_text(std::string_view text)
+{
+    char32_t c = 0;
+    while (!text.empty()) {
+        const auto *p = reinterpret_cast<const Byte *>(text.data());
+        const int length = sequence_at(p, p + text.size(), c);
+        if (!is_trimmed_space(c))
+            break;
+        text.remove_prefix(static_cast<std::size_t>(length));
+    }
+    while (!text.empty()) {
+        std::size_t last = text.size() - 1;
+        while (last > 0 && is_continuation(static_cast<Byte>(text[last])))
+            --last;
+        const auto *p = reinterpret_cast<const Byte *>(text.data());
+        sequence_at(p + last, p + text.size(), c);
+        if (!is_trimmed_space(c))
+            break;
+        text.remove_suffix(text.size() - last);
+    }
+    return text;
+}
+
+// Trims a line of printable ASCII, where a blank is the only white space.
+std::string_view trim_blanks(const Byte *begin, const Byte *end)
+{
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    return as_text(begin, end);
+}
+
+// --- Lines -----------------------------------------------------------------
+
+// Printable ASCII (U+0020 to U+007F) is neither a break nor white space
+// other than the blank; every other byte needs a closer look.
+bool is_special(Byte b)
+{
+    return b < 0x20 || b >= 0x80;
+}
+
+// The first byte at or after `p` that needs a closer look, or `end`.
+const Byte *find_special(const Byte *p, const Byte *end)
+{
+    while (p < end && !is_special(*p))
+        ++p;
+    return p;
+}
+
+constexpr std::ptrdiff_t BLOCK = 64;
+
+// One bit per byte of a 64-byte block, first byte lowest, for the bytes
+// that are no printable ASCII.
+std::uint64_t special_bytes(const Byte *p)
+{
+#ifdef TARVELO_DXF_SSE2
+    // As signed bytes, both b < 0x20 and b >= 0x80 are below 0x20.
+    const __m128i limit = _mm_set1_epi8(0x20);
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, limit)));
+        mask |= std::uint64_t{bits} << (16 * i);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (int i = 0; i < BLOCK; ++i)
+        if (is_special(p[i]))
+            mask |= std::uint64_t{1} << i;
+    return mask;
+#endif
+}
+
+// One line of the text, without its break.
+struct Line {
+    enum class Form {
+        Printable, // printable ASCII only
+        Valid,     // well-formed UTF-8, its bytes are its text
+        Dropped,   // holds bytes that decoding drops
+    };
+    const Byte *begin = nullptr;
+    const Byte *end = nullptr;
+    Form form = Form::Printable;
+};
+
+// The bytes from `at` on, up to 64 of them, that need a closer look; beyond
+// the end of the text nothing is marked. The line feed of a CR LF pair
+// belongs to the break of its CR and is not marked.
+TARVELO_NOINLINE std::uint64_t marks_from(const Byte *at, const Byte *start, const Byte *end)
+{
+    std::uint64_t mask = 0;
+    if (end - at >= BLOCK) {
+        mask = special_bytes(at);
+    } else {
+        Byte padded[BLOCK];
+        std::fill(std::begin(padded), std::end(padded), Byte{' '});
+        std::copy(at, end, padded);
+        mask = special_bytes(padded);
+    }
+    if (at > start && at < end && at[-1] == '\r' && at[0] == '\n')
+        mask &= ~std::uint64_t{1};
+    return mask;
+}
+
+// Where the text goes on after a carriage return followed by a byte of 0x80
+// or above. Bytes that decoding drops may stand between the CR and a line
+// feed, which then still makes one break with it.
+TARVELO_COLD const Byte *after_carriage_return(const Byte *next, const Byte *end)
+{
+    const Byte *p = next;
+    char32_t c = 0;
+    while (p < end && *p >= 0x80 && sequence_at(p, end, c) == 0)
+        ++p;
+    return p < end && *p == '\n' ? p + 1 : next;
+}
+
+struct SlowLine {
+    Line line;
+    const Byte *next_begin = nullptr;
+    bool found = false;
+};
+
+// The line from `begin`, decoded one character at a time from `special`,
+// its first byte that is no printable ASCII and no ASCII break.
+TARVELO_COLD SlowLine read_slowly(const Byte *begin, const Byte *special, const Byte *end)
+{
+    SlowLine result;
+    result.line.begin = begin;
+    bool dropped = false;
+    bool holds_character = special != begin;
+    const Byte *p = special;
+    for (;;) {
+        if (p == end) {
+            // Without a break after it, the last line is there only when
+            // some character of it survives decoding.
+            result.line.end = end;
+            result.next_begin = end;
+            result.found = holds_character;
+            break;
+        }
+        const Byte b = *p;
+        if (b < 0x80) {
+            if (is_ascii_break(b)) {
+                result.line.end = p;
+                if (b != '\r')
+                    result.next_begin = p + 1;
+                else if (p + 1 < end && p[1] == '\n')
+                    result.next_begin = p + 2;
+                else if (p + 1 < end && p[1] >= 0x80)
+                    result.next_begin = after_carriage_return(p + 1, end);
+                else
+                    result.next_begin = p + 1;
+                result.found = true;
+                break;
+            }
+            holds_character = true;
+            ++p;
+        } else {
+            char32_t c = 0;
+            const int length = sequence_at(p, end, c);
+            if (length == 0) {
+                dropped = true;
+                ++p;
+            } else if (is_unicode_break(c)) {
+                result.line.end = p;
+                result.next_begin = p + length;
+                result.found = true;
+                break;
+            } else {
+                holds_character = true;
+                p += length;
+            }
+        }
+        const Byte *next = find_special(p, end);
+        if (next != p) {
+            holds_character = true;
+            p = next;
+        }
+    }
+    result.line.form = dropped ? Line::Form::Dropped : Line::Form::Valid;
+    return result;
+}
+
+TARVELO_COLD std::string_view decode_line(Line line, std::string &scratch)
+{
+    scratch.clear();
+    char32_t c = 0;
+    for (const Byte *p = line.begin; p < line.end;) {
+        const int length = sequence_at(p, line.end, c);
+        if (length == 0) {
+            ++p;
+            continue;
+        }
+        scratch.append(reinterpret_cast<const char *>(p), static_cast<std::size_t>(length));
+        p += length;
+    }
+    return trim_text(scratch);
+}
+
+// The line's text, trimmed; it lies in the bytes or in `scratch`.
+std::string_view line_text(Line line, std::string &scratch)
+{
+    switch (line.form) {
+    case Line::Form::Printable:
+        return trim_blanks(line.begin, line.end);
+    case Line::Form::Valid:
+        return trim_text(as_text(line.begin, line.end));
+    case Line::Form::Dropped:
+        break;
+    }
+    return decode_line(line, scratch);
+}
+
+// Splits the text into lines. The bytes are looked at 64 at a time: a mask
+// marks the bytes that are no printable ASCII, and a line of printable ASCII
+// ends at the next marked byte, found with one bit scan. Lines with any
+// other byte are decoded one character at a time. The cursor lives in the
+// take-off's loop, where its three words stay in registers.
+// The state of the cursor after a line that needed a closer look.
+struct Resync {
+    Line line;
+    bool found = false;
+    const Byte *begin = nullptr;
+    const Byte *block = nullptr;
+    std::uint64_t marks = 0;
+};
+
+// A line that ends in no plain break (LF, CR, CR LF), or has bytes that are
+// no printable ASCII, or a CR followed by a byte of 0x80 or above. The marks
+// are taken anew from the next line on.
+TARVELO_COLD Resync next_slowly(const Byte *begin, const Byte *special, const Byte *start,
+                                const Byte *end)
+{
+    Resync result{{begin, special, Line::Form::Printable}, true, special + 1};
+    const Byte b = *special;
+    if (b == '\r') {
+        result.begin = after_carriage_return(special + 1, end);
+    } else if (!is_ascii_break(b)) {
+        const SlowLine slow = read_slowly(begin, special, end);
+        result.line = slow.line;
+        result.found = slow.found;
+        result.begin = slow.next_begin;
+    }
+    result.block = result.begin;
+    result.marks = marks_from(result.begin, start, end);
+    return result;
+}
+
+// Splits the text into lines. The bytes are looked at 64 at a time: a mask
+// marks the bytes that are no printable ASCII, and a line of printable ASCII
+// ends at the next marked byte, found with one bit scan. Lines with any
+// other byte are decoded one character at a time. The take-off keeps the
+// cursor as a local, so that its words stay in registers: everything it
+// calls on the way is inlined or takes and returns values.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view bytes)
+        : start_(reinterpret_cast<const Byte *>(bytes.data())),
+          end_(start_ + bytes.size()),
+          begin_(start_),
+          block_(start_),
+          marks_(marks_from(start_, start_, end_))
+    {
+    }
+
+    // Steps over the next line and its break; false when no line is left.
+    TARVELO_INLINE bool next(Line &line)
+    {
+        while (marks_ == 0) {
+            if (end_ - block_ <= BLOCK) {
+                // Nothing but printable ASCII up to the end: the last line.
+                if (begin_ == end_)
+                    return false;
+                line = {begin_, end_, Line::Form::Printable};
+                begin_ = end_;
+                return true;
+            }
+            block_ += BLOCK;
+            marks_ = marks_from(block_, start_, end_);
+        }
+        const int index = std::countr_zero(marks_);
+        marks_ &= marks_ - 1;
+        const Byte *special = block_ + index;
+        const Byte b = *special;
+        if (b == '\n') {
+            line = {begin_, special, Line::Form::Printable};
+            begin_ = special + 1;
+            return true;
+        }
+        if (b == '\r') {
+            const Byte *after = special + 1;
+            const int following = after < end_ ? *after : 0;
+            if (following == '\n') {
+                line = {begin_, special, Line::Form::Printable};
+                begin_ = after + 1;
+                // The line feed is the next marked byte, unless it opens the
+                // next block, whose marks leave it out.
+                if (index < BLOCK - 1)
+                    marks_ &= marks_ - 1;
+                return true;
+            }
+            if (following < 0x80) {
+                line = {begin_, special, Line::Form::Printable};
+                begin_ = after;
+                return true;
+            }
+        }
+        const Resync resync = next_slowly(begin_, special, start_, end_);
+        line = resync.line;
+        begin_ = resync.begin;
+        block_ = resync.block;
+        marks_ = resync.marks;
+        return resync.found;
+    }
+
+    // Whether 8 bytes from `p` lie inside the text.
+    bool has_eight_bytes(const Byte *p) const { return end_ - p >= 8; }
+
+private:
+    const Byte *start_;
+    const Byte *end_;
+    const Byte *begin_;   // where the next line begins
+    const Byte *block_;   // the 64 bytes that marks_ covers begin here
+    std::uint64_t marks_; // their marks, those passed cleared
+};
+
+// --- Arithmetic ------------------------------------------------------------
+
+// Neumaier's improved Kahan-Babuska summation.
+class CompensatedSum {
+public:
+    void add(double term)
+    {
+        const double total = sum_ + term;
+        if (std::fabs(sum_) >= std::fabs(term))
+            compensation_ += (sum_ - total) + term;
+        else
+            compensation_ += (term - total) + sum_;
+        sum_ = total;
+    }
+
+    double total() const
+    {
+        if (compensation_ != 0.0 && std::isfinite(compensation_))
+            return sum_ + compensation_;
+        return sum_;
+    }
+
+private:
+    double sum_ = 0.0;
+    double compensation_ = 0.0;
+};
+
+// Whether a flag value is an odd whole number: an optional sign and ASCII
+// digits, of any length. Empty when the value is no whole number.
+std::optional<bool> odd_whole_number(std::string_view text)
+{
+    std::size_t first_digit = 0;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        first_digit = 1;
+    if (first_digit == text.size())
+        return std::nullopt;
+    for (std::size_t i = first_digit; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    return ((text.back() - '0') & 1) != 0;
+}
+
+// --- Take-off --------------------------------------------------------------
+
+// The group codes that matter, compared as text.
+enum class Code { Other, Entity, Layer, X, Y, EndX, EndY, Flags };
+
+Code classify(std::string_view code)
+{
+    if (code.size() == 1) {
+        if (code[0] == '0')
+            return Code::Entity;
+        if (code[0] == '8')
+            return Code::Layer;
+        return Code::Other;
+    }
+    if (code.size() != 2)
+        return Code::Other;
+    if (code == "10")
+        return Code::X;
+    if (code == "20")
+        return Code::Y;
+    if (code == "11")
+        return Code::EndX;
+    if (code == "21")
+        return Code::EndY;
+    if (code == "70")
+        return Code::Flags;
+    return Code::Other;
+}
+
+enum class Entity { None, Line, Polyline, Insert };
+
+Entity entity_type(std::string_view type)
+{
+    if (type == "LINE")
+        return Entity::Line;
+    if (type == "LWPOLYLINE")
+        return Entity::Polyline;
+    if (type == "INSERT")
+        return Entity::Insert;
+    return Entity::None;
+}
+
+// Whether a pair with the code is read in the body of the entity; the code 0
+// is read everywhere, since it ends the body.
+constexpr bool is_read_by(Entity entity, Code code)
+{
+    if (code == Code::Entity)
+        return true;
+    switch (entity) {
+    case Entity::None:
+        return false;
+    case Entity::Insert:
+        return code == Code::Layer;
+    case Entity::Line:
+        return code != Code::Flags && code != Code::Other;
+    case Entity::Polyline:
+        return code == Code::Layer || code == Code::X || code == Code::Y || code == Code::Flags;
+    }
+    return false;
+}
+
+constexpr int ENTITY_KINDS = 4;
+constexpr int CODE_KINDS = 8;
+
+constexpr std::array<std::array<bool, CODE_KINDS>, ENTITY_KINDS> READ_TABLE = [] {
+    std::array<std::array<bool, CODE_KINDS>, ENTITY_KINDS> table{};
+    for (int e = 0; e < ENTITY_KINDS; ++e)
+        for (int c = 0; c < CODE_KINDS; ++c)
+            table[e][c] = is_read_by(static_cast<Entity>(e), static_cast<Code>(c));
+    return table;
+}();
+
+// --- Group codes of printable ASCII, eight bytes at a time -----------------
+//
+// A code line such as "  0" or " 10" is loaded as one 64-bit word (first
+// byte lowest), trimmed of blanks with bit operations and looked up in a
+// small perfect hash of the codes that matter, without a branch on the
+// code's text.
+
+constexpr std::uint64_t word_of(std::string_view text)
+{
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return word;
+}
+
+struct CodeSlot {
+    std::uint64_t word = 0; // 0 for an empty slot: no code text is empty
+    Code code = Code::Other;
+};
+
+constexpr int CODE_HASH_BITS = 4;
+
+constexpr unsigned code_hash(std::uint64_t word, std::uint64_t multiplier)
+{
+    return static_cast<unsigned>((word * multiplier) >> (64 - CODE_HASH_BITS));
+}
+
+struct CodeHash {
+    std::uint64_t multiplier = 0;
+    std::array<CodeSlot, 1 << CODE_HASH_BITS> table{};
+};
+
+constexpr CodeHash make_code_hash()
+{
+    constexpr std::pair<std::string_view, Code> codes[] = {
+        {"0", Code::Entity}, {"8", Code::Layer}, {"10", Code::X},    {"20", Code::Y},
+        {"11", Code::EndX},  {"21", Code::EndY}, {"70", Code::Flags},
+    };
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15u;; multiplier += 0x2545F4914F6CDD1Du) {
+        CodeHash hash;
+        hash.multiplier = multiplier;
+        bool distinct = true;
+        for (const auto &[text, code] : codes) {
+            CodeSlot &slot = hash.table[code_hash(word_of(text), multiplier)];
+            distinct = distinct && slot.word == 0;
+            slot = {word_of(text), code};
+        }
+        if (distinct)
+            return hash;
+    }
+}
+
+constexpr CodeHash CODE_HASH = make_code_hash();
+
+// High bit of each byte of the word that is no blank.
+constexpr std::uint64_t non_blank_bytes(std::uint64_t word)
+{
+    const std::uint64_t blanks_cleared = word ^ 0x2020202020202020u;
+    return (((blanks_cleared & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | blanks_cleared)
+        & 0x8080808080808080u;
+}
+
+// The code of a line of at most seven printable ASCII bytes, loaded as
+// `word` with the bytes past the line cleared; empty when the line has a
+// blank after its first other character (then the text decides).
+TARVELO_INLINE std::optional<Code> code_of_word(std::uint64_t word)
+{
+    // Cleared bytes count as no blank, so the scan stops at the line's end.
+    const int leading_blanks = std::countr_zero(non_blank_bytes(word)) / 8;
+    const std::uint64_t trimmed = word >> (8 * leading_blanks);
+    if ((~non_blank_bytes(trimmed) & 0x8080808080808080u) != 0)
+        return std::nullopt;
+    const CodeSlot &slot = CODE_HASH.table[code_hash(trimmed, CODE_HASH.multiplier)];
+    return slot.word == trimmed ? slot.code : Code::Other;
+}
+
+// A LINE's end points: the last value of each of its codes 10, 20, 11, 21.
+struct LineBody {
+    double start_x = 0.0, start_y = 0.0, end_x = 0.0, end_y = 0.0;
+    unsigned seen = 0; // one bit per code
+
+    static constexpr unsigned all = 0b1111;
+
+    void set(Code code, double value)
+    {
+        switch (code) {
+        case Code::X: start_x = value; seen |= 1; break;
+        case Code::Y: start_y = value; seen |= 2; break;
+        case Code::EndX: end_x = value; seen |= 4; break;
+        case Code::EndY: end_y = value; seen |= 8; break;
+        default: break;
+        }
+    }
+};
+
+// An LWPOLYLINE measured vertex by vertex: the open part's length and
+// shoelace terms are summed as the vertices come, the closing segment is
+// added at the end once the closed state is known.
+struct PolylineBody {
+    bool closed = false;
+    bool has_pending_x = false;
+    double pending_x = 0.0;
+    std::size_t vertices = 0;
+    double first_x = 0.0, first_y = 0.0, last_x = 0.0, last_y = 0.0;
+    CompensatedSum length;
+    CompensatedSum shoelace;
+
+    void add_vertex(double x, double y)
+    {
+        if (vertices == 0) {
+            first_x = x;
+            first_y = y;
+        } else {
+            length.add(std::hypot(x - last_x, y - last_y));
+            shoelace.add(last_x * y - x * last_y);
+        }
+        last_x = x;
+        last_y = y;
+        ++vertices;
+    }
+};
+
+class TakeOff {
+public:
+    explicit TakeOff(std::string_view bytes) : bytes_(bytes), lines_(bytes) {}
+
+    LayerTotals run()
+    {
+        // The cursor is a local so that its words stay in registers.
+        LineCursor lines = lines_;
+        Line line;
+        while (lines.next(line)) {
+            const Code code = code_of(lines, line);
+            if (!lines.next(line))
+                break; // an odd last line pairs with nothing
+            if (READ_TABLE[static_cast<int>(entity_)][static_cast<int>(code)])
+                take(code, line_text(line, value_scratch_));
+        }
+        finish_entity();
+        return std::move(totals_);
+    }
+
+private:
+    void take(Code code, std::string_view value)
+    {
+        switch (code) {
+        case Code::Entity:
+            finish_entity();
+            start_entity(entity_type(value));
+            break;
+        case Code::Layer:
+            layer_.assign(value);
+            has_layer_ = true;
+            break;
+        case Code::X:
+            if (entity_ == Entity::Polyline) {
+                polyline_.pending_x = read_coordinate(value, bytes_);
+                polyline_.has_pending_x = true;
+            } else {
+                line_.set(code, read_coordinate(value, bytes_));
+            }
+            break;
+        case Code::Y:
+            if (entity_ == Entity::Polyline) {
+                if (polyline_.has_pending_x) {
+                    polyline_.add_vertex(polyline_.pending_x, read_coordinate(value, bytes_));
+                    polyline_.has_pending_x = false;
+                }
+            } else {
+                line_.set(code, read_coordinate(value, bytes_));
+            }
+            break;
+        case Code::EndX:
+        case Code::EndY:
+            line_.set(code, read_coordinate(value, bytes_));
+            break;
+        case Code::Flags:
+            if (const std::optional<bool> odd = odd_whole_number(value))
+                polyline_.closed = *odd;
+            break;
+        case Code::Other:
+            break;
+        }
+    }
+
+    void start_entity(Entity type)
+    {
+        entity_ = type;
+        has_layer_ = false;
+        line_ = LineBody{};
+        polyline_ = PolylineBody{};
+    }
+
+    void finish_entity()
+    {
+        if (entity_ == Entity::None)
+            return;
+        LayerEntry &entry = layer_entry();
+        switch (entity_) {
+        case Entity::Insert:
+            entry.adet += 1;
+            break;
+        case Entity::Line:
+            if (line_.seen == LineBody::all)
+                entry.uzunluk += std::hypot(line_.end_x - line_.start_x, line_.end_y - line_.start_y);
+            break;
+        case Entity::Polyline:
+            add_polyline(entry);
+            break;
+        case Entity::None:
+            break;
+        }
+        entity_ = Entity::None;
+    }
+
+    void add_polyline(LayerEntry &entry)
+    {
+        PolylineBody &p = polyline_;
+        if (p.vertices < 2)
+            return;
+        double length = p.length.total();
+        if (p.closed) {
+            length += std::hypot(p.first_x - p.last_x, p.first_y - p.last_y);
+            p.shoelace.add(p.last_x * p.first_y - p.first_x * p.last_y);
+            entry.alan += std::fabs(p.shoelace.total()) / 2.0;
+        }
+        entry.uzunluk += length;
+    }
+
+    // Entities of one layer tend to follow each other, so the last layer's
+    // entry is kept at hand.
+    LayerEntry &layer_entry()
+    {
+        const std::string_view name = has_layer_ ? std::string_view(layer_) : std::string_view("0");
+        if (!has_cached_layer_ || name != cached_layer_) {
+            cached_index_ = totals_.entry_index(name);
+            cached_layer_.assign(name);
+            has_cached_layer_ = true;
+        }
+        return totals_.at(cached_index_);
+    }
+
+    Code code_of(const LineCursor &lines, Line line)
+    {
+        const auto length = line.end - line.begin;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (line.form == Line::Form::Printable && length < 8 && lines.has_eight_bytes(line.begin)) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, line.begin, sizeof word);
+                word &= (std::uint64_t{1} << (8 * length)) - 1;
+                if (const std::optional<Code> code = code_of_word(word))
+                    return *code;
+            }
+        }
+        return classify(line_text(line, code_scratch_));
+    }
+
+    std::string_view bytes_;
+    LineCursor lines_;
+    std::string code_scratch_;
+    std::string value_scratch_;
+
+    Entity entity_ = Entity::None;
+    std::string layer_;
+    bool has_layer_ = false;
+    LineBody line_;
+    PolylineBody polyline_;
+
+    LayerTotals totals_;
+    std::string cached_layer_;
+    std::size_t cached_index_ = 0;
+    bool has_cached_layer_ = false;
+};
+
+QByteArray read_remaining(QFile &file)
+{
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(file.fileName(), file.errorString());
+    return bytes;
+}
+
+} // namespace
+
+LayerTotals dxf_measure(std::string_view bytes)
+{
+    return TakeOff(bytes).run();
+}
+
+LayerTotals dxf_read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(path, file.errorString());
+    try {
+        const qint64 size = file.size();
+        if (size > 0) {
+            if (uchar *mapped = file.map(0, size)) {
+                LayerTotals totals = dxf_measure(std::string_view(reinterpret_cast<const char *>(mapped), static_cast<std::size_t>(size)));
+                return totals;
+            }
+        }
+        const QByteArray bytes = read_remaining(file);
+        file.close();
+        return dxf_measure(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::bad_alloc &) {
+        throw FileError(path, QStringLiteral("Dosyayı okumaya yetecek bellek yok."));
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <array>
+#include <string_view>
+
+class LayerTotals;
+
+// The fields of a layer record, in their order: the layer name, the total
+// length, the closed area and the block count.
+inline constexpr std::array<std::string_view, 4> LAYER_RECORD_FIELDS = {
+    "Layer", "Toplam Uzunluk", "Kapalı Alan", "Blok Adedi"};
+
+enum class Rounding {
+    TwoDecimals, // as the import stores them
+    None,        // the totals as measured
+};
+
+// One record per layer, in ascending order of layer name by code point (byte
+// order of the UTF-8 names): the name as a text, length and area as doubles,
+// the block count as an integer.
+Json layer_records(const LayerTotals &totals, Rounding rounding = Rounding::TwoDecimals);

@@ -1,0 +1,272 @@
+#include "tests/dxf/reference_take_off.h"
+
+#include "core/numbers.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The number of bytes of a sequence by its first byte, 0 for a byte that
+// starts none.
+int sequence_length(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC0 && lead < 0xE0)
+        return 2;
+    if (lead >= 0xE0 && lead < 0xF0)
+        return 3;
+    if (lead >= 0xF0 && lead < 0xF8)
+        return 4;
+    return 0;
+}
+
+// The code point of the sequence of `length` bytes at `i`, when it is a
+// well-formed one: continuation bytes, the shortest form, no surrogate,
+// nothing above U+10FFFF.
+std::optional<char32_t> well_formed(std::string_view bytes, std::size_t i, int length)
+{
+    if (length == 0 || i + static_cast<std::size_t>(length) > bytes.size())
+        return std::nullopt;
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (length == 1)
+        return lead;
+    char32_t code_point = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+        if (b < 0x80 || b > 0xBF)
+            return std::nullopt;
+        code_point = (code_point << 6) | (b & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < smallest[length] || code_point > 0x10FFFF
+        || (code_point >= 0xD800 && code_point <= 0xDFFF))
+        return std::nullopt;
+    return code_point;
+}
+
+bool is_break(char32_t c)
+{
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1C || c == 0x1D || c == 0x1E
+        || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool is_space(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == 0x1F || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+struct Pair {
+    std::u32string code;
+    std::u32string value;
+};
+
+double coordinate(const std::u32string &value)
+{
+    return read_decimal(reference_utf8(value)).value_or(0.0);
+}
+
+// An optional sign and ASCII digits: the parity of the number.
+std::optional<bool> odd_flag(const std::u32string &value)
+{
+    std::size_t i = 0;
+    if (!value.empty() && (value[0] == U'+' || value[0] == U'-'))
+        i = 1;
+    if (i == value.size())
+        return std::nullopt;
+    for (; i < value.size(); ++i)
+        if (value[i] < U'0' || value[i] > U'9')
+            return std::nullopt;
+    return (value.back() - U'0') % 2 == 1;
+}
+
+struct Compensated {
+    double sum = 0.0;
+    double compensation = 0.0;
+
+    void add(double term)
+    {
+        const double t = sum + term;
+        if (std::fabs(sum) >= std::fabs(term))
+            compensation += (sum - t) + term;
+        else
+            compensation += (term - t) + sum;
+        sum = t;
+    }
+
+    double result() const
+    {
+        return compensation != 0.0 && std::isfinite(compensation) ? sum + compensation : sum;
+    }
+};
+
+ReferenceEntry &entry_of(std::vector<ReferenceEntry> &entries, const std::string &name)
+{
+    for (ReferenceEntry &entry : entries)
+        if (entry.name == name)
+            return entry;
+    entries.push_back(ReferenceEntry{name});
+    return entries.back();
+}
+
+void measure_line(const std::vector<Pair> &body, ReferenceEntry &entry)
+{
+    std::optional<double> x1, y1, x2, y2;
+    for (const Pair &pair : body) {
+        if (pair.code == U"10")
+            x1 = coordinate(pair.value);
+        else if (pair.code == U"20")
+            y1 = coordinate(pair.value);
+        else if (pair.code == U"11")
+            x2 = coordinate(pair.value);
+        else if (pair.code == U"21")
+            y2 = coordinate(pair.value);
+    }
+    if (x1 && y1 && x2 && y2)
+        entry.uzunluk += std::hypot(*x2 - *x1, *y2 - *y1);
+}
+
+void measure_polyline(const std::vector<Pair> &body, ReferenceEntry &entry)
+{
+    std::vector<std::pair<double, double>> vertices;
+    std::optional<double> pending_x;
+    bool closed = false;
+    for (const Pair &pair : body) {
+        if (pair.code == U"70") {
+            if (const auto odd = odd_flag(pair.value))
+                closed = *odd;
+        } else if (pair.code == U"10") {
+            pending_x = coordinate(pair.value);
+        } else if (pair.code == U"20" && pending_x) {
+            vertices.emplace_back(*pending_x, coordinate(pair.value));
+            pending_x.reset();
+        }
+    }
+    const std::size_t n = vertices.size();
+    if (n < 2)
+        return;
+    Compensated length;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        length.add(std::hypot(vertices[i + 1].first - vertices[i].first,
+                              vertices[i + 1].second - vertices[i].second));
+    double total = length.result();
+    if (closed) {
+        total += std::hypot(vertices[0].first - vertices[n - 1].first,
+                            vertices[0].second - vertices[n - 1].second);
+        Compensated shoelace;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto &[xi, yi] = vertices[i];
+            const auto &[xj, yj] = vertices[(i + 1) % n];
+            shoelace.add(xi * yj - xj * yi);
+        }
+        entry.alan += std::fabs(shoelace.result()) / 2.0;
+    }
+    entry.uzunluk += total;
+}
+
+} // namespace
+
+std::u32string reference_decode(std::string_view bytes)
+{
+    std::u32string text;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const int length = sequence_length(static_cast<unsigned char>(bytes[i]));
+        if (const auto code_point = well_formed(bytes, i, length)) {
+            text.push_back(*code_point);
+            i += static_cast<std::size_t>(length);
+        } else {
+            ++i; // dropped
+        }
+    }
+    return text;
+}
+
+std::vector<std::u32string> reference_lines(const std::u32string &text)
+{
+    std::vector<std::u32string> lines;
+    std::u32string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!is_break(text[i])) {
+            line.push_back(text[i]);
+            continue;
+        }
+        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+            ++i;
+        lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+std::u32string reference_trim(const std::u32string &text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && is_space(text[first]))
+        ++first;
+    while (last > first && is_space(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+std::string reference_utf8(const std::u32string &text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::vector<ReferenceEntry> reference_take_off(std::string_view bytes)
+{
+    const std::vector<std::u32string> lines = reference_lines(reference_decode(bytes));
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
+        pairs.push_back({reference_trim(lines[i]), reference_trim(lines[i + 1])});
+
+    std::vector<ReferenceEntry> entries;
+    std::size_t i = 0;
+    while (i < pairs.size()) {
+        const Pair &start = pairs[i];
+        ++i;
+        if (start.code != U"0"
+            || (start.value != U"LINE" && start.value != U"LWPOLYLINE" && start.value != U"INSERT"))
+            continue;
+        std::vector<Pair> body;
+        while (i < pairs.size() && pairs[i].code != U"0")
+            body.push_back(pairs[i++]);
+        std::u32string layer = U"0";
+        for (const Pair &pair : body)
+            if (pair.code == U"8")
+                layer = pair.value;
+        ReferenceEntry &entry = entry_of(entries, reference_utf8(layer));
+        if (start.value == U"INSERT")
+            entry.adet += 1;
+        else if (start.value == U"LINE")
+            measure_line(body, entry);
+        else
+            measure_polyline(body, entry);
+    }
+    return entries;
+}

@@ -1,0 +1,624 @@
+#include "core/file_error.h"
+#include "dxf/coordinate.h"
+#include "dxf/dxf_reader.h"
+#include "core/numbers.h"
+#include "tests/dxf/reference_take_off.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using Entries = std::vector<ReferenceEntry>;
+Q_DECLARE_METATYPE(Entries)
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+// A drawing from its lines, each followed by `line_break`.
+std::string drawing(std::initializer_list<std::string> lines, const std::string &line_break = "\n")
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + line_break;
+    return text;
+}
+
+// The lines of one entity: its type, then code and value pairs.
+std::vector<std::string> entity(const std::string &type, std::initializer_list<std::pair<std::string, std::string>> pairs)
+{
+    std::vector<std::string> lines = {"0", type};
+    for (const auto &[code, value] : pairs) {
+        lines.push_back(code);
+        lines.push_back(value);
+    }
+    return lines;
+}
+
+std::string join(const std::vector<std::vector<std::string>> &entities, const std::string &line_break = "\n")
+{
+    std::string text;
+    for (const auto &lines : entities)
+        for (const std::string &line : lines)
+            text += line + line_break;
+    return text;
+}
+
+// The rectangle (0, 0), (4, 0), (4, 3), (0, 3) or the triangle that closes
+// back on its start, with the given flag pairs in front of the vertices.
+std::vector<std::string> polyline(const std::string &layer,
+                                  std::initializer_list<std::pair<std::string, std::string>> flags,
+                                  std::initializer_list<std::pair<double, double>> vertices)
+{
+    std::vector<std::string> lines = {"0", "LWPOLYLINE", "8", layer};
+    for (const auto &[code, value] : flags) {
+        lines.push_back(code);
+        lines.push_back(value);
+    }
+    for (const auto &[x, y] : vertices) {
+        lines.push_back("10");
+        lines.push_back(format_double(x));
+        lines.push_back("20");
+        lines.push_back(format_double(y));
+    }
+    return lines;
+}
+
+const std::string first_example = join({
+    entity("LINE", {{"8", "Duvar"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"}}),
+    polyline("Doseme", {{"70", "1"}}, {{0, 0}, {4, 0}, {4, 3}, {0, 3}}),
+    entity("INSERT", {{"8", "Kapi"}}),
+    entity("CIRCLE", {{"8", "Daire"}, {"10", "0"}, {"20", "0"}, {"40", "1"}}),
+    {"0", "EOF"},
+});
+
+const Entries first_example_entries = {
+    {"Duvar", 5.0, 0.0, 0},
+    {"Doseme", 14.0, 12.0, 0},
+    {"Kapi", 0.0, 0.0, 1},
+};
+
+bool same_double(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+Entries entries_of(const LayerTotals &totals)
+{
+    Entries entries;
+    for (const LayerEntry &entry : totals.entries())
+        entries.push_back({entry.name, entry.uzunluk, entry.alan, entry.adet});
+    return entries;
+}
+
+QString describe(const Entries &entries)
+{
+    QStringList parts;
+    for (const ReferenceEntry &entry : entries)
+        parts << QStringLiteral("%1: %2, %3, %4")
+                     .arg(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())))
+                     .arg(entry.uzunluk, 0, 'g', 17)
+                     .arg(entry.alan, 0, 'g', 17)
+                     .arg(entry.adet);
+    return QLatin1Char('[') + parts.join(QStringLiteral("; ")) + QLatin1Char(']');
+}
+
+// Same names in the same order, same counts, the same doubles bit for bit
+// (any NaN equal to any NaN); lengths within `tolerance` when it is given.
+bool same_entries(const Entries &a, const Entries &b, double tolerance = 0.0)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].adet != b[i].adet || !same_double(a[i].alan, b[i].alan))
+            return false;
+        if (tolerance > 0.0 ? std::fabs(a[i].uzunluk - b[i].uzunluk) > tolerance
+                            : !same_double(a[i].uzunluk, b[i].uzunluk))
+            return false;
+    }
+    return true;
+}
+
+#define COMPARE_ENTRIES(actual, expected, tolerance)                                              \
+    do {                                                                                          \
+        const Entries actual_ = (actual);                                                         \
+        const Entries expected_ = (expected);                                                     \
+        if (!same_entries(actual_, expected_, tolerance))                                         \
+            QFAIL(qPrintable(QStringLiteral("got %1, expected %2")                                \
+                                 .arg(describe(actual_), describe(expected_))));                  \
+    } while (false)
+
+// Pieces random inputs are made of: the codes and values that matter,
+// numbers of every form, every line break, the white space that is trimmed
+// and some that is not, the byte-order mark and bytes that are no UTF-8.
+const std::vector<std::string> pieces = {
+    "0", "8", "10", "20", "11", "21", "70", "42", "5", "  0", " 10", " 20", "100",
+    "LINE", "LWPOLYLINE", "INSERT", "CIRCLE", "line", "EOF", "Duvar", "Çatı", "İskele", "",
+    "1", "129", "-1", "+3", "1.0", "0", "128", "2", "abc", "inf", "-nan", "1e3", "2.5E-2", ".5", "7.",
+    "12345.678901234567", "-9302.925645235107", "0.000123", "1,5", "0x10", "1_0", "99999999999999999999",
+    "\n", "\r", "\r\n", "\v", "\f", "\x1c", "\x1d", "\x1e", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9",
+    " ", "\t", "\x1f", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x8a", "\xe2\x80\xaf",
+    "\xe2\x81\x9f", "\xe3\x80\x80", "\xe2\x80\x8b", "\xef\xbb\xbf", "\x01",
+    "\xff", "\x80", "\xc2", "\xe2\x80", "\xf0\x90\x80", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80",
+    "\xfc", "\xe7",
+};
+
+std::string random_soup(std::mt19937_64 &random)
+{
+    std::string text;
+    const int count = static_cast<int>(random() % 120);
+    for (int i = 0; i < count; ++i) {
+        if (random() % 16 == 0)
+            text += static_cast<char>(random() % 256);
+        else
+            text += pieces[random() % pieces.size()];
+    }
+    return text;
+}
+
+// A well-formed drawing of random entities whose lines carry random breaks
+// and random white space, with numbers of every form.
+std::string random_drawing(std::mt19937_64 &random)
+{
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\v", "\f", "\x1c", "\x1d", "\x1e",
+                                             "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"};
+    const std::vector<std::string> spaces = {"", "", "", " ", "  ", "\t", "\xc2\xa0", "\xe3\x80\x80", "\x1f"};
+    const std::vector<std::string> layers = {"0", "Duvar", "DUVAR", "Çatı", "İskele", "", "Zemin Kat",
+                                             "Duvar\xfc", "Duvar\xe7", "\xef\xbb\xbfKapi"};
+    const std::vector<std::string> types = {"LINE", "LINE", "LWPOLYLINE", "LWPOLYLINE", "INSERT", "CIRCLE", "TEXT"};
+    const std::vector<std::string> codes = {"10", "20", "11", "21", "70", "42", "30", "8", "5", "90"};
+    const std::string line_break = breaks[random() % breaks.size()];
+    const bool mixed_breaks = random() % 4 == 0;
+    auto number = [&random]() -> std::string {
+        const double value = (static_cast<double>(random() % 2000000) - 600000.0) / 37.0;
+        switch (random() % 8) {
+        case 0: return std::to_string(static_cast<long long>(value));
+        case 1: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.16g", value);
+            return text;
+        }
+        case 2: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.12f", value);
+            return text;
+        }
+        case 3: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.3e", value);
+            return text;
+        }
+        case 4: return random() % 2 ? "inf" : "nan";
+        case 5: return "x" + std::to_string(random() % 10);
+        default: return format_double(value);
+        }
+    };
+    std::string text;
+    auto line = [&](const std::string &content) {
+        text += spaces[random() % spaces.size()] + content + spaces[random() % spaces.size()];
+        text += mixed_breaks ? breaks[random() % breaks.size()] : line_break;
+    };
+    const int entities = static_cast<int>(random() % 40);
+    for (int e = 0; e < entities; ++e) {
+        line("0");
+        line(types[random() % types.size()]);
+        const int pairs = static_cast<int>(random() % 14);
+        for (int p = 0; p < pairs; ++p) {
+            const std::string &code = codes[random() % codes.size()];
+            line(code);
+            if (code == "8")
+                line(layers[random() % layers.size()]);
+            else if (code == "70")
+                line(std::to_string(static_cast<int>(random() % 300) - 20));
+            else
+                line(number());
+        }
+    }
+    if (random() % 3 == 0)
+        text.resize(random() % (text.size() + 1));
+    return text;
+}
+
+} // namespace
+
+class TestDxfReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void take_off_data();
+    void take_off();
+    void line_ends_data();
+    void line_ends();
+    void same_as_reference_on_random_bytes();
+    void same_as_reference_on_random_drawings();
+    void same_as_reference_at_every_block_offset_data();
+    void same_as_reference_at_every_block_offset();
+    void coordinates_read_as_read_decimal();
+    void reads_the_file();
+    void unreadable_file_data();
+    void unreadable_file();
+};
+
+void TestDxfReader::take_off_data()
+{
+    QTest::addColumn<std::string>("input");
+    QTest::addColumn<Entries>("expected");
+    QTest::addColumn<double>("tolerance");
+
+    const std::initializer_list<std::pair<double, double>> open_triangle = {{0, 0}, {4, 0}, {4, 3}, {0, 0}};
+
+    QTest::newRow("first example") << first_example << first_example_entries << 0.0;
+    QTest::newRow("open polyline ending on its start")
+        << join({polyline("P", {}, open_triangle)}) << Entries{{"P", 12.0, 0.0, 0}} << 0.0;
+
+    // A closed triangle adds its area of 6; the closing segment has length 0.
+    const std::pair<const char *, bool> flags[] = {
+        {"1.0", false}, {"0", false}, {"128", false}, {"2", false}, {"", false}, {"abc", false},
+        {"1 1", false}, {"١", false},
+        {"1", true},    {"129", true}, {"-1", true},  {"+3", true}, {"  1  ", true},
+        {"123456789012345678901234567891", true},
+    };
+    for (const auto &[flag, closed] : flags)
+        QTest::addRow("flag '%s'", flag) << join({polyline("P", {{"70", flag}}, open_triangle)})
+                                         << Entries{{"P", 12.0, closed ? 6.0 : 0.0, 0}} << 0.0;
+    QTest::newRow("last well-formed flag decides")
+        << join({polyline("P", {{"70", "1"}, {"70", "abc"}}, open_triangle), polyline("Q", {{"70", "1"}, {"70", "2"}}, open_triangle)})
+        << Entries{{"P", 12.0, 6.0, 0}, {"Q", 12.0, 0.0, 0}} << 0.0;
+    QTest::newRow("flag after the vertices")
+        << drawing({"0", "LWPOLYLINE", "10", "0", "20", "0", "10", "4", "20", "0", "10", "4", "20", "3", "70", "1"})
+        << Entries{{"0", 12.0, 6.0, 0}} << 0.0;
+
+    QTest::newRow("closed two-vertex polyline")
+        << join({polyline("P", {{"70", "1"}}, {{0, 0}, {3, 4}})}) << Entries{{"P", 10.0, 0.0, 0}} << 0.0;
+    QTest::newRow("self-crossing polyline")
+        << join({polyline("P", {{"70", "1"}}, {{0, 0}, {2, 2}, {2, 0}, {0, 2}})})
+        << Entries{{"P", 4.0 + 4.0 * std::sqrt(2.0), 0.0, 0}} << 1e-12;
+
+    QTest::newRow("LINE start X abc")
+        << join({entity("LINE", {{"10", "abc"}, {"20", "0"}, {"11", "3"}, {"21", "4"}})})
+        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("LINE without 21")
+        << join({entity("LINE", {{"8", "L"}, {"10", "0"}, {"20", "0"}, {"11", "3"}})})
+        << Entries{{"L", 0.0, 0.0, 0}} << 0.0;
+    QTest::newRow("LINE keeps the last value of each code")
+        << join({entity("LINE", {{"10", "100"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "9"}, {"21", "4"}})})
+        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("LINE ignores Z")
+        << join({entity("LINE", {{"10", "0"}, {"20", "0"}, {"30", "0"}, {"11", "3"}, {"21", "4"}, {"31", "12"}})})
+        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("pending X")
+        << join({entity("LWPOLYLINE", {{"20", "9"}, {"10", "1"}, {"10", "0"}, {"20", "0"}, {"10", "3"}, {"20", "4"}, {"10", "7"}})})
+        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("single vertex")
+        << join({polyline("P", {{"70", "1"}}, {{3, 4}})}) << Entries{{"P", 0.0, 0.0, 0}} << 0.0;
+    QTest::newRow("no vertex") << join({entity("LWPOLYLINE", {{"8", "P"}})}) << Entries{{"P", 0.0, 0.0, 0}} << 0.0;
+    // Plain summation would lose both unit segments against 1e16.
+    QTest::newRow("segment lengths summed with compensation")
+        << join({entity("LWPOLYLINE", {{"10", "0"}, {"20", "0"}, {"10", "1e16"}, {"20", "0"}, {"10", "1e16"}, {"20", "1"}, {"10", "1e16"}, {"20", "2"}})})
+        << Entries{{"0", 10000000000000002.0, 0.0, 0}} << 0.0;
+    QTest::newRow("bulges ignored")
+        << join({entity("LWPOLYLINE", {{"10", "0"}, {"20", "0"}, {"42", "1"}, {"10", "3"}, {"20", "4"}, {"42", "0.5"}})})
+        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+
+    QTest::newRow("layer 0 without code 8, last code 8 decides")
+        << join({entity("INSERT", {}), entity("INSERT", {{"8", "A"}, {"8", "B"}})})
+        << Entries{{"0", 0.0, 0.0, 1}, {"B", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("empty layer name") << join({entity("INSERT", {{"8", ""}})}) << Entries{{"", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("layer names differ in case")
+        << join({entity("INSERT", {{"8", "Duvar"}}), entity("INSERT", {{"8", "DUVAR"}}), entity("INSERT", {{"8", "Duvar"}})})
+        << Entries{{"Duvar", 0.0, 0.0, 2}, {"DUVAR", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("lower-case type not recognised")
+        << join({entity("line", {{"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"}}), entity("Insert", {})})
+        << Entries{} << 0.0;
+    QTest::newRow("ten inserts, entities in a block counted once")
+        << join({{"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "K"},
+                 entity("LINE", {{"8", "Kapi"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "0"}}),
+                 {"0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"},
+                 entity("INSERT", {{"8", "Kapi"}, {"2", "K"}}), entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}})})
+        << Entries{{"Kapi", 1.0, 0.0, 10}} << 0.0;
+
+    QTest::newRow("last entity ends the file")
+        << drawing({"0", "LINE", "10", "0", "20", "0", "11", "3", "21", "4"}) << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("no break after the last line")
+        << std::string("0\nLINE\n10\n0\n20\n0\n11\n3\n21\n4") << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("odd last line ignored")
+        << drawing({"0", "INSERT", "8", "A", "0"}) << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("missing line shifts the pairs")
+        << drawing({"0", "INSERT", "8", "0", "LINE", "10", "0", "20", "0", "11", "3", "21", "4"})
+        << Entries{{"0", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("empty line between two breaks counts")
+        << std::string("0\nINSERT\n\n8\nA\n") << Entries{{"0", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("other entities ignored")
+        << join({entity("CIRCLE", {{"8", "C"}}), entity("POLYLINE", {{"8", "P"}, {"70", "1"}}),
+                 entity("VERTEX", {{"8", "P"}, {"10", "0"}, {"20", "0"}}), entity("SEQEND", {{"8", "P"}}),
+                 entity("ARC", {{"8", "A"}}), entity("SPLINE", {{"8", "S"}}), entity("HATCH", {{"8", "H"}}),
+                 entity("TEXT", {{"8", "T"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"}})})
+        << Entries{} << 0.0;
+
+    QTest::newRow("non-UTF-8 bytes of a layer name dropped, names merge")
+        << join({entity("INSERT", {{"8", "Duvar\xfc"}}), entity("INSERT", {{"8", "Duvar\xe7"}}),
+                 entity("INSERT", {{"8", "Du\xedvar"}})})
+        << Entries{{"Duvar", 0.0, 0.0, 3}} << 0.0;
+    QTest::newRow("invalid bytes inside a code")
+        << std::string("0\xff\nINS\xc0""ERT\n8\x80\nA\n") << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("overlong and surrogate forms dropped")
+        << join({entity("INSERT", {{"8", "A\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80" "B"}})})
+        << Entries{{"AB", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("empty file") << std::string() << Entries{} << 0.0;
+    QTest::newRow("single line") << std::string("0\n") << Entries{} << 0.0;
+    // Nothing survives after the last break: no further (empty) line, so the
+    // code 8 stays without a partner.
+    QTest::newRow("only undecodable bytes after the last break")
+        << std::string("0\nINSERT\n8\n\xff\xfe") << Entries{{"0", 0.0, 0.0, 1}} << 0.0;
+
+    QTest::newRow("infinite coordinate")
+        << join({entity("LINE", {{"8", "I"}, {"10", "-inf"}, {"20", "0"}, {"11", "3"}, {"21", "4"}}),
+                 polyline("A", {{"70", "1"}}, {{0, 0}, {infinity, 0}, {0, 3}})})
+        << Entries{{"I", infinity, 0.0, 0}, {"A", infinity, not_a_number, 0}} << 0.0;
+    QTest::newRow("not-a-number coordinate")
+        << join({entity("LINE", {{"8", "N"}, {"10", "0"}, {"20", "NaN"}, {"11", "3"}, {"21", "4"}})})
+        << Entries{{"N", not_a_number, 0.0, 0}} << 0.0;
+    QTest::newRow("numbers of every form")
+        << join({entity("LINE", {{"10", "+.5e1"}, {"20", "0"}, {"11", "2."}, {"21", "4"}}),
+                 entity("LINE", {{"8", "B"}, {"10", "1,5"}, {"20", "0x10"}, {"11", "3"}, {"21", "4"}}),
+                 entity("LINE", {{"8", "C"}, {"10", "12345.678901234567"}, {"20", "0"}, {"11", "12345.678901234567"}, {"21", "1E-2"}})})
+        << Entries{{"0", 5.0, 0.0, 0}, {"B", 5.0, 0.0, 0}, {"C", 0.01, 0.0, 0}} << 0.0;
+
+    QTest::newRow("byte-order mark stays in front of the first code")
+        << "\xef\xbb\xbf" + first_example << Entries{{"Doseme", 14.0, 12.0, 0}, {"Kapi", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("byte-order mark is no white space")
+        << join({entity("INSERT", {{"8", "\xef\xbb\xbf" "Kapi"}})}) << Entries{{"\xef\xbb\xbf" "Kapi", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("white space trimmed")
+        << drawing({"\xc2\xa0 0\t", "\xe3\x80\x80INSERT\xe2\x80\x8a", "\x1f 8\xe2\x80\xaf", "\xe1\x9a\x80\xe2\x81\x9f Duvar \xe2\x80\x80"})
+        << Entries{{"Duvar", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("zero-width space is no white space")
+        << drawing({"0", "INSERT", "8", "\xe2\x80\x8b" "Duvar"}) << Entries{{"\xe2\x80\x8b" "Duvar", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("inner white space kept")
+        << drawing({"0", "INSERT", "8", "Zemin\xc2\xa0Kat"}) << Entries{{"Zemin\xc2\xa0Kat", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("CR, dropped bytes, LF make one break")
+        << std::string("0\r\xff\xc2\nINSERT\r\n8\r\xe2\x80\nA\r\n") << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("CR CR LF is two breaks")
+        << std::string("0\r\r\nINSERT\r\n8\r\nA\r\n") << Entries{} << 0.0;
+    QTest::newRow("CR at the end of the text")
+        << std::string("0\rINSERT\r8\rA\r") << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("control characters are no break")
+        << drawing({"0", "INSERT", "8", "A\x01" "B\x7f"}) << Entries{{"A\x01" "B\x7f", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("NUL is a character") << std::string("0\nINSERT\n8\nA\0B\n", 15)
+                                        << Entries{{std::string("A\0B", 3), 0.0, 0.0, 1}} << 0.0;
+}
+
+void TestDxfReader::take_off()
+{
+    QFETCH(std::string, input);
+    QFETCH(Entries, expected);
+    QFETCH(double, tolerance);
+    COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, tolerance);
+    COMPARE_ENTRIES(reference_take_off(input), expected, tolerance);
+}
+
+void TestDxfReader::line_ends_data()
+{
+    QTest::addColumn<std::string>("line_break");
+    QTest::newRow("LF") << std::string("\n");
+    QTest::newRow("CR LF") << std::string("\r\n");
+    QTest::newRow("CR") << std::string("\r");
+    QTest::newRow("VT") << std::string("\v");
+    QTest::newRow("FF") << std::string("\f");
+    QTest::newRow("FS") << std::string("\x1c");
+    QTest::newRow("GS") << std::string("\x1d");
+    QTest::newRow("RS") << std::string("\x1e");
+    QTest::newRow("NEL") << std::string("\xc2\x85");
+    QTest::newRow("LS") << std::string("\xe2\x80\xa8");
+    QTest::newRow("PS") << std::string("\xe2\x80\xa9");
+}
+
+// The same drawing with every kind of line break, long enough that lines
+// cross the reader's 64-byte blocks at every offset.
+void TestDxfReader::line_ends()
+{
+    QFETCH(std::string, line_break);
+    std::vector<std::vector<std::string>> entities;
+    Entries expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string layer = "Kat-" + std::string(static_cast<std::size_t>(i % 7), 'x') + "Çatı";
+        entities.push_back(entity("LINE", {{"8", layer}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"}}));
+        entities.push_back(polyline(layer, {{"70", "1"}}, {{0, 0}, {4, 0}, {4, 3}, {0, 3}}));
+        entities.push_back(entity("INSERT", {{"8", layer}}));
+        if (i < 7)
+            expected.push_back({layer, 0.0, 0.0, 0});
+    }
+    for (int i = 0; i < 40; ++i) {
+        ReferenceEntry &entry = expected[static_cast<std::size_t>(i % 7)];
+        entry.uzunluk += 5.0;
+        entry.uzunluk += 14.0;
+        entry.alan += 12.0;
+        entry.adet += 1;
+    }
+    COMPARE_ENTRIES(entries_of(dxf_measure(join(entities, line_break))), expected, 0.0);
+}
+
+void TestDxfReader::same_as_reference_on_random_bytes()
+{
+    std::mt19937_64 random(20240611);
+    for (int i = 0; i < 6000; ++i) {
+        const std::string input = random_soup(random);
+        const Entries expected = reference_take_off(input);
+        const Entries actual = entries_of(dxf_measure(input));
+        if (!same_entries(actual, expected))
+            QFAIL(qPrintable(QStringLiteral("input %1 (%2): got %3, expected %4")
+                                 .arg(i)
+                                 .arg(QString::fromLatin1(QByteArray::fromStdString(input).toHex()))
+                                 .arg(describe(actual), describe(expected))));
+    }
+}
+
+void TestDxfReader::same_as_reference_on_random_drawings()
+{
+    std::mt19937_64 random(7);
+    int with_entries = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string input = random_drawing(random);
+        const Entries expected = reference_take_off(input);
+        with_entries += expected.empty() ? 0 : 1;
+        const Entries actual = entries_of(dxf_measure(input));
+        if (!same_entries(actual, expected))
+            QFAIL(qPrintable(QStringLiteral("drawing %1: got %2, expected %3")
+                                 .arg(i)
+                                 .arg(describe(actual), describe(expected))));
+    }
+    // The generator must give drawings the reader measures, not noise.
+    QVERIFY(with_entries > 1000);
+}
+
+void TestDxfReader::same_as_reference_at_every_block_offset_data()
+{
+    QTest::addColumn<std::string>("line_break");
+    QTest::newRow("LF") << std::string("\n");
+    QTest::newRow("CR LF") << std::string("\r\n");
+    QTest::newRow("CR") << std::string("\r");
+    QTest::newRow("mixed") << std::string();
+}
+
+// The reader looks at the bytes 64 at a time. Printable drawings, shifted
+// by every offset, put each break (and each CR LF pair) at every place of a
+// block, and lines longer than a block cross whole blocks.
+void TestDxfReader::same_as_reference_at_every_block_offset()
+{
+    QFETCH(std::string, line_break);
+    std::mt19937_64 random(64);
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\r\n", "\v"};
+    std::string body;
+    auto line = [&](const std::string &content) {
+        body += content + (line_break.empty() ? breaks[random() % breaks.size()] : line_break);
+    };
+    for (int e = 0; e < 60; ++e) {
+        line(random() % 2 ? "  0" : "0");
+        line(random() % 3 ? "LINE" : "LWPOLYLINE");
+        line("  8");
+        line("L" + std::string(random() % 90, 'x'));
+        for (const char *code : {" 10", " 20", " 11", " 21", " 10", " 20"}) {
+            line(code);
+            line(format_double(static_cast<double>(random() % 100000) / 8.0) + std::string(random() % 3, ' '));
+        }
+        if (random() % 4 == 0)
+            line("");
+    }
+    for (int shift = 0; shift < 128; ++shift) {
+        const std::string input = "999" + line_break + std::string(static_cast<std::size_t>(shift), 'p') + line_break + body;
+        const Entries expected = reference_take_off(input);
+        QVERIFY(!expected.empty());
+        const Entries actual = entries_of(dxf_measure(input));
+        if (!same_entries(actual, expected))
+            QFAIL(qPrintable(QStringLiteral("shift %1: got %2, expected %3").arg(shift).arg(describe(actual), describe(expected))));
+    }
+}
+
+// The reader converts plain numerals itself, in place in the file's bytes
+// and one character at a time; both must give read_decimal's double.
+void TestDxfReader::coordinates_read_as_read_decimal()
+{
+    std::mt19937_64 random(99);
+    const std::string alphabet = "0123456789.-+eE ,x";
+    for (int i = 0; i < 400000; ++i) {
+        std::string text;
+        if (random() % 6 == 0) {
+            const int length = static_cast<int>(random() % 24);
+            for (int k = 0; k < length; ++k)
+                text += alphabet[random() % alphabet.size()];
+        } else {
+            if (random() % 3 == 0)
+                text += random() % 2 ? '-' : '+';
+            const int length = 1 + static_cast<int>(random() % 22);
+            const int point = random() % 4 ? static_cast<int>(random() % static_cast<unsigned>(length + 1)) : -1;
+            for (int k = 0; k < length; ++k) {
+                if (k == point)
+                    text += '.';
+                text += static_cast<char>('0' + (random() % 5 == 0 ? (random() % 2 ? 9 : 0) : random() % 10));
+            }
+            if (point == length)
+                text += '.';
+        }
+        // In a buffer with arbitrary bytes after it, as a drawing has.
+        std::string buffer = text;
+        for (int k = 0; k < 40; ++k)
+            buffer += alphabet[random() % alphabet.size()];
+        const std::string_view in_buffer(buffer.data(), text.size());
+        const double expected = read_decimal(text).value_or(0.0);
+        if (!same_double(read_coordinate(in_buffer, buffer), expected) || !same_double(read_coordinate(text), expected))
+            QFAIL(qPrintable(QStringLiteral("'%1': %2 and %3, expected %4")
+                                 .arg(QString::fromStdString(text))
+                                 .arg(read_coordinate(in_buffer, buffer), 0, 'g', 17)
+                                 .arg(read_coordinate(text), 0, 'g', 17)
+                                 .arg(expected, 0, 'g', 17)));
+    }
+    // Halfway cases next to the largest exactly representable mantissa.
+    for (const char *text : {"9007199254740993", "9007199254740993.0", "900719925474099.35", "18014398509481985",
+                             "4503599627370496.5", "4503599627370497.5", "0.30000000000000004", "9999999999999999999",
+                             "1.7976931348623157", "2.2250738585072014"}) {
+        const std::string buffer = std::string(text) + std::string(40, '\n');
+        QVERIFY2(same_double(read_coordinate(std::string_view(buffer.data(), std::strlen(text)), buffer),
+                             read_decimal(text).value_or(0.0)),
+                 text);
+    }
+}
+
+void TestDxfReader::reads_the_file()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("çizim.dxf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(first_example.data(), static_cast<qint64>(first_example.size()));
+    file.close();
+    COMPARE_ENTRIES(entries_of(dxf_read(path)), first_example_entries, 0.0);
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    QVERIFY(dxf_read(path).empty());
+}
+
+void TestDxfReader::unreadable_file_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("missing") << QStringLiteral("yok.dxf") << false;
+    QTest::newRow("folder") << QStringLiteral("klasör.dxf") << true;
+}
+
+void TestDxfReader::unreadable_file()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath(name);
+    if (folder)
+        QVERIFY(QDir().mkpath(path));
+    try {
+        dxf_read(path);
+        QFAIL("no FileError");
+    } catch (const FileError &error) {
+        QCOMPARE(error.path(), path);
+        QVERIFY(!error.reason().isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDxfReader)
+#include "test_dxf_reader.moc"
