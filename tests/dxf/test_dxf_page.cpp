@@ -1,0 +1,356 @@
+#include "core/json.h"
+#include "tests/records/page_probe.h"
+#include "tests/support/test_support.h"
+#include "update/update_check.h"
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <string>
+
+namespace {
+
+const QString page_title = QStringLiteral("AutoCAD DXF Metraj");
+const QString button_text = QStringLiteral("DXF Yükle ve Metraj Çıkar");
+const QStringList columns = {QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"),
+                             QStringLiteral("Kapalı Alan"), QStringLiteral("Blok Adedi")};
+
+// A LINE on Duvar from (0, 0) to (3, 4), a closed rectangle 4 x 3 on Doseme,
+// an INSERT on Kapi and a CIRCLE on Daire.
+const QByteArray first_example = "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n3\n21\n4\n"
+                                  "0\nLWPOLYLINE\n8\nDoseme\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n"
+                                  "10\n4\n20\n3\n10\n0\n20\n3\n"
+                                  "0\nINSERT\n8\nKapi\n"
+                                  "0\nCIRCLE\n8\nDaire\n10\n0\n20\n0\n40\n1\n0\nEOF\n";
+
+// One INSERT on each named layer.
+QByteArray inserts_on(const QStringList &layers)
+{
+    QByteArray text;
+    for (const QString &layer : layers)
+        text += "0\nINSERT\n8\n" + layer.toUtf8() + "\n";
+    return text;
+}
+
+// A LINE of the given length along the X axis on the layer.
+QByteArray line_of_length(const QString &layer, const char *length)
+{
+    return "0\nLINE\n8\n" + layer.toUtf8() + "\n10\n0\n20\n0\n11\n" + length + "\n21\n0\n";
+}
+
+// The window's update checks must not reach out; a closed local port answers.
+void keep_update_checks_local()
+{
+    UpdateFeed feed;
+    feed.address = QUrl(QStringLiteral("https://127.0.0.1:9/version.json"));
+    set_update_feed_for_testing(feed);
+}
+
+// Closes the message box that follows an answered file dialog.
+std::shared_ptr<std::shared_ptr<SeenBox>> close_box_after(std::shared_ptr<SeenDialog> dialog)
+{
+    auto box = std::make_shared<std::shared_ptr<SeenBox>>(std::make_shared<SeenBox>());
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, box] {
+        if (!dialog->seen)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *box = close_next_message_box();
+    });
+    timer->start();
+    return box;
+}
+
+struct DxfPage {
+    QWidget *page = nullptr;
+    QPushButton *load = nullptr;
+    QTableWidget *table = nullptr;
+};
+
+DxfPage find_page(const Main &window)
+{
+    DxfPage found;
+    found.page = page_titled(window, page_title);
+    if (found.page) {
+        found.load = button_labelled(found.page, button_text);
+        found.table = record_table_of(found.page);
+    }
+    return found;
+}
+
+QString write_drawing(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the drawing");
+    return path;
+}
+
+// Picks `path` in the page's file dialog; returns what the dialog showed.
+std::shared_ptr<SeenDialog> import(const DxfPage &page, const QString &path)
+{
+    const auto dialog = answer_next_file_dialog(path);
+    page.load->click();
+    return dialog;
+}
+
+Json record(const char *layer, double length, double area, int count)
+{
+    Json::Object members;
+    members.emplace_back("Layer", Json(layer));
+    members.emplace_back("Toplam Uzunluk", Json(length));
+    members.emplace_back("Kapalı Alan", Json(area));
+    members.emplace_back("Blok Adedi", Json(count));
+    return Json(std::move(members));
+}
+
+QList<QStringList> rows(std::initializer_list<QStringList> list)
+{
+    return QList<QStringList>(list);
+}
+
+QStringList layer_column(const QTableWidget *table)
+{
+    QStringList layers;
+    for (const QStringList &row : all_rows(table))
+        layers << row.value(0);
+    return layers;
+}
+
+} // namespace
+
+class TestDxfPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void page_layout();
+    void first_example_import();
+    void rows_in_code_point_order();
+    void totals_rounded_to_two_decimals_data();
+    void totals_rounded_to_two_decimals();
+    void second_import_replaces_everything();
+    void drawing_without_entities_empties_the_collection();
+    void unreadable_file_changes_nothing_data();
+    void unreadable_file_changes_nothing();
+    void cancel_changes_nothing();
+};
+
+void TestDxfPage::initTestCase()
+{
+    keep_update_checks_local();
+}
+
+void TestDxfPage::page_layout()
+{
+    ScratchDataFolder folder;
+    // Records of an earlier import stay in the file but are not shown.
+    folder.write_data_file(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [],
+        "dxf": [{"Layer": "Eski", "Toplam Uzunluk": 1.0, "Kapalı Alan": 0.0, "Blok Adedi": 0}]})");
+    Main window;
+    const DxfPage page = find_page(window);
+    QVERIFY(page.page);
+    QVERIFY(page.load);
+    QVERIFY(page.table);
+    QCOMPARE(headings(page.table), columns);
+    QCOMPARE(page.table->rowCount(), 0);
+    QVERIFY(window.d.find("dxf")->size() == 1);
+
+    bool has_subtitle = false;
+    for (const QLabel *label : page.page->findChildren<QLabel *>())
+        has_subtitle = has_subtitle || label->text() == QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın.");
+    QVERIFY(has_subtitle);
+}
+
+void TestDxfPage::first_example_import()
+{
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    const QString path = write_drawing(drawings, QStringLiteral("kat planı.dxf"), first_example);
+    Main window;
+    const DxfPage page = find_page(window);
+    QVERIFY(page.load && page.table);
+
+    const auto dialog = import(page, path);
+    QVERIFY(dialog->seen);
+    QCOMPARE(dialog->caption, QStringLiteral("DXF Seç"));
+    QCOMPARE(dialog->filters, QStringList{QStringLiteral("DXF Files (*.dxf)")});
+    QVERIFY(!QApplication::overrideCursor());
+
+    QCOMPARE(all_rows(page.table), rows({{"Doseme", "14.0", "12.0", "0"},
+                                         {"Duvar", "5.0", "0.0", "0"},
+                                         {"Kapi", "0.0", "0.0", "1"}}));
+
+    const Json expected = Json(Json::Array{record("Doseme", 14.0, 12.0, 0), record("Duvar", 5.0, 0.0, 0),
+                                           record("Kapi", 0.0, 0.0, 1)});
+    QVERIFY(*window.d.find("dxf") == expected);
+    const Json &stored = window.d.find("dxf")->items().front();
+    QVERIFY(stored.find("Toplam Uzunluk")->is_double());
+    QVERIFY(stored.find("Kapalı Alan")->is_double());
+    QVERIFY(stored.find("Blok Adedi")->is_integer());
+
+    const std::optional<Json> on_file = json_of(folder.read_data_file());
+    QVERIFY(on_file);
+    QVERIFY(*on_file->find("dxf") == expected);
+    // Written as doubles and an integer.
+    QVERIFY(folder.read_data_file().contains("\"Toplam Uzunluk\": 14.0"));
+    QVERIFY(folder.read_data_file().contains("\"Blok Adedi\": 0"));
+}
+
+void TestDxfPage::rows_in_code_point_order()
+{
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    const QStringList layers = {"Duvar", "duvar", "Zemin", "a", "9", "10", "Çatı", "İskele", ""};
+    const QString path = write_drawing(drawings, QStringLiteral("a.dxf"), inserts_on(layers));
+    Main window;
+    const DxfPage page = find_page(window);
+    import(page, path);
+
+    const QStringList order = {"", "10", "9", "Duvar", "Zemin", "a", "duvar", "Çatı", "İskele"};
+    QCOMPARE(layer_column(page.table), order);
+    QStringList stored;
+    for (const Json &entry : window.d.find("dxf")->items())
+        stored << QString::fromStdString(entry.find("Layer")->as_string());
+    QCOMPARE(stored, order);
+}
+
+void TestDxfPage::totals_rounded_to_two_decimals_data()
+{
+    QTest::addColumn<QByteArray>("length");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("12.345") << QByteArray("12.345") << 12.35 << QStringLiteral("12.35");
+    QTest::newRow("2.675") << QByteArray("2.675") << 2.67 << QStringLiteral("2.67");
+    QTest::newRow("0.004") << QByteArray("0.004") << 0.0 << QStringLiteral("0.0");
+    QTest::newRow("3.125") << QByteArray("3.125") << 3.12 << QStringLiteral("3.12");
+    QTest::newRow("1e16") << QByteArray("1e16") << 1e16 << QStringLiteral("1e+16");
+    QTest::newRow("inf") << QByteArray("inf") << std::numeric_limits<double>::infinity() << QStringLiteral("inf");
+}
+
+void TestDxfPage::totals_rounded_to_two_decimals()
+{
+    QFETCH(QByteArray, length);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    const QString path = write_drawing(drawings, QStringLiteral("a.dxf"), line_of_length("L", length.constData()));
+    Main window;
+    const DxfPage page = find_page(window);
+    import(page, path);
+
+    QCOMPARE(all_rows(page.table), rows({{"L", shown, "0.0", "0"}}));
+    const Json &entry = window.d.find("dxf")->items().at(0);
+    QVERIFY(entry.find("Toplam Uzunluk")->is_double());
+    QCOMPARE(entry.find("Toplam Uzunluk")->as_double(), stored);
+}
+
+void TestDxfPage::second_import_replaces_everything()
+{
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
+    const QString second = write_drawing(drawings, QStringLiteral("2.dxf"), inserts_on({"Kapi", "Pencere", "Kapi"}));
+    Main window;
+    const DxfPage page = find_page(window);
+    import(page, first);
+    QCOMPARE(page.table->rowCount(), 3);
+    import(page, second);
+
+    QCOMPARE(all_rows(page.table), rows({{"Kapi", "0.0", "0.0", "2"}, {"Pencere", "0.0", "0.0", "1"}}));
+    const Json expected = Json(Json::Array{record("Kapi", 0.0, 0.0, 2), record("Pencere", 0.0, 0.0, 1)});
+    QVERIFY(*window.d.find("dxf") == expected);
+    const std::optional<Json> on_file = json_of(folder.read_data_file());
+    QVERIFY(on_file && *on_file->find("dxf") == expected);
+}
+
+void TestDxfPage::drawing_without_entities_empties_the_collection()
+{
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
+    const QString empty = write_drawing(drawings, QStringLiteral("2.dxf"), "0\nCIRCLE\n8\nDaire\n0\nEOF\n");
+    Main window;
+    const DxfPage page = find_page(window);
+    import(page, first);
+    import(page, empty);
+    QCOMPARE(page.table->rowCount(), 0);
+    QVERIFY(*window.d.find("dxf") == Json::array());
+    const std::optional<Json> on_file = json_of(folder.read_data_file());
+    QVERIFY(on_file && *on_file->find("dxf") == Json::array());
+}
+
+void TestDxfPage::unreadable_file_changes_nothing_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder named x.dxf") << true;
+    QTest::newRow("a file that is gone") << false;
+}
+
+void TestDxfPage::unreadable_file_changes_nothing()
+{
+    QFETCH(bool, folder);
+    ScratchDataFolder data;
+    QTemporaryDir drawings;
+    const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
+    const QString unreadable = drawings.filePath(QStringLiteral("x.dxf"));
+    if (folder)
+        QVERIFY(QDir().mkpath(unreadable));
+    Main window;
+    const DxfPage page = find_page(window);
+    import(page, first);
+    const QList<QStringList> rows_before = all_rows(page.table);
+    const Json collection_before = *window.d.find("dxf");
+    const QByteArray file_before = data.read_data_file();
+    QVERIFY(!file_before.isEmpty());
+
+    const auto dialog = answer_next_file_dialog(unreadable);
+    const auto box = close_box_after(dialog);
+    page.load->click();
+    QTRY_VERIFY((*box)->seen);
+
+    QCOMPARE((*box)->icon, QMessageBox::Warning);
+    QCOMPARE((*box)->parent, &window);
+    QVERIFY2((*box)->text.contains(QDir::toNativeSeparators(unreadable)), qPrintable((*box)->text));
+    QVERIFY2((*box)->text.contains(QStringLiteral("Neden:")), qPrintable((*box)->text));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(all_rows(page.table), rows_before);
+    QVERIFY(*window.d.find("dxf") == collection_before);
+    QCOMPARE(data.read_data_file(), file_before);
+}
+
+void TestDxfPage::cancel_changes_nothing()
+{
+    ScratchDataFolder data;
+    QTemporaryDir drawings;
+    const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
+    Main window;
+    const DxfPage page = find_page(window);
+    import(page, first);
+    const QList<QStringList> rows_before = all_rows(page.table);
+    const QByteArray file_before = data.read_data_file();
+
+    const auto dialog = answer_next_file_dialog(QString());
+    const auto box = close_box_after(dialog);
+    page.load->click();
+    QVERIFY(dialog->seen);
+    QTest::qWait(100);
+    QVERIFY(!(*box)->seen);
+    QCOMPARE(all_rows(page.table), rows_before);
+    QCOMPARE(data.read_data_file(), file_before);
+}
+
+QTEST_MAIN(TestDxfPage)
+#include "test_dxf_page.moc"
