@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A deterministic AutoCAD-style drawing for measuring the DXF reader: CR LF
+// line ends, group codes right-aligned in three columns, handles and
+// subclass markers, a HEADER, a TABLES section with the layers, a BLOCKS
+// section and an ENTITIES section of about 45% LINE, 30% LWPOLYLINE (some
+// closed, some with bulges), 10% INSERT and the rest CIRCLE and TEXT, on
+// layers with Turkish names. The same size and seed give the same bytes.
+
+// Hands the drawing to `sink` piece by piece until at least `target_bytes`
+// have been written, then closes the sections.
+void generate_drawing(std::size_t target_bytes, std::uint64_t seed,
+                      const std::function<void(std::string_view)> &sink);
+
+// The whole drawing in one string.
+std::string generate_drawing(std::size_t target_bytes, std::uint64_t seed);
