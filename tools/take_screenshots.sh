@@ -74,7 +74,8 @@ click "$menu_x" "$menu_metraj"
 item=("15.300.1001" "Dış cephe boyası" "m²" "812,4" "96,5")
 for i in "${!item[@]}"; do
     click "${metraj_inputs_x[$i]}" "$metraj_inputs_y"
-    xdotool type --delay 20 "${item[$i]}"
+    # Letters outside the keyboard map (ı, ş, ²) need a slow pace.
+    xdotool type --delay 80 "${item[$i]}"
 done
 click "$metraj_add_x" "$metraj_inputs_y"
 
@@ -96,6 +97,18 @@ xdotool key Return
 sleep 1.5
 shoot dxf.png
 stop
+
+# Typing is only as reliable as the X server's key map: check what was saved.
+python3 - "$scratch/Brelvok/Tarvelo/data.json" "${item[@]}" <<'CHECK'
+import json, sys
+document = json.load(open(sys.argv[1], encoding="utf-8"))
+typed = dict(zip(["Poz", "Tanım", "Birim", "Miktar", "Birim Fiyat"], sys.argv[2:]))
+last = document["metraj"][-1]
+if any(last.get(key) != value for key, value in typed.items()):
+    sys.exit(f"take_screenshots: the typed bill item was saved as {last}")
+if not document["dxf"]:
+    sys.exit("take_screenshots: the drawing was not imported")
+CHECK
 
 # Second run: the pages as the next start shows them.
 start
