@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 
 #include <bit>
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -193,11 +194,6 @@ std::uint64_t load_word(const char *p)
     return word;
 }
 
-bool eight_digits(std::uint64_t word)
-{
-    return ((word & 0xF0F0F0F0F0F0F0F0u) | (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4))
-        == (ZEROS | (ZEROS >> 4));
-}
 
 // The value of eight digits, the first one in the lowest byte.
 std::uint64_t eight_digits_value(std::uint64_t word)
@@ -210,77 +206,92 @@ std::uint64_t eight_digits_value(std::uint64_t word)
     return (((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32;
 }
 
-// One bit per byte of the word that equals `byte`, in the byte's order.
-unsigned bytes_equal_to(std::uint64_t word, unsigned char byte)
+
+constexpr std::ptrdiff_t READ_BEFORE = 16;
+constexpr std::ptrdiff_t READ_AFTER = 24;
+
+// The word's lowest n bytes, n = 0 to 8.
+constexpr std::uint64_t LOW_BYTES[] = {
+    0x0000000000000000u, 0x00000000000000FFu, 0x000000000000FFFFu,
+    0x0000000000FFFFFFu, 0x00000000FFFFFFFFu, 0x000000FFFFFFFFFFu,
+    0x0000FFFFFFFFFFFFu, 0x00FFFFFFFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu,
+};
+
+// One bit per byte of the word, in the bytes' order, for the bytes whose
+// high bit is set in `flags`.
+unsigned gather_bits(std::uint64_t flags)
 {
-    const std::uint64_t x = word ^ (0x0101010101010101u * byte);
-    const std::uint64_t not_zero = ((x & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | x;
-    const std::uint64_t zero = ~not_zero & HIGH_BITS;
-    return static_cast<unsigned>(((zero >> 7) * 0x0102040810204080u) >> 56);
+    return static_cast<unsigned>((((flags & HIGH_BITS) >> 7) * 0x0102040810204080u) >> 56);
 }
 
-constexpr std::ptrdiff_t READ_AFTER = 32;
-
-#if defined(__SIZEOF_INT128__)
-__extension__ using Word128 = unsigned __int128;
-
-// The low `count` bytes (0 to 16) of a 128-bit word set.
-Word128 low_bytes_128(int count)
+// High bit of each byte of the word that is not zero.
+std::uint64_t non_zero_bytes(std::uint64_t word)
 {
-    return count >= 16 ? ~Word128{0} : (Word128{1} << (8 * count)) - 1;
+    return (((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word) & HIGH_BITS;
 }
 
-// The plain-numeral conversion for a text with READ_AFTER readable bytes
-// from its start on, without a loop over its characters: the digits (up to
-// sixteen, with or without a point) are loaded as one 128-bit word, the
-// point is cut out and the digits are moved to the top, zeros filling in
-// below, so that two eight-digit conversions give the whole number. False
-// when the text is not of that form.
+// One bit per byte of the word that is no ASCII digit. A byte of 0xFA or
+// above may spoil the answer for the bytes after it, but is itself no digit.
+unsigned non_digits(std::uint64_t word)
+{
+    const std::uint64_t high_nibble = (word & 0xF0F0F0F0F0F0F0F0u) ^ ZEROS;
+    const std::uint64_t low_nibble = ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ ZEROS;
+    return gather_bits(non_zero_bytes(high_nibble | low_nibble));
+}
+
+unsigned points_in(std::uint64_t word)
+{
+    return gather_bits(~non_zero_bytes(word ^ 0x2E2E2E2E2E2E2E2Eu));
+}
+
+// The word with its lowest n bytes (0 to 8) replaced by the digit 0.
+std::uint64_t zeros_below(std::uint64_t word, int n)
+{
+    return (word & ~LOW_BYTES[n]) | (ZEROS & LOW_BYTES[n]);
+}
+
+// The plain-numeral conversion for a text with READ_BEFORE readable bytes
+// before it and READ_AFTER from its start on, without a loop over its
+// characters: three words cover the text, one bit scan finds the point and
+// a mask checks every other byte for a digit; the whole part (up to eight
+// digits) and the decimals (up to sixteen) are loaded as words that end
+// where they end, the bytes in front of them read as zeros, and converted
+// eight digits at a time. False when the text is not of that form.
 bool read_in_place(std::string_view text, double &result)
 {
     const char *digits = text.data();
-    const bool negative = !text.empty() && *digits == '-';
-    const int sign = (!text.empty() && (*digits == '-' || *digits == '+')) ? 1 : 0;
-    digits += sign;
-    const int length = static_cast<int>(text.size()) - sign; // digits and point
-    if (length > 17)
+    const char *const end = digits + text.size();
+    const char first = text.empty() ? '\0' : *digits;
+    const bool negative = first == '-';
+    digits += (negative || first == '+') ? 1 : 0;
+    const int length = static_cast<int>(end - digits);
+    if (length == 0 || length > 17)
         return false;
-    const std::uint64_t low = load_word(digits);
-    const std::uint64_t high = load_word(digits + 8);
-    const auto last = static_cast<unsigned char>(digits[16]);
-    const unsigned points = bytes_equal_to(low, '.') | (bytes_equal_to(high, '.') << 8)
-        | (last == '.' ? 1u << 16 : 0u);
-    const int point = std::countr_zero((points & ((1u << length) - 1)) | (1u << length));
-    const bool has_point = point < length;
-    const int digit_count = has_point ? length - 1 : length;
-    if (digit_count == 0 || digit_count > 16)
+    const std::uint64_t w0 = load_word(digits);
+    const std::uint64_t w1 = load_word(digits + 8);
+    const std::uint64_t w2 = load_word(digits + 16);
+    const unsigned in_text = (1u << length) - 1;
+    const unsigned points = (points_in(w0) | (points_in(w1) << 8) | (points_in(w2) << 16)) & in_text;
+    const int point = std::countr_zero(points | (1u << length));
+    const unsigned others = non_digits(w0) | (non_digits(w1) << 8) | (non_digits(w2) << 16);
+    if ((others & in_text & ~(1u << point)) != 0)
         return false;
-    const int decimals = has_point ? length - 1 - point : 0;
-
-    Word128 word = (Word128{high} << 64) | low;
-    if (has_point) {
-        // Point at byte 16 leaves the sixteen bytes before it as they are.
-        const Word128 after = point < 15 ? word >> (8 * point + 8) : Word128{0};
-        // The byte after the sixteenth moves into the last place, unless it
-        // is the point itself.
-        const Word128 moved_last = point < 16 ? Word128{last} << 120 : Word128{0};
-        word = (word & low_bytes_128(point)) | (after << (8 * point)) | moved_last;
-    }
-    const int padding = 16 - digit_count;
-    word = (word << (8 * padding)) | ((ZEROS | (Word128{ZEROS} << 64)) & low_bytes_128(padding));
-    const auto first_eight = static_cast<std::uint64_t>(word);
-    const auto last_eight = static_cast<std::uint64_t>(word >> 64);
-    if (!eight_digits(first_eight) || !eight_digits(last_eight))
+    const int whole_digits = point;
+    const int decimals = point < length ? length - point - 1 : 0;
+    if (whole_digits > 8 || whole_digits + decimals == 0)
         return false;
-    const std::uint64_t mantissa =
-        eight_digits_value(first_eight) * 100000000u + eight_digits_value(last_eight);
+    // The whole part moved to the top of its word.
+    const std::uint64_t whole = zeros_below(w0 << ((64 - 8 * whole_digits) & 63), 8 - whole_digits);
+    const std::uint64_t low = zeros_below(load_word(end - 8), std::max(0, 8 - decimals));
+    const std::uint64_t high = zeros_below(load_word(end - 16), std::min(8, 16 - decimals));
+    const std::uint64_t mantissa = eight_digits_value(whole) * POWERS_OF_TEN_64[decimals]
+        + eight_digits_value(high) * 100000000u + eight_digits_value(low);
     double magnitude = 0.0;
     if (!quotient(mantissa, decimals, magnitude))
         return false;
     result = negative ? -magnitude : magnitude;
     return true;
 }
-#endif
 
 } // namespace
 
@@ -326,12 +337,13 @@ std::optional<double> read_plain_numeral(std::string_view text)
 
 double read_coordinate(std::string_view text, std::string_view surroundings)
 {
-#if FLT_EVAL_METHOD == 0 && defined(__SIZEOF_INT128__)
+#if FLT_EVAL_METHOD == 0
     // As addresses: the text need not lie in the surroundings at all.
     const auto first = reinterpret_cast<std::uintptr_t>(text.data());
     const auto begin = reinterpret_cast<std::uintptr_t>(surroundings.data());
     const auto end = begin + surroundings.size();
-    if (std::endian::native == std::endian::little && first >= begin && first + READ_AFTER <= end) {
+    if (std::endian::native == std::endian::little && first >= begin + READ_BEFORE
+        && first + READ_AFTER <= end) {
         double value = 0.0;
         if (read_in_place(text, value))
             return value;
