@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define TARVELO_COORDINATE_SSE2 1
+#endif
+
 // A drawing holds millions of coordinates, nearly all plain numerals such as
 // 2497.319755226862, and converting them is most of the work of a take-off.
 // Such a numeral is a whole number M of at most nineteen digits divided by
@@ -217,46 +222,34 @@ constexpr std::uint64_t LOW_BYTES[] = {
     0x0000FFFFFFFFFFFFu, 0x00FFFFFFFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu,
 };
 
-// One bit per byte of the word, in the bytes' order, for the bytes whose
-// high bit is set in `flags`.
-unsigned gather_bits(std::uint64_t flags)
-{
-    return static_cast<unsigned>((((flags & HIGH_BITS) >> 7) * 0x0102040810204080u) >> 56);
-}
-
-// High bit of each byte of the word that is not zero.
-std::uint64_t non_zero_bytes(std::uint64_t word)
-{
-    return (((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word) & HIGH_BITS;
-}
-
-// One bit per byte of the word that is no ASCII digit. A byte of 0xFA or
-// above may spoil the answer for the bytes after it, but is itself no digit.
-unsigned non_digits(std::uint64_t word)
-{
-    const std::uint64_t high_nibble = (word & 0xF0F0F0F0F0F0F0F0u) ^ ZEROS;
-    const std::uint64_t low_nibble = ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ ZEROS;
-    return gather_bits(non_zero_bytes(high_nibble | low_nibble));
-}
-
-unsigned points_in(std::uint64_t word)
-{
-    return gather_bits(~non_zero_bytes(word ^ 0x2E2E2E2E2E2E2E2Eu));
-}
-
 // The word with its lowest n bytes (0 to 8) replaced by the digit 0.
 std::uint64_t zeros_below(std::uint64_t word, int n)
 {
     return (word & ~LOW_BYTES[n]) | (ZEROS & LOW_BYTES[n]);
 }
 
+#ifdef TARVELO_COORDINATE_SSE2
+// One bit per byte for the bytes from `p` that are ASCII digits, 24 of them.
+unsigned digits_among(const char *p)
+{
+    const __m128i zero_digit = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const auto digit_bits = [&](const char *at) {
+        const __m128i offsets = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), zero_digit);
+        // Digits are the bytes whose offset from '0' is at most 9, unsigned.
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(offsets, nine), _mm_setzero_si128());
+        return static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+    };
+    return digit_bits(p) | (digit_bits(p + 8) << 8);
+}
+
 // The plain-numeral conversion for a text with READ_BEFORE readable bytes
 // before it and READ_AFTER from its start on, without a loop over its
-// characters: three words cover the text, one bit scan finds the point and
-// a mask checks every other byte for a digit; the whole part (up to eight
-// digits) and the decimals (up to sixteen) are loaded as words that end
-// where they end, the bytes in front of them read as zeros, and converted
-// eight digits at a time. False when the text is not of that form.
+// characters: one vector compare marks its digits, a bit scan finds the
+// point; the whole part (up to eight digits) and the decimals (up to
+// sixteen) are loaded as words that end where they end, the bytes in front
+// of them read as zeros, and converted eight digits at a time. False when
+// the text is not of that form.
 bool read_in_place(std::string_view text, double &result)
 {
     const char *digits = text.data();
@@ -267,21 +260,18 @@ bool read_in_place(std::string_view text, double &result)
     const int length = static_cast<int>(end - digits);
     if (length == 0 || length > 17)
         return false;
-    const std::uint64_t w0 = load_word(digits);
-    const std::uint64_t w1 = load_word(digits + 8);
-    const std::uint64_t w2 = load_word(digits + 16);
-    const unsigned in_text = (1u << length) - 1;
-    const unsigned points = (points_in(w0) | (points_in(w1) << 8) | (points_in(w2) << 16)) & in_text;
-    const int point = std::countr_zero(points | (1u << length));
-    const unsigned others = non_digits(w0) | (non_digits(w1) << 8) | (non_digits(w2) << 16);
-    if ((others & in_text & ~(1u << point)) != 0)
+    const unsigned others = ~digits_among(digits) & ((1u << length) - 1);
+    // At most one byte is no digit, and that one is the point.
+    const int point = std::countr_zero(others | (1u << length));
+    if ((others & (others - 1)) != 0 || (point < length && digits[point] != '.'))
         return false;
     const int whole_digits = point;
     const int decimals = point < length ? length - point - 1 : 0;
     if (whole_digits > 8 || whole_digits + decimals == 0)
         return false;
     // The whole part moved to the top of its word.
-    const std::uint64_t whole = zeros_below(w0 << ((64 - 8 * whole_digits) & 63), 8 - whole_digits);
+    const std::uint64_t whole =
+        zeros_below(load_word(digits) << ((64 - 8 * whole_digits) & 63), 8 - whole_digits);
     const std::uint64_t low = zeros_below(load_word(end - 8), std::max(0, 8 - decimals));
     const std::uint64_t high = zeros_below(load_word(end - 16), std::min(8, 16 - decimals));
     const std::uint64_t mantissa = eight_digits_value(whole) * POWERS_OF_TEN_64[decimals]
@@ -292,6 +282,7 @@ bool read_in_place(std::string_view text, double &result)
     result = negative ? -magnitude : magnitude;
     return true;
 }
+#endif
 
 } // namespace
 
@@ -337,7 +328,7 @@ std::optional<double> read_plain_numeral(std::string_view text)
 
 double read_coordinate(std::string_view text, std::string_view surroundings)
 {
-#if FLT_EVAL_METHOD == 0
+#if FLT_EVAL_METHOD == 0 && defined(TARVELO_COORDINATE_SSE2)
     // As addresses: the text need not lie in the surroundings at all.
     const auto first = reinterpret_cast<std::uintptr_t>(text.data());
     const auto begin = reinterpret_cast<std::uintptr_t>(surroundings.data());

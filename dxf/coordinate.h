@@ -9,9 +9,9 @@
 // converted here, to the same double, without going through read_decimal;
 // everything else goes to read_decimal.
 //
-// `surroundings`, when given, is the buffer that holds `text`. With 32 bytes
-// of it from the text's start on, the numeral is read in place a word at a
-// time.
+// `surroundings`, when given, is the buffer that holds `text`. With 16 bytes
+// of it before the text and 24 from the text's start on, the numeral is read
+// in place a word at a time.
 double read_coordinate(std::string_view text, std::string_view surroundings = {});
 
 // The plain-numeral conversion alone, one character at a time: empty when

@@ -570,14 +570,36 @@ constexpr bool is_read_by(Entity entity, Code code)
     return false;
 }
 
+// What a pair does in the body of an entity (or before any entity).
+enum class Action : unsigned char {
+    Skip, Start, Layer, LineStartX, LineStartY, LineEndX, LineEndY, PolylineX, PolylineY, Flags
+};
+
 constexpr int ENTITY_KINDS = 4;
 constexpr int CODE_KINDS = 8;
 
-constexpr std::array<std::array<bool, CODE_KINDS>, ENTITY_KINDS> READ_TABLE = [] {
-    std::array<std::array<bool, CODE_KINDS>, ENTITY_KINDS> table{};
+constexpr Action action_of(Entity entity, Code code)
+{
+    if (!is_read_by(entity, code))
+        return Action::Skip;
+    switch (code) {
+    case Code::Entity: return Action::Start;
+    case Code::Layer: return Action::Layer;
+    case Code::X: return entity == Entity::Polyline ? Action::PolylineX : Action::LineStartX;
+    case Code::Y: return entity == Entity::Polyline ? Action::PolylineY : Action::LineStartY;
+    case Code::EndX: return Action::LineEndX;
+    case Code::EndY: return Action::LineEndY;
+    case Code::Flags: return Action::Flags;
+    case Code::Other: break;
+    }
+    return Action::Skip;
+}
+
+constexpr std::array<std::array<Action, CODE_KINDS>, ENTITY_KINDS> ACTIONS = [] {
+    std::array<std::array<Action, CODE_KINDS>, ENTITY_KINDS> table{};
     for (int e = 0; e < ENTITY_KINDS; ++e)
         for (int c = 0; c < CODE_KINDS; ++c)
-            table[e][c] = is_read_by(static_cast<Entity>(e), static_cast<Code>(c));
+            table[e][c] = action_of(static_cast<Entity>(e), static_cast<Code>(c));
     return table;
 }();
 
@@ -657,22 +679,18 @@ TARVELO_INLINE std::optional<Code> code_of_word(std::uint64_t word)
     return slot.word == trimmed ? slot.code : Code::Other;
 }
 
-// A LINE's end points: the last value of each of its codes 10, 20, 11, 21.
+// A LINE's end points: the last value of each of its codes 10, 20, 11, 21,
+// in that order.
 struct LineBody {
-    double start_x = 0.0, start_y = 0.0, end_x = 0.0, end_y = 0.0;
+    std::array<double, 4> values{};
     unsigned seen = 0; // one bit per code
 
     static constexpr unsigned all = 0b1111;
 
-    void set(Code code, double value)
+    void set(int slot, double value)
     {
-        switch (code) {
-        case Code::X: start_x = value; seen |= 1; break;
-        case Code::Y: start_y = value; seen |= 2; break;
-        case Code::EndX: end_x = value; seen |= 4; break;
-        case Code::EndY: end_y = value; seen |= 8; break;
-        default: break;
-        }
+        values[static_cast<std::size_t>(slot)] = value;
+        seen |= 1u << slot;
     }
 };
 
@@ -716,60 +734,69 @@ public:
             const Code code = code_of(lines, line);
             if (!lines.next(line))
                 break; // an odd last line pairs with nothing
-            if (READ_TABLE[static_cast<int>(entity_)][static_cast<int>(code)])
-                take(code, line_text(line, value_scratch_));
+            const Action action = ACTIONS[static_cast<int>(entity_)][static_cast<int>(code)];
+            if (action != Action::Skip)
+                take(action, line_text(line, value_scratch_));
         }
         finish_entity();
         return std::move(totals_);
     }
 
 private:
-    void take(Code code, std::string_view value)
+    void take(Action action, std::string_view value)
     {
-        switch (code) {
-        case Code::Entity:
+        switch (action) {
+        case Action::Start:
             finish_entity();
             start_entity(entity_type(value));
             break;
-        case Code::Layer:
-            layer_.assign(value);
-            has_layer_ = true;
+        case Action::Layer:
+            set_layer(value);
             break;
-        case Code::X:
-            if (entity_ == Entity::Polyline) {
-                polyline_.pending_x = read_coordinate(value, bytes_);
-                polyline_.has_pending_x = true;
-            } else {
-                line_.set(code, read_coordinate(value, bytes_));
+        case Action::LineStartX:
+        case Action::LineStartY:
+        case Action::LineEndX:
+        case Action::LineEndY:
+            line_.set(static_cast<int>(action) - static_cast<int>(Action::LineStartX),
+                      read_coordinate(value, bytes_));
+            break;
+        case Action::PolylineX:
+            polyline_.pending_x = read_coordinate(value, bytes_);
+            polyline_.has_pending_x = true;
+            break;
+        case Action::PolylineY:
+            if (polyline_.has_pending_x) {
+                polyline_.add_vertex(polyline_.pending_x, read_coordinate(value, bytes_));
+                polyline_.has_pending_x = false;
             }
             break;
-        case Code::Y:
-            if (entity_ == Entity::Polyline) {
-                if (polyline_.has_pending_x) {
-                    polyline_.add_vertex(polyline_.pending_x, read_coordinate(value, bytes_));
-                    polyline_.has_pending_x = false;
-                }
-            } else {
-                line_.set(code, read_coordinate(value, bytes_));
-            }
-            break;
-        case Code::EndX:
-        case Code::EndY:
-            line_.set(code, read_coordinate(value, bytes_));
-            break;
-        case Code::Flags:
+        case Action::Flags:
             if (const std::optional<bool> odd = odd_whole_number(value))
                 polyline_.closed = *odd;
             break;
-        case Code::Other:
+        case Action::Skip:
             break;
+        }
+    }
+
+    // A name in the file's bytes stays valid for the whole take-off; a
+    // decoded one lives in the scratch text and is copied.
+    void set_layer(std::string_view value)
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(value.data());
+        const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data());
+        if (at >= begin && at + value.size() <= begin + bytes_.size()) {
+            layer_ = value;
+        } else {
+            layer_copy_.assign(value);
+            layer_ = layer_copy_;
         }
     }
 
     void start_entity(Entity type)
     {
         entity_ = type;
-        has_layer_ = false;
+        layer_ = "0";
         line_ = LineBody{};
         polyline_ = PolylineBody{};
     }
@@ -785,7 +812,7 @@ private:
             break;
         case Entity::Line:
             if (line_.seen == LineBody::all)
-                entry.uzunluk += std::hypot(line_.end_x - line_.start_x, line_.end_y - line_.start_y);
+                entry.uzunluk += std::hypot(line_.values[2] - line_.values[0], line_.values[3] - line_.values[1]);
             break;
         case Entity::Polyline:
             add_polyline(entry);
@@ -810,18 +837,50 @@ private:
         entry.uzunluk += length;
     }
 
-    // Entities of one layer tend to follow each other, so the last layer's
-    // entry is kept at hand.
+    // The layer's entry, found through a small cache of names seen before:
+    // the name's length with its first and last eight bytes pick a slot,
+    // and for names of up to sixteen bytes they are the whole name.
     LayerEntry &layer_entry()
     {
-        const std::string_view name = has_layer_ ? std::string_view(layer_) : std::string_view("0");
-        if (!has_cached_layer_ || name != cached_layer_) {
-            cached_index_ = totals_.entry_index(name);
-            cached_layer_.assign(name);
-            has_cached_layer_ = true;
-        }
-        return totals_.at(cached_index_);
+        const NameKey key = key_of(layer_);
+        CachedLayer &slot = layer_cache_[key.hash() % layer_cache_.size()];
+        if (slot.filled && slot.key == key && (layer_.size() <= 16 || slot.name == layer_))
+            return totals_.at(slot.index);
+        slot.filled = true;
+        slot.key = key;
+        slot.index = totals_.entry_index(layer_);
+        slot.name.assign(layer_);
+        return totals_.at(slot.index);
     }
+
+    struct NameKey {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::size_t length = 0;
+
+        friend bool operator==(const NameKey &, const NameKey &) = default;
+        std::size_t hash() const
+        {
+            return static_cast<std::size_t>(((first ^ (last * 0x9E3779B97F4A7C15u)) + length) * 0xFF51AFD7ED558CCDu >> 40);
+        }
+    };
+
+    static NameKey key_of(std::string_view name)
+    {
+        NameKey key;
+        key.length = name.size();
+        std::memcpy(&key.first, name.data(), std::min<std::size_t>(name.size(), 8));
+        if (name.size() > 8)
+            std::memcpy(&key.last, name.data() + name.size() - 8, 8);
+        return key;
+    }
+
+    struct CachedLayer {
+        bool filled = false;
+        NameKey key;
+        std::size_t index = 0;
+        std::string name;
+    };
 
     Code code_of(const LineCursor &lines, Line line)
     {
@@ -844,15 +903,13 @@ private:
     std::string value_scratch_;
 
     Entity entity_ = Entity::None;
-    std::string layer_;
-    bool has_layer_ = false;
+    std::string_view layer_ = "0"; // in the file's bytes or in layer_copy_
+    std::string layer_copy_;
     LineBody line_;
     PolylineBody polyline_;
 
     LayerTotals totals_;
-    std::string cached_layer_;
-    std::size_t cached_index_ = 0;
-    bool has_cached_layer_ = false;
+    std::array<CachedLayer, 64> layer_cache_{};
 };
 
 QByteArray read_remaining(QFile &file)

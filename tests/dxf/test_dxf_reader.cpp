@@ -243,6 +243,7 @@ private Q_SLOTS:
     void line_ends();
     void same_as_reference_on_random_bytes();
     void same_as_reference_on_random_drawings();
+    void same_as_reference_on_long_drawings();
     void same_as_reference_at_every_block_offset_data();
     void same_as_reference_at_every_block_offset();
     void coordinates_read_as_read_decimal();
@@ -486,6 +487,22 @@ void TestDxfReader::same_as_reference_on_random_drawings()
     QVERIFY(with_entries > 1000);
 }
 
+// Drawings of a few hundred kilobytes, so that lines of every kind cross
+// the boundaries of the pieces the reader marks at once.
+void TestDxfReader::same_as_reference_on_long_drawings()
+{
+    std::mt19937_64 random(16384);
+    for (int i = 0; i < 12; ++i) {
+        std::string input;
+        while (input.size() < 200000)
+            input += random_drawing(random);
+        const Entries expected = reference_take_off(input);
+        const Entries actual = entries_of(dxf_measure(input));
+        if (!same_entries(actual, expected))
+            QFAIL(qPrintable(QStringLiteral("drawing %1: got %2, expected %3").arg(i).arg(describe(actual), describe(expected))));
+    }
+}
+
 void TestDxfReader::same_as_reference_at_every_block_offset_data()
 {
     QTest::addColumn<std::string>("line_break");
@@ -507,7 +524,8 @@ void TestDxfReader::same_as_reference_at_every_block_offset()
     auto line = [&](const std::string &content) {
         body += content + (line_break.empty() ? breaks[random() % breaks.size()] : line_break);
     };
-    for (int e = 0; e < 60; ++e) {
+    // Long enough to span several of the 16 KB pieces the reader marks at once.
+    for (int e = 0; e < 120; ++e) {
         line(random() % 2 ? "  0" : "0");
         line(random() % 3 ? "LINE" : "LWPOLYLINE");
         line("  8");
