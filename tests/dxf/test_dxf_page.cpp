@@ -1,5 +1,5 @@
 #include "core/json.h"
-#include "tests/records/page_probe.h"
+#include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "update/update_check.h"
 #include "window/main_window.h"

@@ -1,5 +1,5 @@
 #include "core/identity.h"
-#include "tests/records/page_probe.h"
+#include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 

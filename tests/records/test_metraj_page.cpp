@@ -1,6 +1,6 @@
 #include "core/identity.h"
 #include "core/json.h"
-#include "tests/records/page_probe.h"
+#include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
@@ -149,15 +149,15 @@ void TestMetrajPage::add_item()
     const QString poz = QStringLiteral(" Y.16.050 ");
     type_into(page, {"Poz=" + poz, "Tanım=Beton dökümü", "Birim=", "Miktar=" + quantity,
                      "Birim Fiyat=" + price});
-    ModalCatcher catcher;
+    BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     button_labelled(page, QStringLiteral("Kalem Ekle"))->click();
 
     if (!stored) {
-        QCOMPARE(catcher.boxes.size(), 1);
-        QCOMPARE(catcher.boxes[0].title, QStringLiteral("Hata"));
-        QCOMPARE(catcher.boxes[0].text, QStringLiteral("Miktar ve fiyat sayısal olmalı."));
-        QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
-        QCOMPARE(catcher.boxes[0].parent, &window);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Hata"));
+        QCOMPARE(catcher.boxes()[0].text, QStringLiteral("Miktar ve fiyat sayısal olmalı."));
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
+        QCOMPARE(catcher.boxes()[0].parent, &window);
         QCOMPARE(folder.read_data_file(), one_item_file);
         QCOMPARE(window.d.find("metraj")->items().size(), std::size_t{1});
         QCOMPARE(items->rowCount(), 1);
@@ -165,7 +165,7 @@ void TestMetrajPage::add_item()
         return;
     }
 
-    QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     const Json *item = last_item(window.d);
     QVERIFY(item);
     QCOMPARE(window.d.find("metraj")->items().size(), std::size_t{2});
@@ -212,7 +212,7 @@ void TestMetrajPage::totals_survive_restart()
     ScratchDataFolder folder;
     QList<QStringList> shown;
     {
-        ModalCatcher catcher;
+        BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
         Main window;
         QWidget *page = page_titled(window, page_title);
         for (const QString &price : prices) {
@@ -220,7 +220,7 @@ void TestMetrajPage::totals_survive_restart()
             button_labelled(page, QStringLiteral("Kalem Ekle"))->click();
         }
         shown = all_rows(record_table_of(page));
-        QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     }
     QCOMPARE(shown.size(), prices.size());
     for (int i = 0; i < prices.size(); ++i)

@@ -1,6 +1,6 @@
 #include "core/identity.h"
 #include "core/json.h"
-#include "tests/records/page_probe.h"
+#include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
@@ -202,11 +202,11 @@ void TestRecordPages::saves_inputs_as_typed()
         input_for(page, entry.fields[i])->setText(texts[i]);
 
     // Two presses without touching the inputs store two equal records.
-    ModalCatcher catcher;
+    BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     QPushButton *save = button_labelled(page, QStringLiteral("Kaydet"));
     save->click();
     save->click();
-    QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
 
     const Json expected = record_of(entry.fields, texts);
     const Json &stored = collection(window.d, entry.key);
@@ -261,7 +261,7 @@ void TestRecordPages::cells_of_stored_entries()
     const std::optional<Json> original = json_of(folder.read_data_file());
     QVERIFY(original);
 
-    ModalCatcher catcher;
+    BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     Main window;
     QWidget *page = page_titled(window, daily.title);
     QTableWidget *records = record_table_of(page);
@@ -275,7 +275,7 @@ void TestRecordPages::cells_of_stored_entries()
     // them.
     input_for(page, "Tarih")->setText("yeni");
     button_labelled(page, "Kaydet")->click();
-    QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     expected.append({"yeni", "", "", "", ""});
     QCOMPARE(all_rows(records), expected);
 
@@ -299,9 +299,9 @@ void TestRecordPages::refill_drops_screen_edits()
     records->item(0, 0)->setText("ekranda değişti");
     records->item(1, 3)->setText("Datça");
 
-    ModalCatcher catcher;
+    BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     button_labelled(page, "Kaydet")->click();
-    QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     QCOMPARE(records->rowCount(), 3);
     QCOMPARE(row_texts(records, 0), QStringList({"Okul", "", "", "", "", "", ""}));
     QCOMPARE(row_texts(records, 1), QStringList({"Yol", "", "", "", "", "", ""}));
@@ -337,9 +337,9 @@ void TestRecordPages::failed_save_keeps_record_in_memory()
     type_into(page, typed);
     QPushButton *press = button_labelled(page, button);
     {
-        ModalCatcher catcher;
+        BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
         press->click();
-        QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     }
     QCOMPARE(records->rowCount(), 1);
     const QByteArray saved = folder.read_data_file();
@@ -367,9 +367,9 @@ void TestRecordPages::failed_save_keeps_record_in_memory()
 
     // The next save that succeeds writes both records.
     QVERIFY(QFile::remove(folder.data_dir()));
-    ModalCatcher catcher;
+    BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     press->click();
-    QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     QCOMPARE(records->rowCount(), 3);
     QCOMPARE(all_rows(records), QList<QStringList>(3, rows_before[0]));
     const std::optional<Json> on_file = json_of(folder.read_data_file());
@@ -392,7 +392,7 @@ void TestRecordPages::rows_and_counts_after_restart()
         return values;
     };
     {
-        ModalCatcher catcher;
+        BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
         Main window;
         const QList<std::pair<QString, QStringList>> presses = {
             {projects.title, {"Proje Adı=Okul", "Konum=Bodrum"}},
@@ -410,7 +410,7 @@ void TestRecordPages::rows_and_counts_after_restart()
         }
         for (const QString &title : {projects.title, daily.title, hakedis.title, QStringLiteral("Keşif & Metraj")})
             shown[title] = all_rows(record_table_of(page_titled(window, title)));
-        QVERIFY2(catcher.boxes.isEmpty(), qPrintable(catcher.boxes.value(0).text));
+        QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
         QCOMPARE(card_values(window), home_values_at_start);
     }
     QCOMPARE(shown[projects.title].size(), 3);

@@ -1,5 +1,5 @@
 #include "core/json.h"
-#include "tests/records/page_probe.h"
+#include "tests/support/page_probe.h"
 #include "window/record_table.h"
 
 #include <QHeaderView>

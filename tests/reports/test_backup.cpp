@@ -1,6 +1,6 @@
 #include "core/identity.h"
 #include "reports/backup.h"
-#include "tests/reports/report_probe.h"
+#include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
@@ -306,7 +306,7 @@ void TestBackup::page_holds_later_saves_after_a_restore()
     QCOMPARE(boxes.boxes()[0].parent, &window);
     QVERIFY(window.saves_held());
 
-    input_with_placeholder(offers_page, QStringLiteral("Teklif No"))->setText(QStringLiteral("T-8"));
+    input_for(offers_page, QStringLiteral("Teklif No"))->setText(QStringLiteral("T-8"));
     button_labelled(offers_page, QStringLiteral("Teklif Kaydet"))->click();
     QCOMPARE(boxes.boxes().size(), 2);
     QCOMPARE(boxes.boxes()[1].icon, QMessageBox::Warning);

@@ -1,7 +1,7 @@
 #include "core/display_text.h"
 #include "core/identity.h"
 #include "core/line_end.h"
-#include "tests/reports/report_probe.h"
+#include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
@@ -46,14 +46,14 @@ void type_texts(QWidget *page, const QStringList &fields, const QStringList &tex
 {
     for (int i = 0; i < fields.size(); ++i)
         if (!texts[i].isNull())
-            input_with_placeholder(page, fields[i])->setText(texts[i]);
+            input_for(page, fields[i])->setText(texts[i]);
 }
 
 QStringList input_texts(QWidget *page, const QStringList &fields)
 {
     QStringList texts;
     for (const QString &field : fields)
-        texts.append(input_with_placeholder(page, field)->text());
+        texts.append(input_for(page, field)->text());
     return texts;
 }
 
@@ -228,14 +228,14 @@ void TestBusinessPages::shows_the_stored_records()
                              + key.toUtf8() + "\": " + record_list + "}");
 
     Main window;
-    QTableWidget *table = only_table_of(page_titled(window, title));
+    QTableWidget *table = record_table_of(page_titled(window, title));
     QVERIFY(table);
     const QList<QStringList> expected = {
         {QStringLiteral("v0"), QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3"), QStringLiteral("v4"),
          QStringLiteral("v5")},
         {QStringLiteral("12.0"), QString(), QStringLiteral("7"), QString(), QString(), QStringLiteral("son")},
     };
-    QCOMPARE(table_rows(table), expected);
+    QCOMPARE(all_rows(table), expected);
 }
 
 void TestBusinessPages::refuses_an_empty_required_field()
@@ -264,7 +264,7 @@ void TestBusinessPages::refuses_an_empty_required_field()
     QCOMPARE(boxes.boxes()[0].parent, &window);
     QCOMPARE(scratch->read_data_file(), standard_with_extra_key);
     QVERIFY(!window.d.find(to_utf8(key)));
-    QCOMPARE(only_table_of(page)->rowCount(), 0);
+    QCOMPARE(record_table_of(page)->rowCount(), 0);
     QCOMPARE(input_texts(page, fields), typed);
 }
 
@@ -307,7 +307,7 @@ void TestBusinessPages::stores_each_press_after_the_existing_keys()
         for (const auto &member : record.members())
             QVERIFY(member.second.is_string());
     }
-    QCOMPARE(table_rows(only_table_of(page)), (QList<QStringList>{typed, typed}));
+    QCOMPARE(all_rows(record_table_of(page)), (QList<QStringList>{typed, typed}));
     QCOMPARE(input_texts(page, fields), typed);
 }
 
@@ -321,7 +321,7 @@ void TestBusinessPages::failed_save_leaves_the_table()
     Main window;
     window.hold_saves_until_restart();
     QWidget *page = page_titled(window, title);
-    input_with_placeholder(page, fields[0])->setText(QStringLiteral("x"));
+    input_for(page, fields[0])->setText(QStringLiteral("x"));
 
     const BoxRecorder boxes;
     button_labelled(page, button)->click();
@@ -330,7 +330,7 @@ void TestBusinessPages::failed_save_leaves_the_table()
     // the file doesn't hold.
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Warning);
-    QCOMPARE(only_table_of(page)->rowCount(), 0);
+    QCOMPARE(record_table_of(page)->rowCount(), 0);
     QCOMPARE(scratch->read_data_file(), standard_with_extra_key);
 }
 
@@ -369,9 +369,9 @@ void TestBusinessPages::offers_report_counts_the_table_rows()
                              "\"offers\": [{\"Teklif No\": \"T-1\"}, 42, {\"Teklif No\": \"T-2\"}]}");
     Main window;
     QWidget *page = page_titled(window, QStringLiteral("Teklifler"));
-    input_with_placeholder(page, QStringLiteral("Teklif No"))->setText(QStringLiteral("T-3"));
+    input_for(page, QStringLiteral("Teklif No"))->setText(QStringLiteral("T-3"));
     button_labelled(page, QStringLiteral("Teklif Kaydet"))->click();
-    QCOMPARE(only_table_of(page)->rowCount(), 3);
+    QCOMPARE(record_table_of(page)->rowCount(), 3);
 
     const QString target = scratch->root() + QStringLiteral("/rapor.html");
     const BoxRecorder boxes;
@@ -448,8 +448,8 @@ void TestBusinessPages::company_save_replaces_the_whole_object()
     QCOMPARE(input_texts(page, company_fields),
              (QStringList{QStringLiteral("Eski"), QString(), QStringLiteral("5"), QString(), QStringLiteral("eski.com"),
                           QString()}));
-    input_with_placeholder(page, QStringLiteral("Firma Adı"))->setText(QStringLiteral(" Yeni Yapı "));
-    input_with_placeholder(page, QStringLiteral("Adres"))->setText(QStringLiteral("Kadıköy, İstanbul"));
+    input_for(page, QStringLiteral("Firma Adı"))->setText(QStringLiteral(" Yeni Yapı "));
+    input_for(page, QStringLiteral("Adres"))->setText(QStringLiteral("Kadıköy, İstanbul"));
 
     const BoxRecorder boxes;
     button_labelled(page, QStringLiteral("Firma Bilgilerini Kaydet"))->click();

@@ -1,7 +1,7 @@
 #include "core/line_end.h"
 #include "reports/export.h"
 #include "reports/html_report.h"
-#include "tests/reports/report_probe.h"
+#include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

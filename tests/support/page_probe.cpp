@@ -1,0 +1,165 @@
+#include "tests/support/page_probe.h"
+
+#include "window/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <string_view>
+
+QWidget *page_titled(const Main &window, const QString &title)
+{
+    for (int i = 0; i < window.stack->count(); ++i) {
+        QWidget *page = window.stack->widget(i);
+        const auto *top = page->findChild<QFrame *>(QStringLiteral("top"));
+        if (!top)
+            continue;
+        const QList<QLabel *> labels = top->findChildren<QLabel *>();
+        if (!labels.isEmpty() && labels.front()->text() == title)
+            return page;
+    }
+    return nullptr;
+}
+
+QLineEdit *input_for(QWidget *page, const QString &field)
+{
+    for (QLineEdit *input : page->findChildren<QLineEdit *>())
+        if (input->placeholderText() == field)
+            return input;
+    return nullptr;
+}
+
+QPushButton *button_labelled(QWidget *page, const QString &text)
+{
+    for (QPushButton *button : page->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+QTableWidget *record_table_of(QWidget *page)
+{
+    const QList<QTableWidget *> tables = page->findChildren<QTableWidget *>();
+    return tables.size() == 1 ? tables.front() : nullptr;
+}
+
+QStringList row_texts(const QTableWidget *table, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem *item = table->item(row, column);
+        texts.append(item ? item->text() : QStringLiteral("<no item>"));
+    }
+    return texts;
+}
+
+QList<QStringList> all_rows(const QTableWidget *table)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows.append(row_texts(table, row));
+    return rows;
+}
+
+QStringList headings(const QTableWidget *table)
+{
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
+        texts.append(item ? item->text() : QString());
+    }
+    return texts;
+}
+
+void type_into(QWidget *page, const QStringList &assignments)
+{
+    for (const QString &assignment : assignments) {
+        const qsizetype split = assignment.indexOf(QLatin1Char('='));
+        QLineEdit *edit = input_for(page, assignment.left(split));
+        if (!edit)
+            qFatal("no input for %s", qPrintable(assignment.left(split)));
+        edit->setText(assignment.mid(split + 1));
+    }
+}
+
+BoxRecorder::BoxRecorder(FileDialogs file_dialogs)
+{
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this, file_dialogs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && file_dialogs == FileDialogs::Cancel) {
+            ++cancelled_file_dialogs_;
+            dialog->reject();
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        boxes_.append({box->windowTitle(), box->text(), box->icon(), box->parentWidget()});
+        if (QAbstractButton *button = box->escapeButton())
+            button->click();
+        else
+            box->reject();
+    });
+    timer_.start();
+}
+
+QString BoxRecorder::summary() const
+{
+    QStringList lines;
+    for (const Box &box : boxes_)
+        lines.append(box.title + QStringLiteral(": ") + box.text);
+    return lines.join(QStringLiteral(" | "));
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a fixture file");
+}
+
+QByteArray bytes_of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return file.readAll();
+}
+
+void set_modification_time(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(when, QFileDevice::FileModificationTime))
+        qFatal("cannot set a fixture file's time");
+}
+
+QDateTime modification_time(const QString &path)
+{
+    QFile file(path);
+    return file.fileTime(QFileDevice::FileModificationTime);
+}
+
+std::optional<Json> json_of(const QByteArray &bytes)
+{
+    return parse_json(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QStringList keys_of(const Json &object)
+{
+    QStringList keys;
+    if (object.is_object())
+        for (const auto &member : object.members())
+            keys.append(QString::fromStdString(member.first));
+    return keys;
+}

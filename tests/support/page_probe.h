@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+class Main;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+// A page's widgets, found the way a user sees them.
+
+// The page in the stack whose header title is `title`; null when none is.
+QWidget *page_titled(const Main &window, const QString &title);
+// The page's input with the placeholder `field`; null when none has it.
+QLineEdit *input_for(QWidget *page, const QString &field);
+QPushButton *button_labelled(QWidget *page, const QString &text);
+// The page's only record table; null when it has none or several.
+QTableWidget *record_table_of(QWidget *page);
+
+// Cell texts, "<no item>" for a cell without an item.
+QStringList row_texts(const QTableWidget *table, int row);
+QList<QStringList> all_rows(const QTableWidget *table);
+QStringList headings(const QTableWidget *table);
+
+// Types each "field=text" entry into the input of that field.
+void type_into(QWidget *page, const QStringList &assignments);
+
+// Records and closes every message box that opens while it lives, so that a
+// box that should not appear is seen instead of blocking the test. File
+// dialogs are left to answer_next_file_dialog(), unless the recorder is told
+// to cancel and count them too (for steps that must not ask for a file).
+class BoxRecorder {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QWidget *parent = nullptr;
+    };
+    enum class FileDialogs { Ignore, Cancel };
+    explicit BoxRecorder(FileDialogs file_dialogs = FileDialogs::Ignore);
+    const QList<Box> &boxes() const { return boxes_; }
+    int cancelled_file_dialogs() const { return cancelled_file_dialogs_; }
+    // The boxes seen, for a failure message.
+    QString summary() const;
+
+private:
+    QTimer timer_;
+    QList<Box> boxes_;
+    int cancelled_file_dialogs_ = 0;
+};
+
+// Files for fixtures.
+void write_bytes(const QString &path, const QByteArray &bytes);
+QByteArray bytes_of(const QString &path);
+void set_modification_time(const QString &path, const QDateTime &when);
+QDateTime modification_time(const QString &path);
+
+// The parsed JSON of a text; a failed parse is a test failure at the caller.
+std::optional<Json> json_of(const QByteArray &bytes);
+QStringList keys_of(const Json &object);
