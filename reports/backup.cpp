@@ -24,21 +24,6 @@ bool is_data_file(const QString &path)
         && chosen.canonicalFilePath() == data_file.canonicalFilePath();
 }
 
-// Runs a file action; a failure is reported and gives false.
-template <typename Action>
-bool run_reporting_failure(QWidget *parent, const QString &path, Action action)
-{
-    try {
-        action();
-        return true;
-    } catch (const FileError &error) {
-        report_file_error(parent, error);
-    } catch (const std::exception &error) {
-        report_file_error(parent, FileError(path, QString::fromLocal8Bit(error.what())));
-    }
-    return false;
-}
-
 // The data file as it was before the restore, under a name of its own beside
 // it, or empty when there was no data file.
 QString keep_current_data_file()
@@ -80,7 +65,7 @@ void backup_data(QWidget *parent)
                                             "kaydedilemez. Lütfen başka bir dosya seçiniz."));
         return;
     }
-    if (!run_reporting_failure(parent, target, [&] { copy_file_with_metadata(DATA_FILE, target); }))
+    if (!run_reporting_file_errors(parent, target, [&] { copy_file_with_metadata(DATA_FILE, target); }))
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("Yedek oluşturuldu."));
 }
@@ -99,7 +84,7 @@ bool restore_data(QWidget *parent)
     }
 
     QString kept;
-    const bool restored = run_reporting_failure(parent, DATA_FILE, [&] {
+    const bool restored = run_reporting_file_errors(parent, DATA_FILE, [&] {
         ensure();
         kept = keep_current_data_file();
         copy_file_with_metadata(source, DATA_FILE);

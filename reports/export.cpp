@@ -45,15 +45,7 @@ QList<QStringList> rows_of(const QTableWidget *table)
 // false. Nothing escapes into the event loop.
 bool write_export(QWidget *parent, const QString &path, const std::function<QByteArray()> &make_bytes)
 {
-    try {
-        write_file_atomically(path, make_bytes());
-        return true;
-    } catch (const FileError &error) {
-        report_file_error(parent, error);
-    } catch (const std::exception &error) {
-        report_file_error(parent, FileError(path, QString::fromLocal8Bit(error.what())));
-    }
-    return false;
+    return run_reporting_file_errors(parent, path, [&] { write_file_atomically(path, make_bytes()); });
 }
 
 } // namespace

@@ -177,13 +177,7 @@ bool Main::save_document()
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
         return false;
     }
-    try {
-        save_data(d);
-        return true;
-    } catch (const FileError &error) {
-        report_file_error(this, error);
-        return false;
-    }
+    return run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); });
 }
 
 void Main::hold_saves_until_restart()

@@ -11,3 +11,17 @@ void report_file_error(QWidget *parent, const FileError &error)
                           QStringLiteral("Dosya: %1\n\nNeden: %2")
                               .arg(QDir::toNativeSeparators(error.path()), error.reason()));
 }
+
+bool run_reporting_file_errors(QWidget *parent, const QString &path,
+                               const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const FileError &error) {
+        report_file_error(parent, error);
+    } catch (const std::exception &error) {
+        report_file_error(parent, FileError(path, QString::fromLocal8Bit(error.what())));
+    }
+    return false;
+}
