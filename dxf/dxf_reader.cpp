@@ -15,6 +15,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <exception>
+#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -538,7 +540,9 @@ Code classify(std::string_view code)
     return Code::Other;
 }
 
-enum class Entity { None, Line, Polyline, Insert };
+// Prefix: the start of a piece of the text, before its first code-0 pair,
+// whose entity only the pieces before it know.
+enum class Entity { None, Line, Polyline, Insert, Prefix };
 
 Entity entity_type(std::string_view type)
 {
@@ -566,22 +570,26 @@ constexpr bool is_read_by(Entity entity, Code code)
         return code != Code::Flags && code != Code::Other;
     case Entity::Polyline:
         return code == Code::Layer || code == Code::X || code == Code::Y || code == Code::Flags;
+    case Entity::Prefix:
+        return code != Code::Other;
     }
     return false;
 }
 
 // What a pair does in the body of an entity (or before any entity).
 enum class Action : unsigned char {
-    Skip, Start, Layer, LineStartX, LineStartY, LineEndX, LineEndY, PolylineX, PolylineY, Flags
+    Skip, Start, Layer, LineStartX, LineStartY, LineEndX, LineEndY, PolylineX, PolylineY, Flags, Keep
 };
 
-constexpr int ENTITY_KINDS = 4;
+constexpr int ENTITY_KINDS = 5;
 constexpr int CODE_KINDS = 8;
 
 constexpr Action action_of(Entity entity, Code code)
 {
     if (!is_read_by(entity, code))
         return Action::Skip;
+    if (entity == Entity::Prefix && code != Code::Entity)
+        return Action::Keep;
     switch (code) {
     case Code::Entity: return Action::Start;
     case Code::Layer: return Action::Layer;
@@ -721,32 +729,90 @@ struct PolylineBody {
     }
 };
 
-class TakeOff {
-public:
-    explicit TakeOff(std::string_view bytes) : bytes_(bytes), lines_(bytes) {}
+// What the reader knows of the entity it is in.
+struct EntityState {
+    Entity entity = Entity::None;
+    std::string_view layer = "0"; // in the file's bytes, unless owned
+    bool layer_owned = false;
+    std::string layer_copy;
+    LineBody line;
+    PolylineBody polyline;
 
-    LayerTotals run()
+    std::string_view layer_name() const { return layer_owned ? std::string_view(layer_copy) : layer; }
+};
+
+// One pair of a piece's prefix, kept for the pieces before it to read.
+struct KeptPair {
+    Code code = Code::Other;
+    std::string value;
+};
+
+// Measures entities pair by pair and hands each finished entity's totals to
+// `Adder::add(layer, length, area, count)`.
+template <class Adder>
+class EntityReader {
+public:
+    EntityReader(std::string_view bytes, Adder &adder) : bytes_(bytes), adder_(adder) {}
+
+    // Reads the pairs of the cursor's lines; a last code line without its
+    // value is left alone.
+    void read_lines(LineCursor &lines)
     {
-        // The cursor is a local so that its words stay in registers.
-        LineCursor lines = lines_;
         Line line;
         while (lines.next(line)) {
             const Code code = code_of(lines, line);
             if (!lines.next(line))
-                break; // an odd last line pairs with nothing
-            const Action action = ACTIONS[static_cast<int>(entity_)][static_cast<int>(code)];
+                break;
+            const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
             if (action != Action::Skip)
-                take(action, line_text(line, value_scratch_));
+                take(action, code, line_text(line, value_scratch_));
         }
-        finish_entity();
-        return std::move(totals_);
     }
 
+    // One pair given as texts.
+    void read_pair(Code code, std::string_view value)
+    {
+        const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
+        if (action != Action::Skip)
+            take(action, code, value);
+    }
+
+    // The entity ends: its totals go to the adder.
+    void finish_entity()
+    {
+        switch (state.entity) {
+        case Entity::None:
+        case Entity::Prefix:
+            break;
+        case Entity::Insert:
+            adder_.add(state.layer_name(), 0.0, 0.0, 1);
+            break;
+        case Entity::Line: {
+            const LineBody &l = state.line;
+            const double length = l.seen == LineBody::all
+                ? std::hypot(l.values[2] - l.values[0], l.values[3] - l.values[1])
+                : 0.0;
+            adder_.add(state.layer_name(), length, 0.0, 0);
+            break;
+        }
+        case Entity::Polyline:
+            finish_polyline();
+            break;
+        }
+        state.entity = Entity::None;
+    }
+
+    EntityState state;
+    std::vector<KeptPair> kept; // the pairs of a piece's prefix
+    bool prefix_ended = false;
+
 private:
-    void take(Action action, std::string_view value)
+    void take(Action action, Code code, std::string_view value)
     {
         switch (action) {
         case Action::Start:
+            if (state.entity == Entity::Prefix)
+                prefix_ended = true;
             finish_entity();
             start_entity(entity_type(value));
             break;
@@ -757,26 +823,38 @@ private:
         case Action::LineStartY:
         case Action::LineEndX:
         case Action::LineEndY:
-            line_.set(static_cast<int>(action) - static_cast<int>(Action::LineStartX),
-                      read_coordinate(value, bytes_));
+            state.line.set(static_cast<int>(action) - static_cast<int>(Action::LineStartX),
+                           read_coordinate(value, bytes_));
             break;
         case Action::PolylineX:
-            polyline_.pending_x = read_coordinate(value, bytes_);
-            polyline_.has_pending_x = true;
+            state.polyline.pending_x = read_coordinate(value, bytes_);
+            state.polyline.has_pending_x = true;
             break;
         case Action::PolylineY:
-            if (polyline_.has_pending_x) {
-                polyline_.add_vertex(polyline_.pending_x, read_coordinate(value, bytes_));
-                polyline_.has_pending_x = false;
+            if (state.polyline.has_pending_x) {
+                state.polyline.add_vertex(state.polyline.pending_x, read_coordinate(value, bytes_));
+                state.polyline.has_pending_x = false;
             }
             break;
         case Action::Flags:
             if (const std::optional<bool> odd = odd_whole_number(value))
-                polyline_.closed = *odd;
+                state.polyline.closed = *odd;
+            break;
+        case Action::Keep:
+            kept.push_back({code, std::string(value)});
             break;
         case Action::Skip:
             break;
         }
+    }
+
+    void start_entity(Entity type)
+    {
+        state.entity = type;
+        state.layer = "0";
+        state.layer_owned = false;
+        state.line = LineBody{};
+        state.polyline = PolylineBody{};
     }
 
     // A name in the file's bytes stays valid for the whole take-off; a
@@ -786,86 +864,73 @@ private:
         const auto at = reinterpret_cast<std::uintptr_t>(value.data());
         const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data());
         if (at >= begin && at + value.size() <= begin + bytes_.size()) {
-            layer_ = value;
+            state.layer = value;
+            state.layer_owned = false;
         } else {
-            layer_copy_.assign(value);
-            layer_ = layer_copy_;
+            state.layer_copy.assign(value);
+            state.layer_owned = true;
         }
     }
 
-    void start_entity(Entity type)
+    void finish_polyline()
     {
-        entity_ = type;
-        layer_ = "0";
-        line_ = LineBody{};
-        polyline_ = PolylineBody{};
-    }
-
-    void finish_entity()
-    {
-        if (entity_ == Entity::None)
+        PolylineBody &p = state.polyline;
+        if (p.vertices < 2) {
+            adder_.add(state.layer_name(), 0.0, 0.0, 0);
             return;
-        LayerEntry &entry = layer_entry();
-        switch (entity_) {
-        case Entity::Insert:
-            entry.adet += 1;
-            break;
-        case Entity::Line:
-            if (line_.seen == LineBody::all)
-                entry.uzunluk += std::hypot(line_.values[2] - line_.values[0], line_.values[3] - line_.values[1]);
-            break;
-        case Entity::Polyline:
-            add_polyline(entry);
-            break;
-        case Entity::None:
-            break;
         }
-        entity_ = Entity::None;
-    }
-
-    void add_polyline(LayerEntry &entry)
-    {
-        PolylineBody &p = polyline_;
-        if (p.vertices < 2)
-            return;
         double length = p.length.total();
+        double area = 0.0;
         if (p.closed) {
             length += std::hypot(p.first_x - p.last_x, p.first_y - p.last_y);
             p.shoelace.add(p.last_x * p.first_y - p.first_x * p.last_y);
-            entry.alan += std::fabs(p.shoelace.total()) / 2.0;
+            area = std::fabs(p.shoelace.total()) / 2.0;
         }
-        entry.uzunluk += length;
+        adder_.add(state.layer_name(), length, area, 0);
     }
 
-    // The layer's entry, found through a small cache of names seen before:
-    // the name's length with its first and last eight bytes pick a slot,
-    // and for names of up to sixteen bytes they are the whole name.
-    LayerEntry &layer_entry()
+    Code code_of(const LineCursor &lines, Line line)
     {
-        const NameKey key = key_of(layer_);
-        CachedLayer &slot = layer_cache_[key.hash() % layer_cache_.size()];
-        if (slot.filled && slot.key == key && (layer_.size() <= 16 || slot.name == layer_))
-            return totals_.at(slot.index);
-        slot.filled = true;
-        slot.key = key;
-        slot.index = totals_.entry_index(layer_);
-        slot.name.assign(layer_);
-        return totals_.at(slot.index);
+        const auto length = line.end - line.begin;
+        Code code = Code::Other;
+        bool found = false;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (line.form == Line::Form::Printable && length < 8 && lines.has_eight_bytes(line.begin)) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, line.begin, sizeof word);
+                word &= (std::uint64_t{1} << (8 * length)) - 1;
+                if (const std::optional<Code> known = code_of_word(word)) {
+                    code = *known;
+                    found = true;
+                }
+            }
+        }
+        if (!found)
+            code = classify(line_text(line, code_scratch_));
+        return code;
     }
 
-    struct NameKey {
-        std::uint64_t first = 0;
-        std::uint64_t last = 0;
-        std::size_t length = 0;
+    std::string_view bytes_;
+    Adder &adder_;
+    std::string code_scratch_;
+    std::string value_scratch_;
+};
 
-        friend bool operator==(const NameKey &, const NameKey &) = default;
-        std::size_t hash() const
-        {
-            return static_cast<std::size_t>(((first ^ (last * 0x9E3779B97F4A7C15u)) + length) * 0xFF51AFD7ED558CCDu >> 40);
-        }
-    };
+// The names of a small cache slot: the length with the first and last
+// eight bytes, which for names of up to sixteen bytes are the whole name.
+struct NameKey {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::size_t length = 0;
 
-    static NameKey key_of(std::string_view name)
+    friend bool operator==(const NameKey &, const NameKey &) = default;
+
+    std::size_t hash() const
+    {
+        return static_cast<std::size_t>(((first ^ (last * 0x9E3779B97F4A7C15u)) + length) * 0xFF51AFD7ED558CCDu >> 40);
+    }
+
+    static NameKey of(std::string_view name)
     {
         NameKey key;
         key.length = name.size();
@@ -874,43 +939,261 @@ private:
             std::memcpy(&key.last, name.data() + name.size() - 8, 8);
         return key;
     }
+};
 
-    struct CachedLayer {
-        bool filled = false;
-        NameKey key;
-        std::size_t index = 0;
-        std::string name;
-    };
-
-    Code code_of(const LineCursor &lines, Line line)
+// A small cache of the numbers of the names seen last, in front of a slower
+// `find(name)` that gives the number of any name.
+class NameCache {
+public:
+    template <class Find>
+    std::size_t number_of(std::string_view name, const Find &find)
     {
-        const auto length = line.end - line.begin;
-        if constexpr (std::endian::native == std::endian::little) {
-            if (line.form == Line::Form::Printable && length < 8 && lines.has_eight_bytes(line.begin)) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, line.begin, sizeof word);
-                word &= (std::uint64_t{1} << (8 * length)) - 1;
-                if (const std::optional<Code> code = code_of_word(word))
-                    return *code;
-            }
+        const NameKey key = NameKey::of(name);
+        Slot &slot = slots_[key.hash() % slots_.size()];
+        if (!slot.filled || !(slot.key == key) || (name.size() > 16 && slot.name != name)) {
+            slot.filled = true;
+            slot.key = key;
+            slot.number = find(name);
+            slot.name.assign(name);
         }
-        return classify(line_text(line, code_scratch_));
+        return slot.number;
     }
 
-    std::string_view bytes_;
-    LineCursor lines_;
-    std::string code_scratch_;
-    std::string value_scratch_;
-
-    Entity entity_ = Entity::None;
-    std::string_view layer_ = "0"; // in the file's bytes or in layer_copy_
-    std::string layer_copy_;
-    LineBody line_;
-    PolylineBody polyline_;
-
-    LayerTotals totals_;
-    std::array<CachedLayer, 64> layer_cache_{};
+private:
+    struct Slot {
+        bool filled = false;
+        NameKey key;
+        std::size_t number = 0;
+        std::string name;
+    };
+    std::array<Slot, 64> slots_{};
 };
+
+// Adds each entity's totals to its layer's entry, in file order.
+class TotalsAdder {
+public:
+    void add(std::string_view layer, double length, double area, std::int64_t count)
+    {
+        const std::size_t index =
+            cache_.number_of(layer, [this](std::string_view name) { return totals.entry_index(name); });
+        LayerEntry &entry = totals.at(index);
+        entry.uzunluk += length;
+        entry.alan += area;
+        entry.adet += count;
+    }
+
+    LayerTotals totals;
+
+private:
+    NameCache cache_;
+};
+
+// Keeps each entity's totals of a piece for adding later, in file order,
+// with the layers numbered in the order the piece meets them.
+class ContributionLog {
+public:
+    struct Contribution {
+        std::uint32_t layer = 0; // index into names
+        std::int32_t count = 0;
+        double length = 0.0;
+        double area = 0.0;
+    };
+
+    void add(std::string_view layer, double length, double area, std::int64_t count)
+    {
+        const std::size_t number = cache_.number_of(layer, [this](std::string_view name) {
+            const auto [found, added] = numbers_.try_emplace(std::string(name), names.size());
+            if (added)
+                names.emplace_back(name);
+            return found->second;
+        });
+        entries.push_back({static_cast<std::uint32_t>(number), static_cast<std::int32_t>(count), length, area});
+    }
+
+    std::vector<std::string> names;
+    std::vector<Contribution> entries;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    NameCache cache_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> numbers_;
+};
+
+// --- Pieces ----------------------------------------------------------------
+//
+// A large drawing is cut into pieces right after line feeds: a line feed
+// always ends a break (alone, after its CR, or after a CR and bytes that
+// decoding drops) and nothing decodes across it, so each piece is a whole
+// number of lines. The pieces are measured at once on threads of their own
+// in two rounds: the first counts each piece's lines, which tells whether a
+// piece starts with a code or with the value of a pair that the piece before
+// began; the second measures every entity that a piece holds whole and keeps
+// what lies across its ends: the pairs before its first code-0 pair, which
+// belong to the entity open from before, and the state of the entity still
+// open at its end. Their totals are then added up in file order, so the
+// result is the same as of one pass.
+
+struct PieceLines {
+    std::uint64_t count = 0;
+    std::string first; // the first and last line's text, trimmed
+    std::string last;
+};
+
+PieceLines count_lines(std::string_view piece)
+{
+    PieceLines result;
+    LineCursor lines(piece);
+    Line line;
+    Line last;
+    std::string scratch;
+    while (lines.next(line)) {
+        if (result.count == 0)
+            result.first = line_text(line, scratch);
+        ++result.count;
+        last = line;
+    }
+    if (result.count > 0)
+        result.last = line_text(last, scratch);
+    return result;
+}
+
+struct PieceTotals {
+    std::vector<KeptPair> kept;
+    bool prefix_ended = false;
+    ContributionLog log;
+    EntityState open; // an entity still open at the piece's end, or None
+};
+
+// `code` is the last line of the piece before, when this piece starts with
+// the value of its pair.
+PieceTotals measure_piece(std::string_view piece, const PieceLines &lines_of_piece,
+                          const std::string *code)
+{
+    PieceTotals result;
+    EntityReader<ContributionLog> reader(piece, result.log);
+    reader.state.entity = Entity::Prefix;
+    LineCursor lines(piece);
+    if (code) {
+        Line first;
+        lines.next(first);
+        reader.read_pair(classify(*code), lines_of_piece.first);
+    }
+    reader.read_lines(lines);
+    if (reader.state.entity == Entity::Prefix)
+        reader.state.entity = Entity::None;
+    result.kept = std::move(reader.kept);
+    result.prefix_ended = reader.prefix_ended;
+    result.open = std::move(reader.state);
+    return result;
+}
+
+// Starts of the pieces: the text's start and, near each of the equal parts,
+// the byte after the next line feed.
+std::vector<std::size_t> piece_starts(std::string_view bytes, std::size_t pieces)
+{
+    std::vector<std::size_t> starts = {0};
+    for (std::size_t i = 1; i < pieces; ++i) {
+        const std::size_t target = std::max(bytes.size() / pieces * i, starts.back());
+        const std::size_t feed = bytes.find('\n', target);
+        if (feed == std::string_view::npos || feed + 1 >= bytes.size())
+            break;
+        if (feed + 1 > starts.back())
+            starts.push_back(feed + 1);
+    }
+    return starts;
+}
+
+// Runs work(0) to work(count - 1), each on a thread of its own but the
+// first, which runs on the caller's; the first exception is passed on.
+template <class Work>
+void run_on_threads(std::size_t count, const Work &work)
+{
+    std::vector<std::exception_ptr> failures(count);
+    const auto guarded = [&](std::size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (std::size_t i = 1; i < count; ++i)
+        threads.emplace_back(guarded, i);
+    guarded(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+LayerTotals measure_whole(std::string_view bytes)
+{
+    TotalsAdder adder;
+    EntityReader<TotalsAdder> reader(bytes, adder);
+    LineCursor lines(bytes);
+    reader.read_lines(lines);
+    reader.finish_entity();
+    return std::move(adder.totals);
+}
+
+LayerTotals measure_pieces(std::string_view bytes, std::size_t piece_count)
+{
+    const std::vector<std::size_t> starts = piece_starts(bytes, piece_count);
+    const std::size_t count = starts.size();
+    if (count < 2)
+        return measure_whole(bytes);
+    std::vector<std::string_view> pieces;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t end = i + 1 < count ? starts[i + 1] : bytes.size();
+        pieces.push_back(bytes.substr(starts[i], end - starts[i]));
+    }
+
+    std::vector<PieceLines> lines(count);
+    run_on_threads(count, [&](std::size_t i) { lines[i] = count_lines(pieces[i]); });
+    std::vector<bool> starts_with_value(count, false);
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        starts_with_value[i] = before % 2 == 1;
+        before += lines[i].count;
+    }
+
+    std::vector<PieceTotals> totals(count);
+    run_on_threads(count, [&](std::size_t i) {
+        totals[i] = measure_piece(pieces[i], lines[i], starts_with_value[i] ? &lines[i - 1].last : nullptr);
+    });
+
+    // The entities across the pieces' ends go through the adder, those
+    // inside a piece straight to their entries; both in file order.
+    constexpr std::size_t no_entry = ~std::size_t{0};
+    TotalsAdder adder;
+    EntityReader<TotalsAdder> reader(bytes, adder);
+    for (PieceTotals &piece : totals) {
+        for (const KeptPair &pair : piece.kept)
+            reader.read_pair(pair.code, pair.value);
+        if (piece.prefix_ended)
+            reader.finish_entity();
+        // The piece's layer numbers, given their entries when first met.
+        std::vector<std::size_t> entry_of(piece.log.names.size(), no_entry);
+        for (const ContributionLog::Contribution &entry : piece.log.entries) {
+            std::size_t &index = entry_of[entry.layer];
+            if (index == no_entry)
+                index = adder.totals.entry_index(piece.log.names[entry.layer]);
+            LayerEntry &layer = adder.totals.at(index);
+            layer.uzunluk += entry.length;
+            layer.alan += entry.area;
+            layer.adet += entry.count;
+        }
+        if (piece.prefix_ended)
+            reader.state = std::move(piece.open);
+    }
+    reader.finish_entity();
+    return std::move(adder.totals);
+}
 
 QByteArray read_remaining(QFile &file)
 {
@@ -924,7 +1207,16 @@ QByteArray read_remaining(QFile &file)
 
 LayerTotals dxf_measure(std::string_view bytes)
 {
-    return TakeOff(bytes).run();
+    // Pieces pay for their threads from a few megabytes on.
+    constexpr std::size_t piece_bytes = std::size_t{8} << 20;
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t pieces = std::min<std::size_t>({threads, 16, bytes.size() / piece_bytes});
+    return pieces < 2 ? measure_whole(bytes) : measure_pieces(bytes, pieces);
+}
+
+LayerTotals dxf_measure_in_pieces(std::string_view bytes, std::size_t pieces)
+{
+    return measure_pieces(bytes, pieces);
 }
 
 LayerTotals dxf_read(const QString &path)

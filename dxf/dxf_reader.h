@@ -52,5 +52,11 @@ private:
 // or read; nothing in the content is an error.
 LayerTotals dxf_read(const QString &path);
 
-// The same take-off over the bytes of a drawing held in memory.
+// The same take-off over the bytes of a drawing held in memory. A large
+// drawing is measured in pieces on several threads, with the same result as
+// of one pass.
 LayerTotals dxf_measure(std::string_view bytes);
+
+// The take-off with the work cut into about `pieces` pieces, whatever the
+// drawing's size; for tests of the cutting.
+LayerTotals dxf_measure_in_pieces(std::string_view bytes, std::size_t pieces);

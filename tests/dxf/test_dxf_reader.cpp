@@ -244,6 +244,7 @@ private Q_SLOTS:
     void same_as_reference_on_random_bytes();
     void same_as_reference_on_random_drawings();
     void same_as_reference_on_long_drawings();
+    void same_when_measured_in_pieces();
     void same_as_reference_at_every_block_offset_data();
     void same_as_reference_at_every_block_offset();
     void coordinates_read_as_read_decimal();
@@ -501,6 +502,30 @@ void TestDxfReader::same_as_reference_on_long_drawings()
         if (!same_entries(actual, expected))
             QFAIL(qPrintable(QStringLiteral("drawing %1: got %2, expected %3").arg(i).arg(describe(actual), describe(expected))));
     }
+}
+
+// Cut into pieces (measured on threads of their own), every cut a place
+// where a pair, an entity, a polyline's vertices or a CR LF may be split.
+void TestDxfReader::same_when_measured_in_pieces()
+{
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string input = i % 2 ? random_drawing(random) : random_soup(random);
+        const Entries expected = reference_take_off(input);
+        const auto pieces = static_cast<std::size_t>(2 + random() % 40);
+        const Entries actual = entries_of(dxf_measure_in_pieces(input, pieces));
+        if (!same_entries(actual, expected))
+            QFAIL(qPrintable(QStringLiteral("input %1 in %2 pieces: got %3, expected %4")
+                                 .arg(i)
+                                 .arg(pieces)
+                                 .arg(describe(actual), describe(expected))));
+    }
+    std::string drawing;
+    while (drawing.size() < 300000)
+        drawing += random_drawing(random);
+    const Entries expected = reference_take_off(drawing);
+    for (std::size_t pieces : {2, 3, 7, 16, 64})
+        COMPARE_ENTRIES(entries_of(dxf_measure_in_pieces(drawing, pieces)), expected, 0.0);
 }
 
 void TestDxfReader::same_as_reference_at_every_block_offset_data()
