@@ -213,7 +213,8 @@ std::uint64_t eight_digits_value(std::uint64_t word)
 
 
 constexpr std::ptrdiff_t READ_BEFORE = 16;
-constexpr std::ptrdiff_t READ_AFTER = 24;
+// A sign, then the 24 bytes that digits_among() reads after it.
+constexpr std::ptrdiff_t READ_AFTER = 25;
 
 // The word's lowest n bytes, n = 0 to 8.
 constexpr std::uint64_t LOW_BYTES[] = {
