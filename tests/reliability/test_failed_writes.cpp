@@ -124,8 +124,9 @@ void TestFailedWrites::write_fails_cleanly_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<Obstacle>("obstacle");
 
-    const QStringList operations = {"save_json",     "write_file_atomically", "copy_file_with_metadata",
-                                    "save_document", "backup_data",           "restore_data"};
+    const QStringList operations = {"save_json",        "write_file_atomically", "copy_file_with_metadata",
+                                    "save_document",    "backup_data",           "restore_data",
+                                    "export_table_csv", "export_simple_pdf"};
     const QList<QPair<const char *, Obstacle>> obstacles = {{"no obstacle", Obstacle::None},
                                                             {"file size limit", Obstacle::SizeLimit},
                                                             {"read-only folder", Obstacle::ReadOnlyFolder}};
@@ -174,6 +175,10 @@ void TestFailedWrites::write_fails_cleanly()
         write_bytes(scene.data_file, big_document);
         target = scene.out + QStringLiteral("/yedek.json");
         write_bytes(target, small_document);
+        arguments << target;
+    } else if (operation.startsWith(QLatin1String("export_"))) {
+        target = scene.out + QStringLiteral("/rapor");
+        write_bytes(target, "an earlier report");
         arguments << target;
     } else if (operation == QLatin1String("restore_data")) {
         const QString source = scene.root.filePath(QStringLiteral("yedek.json"));
@@ -227,7 +232,8 @@ void TestFailedWrites::write_fails_cleanly()
           drop_privileges ? " (run as nobody)" : "");
 
     const bool reports_itself = operation == QLatin1String("save_document")
-        || operation == QLatin1String("backup_data") || operation == QLatin1String("restore_data");
+        || operation == QLatin1String("backup_data") || operation == QLatin1String("restore_data")
+        || operation.startsWith(QLatin1String("export_"));
     const QString critical_box = QStringLiteral("box %1 ").arg(int(QMessageBox::Critical));
     const QString information_box = QStringLiteral("box %1 ").arg(int(QMessageBox::Information));
     const auto has_fact = [&facts](const QString &fact) { return facts.contains(fact); };
@@ -239,7 +245,7 @@ void TestFailedWrites::write_fails_cleanly()
         QVERIFY(!has_fact_starting(critical_box));
         if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
             QVERIFY(has_fact(QStringLiteral("returned 1")));
-        else if (operation == QLatin1String("backup_data"))
+        else if (operation == QLatin1String("backup_data") || operation.startsWith(QLatin1String("export_")))
             QVERIFY(has_fact_starting(information_box));
         else
             QVERIFY(has_fact(QStringLiteral("written")));
@@ -252,7 +258,7 @@ void TestFailedWrites::write_fails_cleanly()
         QVERIFY2(std::any_of(facts.begin(), facts.end(),
                              [&](const QString &fact) { return fact.startsWith(critical_box) && fact.contains(target); }),
                  "the box does not name the file");
-        if (operation != QLatin1String("backup_data"))
+        if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
             QVERIFY(has_fact(QStringLiteral("returned 0")));
     } else {
         QVERIFY2(has_fact(QStringLiteral("error ") + target), "no FileError for the target");

@@ -7,6 +7,8 @@
 //   write_probe save_document              (the data file of APPDATA)
 //   write_probe backup_data TARGET         (the data file of APPDATA)
 //   write_probe restore_data SOURCE        (onto the data file of APPDATA)
+//   write_probe export_table_csv TARGET
+//   write_probe export_simple_pdf TARGET
 // Prints what happened, one fact a line:
 //   error <path>          a FileError was thrown, for that path
 //   written               the operation returned without an error
@@ -19,12 +21,14 @@
 #include "core/identity.h"
 #include "core/store.h"
 #include "reports/backup.h"
+#include "reports/export.h"
 #include "tests/reliability/growing_document.h"
 #include "tests/support/test_support.h"
 #include "update/update_check.h"
 #include "window/main_window.h"
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -114,6 +118,31 @@ int backup_or_restore(bool restore, const QString &path)
     return 0;
 }
 
+// A table and a report too large for the test's file size limit.
+int export_report(bool table, const QString &path)
+{
+    keep_update_checks_local();
+    const auto dialog = answer_next_file_dialog(path);
+    const auto box = close_box_after(dialog);
+    if (table) {
+        QTableWidget cells(40, 2);
+        cells.setHorizontalHeaderLabels({QStringLiteral("Teklif No"), QStringLiteral("Müşteri")});
+        for (int row = 0; row < cells.rowCount(); ++row) {
+            cells.setItem(row, 0, new QTableWidgetItem(QString::number(row)));
+            cells.setItem(row, 1, new QTableWidgetItem(QString(200, QChar(u'ş'))));
+        }
+        export_table_csv(nullptr, &cells);
+    } else {
+        QList<Json> lines;
+        for (int i = 0; i < 40; ++i)
+            lines.append(Json(std::string(200, 'x')));
+        export_simple_pdf(nullptr, QStringLiteral("Teklif Raporu"), lines);
+    }
+    QApplication::processEvents();
+    print_box(**box);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,6 +172,11 @@ int main(int argc, char **argv)
         return backup_or_restore(false, arguments[2]);
     if (operation == QLatin1String("restore_data") && arguments.size() == 3)
         return backup_or_restore(true, arguments[2]);
+
+    if (operation == QLatin1String("export_table_csv") && arguments.size() == 3)
+        return export_report(true, arguments[2]);
+    if (operation == QLatin1String("export_simple_pdf") && arguments.size() == 3)
+        return export_report(false, arguments[2]);
 
     std::fprintf(stderr, "write_probe: unknown operation\n");
     return 2;
