@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -214,6 +215,40 @@ std::uint64_t special_bytes(const Byte *p)
             mask |= std::uint64_t{1} << i;
     return mask;
 #endif
+}
+
+// One bit per byte of a 64-byte block, first byte lowest.
+struct BlockMasks {
+    std::uint64_t special = 0; // no printable ASCII
+    std::uint64_t carriage_returns = 0;
+    std::uint64_t line_feeds = 0;
+};
+
+BlockMasks block_masks(const Byte *p)
+{
+    BlockMasks masks;
+#ifdef TARVELO_DXF_SSE2
+    const __m128i limit = _mm_set1_epi8(0x20);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto bits = [](__m128i m) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+    };
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        masks.special |= bits(_mm_cmplt_epi8(bytes, limit)) << (16 * i);
+        masks.carriage_returns |= bits(_mm_cmpeq_epi8(bytes, cr)) << (16 * i);
+        masks.line_feeds |= bits(_mm_cmpeq_epi8(bytes, lf)) << (16 * i);
+    }
+#else
+    for (int i = 0; i < BLOCK; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        masks.special |= is_special(p[i]) ? bit : 0;
+        masks.carriage_returns |= p[i] == '\r' ? bit : 0;
+        masks.line_feeds |= p[i] == '\n' ? bit : 0;
+    }
+#endif
+    return masks;
 }
 
 // One line of the text, without its break.
@@ -460,6 +495,9 @@ public:
 
     // Whether 8 bytes from `p` lie inside the text.
     bool has_eight_bytes(const Byte *p) const { return end_ - p >= 8; }
+
+    // Where the next line begins.
+    const Byte *position() const { return begin_; }
 
 private:
     const Byte *start_;
@@ -754,15 +792,19 @@ class EntityReader {
 public:
     EntityReader(std::string_view bytes, Adder &adder) : bytes_(bytes), adder_(adder) {}
 
-    // Reads the pairs of the cursor's lines; a last code line without its
-    // value is left alone.
-    void read_lines(LineCursor &lines)
+    // Reads the pairs of the cursor's lines. A last code line without its
+    // value is left alone; its text goes to `dangling` when given.
+    void read_lines(LineCursor &lines, std::string *dangling = nullptr)
     {
         Line line;
         while (lines.next(line)) {
             const Code code = code_of(lines, line);
-            if (!lines.next(line))
+            const Line code_line = line;
+            if (!lines.next(line)) {
+                if (dangling)
+                    *dangling = line_text(code_line, code_scratch_);
                 break;
+            }
             const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
             if (action != Action::Skip)
                 take(action, code, line_text(line, value_scratch_));
@@ -1036,52 +1078,84 @@ private:
 // open at its end. Their totals are then added up in file order, so the
 // result is the same as of one pass.
 
-struct PieceLines {
-    std::uint64_t count = 0;
-    std::string first; // the first and last line's text, trimmed
-    std::string last;
-};
-
-PieceLines count_lines(std::string_view piece)
+// The number of set bits, without relying on a population-count instruction.
+int count_bits(std::uint64_t x)
 {
-    PieceLines result;
-    LineCursor lines(piece);
-    Line line;
-    Line last;
-    std::string scratch;
-    while (lines.next(line)) {
-        if (result.count == 0)
-            result.first = line_text(line, scratch);
-        ++result.count;
-        last = line;
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+// The number of lines of a piece, as the cursor would count them. Blocks of
+// printable ASCII with CR and LF breaks are counted by their masks alone;
+// from the start of the line that reaches into any other block, the cursor
+// counts until it has passed that block.
+std::uint64_t count_lines(std::string_view piece)
+{
+    const auto *const start = reinterpret_cast<const Byte *>(piece.data());
+    const Byte *const end = start + piece.size();
+    std::uint64_t count = 0;
+    const Byte *line_start = start; // the start of the line being counted
+    const Byte *block = start;
+    bool cr_before = false;
+    while (end - block >= BLOCK) {
+        const BlockMasks masks = block_masks(block);
+        const std::uint64_t crs = masks.carriage_returns;
+        const std::uint64_t lfs = masks.line_feeds;
+        const bool cr_before_high = (crs >> 63) != 0 && end - block > BLOCK && block[BLOCK] >= 0x80;
+        if ((masks.special & ~(crs | lfs)) != 0 || cr_before_high) {
+            LineCursor lines(as_text(line_start, end));
+            Line line;
+            while (lines.position() < block + BLOCK && lines.next(line))
+                ++count;
+            line_start = lines.position();
+            block = line_start;
+            cr_before = false;
+            continue;
+        }
+        const std::uint64_t lf_tails = lfs & ((crs << 1) | (cr_before ? 1 : 0));
+        const std::uint64_t breaks = crs | (lfs & ~lf_tails);
+        if (breaks != 0) {
+            count += static_cast<std::uint64_t>(count_bits(breaks));
+            const int last = 63 - std::countl_zero(breaks);
+            const Byte *after = block + last + 1;
+            line_start = after + (((crs >> last) & 1) != 0 && after < end && *after == '\n' ? 1 : 0);
+        }
+        cr_before = (crs >> 63) != 0;
+        block += BLOCK;
     }
-    if (result.count > 0)
-        result.last = line_text(last, scratch);
-    return result;
+    if (line_start < end) {
+        LineCursor lines(as_text(line_start, end));
+        Line line;
+        while (lines.next(line))
+            ++count;
+    }
+    return count;
 }
 
 struct PieceTotals {
+    std::string first_value; // the first line, when it is the value of a pair begun before
+    std::string dangling_code; // a last code line without its value
     std::vector<KeptPair> kept;
     bool prefix_ended = false;
     ContributionLog log;
     EntityState open; // an entity still open at the piece's end, or None
 };
 
-// `code` is the last line of the piece before, when this piece starts with
-// the value of its pair.
-PieceTotals measure_piece(std::string_view piece, const PieceLines &lines_of_piece,
-                          const std::string *code)
+PieceTotals measure_piece(std::string_view piece, bool starts_with_value)
 {
     PieceTotals result;
     EntityReader<ContributionLog> reader(piece, result.log);
     reader.state.entity = Entity::Prefix;
     LineCursor lines(piece);
-    if (code) {
+    if (starts_with_value) {
         Line first;
-        lines.next(first);
-        reader.read_pair(classify(*code), lines_of_piece.first);
+        std::string scratch;
+        if (lines.next(first))
+            result.first_value = line_text(first, scratch);
     }
-    reader.read_lines(lines);
+    reader.read_lines(lines, &result.dangling_code);
     if (reader.state.entity == Entity::Prefix)
         reader.state.entity = Entity::None;
     result.kept = std::move(reader.kept);
@@ -1108,6 +1182,7 @@ std::vector<std::size_t> piece_starts(std::string_view bytes, std::size_t pieces
 
 // Runs work(0) to work(count - 1), each on a thread of its own but the
 // first, which runs on the caller's; the first exception is passed on.
+// Where no thread can be started, the work runs on the caller's thread.
 template <class Work>
 void run_on_threads(std::size_t count, const Work &work)
 {
@@ -1121,8 +1196,13 @@ void run_on_threads(std::size_t count, const Work &work)
     };
     std::vector<std::thread> threads;
     threads.reserve(count);
-    for (std::size_t i = 1; i < count; ++i)
-        threads.emplace_back(guarded, i);
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back(guarded, i);
+        } catch (const std::system_error &) {
+            guarded(i); // no thread to be had: the work is done here
+        }
+    }
     guarded(0);
     for (std::thread &thread : threads)
         thread.join();
@@ -1153,26 +1233,28 @@ LayerTotals measure_pieces(std::string_view bytes, std::size_t piece_count)
         pieces.push_back(bytes.substr(starts[i], end - starts[i]));
     }
 
-    std::vector<PieceLines> lines(count);
+    std::vector<std::uint64_t> lines(count);
     run_on_threads(count, [&](std::size_t i) { lines[i] = count_lines(pieces[i]); });
     std::vector<bool> starts_with_value(count, false);
     std::uint64_t before = 0;
     for (std::size_t i = 0; i < count; ++i) {
         starts_with_value[i] = before % 2 == 1;
-        before += lines[i].count;
+        before += lines[i];
     }
 
     std::vector<PieceTotals> totals(count);
-    run_on_threads(count, [&](std::size_t i) {
-        totals[i] = measure_piece(pieces[i], lines[i], starts_with_value[i] ? &lines[i - 1].last : nullptr);
-    });
+    run_on_threads(count, [&](std::size_t i) { totals[i] = measure_piece(pieces[i], starts_with_value[i]); });
 
     // The entities across the pieces' ends go through the adder, those
     // inside a piece straight to their entries; both in file order.
     constexpr std::size_t no_entry = ~std::size_t{0};
     TotalsAdder adder;
     EntityReader<TotalsAdder> reader(bytes, adder);
-    for (PieceTotals &piece : totals) {
+    for (std::size_t i = 0; i < count; ++i) {
+        PieceTotals &piece = totals[i];
+        // The pair whose code ends the piece before and whose value opens this one.
+        if (starts_with_value[i])
+            reader.read_pair(classify(totals[i - 1].dangling_code), piece.first_value);
         for (const KeptPair &pair : piece.kept)
             reader.read_pair(pair.code, pair.value);
         if (piece.prefix_ended)

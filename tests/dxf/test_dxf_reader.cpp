@@ -544,7 +544,7 @@ void TestDxfReader::same_as_reference_at_every_block_offset()
 {
     QFETCH(std::string, line_break);
     std::mt19937_64 random(64);
-    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\r\n", "\v"};
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\r\n", "\v", "\r\xff\n", "\r\xe2\x80\n"};
     std::string body;
     auto line = [&](const std::string &content) {
         body += content + (line_break.empty() ? breaks[random() % breaks.size()] : line_break);
@@ -569,6 +569,13 @@ void TestDxfReader::same_as_reference_at_every_block_offset()
         const Entries actual = entries_of(dxf_measure(input));
         if (!same_entries(actual, expected))
             QFAIL(qPrintable(QStringLiteral("shift %1: got %2, expected %3").arg(shift).arg(describe(actual), describe(expected))));
+        const auto pieces = static_cast<std::size_t>(2 + shift % 6);
+        const Entries in_pieces = entries_of(dxf_measure_in_pieces(input, pieces));
+        if (!same_entries(in_pieces, expected))
+            QFAIL(qPrintable(QStringLiteral("shift %1 in %2 pieces: got %3, expected %4")
+                                 .arg(shift)
+                                 .arg(pieces)
+                                 .arg(describe(in_pieces), describe(expected))));
     }
 }
 
