@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -429,8 +430,8 @@ TARVELO_COLD Resync next_slowly(const Byte *begin, const Byte *special, const By
 // Splits the text into lines. The bytes are looked at 64 at a time: a mask
 // marks the bytes that are no printable ASCII, and a line of printable ASCII
 // ends at the next marked byte, found with one bit scan. Lines with any
-// other byte are decoded one character at a time. The take-off keeps the
-// cursor as a local, so that its words stay in registers: everything it
+// other byte are decoded one character at a time. The entity reader keeps
+// the cursor as a local, so that its words stay in registers: everything it
 // calls on the way is inlined or takes and returns values.
 class LineCursor {
 public:
@@ -794,8 +795,10 @@ public:
 
     // Reads the pairs of the cursor's lines. A last code line without its
     // value is left alone; its text goes to `dangling` when given.
-    void read_lines(LineCursor &lines, std::string *dangling = nullptr)
+    void read_lines(LineCursor &cursor, std::string *dangling = nullptr)
     {
+        // A local copy, so that the cursor's words stay in registers.
+        LineCursor lines = cursor;
         Line line;
         while (lines.next(line)) {
             const Code code = code_of(lines, line);
@@ -809,6 +812,7 @@ public:
             if (action != Action::Skip)
                 take(action, code, line_text(line, value_scratch_));
         }
+        cursor = lines;
     }
 
     // One pair given as texts.
@@ -1291,7 +1295,8 @@ LayerTotals dxf_measure(std::string_view bytes)
 {
     // Pieces pay for their threads from a few megabytes on.
     constexpr std::size_t piece_bytes = std::size_t{8} << 20;
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    // The processors this process may run on, not all that the machine has.
+    const auto threads = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
     const std::size_t pieces = std::min<std::size_t>({threads, 16, bytes.size() / piece_bytes});
     return pieces < 2 ? measure_whole(bytes) : measure_pieces(bytes, pieces);
 }
