@@ -10,7 +10,7 @@
 // everything else goes to read_decimal.
 //
 // `surroundings`, when given, is the buffer that holds `text`. With 16 bytes
-// of it before the text and 24 from the text's start on, the numeral is read
+// of it before the text and 25 from the text's start on, the numeral is read
 // in place a word at a time.
 double read_coordinate(std::string_view text, std::string_view surroundings = {});
 
