@@ -21,6 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int max_redirects = 10;
+// The whole exchange may take this many step time-outs.
+constexpr int steps_per_exchange = 4;
 constexpr char user_agent[] = "BrelvokUpdater";
 constexpr char standard_message[] = "Yeni güncelleme yayınlandı.";
 
@@ -97,10 +99,18 @@ public:
             give_up(UpdateFailure::TimedOut, QStringLiteral("time-out"));
         });
         watchdog_.start(feed_.step_timeout);
+        // Each step on its own could be kept alive for ever by a server that
+        // sends a byte now and then; the whole exchange gets a bound too.
+        deadline_.setSingleShot(true);
+        QObject::connect(&deadline_, &QTimer::timeout, &loop_, [this] {
+            give_up(UpdateFailure::TimedOut, QStringLiteral("exchange took too long"));
+        });
+        deadline_.start(feed_.step_timeout * steps_per_exchange);
 
         if (!reply_->isFinished())
             loop_.exec();
         watchdog_.stop();
+        deadline_.stop();
         // The loop also ends when the application quits.
         if (!reply_->isFinished())
             give_up(UpdateFailure::Network, QStringLiteral("interrupted"));
@@ -183,6 +193,7 @@ private:
     QNetworkAccessManager manager_;
     QNetworkReply *reply_ = nullptr;
     QTimer watchdog_;
+    QTimer deadline_;
     QEventLoop loop_;
     QByteArray body_;
     std::optional<UpdateCheck> outcome_;
