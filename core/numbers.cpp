@@ -1,5 +1,7 @@
 #include "core/numbers.h"
 
+#include "core/plain_numeral.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -225,6 +227,8 @@ double round2(double value)
 std::optional<double> read_decimal(std::string_view text)
 {
     text = strip_blanks(text);
+    if (const std::optional<double> plain = read_plain_numeral(text))
+        return plain;
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

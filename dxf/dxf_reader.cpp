@@ -1,7 +1,7 @@
 #include "dxf/dxf_reader.h"
 
 #include "core/file_error.h"
-#include "dxf/coordinate.h"
+#include "core/plain_numeral.h"
 
 #include <QByteArray>
 #include <QFile>

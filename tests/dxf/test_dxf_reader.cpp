@@ -1,5 +1,5 @@
 #include "core/file_error.h"
-#include "dxf/coordinate.h"
+#include "core/plain_numeral.h"
 #include "dxf/dxf_reader.h"
 #include "core/numbers.h"
 #include "tests/dxf/reference_take_off.h"

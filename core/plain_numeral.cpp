@@ -1,4 +1,4 @@
-#include "dxf/coordinate.h"
+#include "core/plain_numeral.h"
 
 #include "core/numbers.h"
 
@@ -10,7 +10,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
-#define TARVELO_COORDINATE_SSE2 1
+#define TARVELO_NUMERAL_SSE2 1
 #endif
 
 // A drawing holds millions of coordinates, nearly all plain numerals such as
@@ -229,7 +229,7 @@ std::uint64_t zeros_below(std::uint64_t word, int n)
     return (word & ~LOW_BYTES[n]) | (ZEROS & LOW_BYTES[n]);
 }
 
-#ifdef TARVELO_COORDINATE_SSE2
+#ifdef TARVELO_NUMERAL_SSE2
 // One bit per byte for the bytes from `p` that are ASCII digits, 24 of them.
 unsigned digits_among(const char *p)
 {
@@ -329,7 +329,7 @@ std::optional<double> read_plain_numeral(std::string_view text)
 
 double read_coordinate(std::string_view text, std::string_view surroundings)
 {
-#if FLT_EVAL_METHOD == 0 && defined(TARVELO_COORDINATE_SSE2)
+#if FLT_EVAL_METHOD == 0 && defined(TARVELO_NUMERAL_SSE2)
     // As addresses: the text need not lie in the surroundings at all.
     const auto first = reinterpret_cast<std::uintptr_t>(text.data());
     const auto begin = reinterpret_cast<std::uintptr_t>(surroundings.data());

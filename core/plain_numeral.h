@@ -3,11 +3,13 @@
 #include <optional>
 #include <string_view>
 
+// The fast path of the decimal number reading. Plain numerals (an optional
+// sign, then digits with at most one point) of up to nineteen digits, the
+// form that inputs and drawings nearly always hold, are converted exactly
+// here; read_decimal takes everything else.
+
 // A coordinate value of a drawing: read_decimal of the text, 0 when the text
-// is no number. Plain numerals (an optional sign, then digits with at most
-// one point) of up to nineteen digits, the form drawings write, are
-// converted here, to the same double, without going through read_decimal;
-// everything else goes to read_decimal.
+// is no number.
 //
 // `surroundings`, when given, is the buffer that holds `text`. With 16 bytes
 // of it before the text and 25 from the text's start on, the numeral is read
