@@ -54,23 +54,6 @@ void keep_update_checks_local()
     set_update_feed_for_testing(feed);
 }
 
-// Closes the message box that follows an answered file dialog.
-std::shared_ptr<std::shared_ptr<SeenBox>> close_box_after(std::shared_ptr<SeenDialog> dialog)
-{
-    auto box = std::make_shared<std::shared_ptr<SeenBox>>(std::make_shared<SeenBox>());
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, box] {
-        if (!dialog->seen)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *box = close_next_message_box();
-    });
-    timer->start();
-    return box;
-}
-
 struct DxfPage {
     QWidget *page = nullptr;
     QPushButton *load = nullptr;

@@ -119,3 +119,19 @@ std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path)
     });
     return seen;
 }
+
+std::shared_ptr<std::shared_ptr<SeenBox>> close_box_after(std::shared_ptr<SeenDialog> dialog)
+{
+    auto box = std::make_shared<std::shared_ptr<SeenBox>>(std::make_shared<SeenBox>());
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, box] {
+        if (!dialog->seen)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *box = close_next_message_box();
+    });
+    timer->start();
+    return box;
+}

@@ -50,3 +50,7 @@ struct SeenDialog {
     QString proposed_name;
 };
 std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path);
+
+// Closes the message box that follows the file dialog behind `dialog`, once
+// that one is answered. The box seen is in the inner pointer then.
+std::shared_ptr<std::shared_ptr<SeenBox>> close_box_after(std::shared_ptr<SeenDialog> dialog);
