@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include "core/utf8.h"
+
 #include "core/numbers.h"
 
 #include <algorithm>
@@ -147,42 +149,13 @@ constexpr std::array<bool, 256> whitespace_bytes = [] {
     return blank;
 }();
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence that starts with the non-ASCII
-// byte at `p`, or 0 for an overlong form, an encoded surrogate, a code
-// point above U+10FFFF, a stray continuation byte or a cut sequence.
+// Length of the well-formed UTF-8 sequence that starts at `p`, or 0.
 std::size_t utf8_sequence_length(const char *p, const char *end)
 {
-    const auto at = [p](std::size_t i) { return static_cast<unsigned char>(p[i]); };
-    const auto available = static_cast<std::size_t>(end - p);
-    const unsigned char lead = at(0);
-    std::size_t length = 0;
-    unsigned char second_min = 0x80;
-    unsigned char second_max = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            second_min = 0xA0; // overlong below U+0800
-        else if (lead == 0xED)
-            second_max = 0x9F; // U+D800..U+DFFF
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            second_min = 0x90; // overlong below U+10000
-        else if (lead == 0xF4)
-            second_max = 0x8F; // above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (available < length || at(1) < second_min || at(1) > second_max)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (!is_continuation(at(i)))
-            return 0;
-    return length;
+    char32_t code_point = 0;
+    return static_cast<std::size_t>(utf8_sequence(reinterpret_cast<const unsigned char *>(p),
+                                                  reinterpret_cast<const unsigned char *>(end),
+                                                  code_point));
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -473,7 +446,7 @@ private:
             if (lead < 0x80)
                 break;
             // Two-byte sequences (Turkish letters among them) are the common case.
-            if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && is_continuation(static_cast<unsigned char>(p[1]))) {
+            if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && is_utf8_continuation(static_cast<unsigned char>(p[1]))) {
                 p += 2;
                 continue;
             }

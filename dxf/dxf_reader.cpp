@@ -2,6 +2,7 @@
 
 #include "core/file_error.h"
 #include "core/plain_numeral.h"
+#include "core/utf8.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -70,54 +71,14 @@ using Byte = unsigned char;
 
 // --- UTF-8 -----------------------------------------------------------------
 
-bool is_continuation(Byte b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence that starts at `p` (Unicode's
-// table of well-formed byte sequences: no overlong forms, no surrogates,
-// nothing above U+10FFFF), with its code point in `code_point`; 0 when no
-// well-formed sequence starts there.
-//
 // Decoding drops invalid bytes as Python's errors="ignore" does: where no
 // well-formed sequence starts, one byte is dropped and decoding goes on with
 // the next. Dropping the maximal ill-formed subpart at once gives the same
 // text, since such a subpart holds only continuation bytes after its first
 // byte, and no well-formed sequence starts with one.
-int sequence_at(const Byte *p, const Byte *end, char32_t &code_point)
+TARVELO_INLINE int sequence_at(const Byte *p, const Byte *end, char32_t &code_point)
 {
-    const Byte lead = p[0];
-    if (lead < 0x80) {
-        code_point = lead;
-        return 1;
-    }
-    const std::ptrdiff_t available = end - p;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (available < 2 || !is_continuation(p[1]))
-            return 0;
-        code_point = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const Byte low = lead == 0xE0 ? 0xA0 : 0x80;
-        const Byte high = lead == 0xED ? 0x9F : 0xBF;
-        if (available < 3 || p[1] < low || p[1] > high || !is_continuation(p[2]))
-            return 0;
-        code_point = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const Byte low = lead == 0xF0 ? 0x90 : 0x80;
-        const Byte high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (available < 4 || p[1] < low || p[1] > high || !is_continuation(p[2])
-            || !is_continuation(p[3]))
-            return 0;
-        code_point = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
-            | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-        return 4;
-    }
-    return 0;
+    return utf8_sequence(p, end, code_point);
 }
 
 bool is_ascii_break(Byte b)
@@ -155,7 +116,7 @@ std::string_view trim_text(std::string_view text)
     }
     while (!text.empty()) {
         std::size_t last = text.size() - 1;
-        while (last > 0 && is_continuation(static_cast<Byte>(text[last])))
+        while (last > 0 && is_utf8_continuation(static_cast<Byte>(text[last])))
             --last;
         const auto *p = reinterpret_cast<const Byte *>(text.data());
         sequence_at(p + last, p + text.size(), c);

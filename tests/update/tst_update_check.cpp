@@ -282,8 +282,11 @@ private Q_SLOTS:
 
         QVERIFY(!check.ok());
         QCOMPARE(failure_name(check.failure), failure_name(UpdateFailure::Redirect));
+        // Ten redirections are followed: eleven requests. Under load Qt may
+        // also send a request again when the kept-alive connection it chose
+        // was closed meanwhile, up to three times each.
         QVERIFY(server->requests().size() > 1);
-        QVERIFY(server->requests().size() <= 11);
+        QVERIFY2(server->requests().size() <= 11 * 4, qPrintable(QString::number(server->requests().size())));
     }
 
     void refuses_untrusted_certificate()

@@ -1,6 +1,6 @@
 #include "core/display_text.h"
 #include "core/identity.h"
-#include "update/utf8_filter.h"
+#include "core/utf8.h"
 #include "update/version.h"
 
 #include <QtTest>
