@@ -1,6 +1,6 @@
 #include "core/display_text.h"
 #include "records/bill_total.h"
-#include "records/input_grid.h"
+#include "window/input_grid.h"
 #include "window/main_window.h"
 #include "window/record_table.h"
 

@@ -1,5 +1,5 @@
 #include "core/display_text.h"
-#include "records/input_grid.h"
+#include "window/input_grid.h"
 #include "window/main_window.h"
 #include "window/record_table.h"
 

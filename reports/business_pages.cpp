@@ -1,5 +1,6 @@
 #include "core/display_text.h"
 #include "reports/export.h"
+#include "window/input_grid.h"
 #include "window/main_window.h"
 #include "window/record_table.h"
 
@@ -42,23 +43,6 @@ struct RegisterPage {
     QTableWidget *table;
 };
 
-QFrame *input_frame(QGridLayout **grid)
-{
-    auto *frame = new QFrame;
-    frame->setObjectName(QStringLiteral("card"));
-    *grid = new QGridLayout(frame);
-    (*grid)->setContentsMargins(18, 18, 18, 18);
-    return frame;
-}
-
-QLineEdit *input_for(const QString &field, const QString &text = QString())
-{
-    auto *input = new QLineEdit;
-    input->setPlaceholderText(field);
-    input->setText(text);
-    return input;
-}
-
 QString prefilled_text(const Register &reg, const QString &field)
 {
     for (const auto &[name, text] : reg.prefilled)
@@ -72,12 +56,8 @@ QString prefilled_text(const Register &reg, const QString &field)
 // key (a hand-edited file), which is left as it is.
 bool append_record(Main *main, const std::string &key, Json record)
 {
-    Json *collection = main->d.find(key);
+    Json *collection = collection_for_append(main->d, key);
     if (!collection) {
-        main->d.set(key, Json::array());
-        collection = main->d.find(key);
-    }
-    if (!collection->is_array()) {
         QMessageBox::warning(main, QStringLiteral("Kaydedilmedi"),
                              QStringLiteral("Veri dosyasındaki \"%1\" bölümü bir liste değil; "
                                             "kayıt eklenemedi.")
@@ -94,17 +74,17 @@ RegisterPage build_register(Main *main, const Register &reg)
 {
     auto [page, layout] = main->base(reg.title, reg.sub);
 
-    QGridLayout *grid = nullptr;
-    QFrame *frame = input_frame(&grid);
+    const InputGrid input = make_input_grid();
     QList<QLineEdit *> inputs;
     for (int i = 0; i < reg.fields.size(); ++i) {
-        QLineEdit *input = input_for(reg.fields[i], prefilled_text(reg, reg.fields[i]));
-        grid->addWidget(input, i / 3, i % 3);
-        inputs.append(input);
+        QLineEdit *edit = make_input(reg.fields[i]);
+        edit->setText(prefilled_text(reg, reg.fields[i]));
+        input.grid->addWidget(edit, i / 3, i % 3);
+        inputs.append(edit);
     }
     auto *save = new QPushButton(reg.button);
-    grid->addWidget(save, 2, 2);
-    layout->addWidget(frame);
+    input.grid->addWidget(save, 2, 2);
+    layout->addWidget(input.frame);
 
     QTableWidget *table = main->table(reg.fields);
     layout->addWidget(table);
@@ -113,14 +93,11 @@ RegisterPage build_register(Main *main, const Register &reg)
     const std::string key = reg.key;
     auto refresh = [main, table, fields, key] { fill_table(table, main->d.find(key), fields); };
     auto add = [main, inputs, fields, key, warning = reg.warning, refresh] {
-        Json record = Json::object();
-        for (int i = 0; i < fields.size(); ++i)
-            record.set(to_utf8(fields[i]), to_json(inputs[i]->text()));
         if (inputs.front()->text().isEmpty()) {
             QMessageBox::warning(main, QStringLiteral("Eksik"), warning);
             return;
         }
-        if (!append_record(main, key, std::move(record)))
+        if (!append_record(main, key, Json(record_from_inputs(fields, inputs))))
             return;
         if (!main->save_document())
             return;
@@ -219,28 +196,25 @@ QWidget *Main::page_company()
     auto [page, layout] = base(QStringLiteral("Firma Bilgileri"),
                                QStringLiteral("Rapor ve tekliflerde kullanılacak firma bilgileri."));
 
-    QGridLayout *grid = nullptr;
-    QFrame *frame = input_frame(&grid);
+    const InputGrid input = make_input_grid();
     if (!d.find("company"))
         d.set("company", Json::object());
     const Json &company = *d.find("company");
     QList<QLineEdit *> inputs;
     for (int i = 0; i < fields.size(); ++i) {
         const Json *value = company.find(to_utf8(fields[i]));
-        QLineEdit *input = input_for(fields[i], value ? display_text(*value) : QString());
-        grid->addWidget(input, i, 0);
-        inputs.append(input);
+        QLineEdit *edit = make_input(fields[i]);
+        edit->setText(value ? display_text(*value) : QString());
+        input.grid->addWidget(edit, i, 0);
+        inputs.append(edit);
     }
     auto *save = new QPushButton(QStringLiteral("Firma Bilgilerini Kaydet"));
-    grid->addWidget(save, 6, 0);
-    layout->addWidget(frame);
+    input.grid->addWidget(save, 6, 0);
+    layout->addWidget(input.frame);
     layout->addStretch();
 
     auto save_company = [this, fields, inputs] {
-        Json details = Json::object();
-        for (int i = 0; i < fields.size(); ++i)
-            details.set(to_utf8(fields[i]), to_json(inputs[i]->text()));
-        d.set("company", std::move(details));
+        d.set("company", Json(record_from_inputs(fields, inputs)));
         if (!save_document())
             return;
         QMessageBox::information(this, QStringLiteral("Tamamlandı"),

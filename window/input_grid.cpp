@@ -1,4 +1,4 @@
-#include "records/input_grid.h"
+#include "window/input_grid.h"
 
 #include "core/display_text.h"
 
