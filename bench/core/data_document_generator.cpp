@@ -1,4 +1,5 @@
 #include "bench/core/data_document_generator.h"
+#include "bench/seeded_random.h"
 
 #include "core/numbers.h"
 
@@ -7,36 +8,6 @@
 #include <string_view>
 
 namespace {
-
-// splitmix64: tiny, fast and the same everywhere, unlike the standard
-// library's distributions.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-
-    // A whole number in [low, high].
-    int between(int low, int high)
-    {
-        return low + static_cast<int>(next() % static_cast<std::uint64_t>(high - low + 1));
-    }
-
-    template <std::size_t N>
-    std::string_view pick(const std::array<std::string_view, N> &words)
-    {
-        return words[next() % N];
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 constexpr std::array<std::string_view, 12> places = {
     "Ankara", "İzmir", "Bursa", "Eskişehir", "Muğla", "Çorum",
@@ -76,7 +47,7 @@ void append_two_digits(std::string &text, int value)
     text.push_back(static_cast<char>('0' + value % 10));
 }
 
-std::string date_text(Random &random)
+std::string date_text(SeededRandom &random)
 {
     std::string text;
     append_two_digits(text, random.between(1, 28));
@@ -95,7 +66,7 @@ std::string joined(std::string_view a, std::string_view b)
     return text;
 }
 
-Json project(Random &random)
+Json project(SeededRandom &random)
 {
     Json record = Json::object();
     record.set("Proje Adı", Json(joined(random.pick(places), random.pick(works)) + " "
@@ -109,7 +80,7 @@ Json project(Random &random)
     return record;
 }
 
-Json daily(Random &random)
+Json daily(SeededRandom &random)
 {
     Json record = Json::object();
     record.set("Tarih", Json(date_text(random)));
@@ -123,7 +94,7 @@ Json daily(Random &random)
     return record;
 }
 
-Json bill_item(Random &random)
+Json bill_item(SeededRandom &random)
 {
     const int quantity_hundredths = random.between(1, 500000);
     const int price_hundredths = random.between(100, 2000000);
@@ -145,7 +116,7 @@ Json bill_item(Random &random)
     return record;
 }
 
-Json progress_payment(Random &random)
+Json progress_payment(SeededRandom &random)
 {
     const int value = random.between(10000, 9000000);
     Json record = Json::object();
@@ -158,7 +129,7 @@ Json progress_payment(Random &random)
     return record;
 }
 
-Json register_of(Json (*make)(Random &), Random &random, std::size_t count)
+Json register_of(Json (*make)(SeededRandom &), SeededRandom &random, std::size_t count)
 {
     Json::Array records;
     records.reserve(count);
@@ -171,7 +142,7 @@ Json register_of(Json (*make)(Random &), Random &random, std::size_t count)
 
 Json generate_data_document(std::uint64_t seed, std::size_t records_per_register)
 {
-    Random random(seed);
+    SeededRandom random(seed);
     Json document = Json::object();
     document.set("projects", register_of(project, random, records_per_register));
     document.set("daily", register_of(daily, random, records_per_register));

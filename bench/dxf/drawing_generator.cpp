@@ -1,33 +1,11 @@
 #include "drawing_generator.h"
+#include "bench/seeded_random.h"
 
 #include <array>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// splitmix64: fixed output on every platform, unlike the standard
-// distributions.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-
-    // 0 to n - 1.
-    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-    // 0.0 to 1.0.
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-
-private:
-    std::uint64_t state_;
-};
 
 constexpr std::array<const char *, 14> LAYERS = {
     "0",         "DUVAR-Çatı", "İskele",   "Döşeme",      "KAPI",  "PENCERE",   "Merdiven",
@@ -281,7 +259,7 @@ private:
         buffer_.clear();
     }
 
-    Random random_;
+    SeededRandom random_;
     const std::function<void(std::string_view)> &sink_;
     std::string buffer_;
     std::size_t written_ = 0;
