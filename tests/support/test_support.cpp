@@ -67,6 +67,26 @@ void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
     timer->start();
 }
 
+namespace {
+
+void keep_what_it_showed(const QMessageBox *box, SeenBox &seen)
+{
+    seen.seen = true;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.format = box->textFormat();
+    seen.icon = box->icon();
+    seen.parent = box->parentWidget();
+    for (QAbstractButton *button : box->buttons()) {
+        seen.buttons.append(button->text());
+        seen.roles.append(box->buttonRole(button));
+    }
+    if (box->escapeButton())
+        seen.escape = box->escapeButton()->text();
+}
+
+} // namespace
+
 std::shared_ptr<SeenBox> close_next_message_box()
 {
     auto seen = std::make_shared<SeenBox>();
@@ -74,11 +94,7 @@ std::shared_ptr<SeenBox> close_next_message_box()
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box)
             return;
-        seen->seen = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        seen->parent = box->parentWidget();
+        keep_what_it_showed(box, *seen);
         QAbstractButton *button = box->escapeButton();
         if (!button)
             button = box->defaultButton();
@@ -88,6 +104,27 @@ std::shared_ptr<SeenBox> close_next_message_box()
             button->click();
         else
             box->reject();
+    });
+    return seen;
+}
+
+std::shared_ptr<SeenBox> answer_next_message_box(const QString &action)
+{
+    auto seen = std::make_shared<SeenBox>();
+    on_next_modal([seen, action](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+            return;
+        keep_what_it_showed(box, *seen);
+        if (action == QLatin1String("escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (action == QLatin1String("close")) {
+            box->close();
+        } else {
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == action)
+                    button->click();
+        }
     });
     return seen;
 }

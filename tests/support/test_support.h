@@ -32,13 +32,22 @@ struct SeenBox {
     bool seen = false;
     QString title;
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
+    QStringList buttons;
+    QList<QMessageBox::ButtonRole> roles;
+    QString escape; // caption of the escape button
 };
 
 // Closes the next message box with its default (or escape) button and keeps
 // what it showed.
 std::shared_ptr<SeenBox> close_next_message_box();
+
+// Answers the next message box with `action`: the caption of a button,
+// "escape" for the Escape key or "close" for the window's close button,
+// and keeps what the box showed.
+std::shared_ptr<SeenBox> answer_next_message_box(const QString &action);
 
 // Answers the next file dialog with `path`, or cancels it when `path` is
 // empty. Returns a flag that turns true once a dialog was answered, and the

@@ -25,54 +25,6 @@ namespace {
 const QByteArray newer_feed =
     R"({"latest_version":"1.0.1","download_url":"https://example.com/Tarvelo.exe","message":"Yeni sürüm hazır."})";
 
-struct SeenPrompt {
-    bool seen = false;
-    QString title;
-    QString text;
-    Qt::TextFormat format = Qt::AutoText;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QWidget *parent = nullptr;
-    QStringList buttons;
-    QList<QMessageBox::ButtonRole> roles;
-    QString escape;
-};
-
-// Answers the next message box with `action`: the caption of a button,
-// "escape" for the Escape key or "close" for the window's close button,
-// and keeps what the box showed.
-std::shared_ptr<SeenPrompt> answer_next_prompt(const QString &action)
-{
-    auto seen = std::make_shared<SeenPrompt>();
-    on_next_modal([seen, action](QWidget *widget) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (!box)
-            return;
-        seen->seen = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->format = box->textFormat();
-        seen->icon = box->icon();
-        seen->parent = box->parentWidget();
-        for (QAbstractButton *button : box->buttons()) {
-            seen->buttons.append(button->text());
-            seen->roles.append(box->buttonRole(button));
-        }
-        if (box->escapeButton())
-            seen->escape = box->escapeButton()->text();
-        if (action == QLatin1String("escape")) {
-            QTest::keyClick(box, Qt::Key_Escape);
-        } else if (action == QLatin1String("close")) {
-            box->close();
-        } else {
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == action)
-                    button->click();
-            }
-        }
-    });
-    return seen;
-}
-
 // Notes any message box that opens while it is armed, and closes it.
 struct BoxWatch {
     std::shared_ptr<bool> armed = std::make_shared<bool>(true);
@@ -169,7 +121,7 @@ private Q_SLOTS:
     // Runs first: the window built in initTestCase checks once on its own.
     void startup_check_offers_newer_version()
     {
-        const auto prompt = answer_next_prompt(QStringLiteral("Sonra"));
+        const auto prompt = answer_next_message_box(QStringLiteral("Sonra"));
         QTRY_VERIFY_WITH_TIMEOUT(prompt->seen, 8000);
         QCOMPARE(prompt->title, QStringLiteral("Güncelleme Mevcut"));
         QCOMPARE(prompt->parent, window.get());
@@ -206,7 +158,7 @@ private Q_SLOTS:
         QFETCH(Json, msg);
         QFETCH(QString, text);
 
-        const auto prompt = answer_next_prompt(QStringLiteral("Sonra"));
+        const auto prompt = answer_next_message_box(QStringLiteral("Sonra"));
         window->show_update(newer(Json("https://example.com/a"), latest, msg));
 
         QVERIFY(prompt->seen);
@@ -257,7 +209,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, expected);
 
-        const auto prompt = answer_next_prompt(action);
+        const auto prompt = answer_next_message_box(action);
         window->show_update(newer(url));
 
         QVERIFY(prompt->seen);
@@ -321,7 +273,7 @@ private Q_SLOTS:
     void manual_update_offers_newer_version()
     {
         serve_feed(answer(200, newer_feed));
-        const auto prompt = answer_next_prompt(QStringLiteral("Şimdi İndir"));
+        const auto prompt = answer_next_message_box(QStringLiteral("Şimdi İndir"));
         window->manual_update();
 
         QVERIFY(prompt->seen);
@@ -365,7 +317,7 @@ private Q_SLOTS:
     void auto_update_offers_newer_version()
     {
         serve_feed(answer(200, "{\"latest_version\":\"2.0\",\"download_url\":\"https://example.com/2\"}"));
-        const auto prompt = answer_next_prompt(QStringLiteral("Şimdi İndir"));
+        const auto prompt = answer_next_message_box(QStringLiteral("Şimdi İndir"));
         window->auto_update();
 
         QVERIFY(prompt->seen);
