@@ -17,14 +17,3 @@ QString display_text(const Json &value)
         return QString::fromStdString(write_json_compact(value));
     }
 }
-
-Json to_json(const QString &text)
-{
-    return Json(to_utf8(text));
-}
-
-std::string to_utf8(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}

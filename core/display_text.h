@@ -8,6 +8,3 @@
 // text unchanged, a number in the shortest decimal form, any other kind as
 // its compact JSON text.
 QString display_text(const Json &value);
-
-Json to_json(const QString &text);
-std::string to_utf8(const QString &text);

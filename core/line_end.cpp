@@ -4,9 +4,7 @@ namespace {
 
 std::string &current_line_end()
 {
-#ifdef Q_OS_WIN
-    static std::string value = "\r\n";
-#elif defined(_WIN32)
+#ifdef _WIN32
     static std::string value = "\r\n";
 #else
     static std::string value = "\n";

@@ -1,7 +1,7 @@
 #include "records/bill_total.h"
 
-#include "core/display_text.h"
 #include "core/numbers.h"
+#include "core/text_convert.h"
 
 namespace {
 

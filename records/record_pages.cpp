@@ -1,4 +1,4 @@
-#include "core/display_text.h"
+#include "core/text_convert.h"
 #include "window/input_grid.h"
 #include "window/main_window.h"
 #include "window/record_table.h"

@@ -1,4 +1,5 @@
 #include "core/display_text.h"
+#include "core/text_convert.h"
 #include "reports/export.h"
 #include "window/input_grid.h"
 #include "window/main_window.h"

@@ -1,7 +1,7 @@
 #include "update/update_check.h"
 
-#include "core/display_text.h"
 #include "core/identity.h"
+#include "core/text_convert.h"
 #include "core/utf8.h"
 #include "update/version.h"
 

@@ -1,6 +1,6 @@
 #include "window/input_grid.h"
 
-#include "core/display_text.h"
+#include "core/text_convert.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -2,6 +2,7 @@
 
 #include "core/display_text.h"
 #include "core/json.h"
+#include "core/text_convert.h"
 
 #include <QTableWidget>
 

@@ -11,7 +11,7 @@ build="$(cd "$1" && pwd)"
 size="${2:-200M}"
 drawing="$build/bench/dxf/drawing-$size.dxf"
 results="$build/bench/dxf/hyperfine-$size.json"
-program="$build/tools/tarvelo-dxf"
+program="$build/cli/tarvelo-dxf"
 
 cmake --build "$build" --target tarvelo-dxf make_dxf_drawing >/dev/null
 [ -f "$drawing" ] || "$build/bench/dxf/make_dxf_drawing" "$size" "$drawing"

@@ -1,8 +1,10 @@
-// The program's own start-up (core/main.cpp, built here with its main
-// renamed), ended the moment the main window has been shown and painted for
+// The program's own start-up (run_tarvelo, the same function main() calls),
+// ended the moment the main window has been shown and painted for
 // the first time: the process's run time is then the time from process
 // start to a visible window. Ends through _Exit, so that tearing the window
 // down is not counted; the peak memory is that of a shown window.
+#include "app/run_tarvelo.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -13,8 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-
-int tarvelo_main(int argc, char **argv);
 
 namespace {
 
@@ -76,7 +76,7 @@ Q_COREAPP_STARTUP_FUNCTION(watch_for_window)
 
 int main(int argc, char **argv)
 {
-    const int status = tarvelo_main(argc, argv);
+    const int status = run_tarvelo(argc, argv);
     std::fprintf(stderr, "the program ended before its window was shown (status %d)\n", status);
     return status == 0 ? 3 : status;
 }

@@ -3,7 +3,7 @@
 #include "core/identity.h"
 #include "core/line_end.h"
 #include "core/store.h"
-#include "tests/support/test_support.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,20 +19,6 @@ const QByteArray default_bytes = "{\n"
                                  "  \"hakedis\": [],\n"
                                  "  \"dxf\": []\n"
                                  "}";
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList keys_of(const Json &object)
-{
-    QStringList keys;
-    for (const auto &[key, value] : object.members())
-        keys << QString::fromStdString(key);
-    return keys;
-}
 
 } // namespace
 
@@ -96,7 +82,7 @@ void TestStore::ensure_creates_every_missing_folder()
     keep.write("x");
     keep.close();
     ensure();
-    QCOMPARE(file_bytes(keep.fileName()), QByteArray("x"));
+    QCOMPARE(bytes_of(keep.fileName()), QByteArray("x"));
     QVERIFY(!QFileInfo::exists(DATA_FILE));
 }
 
@@ -130,8 +116,8 @@ void TestStore::default_document_is_written_as_seven_lines()
     save_data(default_document());
     QByteArray expected = default_bytes;
     expected.replace("\n", eol);
-    QCOMPARE(file_bytes(DATA_FILE), expected);
-    QCOMPARE(file_bytes(DATA_FILE).count(eol.constData()), 6);
+    QCOMPARE(bytes_of(DATA_FILE), expected);
+    QCOMPARE(bytes_of(DATA_FILE).count(eol.constData()), 6);
 }
 
 void TestStore::save_keeps_unknown_members_and_their_place()
@@ -159,7 +145,7 @@ void TestStore::save_keeps_unknown_members_and_their_place()
     LoadedDocument loaded = load_document(DATA_FILE);
     QCOMPARE(loaded.state, LoadedDocument::State::Loaded);
     save_data(loaded.document);
-    QCOMPARE(file_bytes(DATA_FILE), original);
+    QCOMPARE(bytes_of(DATA_FILE), original);
 }
 
 void TestStore::failed_save_throws_and_keeps_previous_file()
@@ -229,13 +215,13 @@ void TestStore::unusable_file_is_moved_aside()
     QVERIFY(loaded.document == default_document());
     QVERIFY(!loaded.reason.isEmpty());
     QVERIFY(loaded.kept_copy.startsWith(DATA_FILE + ".unreadable-"));
-    QCOMPARE(file_bytes(loaded.kept_copy), bytes);
+    QCOMPARE(bytes_of(loaded.kept_copy), bytes);
     QVERIFY(!QFileInfo::exists(DATA_FILE));
 
     // The next save writes a new file and leaves the kept copy alone.
     save_data(loaded.document);
-    QCOMPARE(file_bytes(loaded.kept_copy), bytes);
-    QCOMPARE(file_bytes(DATA_FILE), default_bytes);
+    QCOMPARE(bytes_of(loaded.kept_copy), bytes);
+    QCOMPARE(bytes_of(DATA_FILE), default_bytes);
 }
 
 void TestStore::load_json_falls_back_without_touching_the_file()
@@ -244,7 +230,7 @@ void TestStore::load_json_falls_back_without_touching_the_file()
     folder.write_data_file("{\"a\": 1} x");
     const Json fallback = Json::array();
     QVERIFY(load_json(DATA_FILE, fallback) == fallback);
-    QCOMPARE(file_bytes(DATA_FILE), QByteArray("{\"a\": 1} x"));
+    QCOMPARE(bytes_of(DATA_FILE), QByteArray("{\"a\": 1} x"));
     QVERIFY(load_json(QDir(DATA_DIR).filePath("none.json"), fallback) == fallback);
     QVERIFY(load_json(DATA_DIR, fallback) == fallback);
     folder.write_data_file("[1, 2.0, NaN]");
@@ -273,7 +259,7 @@ void TestStore::large_integers_survive_load_and_save()
                                 "}";
     folder.write_data_file(original);
     save_data(load_document(DATA_FILE).document);
-    QCOMPARE(file_bytes(DATA_FILE), original);
+    QCOMPARE(bytes_of(DATA_FILE), original);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -5,7 +5,7 @@
 #include "core/json.h"
 #include "core/line_end.h"
 #include "core/store.h"
-#include "tests/support/test_support.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/identity.h"
 #include "tests/support/page_probe.h"
-#include "tests/support/test_support.h"
+#include "tests/support/test_files.h"
 #include "window/main_window.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/identity.h"
 #include "core/json.h"
 #include "tests/support/page_probe.h"
-#include "tests/support/test_support.h"
+#include "tests/support/test_files.h"
 #include "window/main_window.h"
 
 #include <QGridLayout>

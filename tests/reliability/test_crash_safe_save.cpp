@@ -6,7 +6,7 @@
 #include "core/json.h"
 #include "core/line_end.h"
 #include "tests/reliability/growing_document.h"
-#include "tests/support/test_support.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>

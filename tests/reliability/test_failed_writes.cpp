@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/line_end.h"
 #include "tests/reliability/growing_document.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,20 +40,6 @@ QByteArray document_bytes(std::size_t records)
 {
     const std::string text = write_json(growing_document(records), line_end());
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray bytes_of(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 QStringList files_in(const QString &folder)

@@ -24,7 +24,6 @@
 #include "reports/export.h"
 #include "tests/reliability/growing_document.h"
 #include "tests/support/test_support.h"
-#include "update/update_check.h"
 #include "window/main_window.h"
 
 #include <QApplication>
@@ -63,17 +62,8 @@ void print_box(const SeenBox &box)
         std::printf("box %d %s\n", static_cast<int>(box.icon), qPrintable(QString(box.text).replace('\n', ' ')));
 }
 
-// The window's checks must never reach out; a closed local port answers.
-void keep_update_checks_local()
-{
-    UpdateFeed feed;
-    feed.address = QUrl(QStringLiteral("https://127.0.0.1:9/version.json"));
-    set_update_feed_for_testing(feed);
-}
-
 int save_document()
 {
-    keep_update_checks_local();
     Main window;
     Json record = Json::object();
     record.set("Proje Adı", std::string(8192, 'x'));
@@ -89,7 +79,6 @@ int save_document()
 
 int backup_or_restore(bool restore, const QString &path)
 {
-    keep_update_checks_local();
     const auto dialog = answer_next_file_dialog(path);
     const auto box = close_box_after(dialog);
     if (restore)
@@ -104,7 +93,6 @@ int backup_or_restore(bool restore, const QString &path)
 // A table and a report too large for the test's file size limit.
 int export_report(bool table, const QString &path)
 {
-    keep_update_checks_local();
     const auto dialog = answer_next_file_dialog(path);
     const auto box = close_box_after(dialog);
     if (table) {

@@ -1,6 +1,7 @@
 #include "core/display_text.h"
 #include "core/identity.h"
 #include "core/line_end.h"
+#include "core/text_convert.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "tests/support/test_files.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -60,13 +61,3 @@ private:
     QList<Box> boxes_;
     int cancelled_file_dialogs_ = 0;
 };
-
-// Files for fixtures.
-void write_bytes(const QString &path, const QByteArray &bytes);
-QByteArray bytes_of(const QString &path);
-void set_modification_time(const QString &path, const QDateTime &when);
-QDateTime modification_time(const QString &path);
-
-// The parsed JSON of a text; a failed parse is a test failure at the caller.
-std::optional<Json> json_of(const QByteArray &bytes);
-QStringList keys_of(const Json &object);

@@ -1,7 +1,5 @@
 #include "tests/support/test_support.h"
 
-#include "core/identity.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -12,40 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-
-ScratchDataFolder::ScratchDataFolder()
-{
-    if (!tmp_.isValid())
-        qFatal("no scratch folder");
-    qputenv("APPDATA", QDir::toNativeSeparators(tmp_.path()).toLocal8Bit());
-    init_data_paths();
-}
-
-QString ScratchDataFolder::data_dir() const
-{
-    return DATA_DIR;
-}
-
-QString ScratchDataFolder::data_file() const
-{
-    return DATA_FILE;
-}
-
-void ScratchDataFolder::write_data_file(const QByteArray &bytes) const
-{
-    QDir().mkpath(DATA_DIR);
-    QFile file(DATA_FILE);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the scratch data file");
-}
-
-QByteArray ScratchDataFolder::read_data_file() const
-{
-    QFile file(DATA_FILE);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
 {

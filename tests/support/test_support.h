@@ -1,27 +1,12 @@
 #pragma once
 
+#include "tests/support/test_files.h"
+
 #include <QMessageBox>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
-
-// Points APPDATA at a fresh scratch folder and fixes the data paths
-// (DATA_DIR, DATA_FILE) inside it for as long as the object lives.
-class ScratchDataFolder {
-public:
-    ScratchDataFolder();
-    QString root() const { return tmp_.path(); }
-    QString data_dir() const;
-    QString data_file() const;
-    // Writes `bytes` as the data file, creating the data folder.
-    void write_data_file(const QByteArray &bytes) const;
-    QByteArray read_data_file() const;
-
-private:
-    QTemporaryDir tmp_;
-};
 
 // Runs `action` on the next modal widget that opens (a message box or a file
 // dialog), waiting for it from the event loop for up to `timeout_ms`.

@@ -402,4 +402,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(UpdatePromptsTest)
-#include "tst_update_prompts.moc"
+#include "test_update_prompts.moc"

@@ -1,5 +1,5 @@
-#include "core/display_text.h"
 #include "core/identity.h"
+#include "core/text_convert.h"
 #include "core/utf8.h"
 #include "update/version.h"
 
@@ -138,4 +138,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(VersionTest)
-#include "tst_version.moc"
+#include "test_version.moc"

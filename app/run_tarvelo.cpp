@@ -1,3 +1,5 @@
+#include "app/run_tarvelo.h"
+
 #include "core/file_error.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
@@ -21,7 +23,7 @@ int refuse_start(int &argc, char **argv, const QString &title, const QString &te
 
 } // namespace
 
-int main(int argc, char **argv)
+int run_tarvelo(int argc, char **argv)
 {
     init_data_paths();
     try {

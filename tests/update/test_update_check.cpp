@@ -387,4 +387,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(UpdateCheckTest)
-#include "tst_update_check.moc"
+#include "test_update_check.moc"
