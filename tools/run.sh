@@ -2,7 +2,7 @@
 # Sets up the machine, builds Tarvelo and starts it.
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/tools/setup.sh"
+"$here/tools/setup.sh" run
 cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_TESTS=OFF
 cmake --build "$here/build/release" --target tarvelo
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -1,13 +1,27 @@
 #!/bin/sh
-# Installs what building, running and testing Tarvelo needs on Debian or
-# Ubuntu; packages already there are left alone.
+# Installs what Tarvelo needs on Debian or Ubuntu; packages already there are
+# left alone.
+#   tools/setup.sh run    building and running the program (tools/run.sh)
+#   tools/setup.sh test   that, and what the tests need (tools/test.sh)
 set -eu
 
-packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-libgl-dev libglib2.0-0 libxkbcommon-x11-0 libxcb-cursor0 xvfb xauth
-fonts-noto-color-emoji fonts-dejavu-core ca-certificates openssl
-clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file
-qt6-qpa-plugins xdotool imagemagick desktop-file-utils"
+# Building and running: the compiler, CMake, Qt 6, the fonts of the menu and
+# the certificates of the update check; Xvfb for a machine without a screen.
+run_packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
+qt6-qpa-plugins libgl-dev libglib2.0-0 libxkbcommon-x11-0 libxcb-cursor0 xvfb xauth
+fonts-noto-color-emoji fonts-dejavu-core ca-certificates"
+
+# Testing, on top: the test feed's certificates (openssl), the sanitizer and
+# fuzzing stages (clang, its runtime, llvm), the benchmarks, the package test
+# (dpkg-dev, file, desktop-file-utils, xdotool, imagemagick, python3).
+test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file
+xdotool imagemagick desktop-file-utils"
+
+case "${1:-}" in
+    run) packages="$run_packages" ;;
+    test) packages="$run_packages $test_packages" ;;
+    *) echo "Kullanım: tools/setup.sh run|test" >&2; exit 2 ;;
+esac
 
 missing=""
 for package in $packages; do

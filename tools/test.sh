@@ -3,7 +3,7 @@
 # through CTest. Exits non-zero on any failure.
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/tools/setup.sh"
+"$here/tools/setup.sh" test
 jobs="$(nproc 2>/dev/null || echo 2)"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
