@@ -4,7 +4,7 @@
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/tools/setup.sh" test
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${TARVELO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 cmake -S "$here" -B "$here/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELO_BUILD_TESTS=ON -DTARVELO_BUILD_BENCH=ON
