@@ -16,6 +16,20 @@
 
 namespace {
 
+// Fonts and the PDF writer need a QGuiApplication: made on first use,
+// offscreen unless QT_QPA_PLATFORM names a platform.
+void ensure_gui_application()
+{
+    if (QGuiApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_pdf_report";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+}
+
 const Json &document()
 {
     static const Json generated = generate_data_document();
@@ -42,6 +56,7 @@ PdfReport report_of(const char *key, const QString &title, const QStringList &fi
 
 void write_report(benchmark::State &state, const PdfReport &report)
 {
+    ensure_gui_application();
     QTemporaryDir scratch;
     const QString path = QDir(scratch.path()).filePath(QStringLiteral("rapor.pdf"));
     qsizetype size = 0;
@@ -79,15 +94,4 @@ void BM_projects_pdf(benchmark::State &state)
 BENCHMARK(BM_bill_of_quantities_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_projects_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    document();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 
 namespace {
 
+const QStringList tools = {QStringLiteral("pdfinfo"), QStringLiteral("pdftotext"), QStringLiteral("pdfimages")};
+
 // The tool's standard output; empty with `error` set when it can't run or
 // fails.
 QByteArray run_tool(const QString &tool, const QStringList &arguments, QString *error)
@@ -16,7 +18,7 @@ QByteArray run_tool(const QString &tool, const QStringList &arguments, QString *
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
         if (error)
-            *error = tool + QStringLiteral(" not found: poppler-utils is missing (tools/setup.sh test installs it)");
+            *error = missing_pdf_tools();
         return {};
     }
     QProcess process;
@@ -70,6 +72,18 @@ double number_attribute(const QXmlStreamReader &xml, const char *name)
 }
 
 } // namespace
+
+QString missing_pdf_tools()
+{
+    QStringList missing;
+    for (const QString &tool : tools)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            missing.append(tool);
+    if (missing.isEmpty())
+        return {};
+    return missing.join(QStringLiteral(", "))
+        + QStringLiteral(" not found: poppler-utils is missing (tools/setup.sh test installs it)");
+}
 
 PdfInfo pdf_info(const QString &path, QString *error)
 {

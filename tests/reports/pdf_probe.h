@@ -9,6 +9,10 @@
 // what a reader of the file gets out of it. Each call returns empty results
 // and says why in `error` when a tool is missing or fails.
 
+// Which of the tools are missing, with a hint where they come from; empty
+// when all are there.
+QString missing_pdf_tools();
+
 struct PdfInfo {
     int pages = 0;
     QSizeF page_size; // of the first page, in points

@@ -211,6 +211,7 @@ class TestExport : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -236,6 +237,11 @@ private:
     std::unique_ptr<QWidget> parent;
     std::unique_ptr<QTableWidget> table;
 };
+
+void TestExport::initTestCase()
+{
+    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
+}
 
 void TestExport::init()
 {

@@ -103,9 +103,7 @@ private:
 
 void TestPdfReport::initTestCase()
 {
-    QString error;
-    pdf_info(QStringLiteral("/nonexistent"), &error);
-    QVERIFY2(!error.contains(QStringLiteral("not found")), qPrintable(error));
+    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
 }
 
 void TestPdfReport::init()
