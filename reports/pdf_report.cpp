@@ -48,7 +48,8 @@ constexpr double slack = pt(0.5);
 // between portrait and landscape.
 constexpr double widest_wanted_column = mm(40);
 // A row taller than the room left on a page starts on the next page, unless
-// it is taller than a page itself: then it fills the page and goes on.
+// it is taller than a page itself: then it fills what is left of the page,
+// when that is at least this many lines, and goes on over the next.
 constexpr int fewest_lines_of_a_split_row = 3;
 
 const QColor ink(0x11, 0x18, 0x27);
