@@ -13,9 +13,10 @@ fonts-noto-color-emoji fonts-dejavu-core ca-certificates"
 
 # Testing, on top: the test feed's certificates (openssl), the sanitizer and
 # fuzzing stages (clang, its runtime, llvm), the benchmarks, the package test
-# (dpkg-dev, file, desktop-file-utils, xdotool, imagemagick, python3).
+# (dpkg-dev, file, desktop-file-utils, xdotool, imagemagick, python3), the
+# checks of written PDF reports (poppler-utils: pdftotext, pdfinfo, pdftoppm).
 test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file
-xdotool imagemagick desktop-file-utils"
+xdotool imagemagick desktop-file-utils poppler-utils"
 
 case "${1:-}" in
     run) packages="$run_packages" ;;
