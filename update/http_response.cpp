@@ -335,9 +335,11 @@ void HttpResponseReader::take_body(std::string_view &bytes, std::uint64_t count)
     bytes.remove_prefix(taken);
 }
 
+// A failed response keeps nothing: no part of a body is ever taken as one.
 void HttpResponseReader::fail(Fault fault)
 {
     stage_ = Stage::Failed;
     fault_ = fault;
-    partial_line_.clear();
+    std::string().swap(partial_line_);
+    std::string().swap(body_);
 }

@@ -51,6 +51,7 @@ public:
 
     bool done() const { return stage_ == Stage::Done; }
     Fault fault() const { return fault_; }
+    // The body read so far; empty once the response failed.
     const std::string &body() const { return body_; }
 
 private:

@@ -216,6 +216,7 @@ private Q_SLOTS:
             const Reading reading = read_in_pieces(bytes, closed, piece);
             QCOMPARE(reading.fault, fault);
             QVERIFY(!reading.done);
+            QVERIFY(reading.body.isEmpty()); // nothing of a failed response is kept
         }
     }
 
