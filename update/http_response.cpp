@@ -1,25 +1,13 @@
 #include "update/http_response.h"
 
+#include "core/ascii.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace {
 
 constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 char lower(char c)
 {
@@ -33,11 +21,6 @@ bool same_name(std::string_view a, std::string_view b)
            });
 }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // A header name: visible ASCII without the separators of HTTP's token rule.
 bool is_token(std::string_view name)
 {
@@ -45,17 +28,6 @@ bool is_token(std::string_view name)
     return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
         return c > ' ' && c < 127 && separators.find(c) == std::string_view::npos;
     });
-}
-
-int hex_value(char c)
-{
-    if (is_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::uint64_t saturating_push(std::uint64_t number, unsigned base, unsigned digit)
@@ -71,7 +43,7 @@ std::vector<std::string_view> list_items(std::string_view value)
     std::vector<std::string_view> items;
     while (true) {
         const std::size_t comma = value.find(',');
-        items.push_back(trimmed(value.substr(0, comma)));
+        items.push_back(strip_blanks(value.substr(0, comma)));
         if (comma == std::string_view::npos)
             return items;
         value.remove_prefix(comma + 1);
@@ -228,7 +200,7 @@ void HttpResponseReader::take_header_line(std::string_view line)
         }
         std::string &value = headers_.back().second;
         value += ' ';
-        value += trimmed(line);
+        value += strip_blanks(line);
         return;
     }
     const std::size_t colon = line.find(':');
@@ -236,7 +208,7 @@ void HttpResponseReader::take_header_line(std::string_view line)
         fail(Fault::Malformed);
         return;
     }
-    headers_.emplace_back(std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
+    headers_.emplace_back(std::string(line.substr(0, colon)), std::string(strip_blanks(line.substr(colon + 1))));
 }
 
 // Chooses how the body is framed, after RFC 9112's order: no body for 204
@@ -296,7 +268,7 @@ void HttpResponseReader::take_chunk_size(std::string_view line)
     std::size_t digits = 0;
     for (; digits < line.size() && hex_value(line[digits]) >= 0; ++digits)
         size = saturating_push(size, 16, static_cast<unsigned>(hex_value(line[digits])));
-    const std::string_view rest = trimmed(line.substr(digits));
+    const std::string_view rest = strip_blanks(line.substr(digits));
     if (digits == 0 || (!rest.empty() && rest.front() != ';')) {
         fail(Fault::Malformed);
         return;
