@@ -25,8 +25,9 @@ struct UpdateFeed {
     UpdateFeed(); // UPDATE_URL, 10 s, the system's certificates
 
     QUrl address;
-    // Bound of each blocking step on its own: the name lookup, the
-    // connection with its TLS handshake, and every wait for response data.
+    // Bound of each blocking step on its own: the name lookup, each
+    // connection attempt, the TLS handshake, and every wait for response
+    // data. The whole exchange is bounded by four steps.
     std::chrono::milliseconds step_timeout;
     // The certificate authorities the server's certificate must chain to;
     // without a list, the system's trusted certificates.
