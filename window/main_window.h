@@ -84,6 +84,9 @@ private:
     QString held_saves_reason;
     QScrollArea *menu_area = nullptr;
 
-    // Update check state (update/).
-    bool update_running = false;
+    // Update check state (update/): the check that runs, and whether the
+    // user asked for a check while the silent one ran.
+    enum class UpdateCheckRun { None, Silent, OnRequest };
+    UpdateCheckRun update_running = UpdateCheckRun::None;
+    bool update_asked_meanwhile = false;
 };
