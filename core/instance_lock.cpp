@@ -18,9 +18,9 @@ namespace {
 // this very moment, and is given the time to be written.
 constexpr qint64 young_lock_ms = 1000;
 constexpr unsigned long recheck_ms = 50;
-// Bounds the rounds of looking and taking over when other starts keep
-// changing the lock meanwhile.
-constexpr int max_rounds = 100;
+// Bounds the looking and taking over when other starts keep changing the
+// lock meanwhile; a start that gives up counts the folder as in use.
+constexpr qint64 give_up_ms = 10000;
 
 enum class HolderKind { Broken, ThisComputer, OtherComputer };
 
@@ -99,6 +99,24 @@ DataFolderLock ending(DataFolderLock::Outcome outcome, QString reason = {})
     return result;
 }
 
+DataFolderLock locked(std::unique_ptr<QLockFile> lock)
+{
+    DataFolderLock result = ending(DataFolderLock::Outcome::Locked);
+    result.lock = std::move(lock);
+    return result;
+}
+
+// A lock that a process of this computer holds keeps the start out. QLockFile
+// takes a dead process's lock over by itself, but only where it may remove
+// it: in a folder that can't be written the lock stands, and no instance can
+// save there anyway.
+DataFolderLock held_here(const QString &data_dir)
+{
+    const QString reason = unwritable_because(data_dir);
+    return reason.isEmpty() ? ending(DataFolderLock::Outcome::AlreadyRunning)
+                            : ending(DataFolderLock::Outcome::Unwritable, reason);
+}
+
 } // namespace
 
 QString lock_file_path(const QString &data_dir)
@@ -118,12 +136,9 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
     waited.start();
     QString allowed_host; // the other computer the user chose to open anyway
 
-    for (int round = 0; round < max_rounds; ++round) {
-        if (lock->tryLock(0)) {
-            DataFolderLock result = ending(DataFolderLock::Outcome::Locked);
-            result.lock = std::move(lock);
-            return result;
-        }
+    while (waited.elapsed() < give_up_ms) {
+        if (lock->tryLock(0))
+            return locked(std::move(lock));
         if (lock->error() != QLockFile::LockFailedError) {
             const QString reason = unwritable_because(data_dir);
             return ending(DataFolderLock::Outcome::Unwritable,
@@ -132,14 +147,8 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
 
         const QByteArray judged = contents_of(path);
         const Holder holder = holder_of(*lock);
-        if (holder.kind == HolderKind::ThisComputer) {
-            // QLockFile takes a dead process's lock over only where it may
-            // remove it: in a folder that can't be written the lock stands,
-            // and no instance can save anyway.
-            const QString reason = unwritable_because(data_dir);
-            return reason.isEmpty() ? ending(DataFolderLock::Outcome::AlreadyRunning)
-                                    : ending(DataFolderLock::Outcome::Unwritable, reason);
-        }
+        if (holder.kind == HolderKind::ThisComputer)
+            return held_here(data_dir);
         if (holder.kind == HolderKind::Broken && just_created(path) && waited.elapsed() < 2 * young_lock_ms) {
             QThread::msleep(recheck_ms);
             continue;
@@ -148,6 +157,7 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
             if (!open_anyway(holder.host))
                 return ending(DataFolderLock::Outcome::Declined);
             allowed_host = holder.host;
+            waited.restart(); // the user's time to answer does not count
         }
 
         QString reason;
