@@ -157,18 +157,33 @@ void Main::take_loaded_document(LoadedDocument loaded)
     d = std::move(loaded.document);
     if (loaded.state != LoadedDocument::State::Unusable)
         return;
-    if (loaded.kept_copy.isEmpty()) {
-        held_saves_reason = QStringLiteral(
-            "Veri dosyası okunamadığı ve yedeği ayrılamadığı için değişiklikler kaydedilmiyor.");
-        notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosya bir kenara "
-                                "alınamadı; üzerine yazılmaması için bu oturumda değişiklikler "
-                                "kaydedilmeyecek.")
-                     .arg(DATA_FILE, loaded.reason);
-    } else {
-        notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosyanın içeriği "
-                                "şu adla saklandı:\n%3\n\nProgram boş verilerle açıldı.")
-                     .arg(DATA_FILE, loaded.reason, loaded.kept_copy);
+    // Reading changes nothing: the file stays as it is until the first save
+    // sets it aside, and a start after closing without saving warns again.
+    unusable_file_aside = loaded.aside;
+    notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosyadaki kayıtlar okunmadı; "
+                            "program boş verilerle açıldı. Dosyanın kendisi olduğu gibi duruyor; ilk "
+                            "kayıtta silinmeden şu yeni adla bir kenara alınacak:\n%3")
+                 .arg(DATA_FILE, loaded.reason, unusable_file_aside);
+}
+
+bool Main::keep_unusable_file_aside()
+{
+    if (unusable_file_aside.isEmpty())
+        return true;
+    try {
+        set_unusable_file_aside(DATA_FILE, unusable_file_aside);
+    } catch (const FileError &error) {
+        // Nothing may be written over the unusable file: this save is held,
+        // and the next one tries again.
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
+                                            "yazılmaması için değişiklik kaydedilmedi; sonraki kayıtta "
+                                            "yeniden denenecek.\n\n%1")
+                                 .arg(file_error_text(error)));
+        return false;
     }
+    unusable_file_aside.clear();
+    return true;
 }
 
 bool Main::save_document()
@@ -177,6 +192,8 @@ bool Main::save_document()
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
         return false;
     }
+    if (!keep_unusable_file_aside())
+        return false;
     return run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); });
 }
 

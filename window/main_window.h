@@ -79,8 +79,13 @@ public:
 private:
     QWidget *build_sidebar();
     void take_loaded_document(LoadedDocument loaded);
+    // Sets an unusable data file aside before the first save writes a new
+    // one; false (the user told) when it can't be moved and nothing may be
+    // written.
+    bool keep_unusable_file_aside();
 
     QString notice;
+    QString unusable_file_aside; // where the first save moves an unusable data file
     QString held_saves_reason;
     QScrollArea *menu_area = nullptr;
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -111,6 +112,28 @@ QStringList layer_column(const QTableWidget *table)
     return layers;
 }
 
+bool wait_cursor_shown()
+{
+    const QCursor *cursor = QApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// Notes whether the wait cursor shows at the moment a message box opens.
+class BoxCursorWatch : public QObject {
+public:
+    BoxCursorWatch() { qApp->installEventFilter(this); }
+    ~BoxCursorWatch() override { qApp->removeEventFilter(this); }
+    QList<bool> waiting_at_boxes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            waiting_at_boxes.append(wait_cursor_shown());
+        return false;
+    }
+};
+
 } // namespace
 
 class TestDxfPage : public QObject {
@@ -128,6 +151,7 @@ private Q_SLOTS:
     void unreadable_file_changes_nothing_data();
     void unreadable_file_changes_nothing();
     void cancel_changes_nothing();
+    void wait_cursor_lasts_the_import_and_gives_way_to_boxes();
 };
 
 void TestDxfPage::initTestCase()
@@ -333,6 +357,49 @@ void TestDxfPage::cancel_changes_nothing()
     QVERIFY(!(*box)->seen);
     QCOMPARE(all_rows(page.table), rows_before);
     QCOMPARE(data.read_data_file(), file_before);
+}
+
+void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
+{
+    ScratchDataFolder data;
+    QTemporaryDir drawings;
+    const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
+    Main window;
+    const DxfPage page = find_page(window);
+    // Whether the wait cursor shows while the table is emptied and filled.
+    QList<bool> waiting_at_table;
+    const auto note = [&waiting_at_table] { waiting_at_table.append(wait_cursor_shown()); };
+    connect(page.table->model(), &QAbstractItemModel::rowsRemoved, page.table, note);
+    connect(page.table->model(), &QAbstractItemModel::rowsInserted, page.table, note);
+    const BoxCursorWatch boxes;
+
+    // An import that saves.
+    import(page, first);
+    QCOMPARE(waiting_at_table, QList<bool>{true});
+    QVERIFY(boxes.waiting_at_boxes.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+
+    // An import whose save fails: a file stands where the data folder was.
+    QVERIFY(QDir(data.data_dir()).removeRecursively());
+    write_bytes(data.data_dir(), "in the way");
+    waiting_at_table.clear();
+    const auto dialog = answer_next_file_dialog(first);
+    const auto box = close_box_after(dialog);
+    page.load->click();
+    QTRY_VERIFY((*box)->seen);
+    QCOMPARE((*box)->icon, QMessageBox::Critical);
+    QCOMPARE(waiting_at_table, QList<bool>({true, true}));
+    QCOMPARE(boxes.waiting_at_boxes, QList<bool>{false});
+    QVERIFY(!QApplication::overrideCursor());
+
+    // An import whose drawing can't be read.
+    const auto unreadable = answer_next_file_dialog(drawings.filePath(QStringLiteral("yok.dxf")));
+    const auto warning = close_box_after(unreadable);
+    page.load->click();
+    QTRY_VERIFY((*warning)->seen);
+    QCOMPARE((*warning)->icon, QMessageBox::Warning);
+    QCOMPARE(boxes.waiting_at_boxes, QList<bool>({false, false}));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestDxfPage)

@@ -78,7 +78,8 @@ private Q_SLOTS:
     void summary_card_labels();
     void theme_colours_follow_object_names();
     void failed_save_is_reported_and_the_program_goes_on();
-    void unusable_data_file_is_named_in_the_start_up_notice();
+    void unusable_data_file_is_set_aside_at_the_first_save_only();
+    void unusable_data_file_that_cannot_be_set_aside_holds_the_save();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -278,18 +279,79 @@ void TestMainWindow::failed_save_is_reported_and_the_program_goes_on()
     QVERIFY(load_json(DATA_FILE, Json()) == window.d);
 }
 
-void TestMainWindow::unusable_data_file_is_named_in_the_start_up_notice()
+namespace {
+
+const QByteArray broken_data_file = "{\"projects\": [";
+
+QStringList data_folder_entries()
 {
-    folder->write_data_file("{\"projects\": [");
+    return QDir(DATA_DIR).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The name the start-up notice gives for the unusable file: its last line.
+QString aside_name_in(const QString &notice)
+{
+    return notice.section(QLatin1Char('\n'), -1);
+}
+
+} // namespace
+
+void TestMainWindow::unusable_data_file_is_set_aside_at_the_first_save_only()
+{
+    folder->write_data_file(broken_data_file);
+
+    // Closed without saving and started again: the same warning, and the
+    // file is still there, untouched.
+    for (int start = 0; start < 2; ++start) {
+        Main window;
+        QCOMPARE(window.d.find("projects")->size(), std::size_t{0});
+        const QString notice = window.startup_notice();
+        QVERIFY2(notice.startsWith(QStringLiteral("Veri dosyası okunamadı: ") + DATA_FILE), qPrintable(notice));
+        QVERIFY2(notice.contains(QStringLiteral("boş verilerle açıldı")), qPrintable(notice));
+        QVERIFY(aside_name_in(notice).startsWith(DATA_FILE + ".unreadable-"));
+        QCOMPARE(bytes_of(DATA_FILE), broken_data_file);
+        QCOMPARE(data_folder_entries(), QStringList{"data.json"});
+    }
+
     Main window;
-    QVERIFY(window.d.find("projects")->size() == 0);
-    const QString notice = window.startup_notice();
-    QVERIFY(notice.contains(DATA_FILE + ".unreadable-"));
+    const QString aside = aside_name_in(window.startup_notice());
+    window.d["projects"].push_back(Json::object());
     QVERIFY(window.save_document());
+    QCOMPARE(bytes_of(aside), broken_data_file);
+    QVERIFY(load_json(DATA_FILE, Json()) == window.d);
+    QVERIFY(window.save_document());
+    QCOMPARE(data_folder_entries(), QStringList({"data.json", QFileInfo(aside).fileName()}));
+    QCOMPARE(bytes_of(aside), broken_data_file);
 
     ScratchDataFolder fresh;
     Main first_start;
     QVERIFY(first_start.startup_notice().isEmpty());
+}
+
+void TestMainWindow::unusable_data_file_that_cannot_be_set_aside_holds_the_save()
+{
+    folder->write_data_file(broken_data_file);
+    Main window;
+    const QString aside = aside_name_in(window.startup_notice());
+    // Something in the way of the new name, whoever runs.
+    QVERIFY(QDir().mkpath(aside));
+    window.d["projects"].push_back(Json::object());
+
+    auto box = close_next_message_box();
+    QVERIFY(!window.save_document());
+    QVERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Warning);
+    QCOMPARE(box->parent, &window);
+    QVERIFY2(box->text.contains(QStringLiteral("Dosya: ") + QDir::toNativeSeparators(DATA_FILE)), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QStringLiteral("Neden: ")), qPrintable(box->text));
+    QCOMPARE(bytes_of(DATA_FILE), broken_data_file);
+    QCOMPARE(window.d.find("projects")->size(), std::size_t{1});
+
+    // Once the way is free, the next save sets the file aside and writes.
+    QVERIFY(QDir().rmdir(aside));
+    QVERIFY(window.save_document());
+    QCOMPARE(bytes_of(aside), broken_data_file);
+    QVERIFY(load_json(DATA_FILE, Json()) == window.d);
 }
 
 QTEST_MAIN(TestMainWindow)
