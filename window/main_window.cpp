@@ -5,6 +5,7 @@
 #include "window/messages.h"
 #include "window/style.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,9 +193,25 @@ bool Main::save_document()
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
         return false;
     }
+    const QString set_aside_now = unusable_file_aside;
     if (!keep_unusable_file_aside())
         return false;
-    return run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); });
+    if (run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); }))
+        return true;
+    if (!set_aside_now.isEmpty())
+        put_unusable_file_back(set_aside_now);
+    return false;
+}
+
+// A first save that set the unusable file aside and then failed (a full
+// disk) would leave no data file: the next start would open empty without
+// a word. The file goes back to its place, to be set aside again by the
+// next save that is tried.
+void Main::put_unusable_file_back(const QString &aside)
+{
+    if (QFileInfo::exists(DATA_FILE) || !QFile::rename(aside, DATA_FILE))
+        return;
+    unusable_file_aside = aside;
 }
 
 void Main::hold_saves_until_restart()

@@ -83,6 +83,7 @@ private:
     // one; false (the user told) when it can't be moved and nothing may be
     // written.
     bool keep_unusable_file_aside();
+    void put_unusable_file_back(const QString &aside);
 
     QString notice;
     QString unusable_file_aside; // where the first save moves an unusable data file

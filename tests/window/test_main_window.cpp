@@ -19,6 +19,11 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 const QStringList menu_texts = {
@@ -80,6 +85,7 @@ private Q_SLOTS:
     void failed_save_is_reported_and_the_program_goes_on();
     void unusable_data_file_is_set_aside_at_the_first_save_only();
     void unusable_data_file_that_cannot_be_set_aside_holds_the_save();
+    void unusable_data_file_goes_back_when_the_first_save_fails();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -352,6 +358,39 @@ void TestMainWindow::unusable_data_file_that_cannot_be_set_aside_holds_the_save(
     QVERIFY(window.save_document());
     QCOMPARE(bytes_of(aside), broken_data_file);
     QVERIFY(load_json(DATA_FILE, Json()) == window.d);
+}
+
+void TestMainWindow::unusable_data_file_goes_back_when_the_first_save_fails()
+{
+#ifdef Q_OS_UNIX
+    folder->write_data_file(broken_data_file);
+    {
+        Main window;
+        window.d["projects"].push_back(Json(std::string(64 * 1024, 'x')));
+        // Room for the small file that is set aside, none for the document.
+        struct rlimit previous {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        struct rlimit small = previous;
+        small.rlim_cur = 4096;
+        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto box = close_next_message_box();
+        const bool saved = window.save_document();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+        QVERIFY(!saved);
+        QVERIFY(box->seen);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(data_folder_entries(), QStringList{"data.json"});
+        QCOMPARE(bytes_of(DATA_FILE), broken_data_file);
+    }
+    // The next start finds the file and warns again.
+    Main again;
+    QVERIFY2(again.startup_notice().startsWith(QStringLiteral("Veri dosyası okunamadı: ")),
+             qPrintable(again.startup_notice()));
+#else
+    QSKIP("file size limits are a POSIX feature");
+#endif
 }
 
 QTEST_MAIN(TestMainWindow)
