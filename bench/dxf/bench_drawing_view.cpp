@@ -6,6 +6,7 @@
 #include "dxf/drawing_renderer.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -63,12 +64,10 @@ void BM_first_picture(benchmark::State &state)
 }
 BENCHMARK(BM_first_picture)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One frame of zooming and panning: each iteration the next view of a walk
-// that zooms in by steps of 1.2 down to 40 times, pans across and zooms out.
-void BM_zoom_and_pan(benchmark::State &state)
+// A walk through the drawing in a view of `size`: zooming in by steps of
+// 1.2 down to 40 times, panning across, zooming out.
+std::vector<DrawingViewport> zoom_and_pan_walk(const DrawingGeometry &geometry, QSize size)
 {
-    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
-    const QSize size(1200, 800);
     const DrawingViewport fitted = fitted_viewport(geometry.bounds(), size);
     std::vector<DrawingViewport> walk;
     DrawingViewport view = fitted;
@@ -81,6 +80,39 @@ void BM_zoom_and_pan(benchmark::State &state)
     }
     for (; view.scale > fitted.scale; view.scale /= 1.2)
         walk.push_back(view);
+    return walk;
+}
+
+// A frame of the view while it moves: the last exact picture, moved and
+// scaled into a window-sized image, as DrawingView paints it.
+void BM_moving_frame(benchmark::State &state)
+{
+    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
+    const QSize size(1200, 800);
+    const std::vector<DrawingViewport> walk = zoom_and_pan_walk(geometry, size);
+    QImage window(size, QImage::Format_RGB32);
+    DrawingRenderer renderer;
+    {
+        QPainter painter(&window);
+        renderer.paint(painter, window.rect(), geometry, walk.front());
+    }
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        QPainter painter(&window);
+        renderer.paint_moved(painter, window.rect(), walk[frame++ % walk.size()]);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
+BENCHMARK(BM_moving_frame)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// An exact frame of zooming and panning: each iteration the next view of
+// the walk.
+void BM_zoom_and_pan(benchmark::State &state)
+{
+    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
+    const QSize size(1200, 800);
+    const std::vector<DrawingViewport> walk = zoom_and_pan_walk(geometry, size);
     DrawingRenderer renderer;
     std::size_t frame = 0;
     for (auto _ : state) {
