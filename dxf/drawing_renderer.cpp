@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <thread>
 
@@ -136,7 +137,7 @@ public:
     void draw(const DrawingGeometry &geometry)
     {
         std::fill(ids_ + first_pixel(), ids_ + end_pixel(), 0U);
-        const bool fills = has_fills(geometry);
+        const bool fills = fill_ != nullptr;
         if (fills)
             draw_fills(geometry);
         for (std::size_t layer : frame_.order)
@@ -149,12 +150,6 @@ public:
 private:
     std::size_t first_pixel() const { return static_cast<std::size_t>(first_row_) * static_cast<std::size_t>(width_); }
     std::size_t end_pixel() const { return static_cast<std::size_t>(end_row_) * static_cast<std::size_t>(width_); }
-
-    static bool has_fills(const DrawingGeometry &geometry)
-    {
-        return std::any_of(geometry.layers().begin(), geometry.layers().end(),
-                           [](const LayerGeometry &layer) { return layer.closed_polylines.size() > 0; });
-    }
 
     void colour_pixels(bool fills)
     {
@@ -564,10 +559,19 @@ const QImage &DrawingRenderer::render_at(const DrawingGeometry &geometry, const 
     size = size.expandedTo(QSize(1, 1));
     if (image_.size() != size)
         image_ = QImage(size, QImage::Format_RGB32);
+    if (image_.isNull())
+        throw std::bad_alloc(); // the picture doesn't fit in memory
     const auto pixels = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
     ids_.resize(pixels);
-    fill_.resize(4 * pixels);
-    next_.resize(static_cast<std::size_t>(size.width() + 1) * static_cast<std::size_t>(size.height()));
+    // The fills' buffers, 20 bytes a pixel, only for a drawing with fills.
+    const bool fills = geometry.closed_polyline_count() > 0;
+    if (fills) {
+        fill_.resize(4 * pixels);
+        next_.resize(static_cast<std::size_t>(size.width() + 1) * static_cast<std::size_t>(size.height()));
+    } else {
+        std::vector<float>().swap(fill_);
+        std::vector<std::int32_t>().swap(next_);
+    }
 
     const Frame frame = make_frame(geometry, view, size, selected, pixel_ratio);
     const unsigned threads = render_threads();
@@ -578,7 +582,7 @@ const QImage &DrawingRenderer::render_at(const DrawingGeometry &geometry, const 
         const auto index = static_cast<int>(band);
         const int first = size.height() * index / band_count;
         const int end = size.height() * (index + 1) / band_count;
-        Band(frame, first, end, bits, ids_.data(), fill_.data(), next_.data()).draw(geometry);
+        Band(frame, first, end, bits, ids_.data(), fills ? fill_.data() : nullptr, next_.data()).draw(geometry);
     });
     return image_;
 }

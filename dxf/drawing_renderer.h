@@ -54,7 +54,9 @@ using LayerSelection = std::vector<bool>;
 // picture to the next, and which layer each pixel's line came from.
 class DrawingRenderer {
 public:
-    // The picture of `size` pixels.
+    // The picture of `size` pixels. Throws std::bad_alloc when a picture
+    // of that size doesn't fit in memory (about 28 bytes a pixel with
+    // fills, 8 without).
     const QImage &render(const DrawingGeometry &geometry, const DrawingViewport &view, QSize size,
                          const LayerSelection &selected = {});
 

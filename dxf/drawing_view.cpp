@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -27,7 +28,6 @@ DrawingView::DrawingView(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 90);
-    setCursor(Qt::OpenHandCursor);
     rest_.setSingleShot(true);
     rest_.setInterval(REST_MS);
     connect(&rest_, &QTimer::timeout, this, &DrawingView::changed);
@@ -41,6 +41,11 @@ QSize DrawingView::sizeHint() const
 void DrawingView::set_geometry(std::shared_ptr<const DrawingGeometry> geometry)
 {
     geometry_ = std::move(geometry);
+    selected_.clear();
+    if (geometry_)
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
     fit();
 }
 
@@ -124,8 +129,13 @@ void DrawingView::paintEvent(QPaintEvent *)
     if (renderer_.shows(view_, size()) && !exact_due_) {
         painter.drawImage(QPoint(0, 0), renderer_.picture());
     } else if (exact_due_) {
-        renderer_.paint(painter, rect(), *geometry_, view_, selected_);
         exact_due_ = false;
+        try {
+            renderer_.paint(painter, rect(), *geometry_, view_, selected_);
+        } catch (const std::bad_alloc &) {
+            // No memory for a picture of this size: the view stays empty.
+            painter.fillRect(rect(), drawing_background());
+        }
     } else {
         renderer_.paint_moved(painter, rect(), view_);
     }

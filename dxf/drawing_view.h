@@ -25,7 +25,8 @@ class DrawingView : public QWidget {
 public:
     explicit DrawingView(QWidget *parent = nullptr);
 
-    // Shows `geometry` fitted into the view; null shows no drawing.
+    // Shows `geometry` fitted into the view, no layer selected; null shows
+    // no drawing.
     void set_geometry(std::shared_ptr<const DrawingGeometry> geometry);
     const DrawingGeometry *geometry() const { return geometry_.get(); }
 
