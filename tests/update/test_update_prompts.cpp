@@ -1,4 +1,5 @@
 #include "core/identity.h"
+#include "tests/support/quiet_update_feed.h"
 #include "tests/support/test_support.h"
 #include "tests/update/feed_server.h"
 #include "update/update_check.h"
@@ -260,7 +261,7 @@ private Q_SLOTS:
 
     void manual_update_warns_when_unreachable()
     {
-        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        use_feed(closed_feed_address());
         const auto box = close_next_message_box();
         window->manual_update();
 
@@ -307,7 +308,7 @@ private Q_SLOTS:
 
     void auto_update_is_silent_when_unreachable()
     {
-        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        use_feed(closed_feed_address());
         const BoxWatch watch;
         window->auto_update();
 
