@@ -13,8 +13,9 @@ fonts-noto-color-emoji fonts-dejavu-core ca-certificates"
 
 # Testing, on top: the test feed's certificates (openssl), the sanitizer and
 # fuzzing stages (clang, its runtime, llvm), the benchmarks, the package test
-# (dpkg-dev, file, desktop-file-utils, xdotool, imagemagick, python3).
-test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file
+# (dpkg-dev, file, desktop-file-utils, appstream, xdotool, imagemagick,
+# python3).
+test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file appstream
 xdotool imagemagick desktop-file-utils"
 
 case "${1:-}" in
