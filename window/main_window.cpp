@@ -133,10 +133,17 @@ QWidget *Main::build_sidebar()
     }
     menu_layout->addStretch();
     menu_area->setWidget(menu);
-    layout->addWidget(menu_area, 1);
 
-    layout->addWidget(styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL),
-                                   "color:#64748b;font-size:11px"));
+    // The footer stands one pixel closer to the menu than the sidebar's
+    // spacing would put it: at the window's initial height that pixel lets
+    // every entry show without a scroll bar. In a taller window the gap lies
+    // below the menu's trailing stretch, where it shows nothing.
+    auto *menu_and_footer = new QVBoxLayout;
+    menu_and_footer->setSpacing(layout->spacing() - 1);
+    menu_and_footer->addWidget(menu_area, 1);
+    menu_and_footer->addWidget(styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL),
+                                            "color:#64748b;font-size:11px"));
+    layout->addLayout(menu_and_footer, 1);
     return side;
 }
 

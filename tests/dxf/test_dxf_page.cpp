@@ -1,7 +1,6 @@
 #include "core/json.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
-#include "update/update_check.h"
 #include "window/main_window.h"
 
 #include <QApplication>
@@ -47,14 +46,6 @@ QByteArray line_of_length(const QString &layer, const char *length)
     return "0\nLINE\n8\n" + layer.toUtf8() + "\n10\n0\n20\n0\n11\n" + length + "\n21\n0\n";
 }
 
-// The window's update checks must not reach out; a closed local port answers.
-void keep_update_checks_local()
-{
-    UpdateFeed feed;
-    feed.address = QUrl(QStringLiteral("https://127.0.0.1:9/version.json"));
-    set_update_feed_for_testing(feed);
-}
-
 struct DxfPage {
     QWidget *page = nullptr;
     QPushButton *load = nullptr;
@@ -74,11 +65,7 @@ DxfPage find_page(const Main &window)
 
 QString write_drawing(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
 {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the drawing");
-    return path;
+    return write_bytes(folder.filePath(name), bytes);
 }
 
 // Picks `path` in the page's file dialog; returns what the dialog showed.
@@ -140,7 +127,6 @@ class TestDxfPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void page_layout();
     void first_example_import();
     void rows_in_code_point_order();
@@ -153,11 +139,6 @@ private Q_SLOTS:
     void cancel_changes_nothing();
     void wait_cursor_lasts_the_import_and_gives_way_to_boxes();
 };
-
-void TestDxfPage::initTestCase()
-{
-    keep_update_checks_local();
-}
 
 void TestDxfPage::page_layout()
 {

@@ -1,4 +1,5 @@
 #include "core/identity.h"
+#include "tests/support/quiet_update_feed.h"
 #include "tests/update/feed_server.h"
 #include "update/update_check.h"
 
@@ -471,7 +472,7 @@ private Q_SLOTS:
 
     void refused_connection()
     {
-        UpdateFeed feed = trusted_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        UpdateFeed feed = trusted_feed(closed_feed_address());
 
         const UpdateCheck check = check_update(feed);
 

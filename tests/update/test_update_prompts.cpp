@@ -1,6 +1,7 @@
 #include "core/identity.h"
 #include "core/text_convert.h"
 #include "tests/support/page_probe.h"
+#include "tests/support/quiet_update_feed.h"
 #include "tests/support/test_support.h"
 #include "tests/update/feed_server.h"
 #include "update/update_check.h"
@@ -365,7 +366,7 @@ private Q_SLOTS:
 
     void manual_update_warns_when_unreachable()
     {
-        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        use_feed(closed_feed_address());
         const auto box = close_next_message_box();
         window->manual_update();
 
@@ -412,7 +413,7 @@ private Q_SLOTS:
 
     void auto_update_is_silent_when_unreachable()
     {
-        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        use_feed(closed_feed_address());
         const BoxWatch watch;
         window->auto_update();
 

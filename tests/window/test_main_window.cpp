@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void change_moves_the_mark();
     void clicking_a_button_selects_its_page();
     void window_sizes();
+    void menu_keeps_its_look_and_scrolls_only_when_short_data();
+    void menu_keeps_its_look_and_scrolls_only_when_short();
     void every_entry_is_reachable_at_the_minimum_size();
     void sidebar_begins_with_the_logo_only_when_it_exists();
     void page_header_pieces();
@@ -169,6 +172,62 @@ void TestMainWindow::window_sizes()
         QVERIFY(window.width() >= 1180 && window.height() >= 720);
         QCOMPARE(sidebar_of(window)->width(), 270);
     }
+}
+
+void TestMainWindow::menu_keeps_its_look_and_scrolls_only_when_short_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("initial size") << QSize() << false;
+    QTest::newRow("taller") << QSize(1380, 1000) << false;
+    QTest::newRow("minimum size") << QSize(1180, 720) << true;
+}
+
+// The buttons keep their height and the sidebar's spacing between them at
+// any size; the menu scrolls only when the window is too short for it, and
+// then the buttons give the scroll bar its width.
+void TestMainWindow::menu_keeps_its_look_and_scrolls_only_when_short()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, scrolls);
+    Main window;
+    if (size.isValid())
+        window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), size.isValid() ? size : QSize(1380, 820));
+
+    auto *area = window.findChild<QScrollArea *>();
+    QVERIFY(area);
+    QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
+    const QLayout *side = sidebar_of(window)->layout();
+    QCOMPARE(side->contentsMargins(), QMargins(18, 18, 18, 18));
+    const int inner_width = 270 - 18 - 18;
+    const int width = scrolls ? inner_width - area->verticalScrollBar()->width() : inner_width;
+    for (int i = 0; i < window.btns.size(); ++i) {
+        QPushButton *button = window.btns[i];
+        QCOMPARE(button->width(), width);
+        QCOMPARE(button->height(), button->sizeHint().height());
+        if (i > 0)
+            QCOMPARE(button->y() - window.btns[i - 1]->geometry().bottom() - 1, side->spacing());
+        const QRect on_screen(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        if (!scrolls)
+            QVERIFY2(area->viewport()->rect().contains(on_screen), qPrintable(button->text()));
+    }
+
+    // Above the menu the description, the sidebar's spacing and the fixed
+    // 12 px; below it the footer, whole, on the bottom margin.
+    const QList<QLabel *> labels = sidebar_of(window)->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(labels.size() >= 2);
+    QLabel *description = labels[labels.size() - 2];
+    QCOMPARE(description->text(), DESC);
+    QCOMPARE(area->y(), description->geometry().bottom() + 1 + side->spacing() + 12);
+    QLabel *footer = labels.last();
+    QVERIFY(footer->text().endsWith(VERSION_LABEL));
+    QCOMPARE(footer->height(), footer->sizeHint().height());
+    QCOMPARE(footer->geometry().bottom() + 1, window.height() - 18);
+    QVERIFY(footer->y() > area->geometry().bottom());
 }
 
 void TestMainWindow::every_entry_is_reachable_at_the_minimum_size()
