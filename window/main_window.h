@@ -56,7 +56,7 @@ public:
     // Page builders, each in the folder of its page.
     QWidget *page_home();
     QWidget *form_page(const QString &title, const QString &sub, const QStringList &fields,
-                       const QString &key);
+                       const QString &key, const QString &csv_name = QStringLiteral("rapor.csv"));
     QWidget *page_projects();
     QWidget *page_daily();
     QWidget *page_metraj();

@@ -47,6 +47,8 @@ void keep_what_it_showed(const QMessageBox *box, SeenBox &seen)
     }
     if (box->escapeButton())
         seen.escape = box->escapeButton()->text();
+    if (box->defaultButton())
+        seen.default_button = box->defaultButton()->text();
 }
 
 } // namespace
@@ -105,6 +107,7 @@ std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path)
         seen->filters = dialog->nameFilters();
         if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
             seen->proposed_name = edit->text();
+        seen->folder = dialog->directory().absolutePath();
         if (path.isEmpty()) {
             dialog->reject();
             return;

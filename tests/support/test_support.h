@@ -23,6 +23,7 @@ struct SeenBox {
     QStringList buttons;
     QList<QMessageBox::ButtonRole> roles;
     QString escape; // caption of the escape button
+    QString default_button; // caption of the default button
 };
 
 // Closes the next message box with its default (or escape) button and keeps
@@ -42,6 +43,7 @@ struct SeenDialog {
     QString caption;
     QStringList filters;
     QString proposed_name;
+    QString folder; // the folder it opened in
 };
 std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path);
 
