@@ -177,6 +177,7 @@ bool Main::save_document()
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
         return false;
     }
+    keep_daily_copy();
     return run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); });
 }
 

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/store.h"
 
+#include <QDate>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -78,11 +79,16 @@ public:
 
 private:
     QWidget *build_sidebar();
+    // The day's automatic copy of the data file, before its first save
+    // (reports/daily_copy.cpp).
+    void keep_daily_copy();
     void take_loaded_document(LoadedDocument loaded);
 
     QString notice;
     QString held_saves_reason;
     QScrollArea *menu_area = nullptr;
+    QDate daily_copy_day;
+    bool daily_copy_failure_shown = false;
 
     // Update check state (update/).
     bool update_running = false;
