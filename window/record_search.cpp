@@ -4,6 +4,14 @@
 
 #include <QTableWidget>
 
+namespace {
+
+// Between the cells of a row, so that a needle without it never matches
+// across two cells.
+constexpr QChar CELL_END = u'\u001f';
+
+} // namespace
+
 void RowSearch::show_matching(const QString &text)
 {
     const QString needle = fold_for_search(text);
@@ -15,7 +23,7 @@ void RowSearch::show_matching(const QString &text)
 void RowSearch::table_refilled()
 {
     cells_read_ = false;
-    cells_.clear();
+    rows_.clear();
     // Rows kept from before keep their hidden state until apply() decides.
     const int rows = table_->rowCount();
     shown_.assign(static_cast<std::size_t>(rows), true);
@@ -38,23 +46,32 @@ void RowSearch::read_cells()
 {
     const int rows = table_->rowCount();
     const int columns = table_->columnCount();
-    cells_.clear();
-    cells_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    rows_.clear();
+    rows_.reserve(static_cast<std::size_t>(rows));
+    QString joined;
     for (int row = 0; row < rows; ++row) {
+        joined.clear();
         for (int column = 0; column < columns; ++column) {
-            const QTableWidgetItem *item = table_->item(row, column);
-            cells_.push_back(item ? fold_for_search(item->text()) : QString());
+            if (const QTableWidgetItem *item = table_->item(row, column))
+                joined += item->text();
+            joined += CELL_END;
         }
+        rows_.push_back(fold_for_search(joined));
     }
     cells_read_ = true;
 }
 
 bool RowSearch::row_matches(std::size_t row, const QString &needle) const
 {
-    const std::size_t columns = static_cast<std::size_t>(table_->columnCount());
-    for (std::size_t column = 0; column < columns; ++column)
-        if (cells_[row * columns + column].contains(needle))
+    if (!needle.contains(CELL_END))
+        return rows_[row].contains(needle);
+    // Only a cell that holds the separator itself (a hand-edited file) can
+    // match such a needle: each cell on its own.
+    for (int column = 0; column < table_->columnCount(); ++column) {
+        const QTableWidgetItem *item = table_->item(static_cast<int>(row), column);
+        if (item && fold_for_search(item->text()).contains(needle))
             return true;
+    }
     return false;
 }
 

@@ -31,7 +31,9 @@ private:
 
     QTableWidget *table_;
     QString needle_; // folded
-    std::vector<QString> cells_; // folded, row by row; read when a search first needs them
+    // Each row's cells folded and joined by CELL_END; read when a search
+    // first needs them.
+    std::vector<QString> rows_;
     bool cells_read_ = false;
     std::vector<bool> shown_;
     int hidden_ = 0;

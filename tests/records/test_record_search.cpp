@@ -107,6 +107,7 @@ void TestRecordSearch::folding_follows_turkish_rules_data()
     QTest::newRow("digits and signs") << "%40" << "İlerleme %40" << true;
     QTest::newRow("nothing missing") << "okul" << "Okullar" << true;
     QTest::newRow("not there") << "köprü" << "Kopru" << false;
+    QTest::newRow("beyond the first plane") << QStringLiteral("\U00010428") << QStringLiteral("a\U00010400b") << true;
 }
 
 void TestRecordSearch::folding_follows_turkish_rules()
