@@ -90,6 +90,10 @@ private:
     // Makes `change`, saves, and keeps it for undo; a failed save takes it
     // back, so the document stays as the file has it.
     bool make_and_save(CollectionChange change);
+    // Undo or redo: `forth` on the collection, saved, or taken back with
+    // `back` when the save fails; `taken` moves the history on.
+    using Step = bool (CollectionChange::*)(Json &) const;
+    void take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
     void show_grand_total();
     void update_actions();
 
@@ -320,29 +324,24 @@ bool RecordPage::make_and_save(CollectionChange change)
 
 void RecordPage::undo()
 {
-    const CollectionChange *change = history_.next_undo();
-    Json *records = collection();
-    if (!change || !records || !change->revert(*records))
-        return;
-    if (!main_.save_document()) {
-        change->apply(*records);
-        return;
-    }
-    history_.undone();
-    refresh();
+    take_step(history_.next_undo(), &CollectionChange::revert, &CollectionChange::apply, &ChangeHistory::undone);
 }
 
 void RecordPage::redo()
 {
-    const CollectionChange *change = history_.next_redo();
+    take_step(history_.next_redo(), &CollectionChange::apply, &CollectionChange::revert, &ChangeHistory::redone);
+}
+
+void RecordPage::take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)())
+{
     Json *records = collection();
-    if (!change || !records || !change->apply(*records))
+    if (!change || !records || !(change->*forth)(*records))
         return;
     if (!main_.save_document()) {
-        change->revert(*records);
+        (change->*back)(*records);
         return;
     }
-    history_.redone();
+    (history_.*taken)();
     refresh();
 }
 
@@ -417,12 +416,13 @@ RecordPageParts build_record_page(Main &main, const RecordPageSpec &spec)
     parts.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
     parts.layout->addWidget(parts.table);
-    QLabel *grand_total = spec.grand_total ? make_grand_total_label() : nullptr;
-    if (grand_total)
-        parts.layout->addWidget(grand_total);
+    if (spec.grand_total) {
+        parts.grand_total = make_grand_total_label();
+        parts.layout->addWidget(parts.grand_total);
+    }
     parts.exports = add_export_row(parts.layout, &main, parts.table, spec.csv_name);
 
-    auto *page = new RecordPage(main, spec, inputs, parts.table, grand_total, parts.page);
+    auto *page = new RecordPage(main, spec, inputs, parts.table, parts.grand_total, parts.page);
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.table));
     page->add_actions(parts.page);
     QObject::connect(button, &QPushButton::clicked, page, &RecordPage::add);

@@ -13,6 +13,7 @@
 
 class Main;
 class QHBoxLayout;
+class QLabel;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
@@ -54,6 +55,9 @@ struct RecordPageParts {
     QWidget *page = nullptr;
     QVBoxLayout *layout = nullptr;
     QTableWidget *table = nullptr;
+    // The "Genel Toplam" line, kept up to date with the table; null unless
+    // the spec asks for it.
+    QLabel *grand_total = nullptr;
     QHBoxLayout *exports = nullptr; // the export row, last in `layout`
 };
 

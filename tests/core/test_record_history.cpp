@@ -10,14 +10,6 @@
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    std::optional<Json> value = json_of(text);
-    if (!value)
-        qFatal("bad JSON in test: %s", text.constData());
-    return *value;
-}
-
 QByteArray text_of(const Json &value)
 {
     return QByteArray::fromStdString(write_json_compact(value));
@@ -36,11 +28,11 @@ CollectionChange change_of(const QByteArray &change, const Json &collection)
     for (const QByteArray &position : parts[1].split(','))
         positions.append(position.toInt());
     if (parts[0] == "add")
-        return CollectionChange::added(positions_of(positions).front(), parsed(parts.mid(2).join(' ')));
+        return CollectionChange::added(positions_of(positions).front(), fixture_json(parts.mid(2).join(' ')));
     if (parts[0] == "remove")
         return CollectionChange::removed(collection, positions_of(positions));
     const std::size_t at = positions_of(positions).front();
-    return CollectionChange::replaced(at, collection.items()[at], parsed(parts.mid(2).join(' ')));
+    return CollectionChange::replaced(at, collection.items()[at], fixture_json(parts.mid(2).join(' ')));
 }
 
 } // namespace
@@ -74,7 +66,7 @@ void TestRecordHistory::record_positions_skip_other_entries()
 {
     QFETCH(QByteArray, collection);
     QFETCH(QList<int>, positions);
-    const Json value = parsed(collection);
+    const Json value = fixture_json(collection);
     QCOMPARE(record_positions(&value), positions_of(positions));
     QVERIFY(record_positions(nullptr).empty());
 }
@@ -95,7 +87,7 @@ void TestRecordHistory::collection_for_append()
     QFETCH(QByteArray, document);
     QFETCH(bool, found);
     QFETCH(QByteArray, after);
-    Json value = parsed(document);
+    Json value = fixture_json(document);
     Json *collection = ::collection_for_append(value, "a");
     QCOMPARE(collection != nullptr, found);
     if (collection)
@@ -132,7 +124,7 @@ void TestRecordHistory::changes_go_and_come_back()
     QFETCH(QByteArray, change);
     QFETCH(QByteArray, after);
 
-    const Json original = parsed(before);
+    const Json original = fixture_json(before);
     Json collection = original;
     // Removals and replacements keep what they take from the collection
     // as it was before the change.
@@ -147,16 +139,16 @@ void TestRecordHistory::changes_go_and_come_back()
 
 void TestRecordHistory::changes_refuse_a_collection_they_do_not_fit()
 {
-    Json short_list = parsed(R"([{"A": "1"}])");
-    const Json longer = parsed(R"([{"A": "1"}, {"A": "2"}, {"A": "3"}])");
+    Json short_list = fixture_json(R"([{"A": "1"}])");
+    const Json longer = fixture_json(R"([{"A": "1"}, {"A": "2"}, {"A": "3"}])");
     const CollectionChange removal = CollectionChange::removed(longer, {2});
     QVERIFY(!removal.apply(short_list));
-    const CollectionChange replacement = CollectionChange::replaced(2, parsed("{}"), parsed(R"({"B": 1})"));
+    const CollectionChange replacement = CollectionChange::replaced(2, fixture_json("{}"), fixture_json(R"({"B": 1})"));
     QVERIFY(!replacement.apply(short_list));
-    QVERIFY(!CollectionChange::added(5, parsed("{}")).apply(short_list));
+    QVERIFY(!CollectionChange::added(5, fixture_json("{}")).apply(short_list));
     QCOMPARE(text_of(short_list), QByteArray(R"([{"A":"1"}])"));
 
-    Json no_list = parsed(R"({"A": 1})");
+    Json no_list = fixture_json(R"({"A": 1})");
     QVERIFY(!removal.revert(no_list));
     QCOMPARE(text_of(no_list), QByteArray(R"({"A":1})"));
 }
@@ -185,7 +177,7 @@ void TestRecordHistory::removal_of_many_records()
 
 void TestRecordHistory::history_steps_back_and_forth()
 {
-    Json collection = parsed("[]");
+    Json collection = fixture_json("[]");
     ChangeHistory history;
     QVERIFY(!history.next_undo());
     QVERIFY(!history.next_redo());
@@ -205,9 +197,9 @@ void TestRecordHistory::history_steps_back_and_forth()
         history.redone();
     };
 
-    make(CollectionChange::added(0, parsed(R"({"A": "1"})")));
-    make(CollectionChange::added(1, parsed(R"({"A": "2"})")));
-    make(CollectionChange::replaced(0, collection.items()[0], parsed(R"({"A": "1b"})")));
+    make(CollectionChange::added(0, fixture_json(R"({"A": "1"})")));
+    make(CollectionChange::added(1, fixture_json(R"({"A": "2"})")));
+    make(CollectionChange::replaced(0, collection.items()[0], fixture_json(R"({"A": "1b"})")));
     QCOMPARE(text_of(collection), QByteArray(R"([{"A":"1b"},{"A":"2"}])"));
 
     undo();

@@ -10,14 +10,6 @@
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    std::optional<Json> value = json_of(text);
-    if (!value)
-        qFatal("bad JSON in test: %s", text.constData());
-    return *value;
-}
-
 // A bill of items whose stored totals are `totals` (JSON texts).
 Json bill_of(const QList<QByteArray> &totals)
 {
@@ -25,7 +17,7 @@ Json bill_of(const QList<QByteArray> &totals)
     for (qsizetype i = 0; i < totals.size(); ++i)
         text += (i ? ", " : "") + (totals[i].isEmpty() ? QByteArray(R"({"Poz": "x"})")
                                                        : R"({"Poz": "x", "Toplam": )" + totals[i] + "}");
-    return parsed(text + "]");
+    return fixture_json(text + "]");
 }
 
 // Totals as a contractor's bill holds them: amounts with cents, large
@@ -110,7 +102,7 @@ void TestBillTotal::grand_total_of_a_bill()
 void TestBillTotal::sum_of_the_rows_shown()
 {
     // Entries that are no bill items neither count nor are left out.
-    const Json bill = parsed(R"([{"Toplam": 10.5}, 3, {"Toplam": Infinity}, "x", {"Toplam": 2.25}, {"Toplam": 1000.0}])");
+    const Json bill = fixture_json(R"([{"Toplam": 10.5}, 3, {"Toplam": Infinity}, "x", {"Toplam": 2.25}, {"Toplam": 1000.0}])");
     const BillSum all = bill_sum(&bill);
     QCOMPARE(all.left_out, std::size_t{1});
     const BillSum shown = bill_sum(bill, {0, 4});

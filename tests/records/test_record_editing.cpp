@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -34,29 +35,15 @@ const QString subcontractors = QStringLiteral("Taşeronlar");
 
 const char *key_of(const QString &title)
 {
-    if (title == projects)
-        return "projects";
-    if (title == daily)
-        return "daily";
-    if (title == hakedis)
-        return "hakedis";
-    if (title == metraj)
-        return "metraj";
-    if (title == offers)
-        return "offers";
-    if (title == personnel)
-        return "personnel";
-    if (title == subcontractors)
-        return "subcontractors";
+    const std::pair<const QString *, const char *> keys[] = {
+        {&projects, "projects"}, {&daily, "daily"},   {&hakedis, "hakedis"},
+        {&metraj, "metraj"},     {&offers, "offers"}, {&personnel, "personnel"},
+        {&subcontractors, "subcontractors"},
+    };
+    for (const auto &[register_title, key] : keys)
+        if (*register_title == title)
+            return key;
     qFatal("no register %s", qPrintable(title));
-}
-
-Json parsed(const QByteArray &text)
-{
-    std::optional<Json> value = json_of(text);
-    if (!value)
-        qFatal("bad JSON in test: %s", text.constData());
-    return *value;
 }
 
 // A data file in the program's own layout, so that its bytes can be told
@@ -64,8 +51,8 @@ Json parsed(const QByteArray &text)
 // details and `entries` under `key`.
 QByteArray data_file_with(const char *key, const QByteArray &entries)
 {
-    Json document = parsed(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
-    document.set(key, parsed(entries));
+    Json document = fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
+    document.set(key, fixture_json(entries));
     return QByteArray::fromStdString(write_json(document, line_end()));
 }
 
@@ -218,7 +205,7 @@ void TestRecordEditing::edits_are_kept_across_a_restart()
         QVERIFY(edit_cell(table, row, column, text, static_cast<Qt::Key>(key)));
         QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
 
-        QVERIFY(collection_of(window.d, collection_key) == parsed(expected));
+        QVERIFY(collection_of(window.d, collection_key) == fixture_json(expected));
         const std::optional<Json> on_file = json_of(scratch->read_data_file());
         QVERIFY(on_file);
         QVERIFY(*on_file == window.d);
@@ -422,7 +409,7 @@ void TestRecordEditing::delete_asks_first()
         QCOMPARE(table->rowCount(), 4);
         return;
     }
-    const Json remaining = parsed(R"([{"Dönem": "A"}, 7, "x", {"Dönem": "D"}])");
+    const Json remaining = fixture_json(R"([{"Dönem": "A"}, 7, "x", {"Dönem": "D"}])");
     QVERIFY(collection_of(window.d, "hakedis") == remaining);
     const std::optional<Json> on_file = json_of(scratch->read_data_file());
     QVERIFY(on_file && *on_file == window.d);
@@ -445,7 +432,7 @@ void TestRecordEditing::delete_takes_only_the_rows_shown()
     QTest::keyClick(table, Qt::Key_Delete);
     QVERIFY(box->seen);
     QCOMPARE(box->text, QStringLiteral("2 kayıt silinecek. Emin misiniz?"));
-    QVERIFY(collection_of(window.d, "personnel") == parsed(R"([{"Ad Soyad": "Ali Çelik"}, {"Ad Soyad": "İlker"}])"));
+    QVERIFY(collection_of(window.d, "personnel") == fixture_json(R"([{"Ad Soyad": "Ali Çelik"}, {"Ad Soyad": "İlker"}])"));
 }
 
 void TestRecordEditing::undo_and_redo_step_by_step()
@@ -587,7 +574,7 @@ void TestRecordEditing::failed_undo_keeps_the_step()
     menu_entry(table, QStringLiteral("Geri Al"))->trigger();
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1.1"));
-    QVERIFY(collection_of(*json_of(scratch->read_data_file()), "daily") == parsed(R"([{"Tarih": "1.1"}])"));
+    QVERIFY(collection_of(*json_of(scratch->read_data_file()), "daily") == fixture_json(R"([{"Tarih": "1.1"}])"));
     QVERIFY(edited != scratch->read_data_file());
 }
 

@@ -20,12 +20,9 @@ namespace {
 
 QByteArray data_file_with(const char *key, const QByteArray &entries)
 {
-    std::optional<Json> document = json_of(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": []})");
-    std::optional<Json> collection = json_of(entries);
-    if (!document || !collection)
-        qFatal("bad JSON in test");
-    document->set(key, *collection);
-    return QByteArray::fromStdString(write_json(*document, line_end()));
+    Json document = fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": []})");
+    document.set(key, fixture_json(entries));
+    return QByteArray::fromStdString(write_json(document, line_end()));
 }
 
 QLineEdit *search_box(QWidget *page)
