@@ -33,8 +33,7 @@ QList<QStringList> rows_of(const QTableWidget *table)
     QList<QStringList> rows;
     rows.reserve(table->rowCount());
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->isRowHidden(row))
-            continue;
+        if (table->isRowHidden(row)) continue;
         QStringList cells;
         for (int column = 0; column < table->columnCount(); ++column)
             cells.append(text_of(table->item(row, column)));

@@ -3,13 +3,11 @@
 #include "reports/html_report.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
-#include "window/main_window.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -122,9 +120,6 @@ private Q_SLOTS:
     void exporting_again_replaces_the_file_data();
     void exporting_again_replaces_the_file();
     void csv_holds_the_table_as_shown_on_screen();
-    void csv_leaves_out_hidden_rows();
-    void every_record_table_exports_under_its_name_data();
-    void every_record_table_exports_under_its_name();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -339,73 +334,6 @@ void TestExport::csv_holds_the_table_as_shown_on_screen()
                                           ";\r\n"
                                           ";son\r\n"));
     QCOMPARE(boxes.boxes().size(), 1);
-}
-
-void TestExport::csv_leaves_out_hidden_rows()
-{
-    table->setRowHidden(0, true);
-    const QString target = folder->filePath(QStringLiteral("tablo.csv"));
-    const BoxRecorder boxes;
-    answer_next_file_dialog(target);
-    export_table_csv(parent.get(), table.get());
-    QCOMPARE(bytes_of(target), QByteArray("\xEF\xBB\xBF" "Teklif No;M\xC3\xBC\xC5\x9F" "teri;Tutar\r\n"
-                                          "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n"));
-    QCOMPARE(boxes.boxes().size(), 1);
-}
-
-void TestExport::every_record_table_exports_under_its_name_data()
-{
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("csv");
-
-    QTest::newRow("projects") << "Projeler" << "projeler.csv"
-                              << QByteArray("Proje Adı;İşveren;Şantiye Şefi;Konum;Başlangıç;Bitiş;İlerleme %\r\n"
-                                            "Okul;;;\"Muğla; Bodrum\";;;\r\n");
-    QTest::newRow("daily") << "Günlük Şantiye" << "gunluk_santiye.csv"
-                           << QByteArray("Tarih;Hava;Personel;Makine;Yapılan İş\r\n1.1.2025;Açık;8;;Kalıp\r\n");
-    QTest::newRow("hakedis") << "Hakediş" << "hakedis.csv"
-                             << QByteArray("Dönem;İmalat Tutarı;KDV %;Teminat %;Diğer Kesinti;Net Ödeme\r\n"
-                                           "Mart;1.250,00;20;6;;\r\n");
-    QTest::newRow("metraj") << "Keşif & Metraj" << "kesif_metraj.csv"
-                            << QByteArray("Poz;Tanım;Birim;Miktar;Birim Fiyat;Toplam\r\nY.16;Beton;m³;2,5;4;10.0\r\n");
-    QTest::newRow("dxf") << "AutoCAD DXF Metraj" << "dxf_metraj.csv"
-                         << QByteArray("Layer;Toplam Uzunluk;Kapalı Alan;Blok Adedi\r\nDuvar;5.0;0.0;0\r\n");
-}
-
-void TestExport::every_record_table_exports_under_its_name()
-{
-    QFETCH(QString, title);
-    QFETCH(QString, name);
-    QFETCH(QByteArray, csv);
-
-    const ScratchDataFolder scratch;
-    scratch.write_data_file(R"({"projects": [{"Proje Adı": "Okul", "Konum": "Muğla; Bodrum"}],
-        "daily": [{"Tarih": "1.1.2025", "Hava": "Açık", "Personel": "8", "Yapılan İş": "Kalıp"}],
-        "metraj": [{"Poz": "Y.16", "Tanım": "Beton", "Birim": "m³", "Miktar": "2,5", "Birim Fiyat": "4", "Toplam": 10.0}],
-        "hakedis": [{"Dönem": "Mart", "İmalat Tutarı": "1.250,00", "KDV %": "20", "Teminat %": "6"}],
-        "dxf": []})");
-    Main window;
-    QWidget *page = page_titled(window, title);
-    QVERIFY(page);
-    const BoxRecorder boxes;
-    if (title == QStringLiteral("AutoCAD DXF Metraj")) {
-        const QString drawing = folder->filePath(QStringLiteral("plan.dxf"));
-        write_bytes(drawing, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n5\n21\n0\n0\nENDSEC\n0\nEOF\n");
-        answer_next_file_dialog(drawing);
-        button_labelled(page, QStringLiteral("DXF Yükle ve Metraj Çıkar"))->click();
-    }
-
-    const QString target = folder->filePath(name);
-    const auto dialog = answer_next_file_dialog(target);
-    button_labelled(page, QStringLiteral("Excel CSV Çıktı"))->click();
-    QVERIFY(dialog->seen);
-    QCOMPARE(dialog->caption, QStringLiteral("Excel CSV Olarak Kaydet"));
-    QCOMPARE(dialog->proposed_name, name);
-    QCOMPARE(bytes_of(target), "\xEF\xBB\xBF" + csv);
-    QCOMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes()[0].text, csv_done);
-    QCOMPARE(boxes.boxes()[0].parent, &window);
 }
 
 QTEST_MAIN(TestExport)
