@@ -22,8 +22,8 @@ struct SeenBox {
     QWidget *parent = nullptr;
     QStringList buttons;
     QList<QMessageBox::ButtonRole> roles;
-    QString escape; // caption of the escape button
-    QString default_button; // caption of the default button
+    QString escape;         // caption of the escape button
+    QString default_button; // caption of the default button (Enter)
 };
 
 // Closes the next message box with its default (or escape) button and keeps
