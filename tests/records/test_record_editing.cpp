@@ -97,6 +97,7 @@ private Q_SLOTS:
     void refused_edits_show_the_stored_text_data();
     void refused_edits_show_the_stored_text();
     void escape_cancels_an_edit();
+    void editing_starts_by_f2_typing_or_a_double_click();
     void totals_and_drawing_results_are_not_edited();
     void failed_save_leaves_the_record_as_it_was_data();
     void failed_save_leaves_the_record_as_it_was();
@@ -288,6 +289,50 @@ void TestRecordEditing::escape_cancels_an_edit()
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Okul"));
     QCOMPARE(scratch->read_data_file(), file);
+}
+
+void TestRecordEditing::editing_starts_by_f2_typing_or_a_double_click()
+{
+    scratch->write_data_file(data_file_with("projects", R"([{"Proje Adı": "Okul", "Konum": "Bodrum"}])"));
+    Main window;
+    QWidget *page = show_page(window, projects);
+    QVERIFY(page);
+    QTableWidget *table = record_table_of(page);
+    auto open_editor = [table]() -> QLineEdit * {
+        for (QLineEdit *editor : table->viewport()->findChildren<QLineEdit *>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    };
+    const BoxRecorder boxes;
+
+    table->setFocus();
+    table->setCurrentCell(0, 3);
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit *editor = open_editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("Bodrum"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!open_editor());
+
+    // Typing on a selected cell starts over with what is typed.
+    table->setCurrentCell(0, 0);
+    QTest::keyClick(table, 'L');
+    editor = open_editor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("ise"));
+    QCOMPARE(editor->text(), QStringLiteral("Lise"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(table->item(0, 0)->text(), QStringLiteral("Lise"));
+    QCOMPARE(QString::fromStdString(window.d.find("projects")->items()[0].find("Proje Adı")->as_string()),
+             QStringLiteral("Lise"));
+
+    const QRect cell = table->visualItemRect(table->item(0, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(open_editor());
+    QTest::keyClick(open_editor(), Qt::Key_Escape);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
 }
 
 void TestRecordEditing::totals_and_drawing_results_are_not_edited()
