@@ -38,8 +38,9 @@ QWidget *Main::page_backup()
     // have made the day's copy.
     auto show_copies = [copies] { copies->setText(daily_copies_line(daily_copies_in(daily_copy_folder(DATA_DIR)))); };
     show_copies();
-    connect(stack, &QStackedWidget::currentChanged, copies, [this, page, show_copies] {
-        if (stack->currentWidget() == page)
+    QWidget *const backup_page = page;
+    connect(stack, &QStackedWidget::currentChanged, copies, [this, backup_page, show_copies] {
+        if (stack->currentWidget() == backup_page)
             show_copies();
     });
 
