@@ -51,15 +51,6 @@ QStringList typed_fields(const RecordPageSpec &spec)
     return fields;
 }
 
-// A cell edit that the user finished, with the record it was made on: it is
-// dropped if that record is no longer where it was when the edit is taken up.
-struct CellEdit {
-    std::size_t position = 0;
-    Json record;
-    int column = 0;
-    QString text;
-};
-
 // The inner work of one register page over the window's data document.
 class RecordPage : public QObject {
 public:
@@ -76,15 +67,15 @@ public:
     void add();
     void search_for(const QString &text);
     bool editable(int column) const;
-    // Called when an editor of the table closes with its text.
-    void edit_finished(int row, int column, const QString &text);
+    // Takes up an edit that the editor of a cell closed with: checked,
+    // stored and saved, or refused with the cell left as it was.
+    void take_edit(int row, int column, const QString &text);
     void delete_selected();
     void undo();
     void redo();
 
 private:
     Json *collection() { return main_.d.find(spec_.key); }
-    void take_edit(const CellEdit &edit);
     std::vector<std::size_t> selected_positions() const;
     bool ask_to_delete(std::size_t count);
     // Makes `change`, saves, and keeps it for undo; a failed save takes it
@@ -114,7 +105,8 @@ private:
 // Hands a finished edit to the page instead of the cell: the page decides
 // whether it is kept, and the cell shows it once it is stored. The page
 // takes it up after the editor has closed, so that its message boxes never
-// open over an editor that is still committing.
+// open over an editor that is still committing, and not at all when the
+// page is gone first (an editor still open as the window closes).
 class CellEditDelegate : public QStyledItemDelegate {
 public:
     CellEditDelegate(RecordPage *page, QObject *parent) : QStyledItemDelegate(parent), page_(page) {}
@@ -133,8 +125,14 @@ public:
 
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
-        if (const auto *input = qobject_cast<QLineEdit *>(editor))
-            page_->edit_finished(index.row(), index.column(), input->text());
+        const auto *input = qobject_cast<QLineEdit *>(editor);
+        if (!input)
+            return;
+        QMetaObject::invokeMethod(
+            page_, [page = page_, row = index.row(), column = index.column(), text = input->text()] {
+                page->take_edit(row, column, text);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -228,35 +226,26 @@ bool RecordPage::editable(int column) const
         && !(spec_.computed && spec_.fields[column] == spec_.computed->name);
 }
 
-void RecordPage::edit_finished(int row, int column, const QString &text)
+void RecordPage::take_edit(int row, int column, const QString &text)
 {
-    const Json *records = collection();
+    Json *records = collection();
     if (row < 0 || static_cast<std::size_t>(row) >= positions_.size() || !records || !records->is_array()
         || !editable(column))
         return;
     const std::size_t position = positions_[static_cast<std::size_t>(row)];
     if (position >= records->items().size())
         return;
-    CellEdit edit{position, records->items()[position], column, text};
-    QMetaObject::invokeMethod(this, [this, edit = std::move(edit)] { take_edit(edit); }, Qt::QueuedConnection);
-}
-
-void RecordPage::take_edit(const CellEdit &edit)
-{
-    Json *records = collection();
-    if (!records || !records->is_array() || edit.position >= records->items().size()
-        || !(records->items()[edit.position] == edit.record))
+    const Json &record = records->items()[position];
+    const QString &field = spec_.fields[column];
+    if (text == field_text(record, field))
         return;
-    const QString &field = spec_.fields[edit.column];
-    if (edit.text == field_text(edit.record, field))
-        return;
-    if (edit.column == 0 && !spec_.required_warning.isEmpty() && edit.text.isEmpty()) {
+    if (column == 0 && !spec_.required_warning.isEmpty() && text.isEmpty()) {
         QMessageBox::warning(&main_, QStringLiteral("Eksik"), spec_.required_warning);
         return;
     }
 
-    Json changed = edit.record;
-    changed.set(to_utf8(field), to_json(edit.text));
+    Json changed = record;
+    changed.set(to_utf8(field), to_json(text));
     if (spec_.computed && spec_.computed->sources.contains(field)) {
         const std::optional<Json> value = spec_.computed->compute(changed);
         if (!value) {
@@ -265,7 +254,7 @@ void RecordPage::take_edit(const CellEdit &edit)
         }
         changed.set(to_utf8(spec_.computed->name), *value);
     }
-    if (make_and_save(CollectionChange::replaced(edit.position, edit.record, std::move(changed))))
+    if (make_and_save(CollectionChange::replaced(position, record, std::move(changed))))
         refresh();
 }
 

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void refused_edits_show_the_stored_text_data();
     void refused_edits_show_the_stored_text();
     void escape_cancels_an_edit();
+    void window_closed_while_a_cell_is_edited();
     void editing_starts_by_f2_typing_or_a_double_click();
     void totals_and_drawing_results_are_not_edited();
     void failed_save_leaves_the_record_as_it_was_data();
@@ -288,6 +289,27 @@ void TestRecordEditing::escape_cancels_an_edit()
     QVERIFY(edit_cell(table, 0, 0, QStringLiteral("Yol"), Qt::Key_Escape));
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Okul"));
+    QCOMPARE(scratch->read_data_file(), file);
+}
+
+void TestRecordEditing::window_closed_while_a_cell_is_edited()
+{
+    // Like a text typed into an input and never saved, an edit that was not
+    // finished is not kept; the window goes without touching its pages.
+    const QByteArray file = data_file_with("projects", R"([{"Proje Adı": "Okul"}])");
+    scratch->write_data_file(file);
+    {
+        Main window;
+        QWidget *page = show_page(window, projects);
+        QVERIFY(page);
+        QTableWidget *table = record_table_of(page);
+        table->editItem(table->item(0, 0));
+        QLineEdit *editor = table->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        editor->setText(QStringLiteral("Lise"));
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(scratch->read_data_file(), file);
 }
 
