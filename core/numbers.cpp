@@ -200,6 +200,31 @@ std::string format_integer(std::int64_t value)
     return std::string(buffer, result.ptr);
 }
 
+std::string format_turkish_amount(double value)
+{
+    value = round2(value);
+    if (!std::isfinite(value))
+        return non_finite_text(value);
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::fixed, 2);
+    const std::string_view fixed(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t point = fixed.find('.');
+    const std::string_view whole = fixed.substr(0, point);
+
+    std::string text;
+    if (value < 0)
+        text.push_back('-');
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            text.push_back('.');
+        text.push_back(whole[i]);
+    }
+    text.push_back(',');
+    text.append(fixed.substr(point + 1));
+    return text;
+}
+
 double round2(double value)
 {
     // From 2^52 on every double is a whole number already.

@@ -16,6 +16,12 @@ std::string format_double(double value);
 // Plain decimal digits, with a leading minus sign when negative.
 std::string format_integer(std::int64_t value);
 
+// An amount as Turkish texts write it: two decimals after a comma, the whole
+// part grouped in threes by points ("1.234.567,89", "-0,50", "0,00"). The
+// value is rounded to two decimals first; non-finite values give "inf",
+// "-inf" and "nan".
+std::string format_turkish_amount(double value);
+
 // Rounds to two decimal places from the exact binary value, ties to even
 // (2.675 -> 2.67, 3.125 -> 3.12, 12.345 -> 12.35). Non-finite values are
 // returned unchanged.

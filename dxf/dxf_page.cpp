@@ -1,6 +1,7 @@
 #include "core/file_error.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_records.h"
+#include "reports/export_row.h"
 #include "window/main_window.h"
 #include "window/messages.h"
 #include "window/record_table.h"
@@ -83,6 +84,7 @@ QWidget *Main::page_dxf()
     QTableWidget *records = table(heads);
     layout->addWidget(button);
     layout->addWidget(records);
+    add_export_row(layout, this, records, QStringLiteral("dxf_metraj.csv"));
 
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection and the data file as they were.

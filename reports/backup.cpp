@@ -1,5 +1,6 @@
 #include "reports/backup.h"
 
+#include "core/daily_copies.h"
 #include "core/file_error.h"
 #include "core/files.h"
 #include "core/identity.h"
@@ -45,6 +46,13 @@ void keep_writable(const QString &path)
         QFile::setPermissions(path, permissions | writable);
 }
 
+// The automatic daily copies are what a restore most often needs.
+QString restore_start_folder()
+{
+    const QString folder = daily_copy_folder(DATA_DIR);
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
 } // namespace
 
 void backup_data(QWidget *parent)
@@ -73,7 +81,7 @@ void backup_data(QWidget *parent)
 bool restore_data(QWidget *parent)
 {
     const QString source = QFileDialog::getOpenFileName(parent, QStringLiteral("Yedek Dosyası Seç"),
-                                                        QString(), backup_filter);
+                                                        restore_start_folder(), backup_filter);
     if (source.isEmpty())
         return false;
     if (is_data_file(source)) {

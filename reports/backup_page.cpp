@@ -1,9 +1,12 @@
+#include "core/daily_copies.h"
+#include "core/identity.h"
 #include "reports/backup.h"
 #include "window/main_window.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 QWidget *Main::page_backup()
@@ -23,9 +26,23 @@ QWidget *Main::page_backup()
     note->setStyleSheet(QStringLiteral("color:#cbd5e1;"));
     auto *backup = new QPushButton(QStringLiteral("Yedek Al"));
     auto *restore = new QPushButton(QStringLiteral("Yedekten Geri Yükle"));
+    auto *copies = new QLabel;
+    copies->setObjectName(QStringLiteral("dailyCopies"));
+    copies->setStyleSheet(QStringLiteral("color:#94a3b8;"));
     box_layout->addWidget(note);
     box_layout->addWidget(backup);
     box_layout->addWidget(restore);
+    box_layout->addWidget(copies);
+
+    // Read again whenever the page is shown: a save on another page may
+    // have made the day's copy.
+    auto show_copies = [copies] { copies->setText(daily_copies_line(daily_copies_in(daily_copy_folder(DATA_DIR)))); };
+    show_copies();
+    QWidget *const backup_page = page;
+    connect(stack, &QStackedWidget::currentChanged, copies, [this, backup_page, show_copies] {
+        if (stack->currentWidget() == backup_page)
+            show_copies();
+    });
 
     connect(backup, &QPushButton::clicked, this, [this] { backup_data(this); });
     // The document in memory predates the restored file; a save would

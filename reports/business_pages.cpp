@@ -3,7 +3,7 @@
 #include "reports/export.h"
 #include "window/input_grid.h"
 #include "window/main_window.h"
-#include "window/record_table.h"
+#include "window/record_page.h"
 
 #include <QDate>
 #include <QFrame>
@@ -20,119 +20,42 @@
 
 namespace {
 
-// What sets one business register apart from the others. The first field is
-// the required one.
-struct Register {
-    QString title;
-    QString sub;
-    QStringList fields;
-    QList<std::pair<QString, QString>> prefilled;
-    QString warning;
-    QString button;
-    std::string key;
-    QString csv_name;
-};
-
 QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-struct RegisterPage {
-    QWidget *page;
-    QVBoxLayout *layout;
-    QTableWidget *table;
-};
-
-QString prefilled_text(const Register &reg, const QString &field)
+// Three inputs to a row, the save button under the third column; the first
+// field is the required one.
+RecordPageSpec business_register(QString title, QString sub, QStringList fields,
+                                 QList<std::pair<QString, QString>> prefilled, QString warning, QString button,
+                                 std::string key, QString csv_name)
 {
-    for (const auto &[name, text] : reg.prefilled)
-        if (name == field)
-            return text;
-    return {};
-}
-
-// Appends `record` to the register's collection, creating the collection on
-// the first record. False when the document holds something else under the
-// key (a hand-edited file), which is left as it is.
-bool append_record(Main *main, const std::string &key, Json record)
-{
-    Json *collection = collection_for_append(main->d, key);
-    if (!collection) {
-        QMessageBox::warning(main, QStringLiteral("Kaydedilmedi"),
-                             QStringLiteral("Veri dosyasındaki \"%1\" bölümü bir liste değil; "
-                                            "kayıt eklenemedi.")
-                                 .arg(QString::fromStdString(key)));
-        return false;
-    }
-    collection->push_back(std::move(record));
-    return true;
-}
-
-// The page header, the input frame with its save button and the record
-// table; the caller adds the export buttons below.
-RegisterPage build_register(Main *main, const Register &reg)
-{
-    auto [page, layout] = main->base(reg.title, reg.sub);
-
-    const InputGrid input = make_input_grid();
-    QList<QLineEdit *> inputs;
-    for (int i = 0; i < reg.fields.size(); ++i) {
-        QLineEdit *edit = make_input(reg.fields[i]);
-        edit->setText(prefilled_text(reg, reg.fields[i]));
-        input.grid->addWidget(edit, i / 3, i % 3);
-        inputs.append(edit);
-    }
-    auto *save = new QPushButton(reg.button);
-    input.grid->addWidget(save, 2, 2);
-    layout->addWidget(input.frame);
-
-    QTableWidget *table = main->table(reg.fields);
-    layout->addWidget(table);
-
-    const QStringList fields = reg.fields;
-    const std::string key = reg.key;
-    auto refresh = [main, table, fields, key] { fill_table(table, main->d.find(key), fields); };
-    auto add = [main, inputs, fields, key, warning = reg.warning, refresh] {
-        if (inputs.front()->text().isEmpty()) {
-            QMessageBox::warning(main, QStringLiteral("Eksik"), warning);
-            return;
-        }
-        if (!append_record(main, key, Json(record_from_inputs(fields, inputs))))
-            return;
-        if (!main->save_document())
-            return;
-        refresh();
-    };
-    QObject::connect(save, &QPushButton::clicked, main, add);
-    refresh();
-    return {page, layout, table};
-}
-
-QPushButton *csv_button(Main *main, QTableWidget *table, const QString &default_name)
-{
-    auto *button = new QPushButton(QStringLiteral("Excel CSV Çıktı"));
-    QObject::connect(button, &QPushButton::clicked, main,
-                     [main, table, default_name] { export_table_csv(main, table, default_name); });
-    return button;
+    RecordPageSpec spec;
+    spec.title = std::move(title);
+    spec.sub = std::move(sub);
+    spec.key = std::move(key);
+    spec.fields = std::move(fields);
+    spec.grid_columns = 3;
+    spec.button = std::move(button);
+    spec.prefilled = std::move(prefilled);
+    spec.required_warning = std::move(warning);
+    spec.csv_name = std::move(csv_name);
+    return spec;
 }
 
 } // namespace
 
 QWidget *Main::page_offers()
 {
-    const Register offers{
-        QStringLiteral("Teklifler"),
-        QStringLiteral("Müşteri teklifleri, iş tanımı, tutar ve durum takibi."),
-        {QStringLiteral("Teklif No"), QStringLiteral("Müşteri"), QStringLiteral("İş Tanımı"),
-         QStringLiteral("Tutar"), QStringLiteral("Durum"), QStringLiteral("Tarih")},
-        {{QStringLiteral("Durum"), QStringLiteral("Hazırlandı")}, {QStringLiteral("Tarih"), today()}},
-        QStringLiteral("Teklif No giriniz."),
-        QStringLiteral("Teklif Kaydet"),
-        "offers",
-        QStringLiteral("teklifler.csv"),
-    };
-    const RegisterPage built = build_register(this, offers);
+    const RecordPageParts built = build_record_page(
+        *this, business_register(QStringLiteral("Teklifler"),
+                                 QStringLiteral("Müşteri teklifleri, iş tanımı, tutar ve durum takibi."),
+                                 {QStringLiteral("Teklif No"), QStringLiteral("Müşteri"), QStringLiteral("İş Tanımı"),
+                                  QStringLiteral("Tutar"), QStringLiteral("Durum"), QStringLiteral("Tarih")},
+                                 {{QStringLiteral("Durum"), QStringLiteral("Hazırlandı")}, {QStringLiteral("Tarih"), today()}},
+                                 QStringLiteral("Teklif No giriniz."), QStringLiteral("Teklif Kaydet"), "offers",
+                                 QStringLiteral("teklifler.csv")));
 
     auto *report = new QPushButton(QStringLiteral("PDF Rapor Taslağı"));
     QTableWidget *table = built.table;
@@ -144,49 +67,34 @@ QWidget *Main::page_offers()
         export_simple_pdf(this, QStringLiteral("Teklif Raporu"), lines,
                           QStringLiteral("teklif_raporu.html"));
     });
-
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(csv_button(this, table, offers.csv_name));
-    row->addWidget(report);
-    built.layout->addLayout(row);
+    built.exports->addWidget(report);
     return built.page;
 }
 
 QWidget *Main::page_personnel()
 {
-    const Register personnel{
-        QStringLiteral("Personel"),
-        QStringLiteral("Personel, görev, telefon ve şantiye takibi."),
-        {QStringLiteral("Ad Soyad"), QStringLiteral("Görev"), QStringLiteral("Telefon"),
-         QStringLiteral("Şantiye"), QStringLiteral("Giriş Tarihi"), QStringLiteral("Durum")},
-        {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
-        QStringLiteral("Ad Soyad giriniz."),
-        QStringLiteral("Personel Kaydet"),
-        "personnel",
-        QStringLiteral("personel.csv"),
-    };
-    const RegisterPage built = build_register(this, personnel);
-    built.layout->addWidget(csv_button(this, built.table, personnel.csv_name));
-    return built.page;
+    return build_record_page(
+               *this, business_register(QStringLiteral("Personel"),
+                                        QStringLiteral("Personel, görev, telefon ve şantiye takibi."),
+                                        {QStringLiteral("Ad Soyad"), QStringLiteral("Görev"), QStringLiteral("Telefon"),
+                                         QStringLiteral("Şantiye"), QStringLiteral("Giriş Tarihi"), QStringLiteral("Durum")},
+                                        {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
+                                        QStringLiteral("Ad Soyad giriniz."), QStringLiteral("Personel Kaydet"),
+                                        "personnel", QStringLiteral("personel.csv")))
+        .page;
 }
 
 QWidget *Main::page_subcontractors()
 {
-    const Register subcontractors{
-        QStringLiteral("Taşeronlar"),
-        QStringLiteral("Taşeron firma, iş kapsamı, sözleşme ve ödeme takibi."),
-        {QStringLiteral("Firma"), QStringLiteral("Yetkili"), QStringLiteral("İş Kapsamı"),
-         QStringLiteral("Telefon"), QStringLiteral("Sözleşme Tutarı"), QStringLiteral("Durum")},
-        {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
-        QStringLiteral("Firma adı giriniz."),
-        QStringLiteral("Taşeron Kaydet"),
-        "subcontractors",
-        QStringLiteral("taseronlar.csv"),
-    };
-    const RegisterPage built = build_register(this, subcontractors);
-    built.layout->addWidget(csv_button(this, built.table, subcontractors.csv_name));
-    return built.page;
+    return build_record_page(
+               *this, business_register(QStringLiteral("Taşeronlar"),
+                                        QStringLiteral("Taşeron firma, iş kapsamı, sözleşme ve ödeme takibi."),
+                                        {QStringLiteral("Firma"), QStringLiteral("Yetkili"), QStringLiteral("İş Kapsamı"),
+                                         QStringLiteral("Telefon"), QStringLiteral("Sözleşme Tutarı"), QStringLiteral("Durum")},
+                                        {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
+                                        QStringLiteral("Firma adı giriniz."), QStringLiteral("Taşeron Kaydet"),
+                                        "subcontractors", QStringLiteral("taseronlar.csv")))
+        .page;
 }
 
 QWidget *Main::page_company()
@@ -211,6 +119,7 @@ QWidget *Main::page_company()
     }
     auto *save = new QPushButton(QStringLiteral("Firma Bilgilerini Kaydet"));
     input.grid->addWidget(save, 6, 0);
+    submit_on_enter(inputs, save);
     layout->addWidget(input.frame);
     layout->addStretch();
 

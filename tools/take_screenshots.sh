@@ -1,8 +1,10 @@
 #!/bin/bash
 # Takes the README pictures in docs/ from a run of Tarvelo on the sample data
 # (tools/sample_data.py) under Xvfb, using it as a person would: it adds a
-# bill item by typing, imports the sample drawing through the DXF page's file
-# dialog, then starts the program again and pictures the pages.
+# bill item by typing, corrects a cell of the daily log, asks to delete two
+# records and thinks better of it, imports the sample drawing through the DXF
+# page's file dialog, then starts the program again, searches the bill and
+# pictures the pages.
 #
 # Usage: tools/take_screenshots.sh [PROGRAM]   (default: build/release/tarvelo,
 #        which tools/run.sh builds). Needs xvfb-run, xdotool and ImageMagick.
@@ -29,12 +31,20 @@ mkdir -p "$docs"
 # Places in the 1380 x 820 main window.
 menu_x=90
 menu_home=179
+menu_daily=267
 menu_metraj=311
 menu_dxf=355
+menu_backup=707
 menu_settings=751
 metraj_inputs_y=159
 metraj_inputs_x=(400 585 770 955 1138)
 metraj_add_x=1285
+metraj_search=(825 231)
+# Cells of the daily log's table: the weather of the first record, the date
+# of the second and third.
+daily_weather=(612 358)
+daily_rows_x=400
+daily_rows_y=(388 418)
 dxf_button=(825 139)
 
 start() {
@@ -63,6 +73,16 @@ shoot() {
     echo "docs/$1"
 }
 
+# The screen where the window is, with the message box over it (a window of
+# its own).
+shoot_with_box() {
+    xdotool mousemove 1450 880
+    sleep 0.4
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$docs/$1"
+    echo "docs/$1"
+}
+
 stop() {
     python3 "$here/tests/packaging/close_window.py" "$window"
     wait "$pid"
@@ -78,6 +98,28 @@ for i in "${!item[@]}"; do
     xdotool type --delay 80 "${item[$i]}"
 done
 click "$metraj_add_x" "$metraj_inputs_y"
+
+# Correct a cell of the daily log: a double click opens it, Enter keeps it.
+weather="Güneşli, 29 derece"
+click "$menu_x" "$menu_daily"
+xdotool mousemove --window "$window" "${daily_weather[@]}" click --repeat 2 --delay 120 1
+sleep 0.6
+xdotool key ctrl+a
+xdotool type --delay 80 "$weather"
+shoot duzenleme.png
+xdotool key Return
+sleep 0.6
+
+# Two rows selected and Delete: the question, answered with Escape.
+click "$daily_rows_x" "${daily_rows_y[0]}"
+xdotool keydown shift
+click "$daily_rows_x" "${daily_rows_y[1]}"
+xdotool keyup shift
+xdotool key Delete
+sleep 1
+shoot_with_box silme.png
+xdotool key Escape
+sleep 0.6
 
 click "$menu_x" "$menu_dxf"
 click "${dxf_button[@]}"
@@ -99,13 +141,17 @@ shoot dxf.png
 stop
 
 # Typing is only as reliable as the X server's key map: check what was saved.
-python3 - "$scratch/Brelvok/Tarvelo/data.json" "${item[@]}" <<'CHECK'
+python3 - "$scratch/Brelvok/Tarvelo/data.json" "$weather" "${item[@]}" <<'CHECK'
 import json, sys
 document = json.load(open(sys.argv[1], encoding="utf-8"))
-typed = dict(zip(["Poz", "Tanım", "Birim", "Miktar", "Birim Fiyat"], sys.argv[2:]))
+typed = dict(zip(["Poz", "Tanım", "Birim", "Miktar", "Birim Fiyat"], sys.argv[3:]))
 last = document["metraj"][-1]
 if any(last.get(key) != value for key, value in typed.items()):
     sys.exit(f"take_screenshots: the typed bill item was saved as {last}")
+if document["daily"][0]["Hava"] != sys.argv[2]:
+    sys.exit(f"take_screenshots: the corrected cell was saved as {document['daily'][0]}")
+if len(document["daily"]) != 3:
+    sys.exit("take_screenshots: the records that were to stay were deleted")
 if not document["dxf"]:
     sys.exit("take_screenshots: the drawing was not imported")
 CHECK
@@ -115,6 +161,12 @@ start
 shoot screenshot.png
 click "$menu_x" "$menu_metraj"
 shoot metraj.png
+click "${metraj_search[@]}"
+xdotool type --delay 80 "beton"
+sleep 0.6
+shoot arama.png
+click "$menu_x" "$menu_backup"
+shoot yedekleme.png
 click "$menu_x" "$menu_settings"
 shoot ayarlar.png
 click "$menu_x" "$menu_home"

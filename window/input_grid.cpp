@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 InputGrid make_input_grid()
 {
@@ -32,12 +33,15 @@ Json::Object record_from_inputs(const QStringList &fields, const QList<QLineEdit
     return record;
 }
 
-Json *collection_for_append(Json &document, std::string_view key)
+void submit_on_enter(const QList<QLineEdit *> &inputs, QPushButton *button)
 {
-    if (!document.is_object())
-        return nullptr;
-    if (!document.find(key))
-        document.set(key, Json::array());
-    Json *collection = document.find(key);
-    return collection->is_array() ? collection : nullptr;
+    QWidget *previous = nullptr;
+    for (QLineEdit *input : inputs) {
+        QObject::connect(input, &QLineEdit::returnPressed, button, &QPushButton::click);
+        if (previous)
+            QWidget::setTabOrder(previous, input);
+        previous = input;
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, button);
 }

@@ -5,11 +5,10 @@
 #include <QList>
 #include <QStringList>
 
-#include <string_view>
-
 class QFrame;
 class QGridLayout;
 class QLineEdit;
+class QPushButton;
 
 // The framed grid that holds a page's single-line inputs and its button.
 struct InputGrid {
@@ -25,7 +24,7 @@ QLineEdit *make_input(const QString &field);
 // typed.
 Json::Object record_from_inputs(const QStringList &fields, const QList<QLineEdit *> &inputs);
 
-// The list under `key` in the document, added as an empty list when the
-// document lacks it; null when the document is no object or the member is no
-// list (the loader refuses such a document, so this is only a safeguard).
-Json *collection_for_append(Json &document, std::string_view key);
+// Enter in any of the inputs presses the button, and Tab goes through the
+// inputs in their order, then to the button. The widgets must already share
+// their window (the frame of the grid).
+void submit_on_enter(const QList<QLineEdit *> &inputs, QPushButton *button);

@@ -203,6 +203,7 @@ bool Main::save_document()
     const QString set_aside_now = unusable_file_aside;
     if (!keep_unusable_file_aside())
         return false;
+    keep_daily_copy();
     if (run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); }))
         return true;
     if (!set_aside_now.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/store.h"
 
+#include <QDate>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -56,7 +57,7 @@ public:
     // Page builders, each in the folder of its page.
     QWidget *page_home();
     QWidget *form_page(const QString &title, const QString &sub, const QStringList &fields,
-                       const QString &key);
+                       const QString &key, const QString &csv_name = QStringLiteral("rapor.csv"));
     QWidget *page_projects();
     QWidget *page_daily();
     QWidget *page_metraj();
@@ -78,6 +79,9 @@ public:
 
 private:
     QWidget *build_sidebar();
+    // The day's automatic copy of the data file, before its first save
+    // (reports/daily_copy.cpp).
+    void keep_daily_copy();
     void take_loaded_document(LoadedDocument loaded);
     // Sets an unusable data file aside before the first save writes a new
     // one; false (the user told) when it can't be moved and nothing may be
@@ -89,6 +93,8 @@ private:
     QString unusable_file_aside; // where the first save moves an unusable data file
     QString held_saves_reason;
     QScrollArea *menu_area = nullptr;
+    QDate daily_copy_day;
+    bool daily_copy_failure_shown = false;
 
     // Update check state (update/): the check that runs, and whether the
     // user asked for a check while the silent one ran.

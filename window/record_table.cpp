@@ -2,6 +2,7 @@
 
 #include "core/display_text.h"
 #include "core/json.h"
+#include "core/record_document.h"
 #include "core/text_convert.h"
 
 #include <QTableWidget>
@@ -14,13 +15,11 @@ namespace {
 
 std::vector<const Json *> object_entries(const Json *collection)
 {
+    const std::vector<std::size_t> positions = record_positions(collection);
     std::vector<const Json *> records;
-    if (!collection || !collection->is_array())
-        return records;
-    records.reserve(collection->items().size());
-    for (const Json &entry : collection->items())
-        if (entry.is_object())
-            records.push_back(&entry);
+    records.reserve(positions.size());
+    for (std::size_t position : positions)
+        records.push_back(&collection->items()[position]);
     return records;
 }
 

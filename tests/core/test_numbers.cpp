@@ -42,6 +42,8 @@ private Q_SLOTS:
     void format_double_reads_back();
     void format_integer_data();
     void format_integer();
+    void format_turkish_amount_data();
+    void format_turkish_amount();
     void round2_data();
     void round2();
     void read_decimal_accepts_data();
@@ -129,6 +131,35 @@ void TestNumbers::format_integer()
     QFETCH(qint64, value);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(::format_integer(value)), expected);
+}
+
+void TestNumbers::format_turkish_amount_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("zero") << 0.0 << "0,00";
+    QTest::newRow("negative zero") << -0.0 << "0,00";
+    QTest::newRow("below a cent, negative") << -0.001 << "0,00";
+    QTest::newRow("cents") << 0.3 << "0,30";
+    QTest::newRow("negative") << -0.5 << "-0,50";
+    QTest::newRow("three digits") << 999.99 << "999,99";
+    QTest::newRow("four digits") << 1000.0 << "1.000,00";
+    QTest::newRow("grouped") << 1234567.891 << "1.234.567,89";
+    QTest::newRow("negative grouped") << -12345678.0 << "-12.345.678,00";
+    QTest::newRow("binary below the tie") << 2.675 << "2,67";
+    QTest::newRow("tie to even") << 0.125 << "0,12";
+    QTest::newRow("beyond 2^53") << 1e20 << "100.000.000.000.000.000.000,00";
+    QTest::newRow("infinity") << inf << "inf";
+    QTest::newRow("negative infinity") << -inf << "-inf";
+    QTest::newRow("not a number") << nan_value << "nan";
+}
+
+void TestNumbers::format_turkish_amount()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(::format_turkish_amount(value)), expected);
 }
 
 void TestNumbers::round2_data()

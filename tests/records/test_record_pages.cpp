@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -84,7 +85,7 @@ private Q_SLOTS:
     void saves_inputs_as_typed();
     void cells_of_stored_entries_data();
     void cells_of_stored_entries();
-    void refill_drops_screen_edits();
+    void edits_kept_and_refill_shows_the_records();
     void failed_save_keeps_record_in_memory_data();
     void failed_save_keeps_record_in_memory();
     void rows_and_counts_after_restart();
@@ -126,7 +127,9 @@ void TestRecordPages::page_shape()
     QCOMPARE(save->parentWidget()->objectName(), QStringLiteral("card"));
     auto *grid = qobject_cast<QGridLayout *>(save->parentWidget()->layout());
     QVERIFY(grid);
-    QCOMPARE(page->findChildren<QLineEdit *>().size(), entry.fields.size());
+    // One input per field, and the search box.
+    QCOMPARE(page->findChildren<QLineEdit *>().size(), entry.fields.size() + 1);
+    QVERIFY(input_for(page, QStringLiteral("Ara…")));
     for (int i = 0; i < entry.fields.size(); ++i) {
         QLineEdit *edit = input_for(page, entry.fields[i]);
         QVERIFY2(edit, qPrintable(entry.fields[i]));
@@ -289,23 +292,30 @@ void TestRecordPages::cells_of_stored_entries()
     QVERIFY(after.items()[2] == record_of(daily.fields, {"yeni", "", "", "", ""}));
 }
 
-void TestRecordPages::refill_drops_screen_edits()
+void TestRecordPages::edits_kept_and_refill_shows_the_records()
 {
     ScratchDataFolder folder;
     folder.write_data_file(document_with("projects", R"({"Proje Adı": "Okul"}, {"Proje Adı": "Yol"})"));
     Main window;
     QWidget *page = page_titled(window, projects.title);
+    window.change(window.stack->indexOf(page));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTableWidget *records = record_table_of(page);
-    records->item(0, 0)->setText("ekranda değişti");
-    records->item(1, 3)->setText("Datça");
 
+    // An edit in the cell's editor is the user's and is kept; a text put
+    // into a cell by other means is no edit and the next refill replaces it.
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
+    QVERIFY(edit_cell(records, 1, 3, QStringLiteral("Datça")));
+    records->item(0, 0)->setText("ekranda değişti");
     button_labelled(page, "Kaydet")->click();
     QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     QCOMPARE(records->rowCount(), 3);
     QCOMPARE(row_texts(records, 0), QStringList({"Okul", "", "", "", "", "", ""}));
-    QCOMPARE(row_texts(records, 1), QStringList({"Yol", "", "", "", "", "", ""}));
-    QVERIFY(!folder.read_data_file().contains("Datça"));
+    QCOMPARE(row_texts(records, 1), QStringList({"Yol", "", "", "Datça", "", "", ""}));
+    const QByteArray file = folder.read_data_file();
+    QVERIFY(file.contains("Datça"));
+    QVERIFY(!file.contains("ekranda"));
 }
 
 void TestRecordPages::failed_save_keeps_record_in_memory_data()

@@ -9,14 +9,6 @@
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    std::optional<Json> value = json_of(text);
-    if (!value)
-        qFatal("bad JSON in test: %s", text.constData());
-    return *value;
-}
-
 QList<QStringList> rows_of(const QStringList &flat, int columns)
 {
     QList<QStringList> rows;
@@ -68,13 +60,13 @@ void TestRecordTable::refill()
 
     const QStringList fields = {"A", "B"};
     QTableWidget table(0, 2);
-    const Json first_collection = parsed(first);
+    const Json first_collection = fixture_json(first);
     fill_table(&table, &first_collection, fields);
     // An edit on screen is replaced by the refill.
     if (table.rowCount() > 0)
         table.item(0, 0)->setText("edited");
 
-    const Json second_collection = parsed(second);
+    const Json second_collection = fixture_json(second);
     fill_table(&table, &second_collection, fields);
     QCOMPARE(all_rows(&table), rows_of(cells, 2));
 }
@@ -82,7 +74,7 @@ void TestRecordTable::refill()
 void TestRecordTable::fewer_fields_than_columns()
 {
     QTableWidget table(0, 3);
-    const Json wide = parsed(R"([{"A": "1", "B": "2", "C": "3"}])");
+    const Json wide = fixture_json(R"([{"A": "1", "B": "2", "C": "3"}])");
     fill_table(&table, &wide, {"A", "B", "C"});
     fill_table(&table, &wide, {"A", "B"});
     QCOMPARE(table.rowCount(), 1);
@@ -104,7 +96,7 @@ void TestRecordTable::sorted_table_keeps_rows_whole()
     QTableWidget table(0, 2);
     table.setSortingEnabled(true);
     table.sortByColumn(0, Qt::AscendingOrder);
-    const Json records = parsed(R"([{"A": "b", "B": "2"}, {"A": "c", "B": "3"}, {"A": "a", "B": "1"}])");
+    const Json records = fixture_json(R"([{"A": "b", "B": "2"}, {"A": "c", "B": "3"}, {"A": "a", "B": "1"}])");
     fill_table(&table, &records, {"A", "B"});
     QVERIFY(table.isSortingEnabled());
     QCOMPARE(all_rows(&table), QList<QStringList>({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
@@ -117,7 +109,7 @@ void TestRecordTable::table_state_restored()
 {
     QTableWidget table(0, 2);
     QSignalSpy changed(table.model(), &QAbstractItemModel::dataChanged);
-    const Json records = parsed(R"([{"A": "1", "B": "2"}, {"A": "3", "B": "4"}])");
+    const Json records = fixture_json(R"([{"A": "1", "B": "2"}, {"A": "3", "B": "4"}])");
     fill_table(&table, &records, {"A", "B"});
 
     // The view was told about the new cells.

@@ -297,7 +297,16 @@ void TestFailedWrites::write_fails_cleanly()
     if (operation == QLatin1String("save_json") || operation == QLatin1String("save_document"))
         QVERIFY2(has_fact(QStringLiteral("unchanged")), "the document in memory changed");
     QCOMPARE(bytes_of(target), earlier);
-    QCOMPARE(files_in(folder), files_before);
+    QStringList files_after = files_in(folder);
+    if (operation == QLatin1String("save_document") && files_after.removeAll(QStringLiteral("yedekler")) > 0) {
+        // The day's automatic copy, taken before the save from the file as
+        // it stood, is all that may have come.
+        const QDir copies(folder + QStringLiteral("/yedekler"));
+        const QStringList copied = copies.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(copied.size(), 1);
+        QCOMPARE(bytes_of(copies.filePath(copied.front())), earlier);
+    }
+    QCOMPARE(files_after, files_before);
 #endif
 }
 

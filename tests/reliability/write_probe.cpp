@@ -27,7 +27,10 @@
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -64,6 +67,42 @@ void print_box(const SeenBox &box)
         std::printf("box %d %s\n", static_cast<int>(box.icon), qPrintable(QString(box.text).replace('\n', ' ')));
 }
 
+// Closes every message box as it opens and prints what it showed: a save
+// may tell of a failed automatic copy before its own failure.
+class BoxCloser {
+public:
+    BoxCloser()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == last_)
+                return;
+            last_ = box;
+            SeenBox seen;
+            seen.seen = true;
+            seen.icon = box->icon();
+            seen.text = box->text();
+            seen_.append(seen);
+            if (QAbstractButton *button = box->escapeButton())
+                button->click();
+            else
+                box->reject();
+        });
+        timer_.start();
+    }
+    void print() const
+    {
+        for (const SeenBox &box : seen_)
+            print_box(box);
+    }
+
+private:
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+    QList<SeenBox> seen_;
+};
+
 int save_document()
 {
     Main window;
@@ -71,10 +110,10 @@ int save_document()
     record.set("Proje Adı", std::string(8192, 'x'));
     window.d["projects"].push_back(record);
     const Json before = window.d;
-    const auto box = close_next_message_box();
+    const BoxCloser boxes;
     const bool saved = window.save_document();
     std::printf("returned %d\n", saved ? 1 : 0);
-    print_box(*box);
+    boxes.print();
     std::printf("%s\n", window.d == before ? "unchanged" : "changed");
     return 0;
 }

@@ -333,7 +333,7 @@ void TestBackup::page_layout()
     auto *inner = qobject_cast<QVBoxLayout *>(box->layout());
     QVERIFY(inner);
     QCOMPARE(inner->contentsMargins(), QMargins(18, 18, 18, 18));
-    QCOMPARE(inner->count(), 3);
+    QCOMPARE(inner->count(), 4);
     auto *note = qobject_cast<QLabel *>(inner->itemAt(0)->widget());
     QVERIFY(note);
     QCOMPARE(note->text(), QStringLiteral("Tüm veriler yerel JSON dosyasında saklanır. Düzenli yedek almanız önerilir."));
@@ -341,6 +341,9 @@ void TestBackup::page_layout()
     QCOMPARE(note->styleSheet(), QStringLiteral("color:#cbd5e1;"));
     QCOMPARE(qobject_cast<QPushButton *>(inner->itemAt(1)->widget())->text(), QStringLiteral("Yedek Al"));
     QCOMPARE(qobject_cast<QPushButton *>(inner->itemAt(2)->widget())->text(), QStringLiteral("Yedekten Geri Yükle"));
+    auto *copies = qobject_cast<QLabel *>(inner->itemAt(3)->widget());
+    QVERIFY(copies);
+    QCOMPARE(copies->text(), QStringLiteral("Otomatik yedek henüz yok."));
 
     // "Yedek Al" backs up with the window as parent.
     scratch->write_data_file(data_bytes);

@@ -168,10 +168,11 @@ void TestBusinessPages::builds_the_register_form()
     QVERIFY(page);
     QCOMPARE(page->findChild<QFrame *>(QStringLiteral("top"))->findChildren<QLabel *>()[1]->text(), subtitle);
 
-    // Header, input frame, table and the export row: nothing after it.
+    // Header, input frame, search box, table and the export row: nothing
+    // after it.
     auto *root = qobject_cast<QVBoxLayout *>(page->layout());
     QVERIFY(root);
-    QCOMPARE(root->count(), 4);
+    QCOMPARE(root->count(), 5);
     auto *frame = qobject_cast<QFrame *>(root->itemAt(1)->widget());
     QVERIFY(frame);
     QCOMPARE(frame->objectName(), QStringLiteral("card"));
@@ -190,26 +191,28 @@ void TestBusinessPages::builds_the_register_form()
     QVERIFY(save);
     QCOMPARE(save->text(), button);
 
-    auto *table = qobject_cast<QTableWidget *>(root->itemAt(2)->widget());
+    auto *search = qobject_cast<QLineEdit *>(root->itemAt(2)->widget());
+    QVERIFY(search);
+    QCOMPARE(search->placeholderText(), QStringLiteral("Ara…"));
+    QVERIFY(search->text().isEmpty());
+
+    auto *table = qobject_cast<QTableWidget *>(root->itemAt(3)->widget());
     QVERIFY(table);
     QCOMPARE(table->columnCount(), fields.size());
     for (int c = 0; c < fields.size(); ++c)
         QCOMPARE(table->horizontalHeaderItem(c)->text(), fields[c]);
     QCOMPARE(table->rowCount(), 0);
 
-    QLayoutItem *exports = root->itemAt(3);
-    if (title == QStringLiteral("Teklifler")) {
-        auto *row = qobject_cast<QHBoxLayout *>(exports->layout());
-        QVERIFY(row);
-        QCOMPARE(row->count(), 3);
-        QVERIFY(row->itemAt(0)->spacerItem());
-        QCOMPARE(qobject_cast<QPushButton *>(row->itemAt(1)->widget())->text(), QStringLiteral("Excel CSV Çıktı"));
+    // Every register has the same export row: a stretch, then the buttons
+    // at the right end; the offers page adds its report.
+    auto *row = qobject_cast<QHBoxLayout *>(root->itemAt(4)->layout());
+    QVERIFY(row);
+    const bool offers = title == QStringLiteral("Teklifler");
+    QCOMPARE(row->count(), offers ? 3 : 2);
+    QVERIFY(row->itemAt(0)->spacerItem());
+    QCOMPARE(qobject_cast<QPushButton *>(row->itemAt(1)->widget())->text(), QStringLiteral("Excel CSV Çıktı"));
+    if (offers)
         QCOMPARE(qobject_cast<QPushButton *>(row->itemAt(2)->widget())->text(), QStringLiteral("PDF Rapor Taslağı"));
-    } else {
-        auto *csv = qobject_cast<QPushButton *>(exports->widget());
-        QVERIFY(csv);
-        QCOMPARE(csv->text(), QStringLiteral("Excel CSV Çıktı"));
-    }
 }
 
 void TestBusinessPages::shows_the_stored_records()

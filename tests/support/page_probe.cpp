@@ -3,15 +3,19 @@
 #include "window/main_window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <string_view>
 
@@ -88,6 +92,46 @@ void type_into(QWidget *page, const QStringList &assignments)
             qFatal("no input for %s", qPrintable(assignment.left(split)));
         edit->setText(assignment.mid(split + 1));
     }
+}
+
+bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt::Key key)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    if (!item)
+        return false;
+    table->setCurrentItem(item);
+    table->editItem(item);
+    QPointer<QLineEdit> editor;
+    for (QLineEdit *child : table->viewport()->findChildren<QLineEdit *>())
+        if (child->isVisible())
+            editor = child;
+    if (!editor)
+        return false;
+    editor->setText(text);
+    QTest::keyClick(editor, key);
+    // The view commits after the key press, and the page takes the edit up
+    // after the editor has closed.
+    const bool closed = QTest::qWaitFor([&] { return !editor || !editor->isVisible(); });
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return closed;
+}
+
+void select_rows(QTableWidget *table, const QList<int> &rows)
+{
+    table->clearSelection();
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QAction *menu_entry(QTableWidget *table, const QString &text)
+{
+    for (QAction *action : table->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
 }
 
 BoxRecorder::BoxRecorder(FileDialogs file_dialogs)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class Main;
+class QAction;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -36,6 +37,18 @@ QStringList headings(const QTableWidget *table);
 
 // Types each "field=text" entry into the input of that field.
 void type_into(QWidget *page, const QStringList &assignments);
+
+// Edits a cell the way a user does: opens its editor (as F2 or a double
+// click would), replaces the text and presses `key` (Return or Tab to keep
+// the edit, Escape to cancel), then lets the page take the edit up. The
+// table must be shown. False when the cell opens no editor.
+bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt::Key key = Qt::Key_Return);
+
+// Selects the whole rows, and only those, as a user does with the mouse.
+void select_rows(QTableWidget *table, const QList<int> &rows);
+
+// The action of the table's context menu with that text; null when none.
+QAction *menu_entry(QTableWidget *table, const QString &text);
 
 // Records and closes every message box that opens while it lives, so that a
 // box that should not appear is seen instead of blocking the test. File

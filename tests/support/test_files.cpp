@@ -74,6 +74,14 @@ std::optional<Json> json_of(const QByteArray &bytes)
     return parse_json(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
+Json fixture_json(const QByteArray &text)
+{
+    std::optional<Json> value = json_of(text);
+    if (!value)
+        qFatal("bad JSON in the test: %s", text.constData());
+    return std::move(*value);
+}
+
 QStringList keys_of(const Json &object)
 {
     QStringList keys;

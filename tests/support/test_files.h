@@ -38,4 +38,6 @@ QDateTime modification_time(const QString &path);
 
 // The parsed JSON of a text; a failed parse is a test failure at the caller.
 std::optional<Json> json_of(const QByteArray &bytes);
+// The JSON of a fixture written in the test itself, which must parse.
+Json fixture_json(const QByteArray &text);
 QStringList keys_of(const Json &object);

@@ -109,6 +109,7 @@ std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path)
         seen->filters = dialog->nameFilters();
         if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
             seen->proposed_name = edit->text();
+        seen->folder = dialog->directory().absolutePath();
         if (path.isEmpty()) {
             dialog->reject();
             return;

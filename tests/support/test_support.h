@@ -43,6 +43,7 @@ struct SeenDialog {
     QString caption;
     QStringList filters;
     QString proposed_name;
+    QString folder; // the folder it opened in
 };
 std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path);
 

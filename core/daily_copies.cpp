@@ -1,0 +1,98 @@
+#include "core/daily_copies.h"
+
+#include "core/file_error.h"
+#include "core/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString name_prefix = QStringLiteral("data-");
+const QString name_suffix = QStringLiteral(".json");
+const QString date_form = QStringLiteral("yyyy-MM-dd");
+
+struct Copy {
+    QDate day;
+    QString path;
+};
+
+// Only files named by the rule count: anything else the user keeps in the
+// folder is neither counted nor removed.
+std::vector<Copy> copies_in(const QString &folder)
+{
+    std::vector<Copy> copies;
+    const QDir dir(folder);
+    for (const QFileInfo &file : dir.entryInfoList({name_prefix + QStringLiteral("*") + name_suffix}, QDir::Files)) {
+        const QString name = file.fileName();
+        const QString day_text = name.mid(name_prefix.size(), name.size() - name_prefix.size() - name_suffix.size());
+        const QDate day = QDate::fromString(day_text, date_form);
+        if (day.isValid() && day.toString(date_form) == day_text)
+            copies.push_back({day, file.filePath()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) { return a.day > b.day; });
+    return copies;
+}
+
+void remove_beyond(const QString &folder, int kept)
+{
+    const std::vector<Copy> copies = copies_in(folder);
+    for (std::size_t i = static_cast<std::size_t>(std::max(kept, 0)); i < copies.size(); ++i) {
+        QFile old(copies[i].path);
+        if (!old.remove())
+            throw FileError(copies[i].path, old.errorString());
+    }
+}
+
+} // namespace
+
+QString daily_copy_folder(const QString &data_dir)
+{
+    return QDir(data_dir).filePath(QStringLiteral("yedekler"));
+}
+
+QString daily_copy_path(const QString &folder, const QDate &day)
+{
+    return QDir(folder).filePath(name_prefix + day.toString(date_form) + name_suffix);
+}
+
+bool make_daily_copy(const QString &data_file, const QString &folder, const QDate &day, int kept)
+{
+    const QString target = daily_copy_path(folder, day);
+    if (!QFileInfo::exists(data_file) || QFileInfo::exists(target))
+        return false;
+    const bool new_folder = !QFileInfo(folder).isDir();
+    make_folder(folder);
+    try {
+        copy_file_with_metadata(data_file, target);
+    } catch (const FileError &) {
+        if (new_folder)
+            QDir().rmdir(folder);
+        throw;
+    }
+    remove_beyond(folder, kept);
+    return true;
+}
+
+DailyCopies daily_copies_in(const QString &folder)
+{
+    const std::vector<Copy> copies = copies_in(folder);
+    DailyCopies found;
+    found.count = static_cast<int>(copies.size());
+    if (!copies.empty())
+        found.newest = copies.front().day;
+    return found;
+}
+
+QString daily_copies_line(const DailyCopies &copies)
+{
+    if (copies.count == 0)
+        return QStringLiteral("Otomatik yedek henüz yok.");
+    return QStringLiteral("Otomatik yedekler: %1 kopya, en yenisi %2")
+        .arg(copies.count)
+        .arg(copies.newest.toString(QStringLiteral("dd.MM.yyyy")));
+}

@@ -1,0 +1,421 @@
+#include "window/record_page.h"
+
+#include "core/display_text.h"
+#include "core/record_document.h"
+#include "core/record_history.h"
+#include "core/text_convert.h"
+#include "records/bill_total.h"
+#include "reports/export_row.h"
+#include "window/input_grid.h"
+#include "window/main_window.h"
+#include "window/record_search.h"
+#include "window/record_table.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QString field_text(const Json &record, const QString &field)
+{
+    const Json *value = record.find(to_utf8(field));
+    return value ? display_text(*value) : QString();
+}
+
+QString prefilled_text(const RecordPageSpec &spec, const QString &field)
+{
+    for (const auto &[name, text] : spec.prefilled)
+        if (name == field)
+            return text;
+    return {};
+}
+
+QStringList typed_fields(const RecordPageSpec &spec)
+{
+    QStringList fields = spec.fields;
+    if (spec.computed)
+        fields.removeAll(spec.computed->name);
+    return fields;
+}
+
+// The inner work of one register page over the window's data document.
+class RecordPage : public QObject {
+public:
+    RecordPage(Main &main, const RecordPageSpec &spec, QList<QLineEdit *> inputs, QTableWidget *table,
+               QLabel *grand_total, QObject *parent)
+        : QObject(parent), main_(main), spec_(spec), typed_(typed_fields(spec)), inputs_(std::move(inputs)),
+          table_(table), grand_total_(grand_total), search_(table)
+    {
+    }
+
+    void add_actions(QWidget *page);
+
+    void refresh();
+    void add();
+    void search_for(const QString &text);
+    bool editable(int column) const;
+    // Takes up an edit that the editor of a cell closed with: checked,
+    // stored and saved, or refused with the cell left as it was.
+    void take_edit(int row, int column, const QString &text);
+    void delete_selected();
+    void undo();
+    void redo();
+
+private:
+    Json *collection() { return main_.d.find(spec_.key); }
+    std::vector<std::size_t> selected_positions() const;
+    bool ask_to_delete(std::size_t count);
+    // Makes `change`, saves, and keeps it for undo; a failed save takes it
+    // back, so the document stays as the file has it.
+    bool make_and_save(CollectionChange change);
+    // Undo or redo: `forth` on the collection, saved, or taken back with
+    // `back` when the save fails; `taken` moves the history on.
+    using Step = bool (CollectionChange::*)(Json &) const;
+    void take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
+    void show_grand_total();
+    void update_actions();
+
+    Main &main_;
+    const RecordPageSpec spec_;
+    const QStringList typed_;
+    const QList<QLineEdit *> inputs_;
+    QTableWidget *const table_;
+    QLabel *const grand_total_;
+    RowSearch search_;
+    ChangeHistory history_;
+    std::vector<std::size_t> positions_; // of the table's rows in the collection
+    QAction *delete_action_ = nullptr;
+    QAction *undo_action_ = nullptr;
+    QAction *redo_action_ = nullptr;
+};
+
+// Hands a finished edit to the page instead of the cell: the page decides
+// whether it is kept, and the cell shows it once it is stored. The page
+// takes it up after the editor has closed, so that its message boxes never
+// open over an editor that is still committing, and not at all when the
+// page is gone first (an editor still open as the window closes).
+class CellEditDelegate : public QStyledItemDelegate {
+public:
+    CellEditDelegate(RecordPage *page, QObject *parent) : QStyledItemDelegate(parent), page_(page) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (!page_->editable(index.column()))
+            return nullptr;
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // The inputs' padding would hide the text in a row's height.
+        if (editor)
+            editor->setStyleSheet(QStringLiteral("padding:0 4px;border-radius:4px;border:1px solid #f97316"));
+        return editor;
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        const auto *input = qobject_cast<QLineEdit *>(editor);
+        if (!input)
+            return;
+        QMetaObject::invokeMethod(
+            page_, [page = page_, row = index.row(), column = index.column(), text = input->text()] {
+                page->take_edit(row, column, text);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    RecordPage *page_;
+};
+
+QAction *separator(QObject *parent)
+{
+    auto *action = new QAction(parent);
+    action->setSeparator(true);
+    return action;
+}
+
+void RecordPage::add_actions(QWidget *page)
+{
+    delete_action_ = new QAction(QStringLiteral("Seçili Kayıtları Sil"), this);
+    delete_action_->setShortcut(QKeySequence(Qt::Key_Delete));
+    delete_action_->setShortcutContext(Qt::WidgetShortcut);
+    connect(delete_action_, &QAction::triggered, this, &RecordPage::delete_selected);
+
+    // Anywhere on the page, unless an input takes the keys for its own text.
+    undo_action_ = new QAction(QStringLiteral("Geri Al"), this);
+    undo_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo_action_, &QAction::triggered, this, &RecordPage::undo);
+
+    redo_action_ = new QAction(QStringLiteral("Yinele"), this);
+    redo_action_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(redo_action_, &QAction::triggered, this, &RecordPage::redo);
+
+    table_->addActions({delete_action_, separator(this), undo_action_, redo_action_});
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    page->addActions({undo_action_, redo_action_});
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordPage::update_actions);
+    update_actions();
+}
+
+void RecordPage::refresh()
+{
+    const Json *records = collection();
+    positions_ = record_positions(records);
+    fill_table(table_, records, spec_.fields);
+    search_.table_refilled();
+    show_grand_total();
+    update_actions();
+}
+
+void RecordPage::add()
+{
+    Json::Object record = record_from_inputs(typed_, inputs_);
+    if (!spec_.required_warning.isEmpty() && inputs_.front()->text().isEmpty()) {
+        QMessageBox::warning(&main_, QStringLiteral("Eksik"), spec_.required_warning);
+        return;
+    }
+    if (spec_.computed) {
+        const std::optional<Json> value = spec_.computed->compute(Json(record));
+        if (!value) {
+            QMessageBox::critical(&main_, spec_.computed->refusal_title, spec_.computed->refusal_text);
+            return;
+        }
+        record.emplace_back(to_utf8(spec_.computed->name), *value);
+    }
+    Json *records = collection_for_append(main_.d, spec_.key);
+    if (!records) {
+        QMessageBox::warning(&main_, QStringLiteral("Kaydedilmedi"),
+                             QStringLiteral("Veri dosyasındaki \"%1\" bölümü bir liste değil; kayıt eklenemedi.")
+                                 .arg(QString::fromStdString(spec_.key)));
+        return;
+    }
+    CollectionChange change = CollectionChange::added(records->size(), Json(std::move(record)));
+    change.apply(*records);
+    history_.made(std::move(change));
+    // A failed write was reported; the record stays in memory for the next
+    // save that succeeds, and the table keeps its rows until then.
+    if (main_.save_document())
+        refresh();
+    else
+        update_actions();
+}
+
+void RecordPage::search_for(const QString &text)
+{
+    search_.show_matching(text);
+    show_grand_total();
+}
+
+bool RecordPage::editable(int column) const
+{
+    return column >= 0 && column < spec_.fields.size()
+        && !(spec_.computed && spec_.fields[column] == spec_.computed->name);
+}
+
+void RecordPage::take_edit(int row, int column, const QString &text)
+{
+    Json *records = collection();
+    if (row < 0 || static_cast<std::size_t>(row) >= positions_.size() || !records || !records->is_array()
+        || !editable(column))
+        return;
+    const std::size_t position = positions_[static_cast<std::size_t>(row)];
+    if (position >= records->items().size())
+        return;
+    const Json &record = records->items()[position];
+    const QString &field = spec_.fields[column];
+    if (text == field_text(record, field))
+        return;
+    if (column == 0 && !spec_.required_warning.isEmpty() && text.isEmpty()) {
+        QMessageBox::warning(&main_, QStringLiteral("Eksik"), spec_.required_warning);
+        return;
+    }
+
+    Json changed = record;
+    changed.set(to_utf8(field), to_json(text));
+    if (spec_.computed && spec_.computed->sources.contains(field)) {
+        const std::optional<Json> value = spec_.computed->compute(changed);
+        if (!value) {
+            QMessageBox::critical(&main_, spec_.computed->refusal_title, spec_.computed->refusal_text);
+            return;
+        }
+        changed.set(to_utf8(spec_.computed->name), *value);
+    }
+    if (make_and_save(CollectionChange::replaced(position, record, std::move(changed))))
+        refresh();
+}
+
+std::vector<std::size_t> RecordPage::selected_positions() const
+{
+    std::vector<bool> marked(positions_.size(), false);
+    for (const QItemSelectionRange &range : table_->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (row >= 0 && static_cast<std::size_t>(row) < marked.size() && !table_->isRowHidden(row))
+                marked[static_cast<std::size_t>(row)] = true;
+    std::vector<std::size_t> positions;
+    for (std::size_t row = 0; row < marked.size(); ++row)
+        if (marked[row])
+            positions.push_back(positions_[row]);
+    return positions;
+}
+
+bool RecordPage::ask_to_delete(std::size_t count)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kayıt Sil"),
+                    QStringLiteral("%1 kayıt silinecek. Emin misiniz?").arg(count), QMessageBox::NoButton, &main_);
+    QPushButton *remove = box.addButton(QStringLiteral("Sil"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Vazgeç"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+void RecordPage::delete_selected()
+{
+    const std::vector<std::size_t> positions = selected_positions();
+    const Json *records = collection();
+    if (positions.empty() || !records || positions.back() >= records->items().size())
+        return;
+    if (!ask_to_delete(positions.size()))
+        return;
+    if (make_and_save(CollectionChange::removed(*records, positions))) {
+        table_->clearSelection();
+        refresh();
+    }
+}
+
+bool RecordPage::make_and_save(CollectionChange change)
+{
+    Json *records = collection();
+    if (!records || !change.apply(*records))
+        return false;
+    if (!main_.save_document()) {
+        change.revert(*records);
+        return false;
+    }
+    history_.made(std::move(change));
+    return true;
+}
+
+void RecordPage::undo()
+{
+    take_step(history_.next_undo(), &CollectionChange::revert, &CollectionChange::apply, &ChangeHistory::undone);
+}
+
+void RecordPage::redo()
+{
+    take_step(history_.next_redo(), &CollectionChange::apply, &CollectionChange::revert, &ChangeHistory::redone);
+}
+
+void RecordPage::take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)())
+{
+    Json *records = collection();
+    if (!change || !records || !(change->*forth)(*records))
+        return;
+    if (!main_.save_document()) {
+        (change->*back)(*records);
+        return;
+    }
+    (history_.*taken)();
+    refresh();
+}
+
+void RecordPage::show_grand_total()
+{
+    if (!grand_total_)
+        return;
+    const Json *records = collection();
+    std::optional<BillSum> shown;
+    if (search_.hides_rows() && records) {
+        std::vector<std::size_t> shown_positions;
+        for (std::size_t row = 0; row < positions_.size(); ++row)
+            if (search_.row_shown(static_cast<int>(row)))
+                shown_positions.push_back(positions_[row]);
+        shown = bill_sum(*records, shown_positions);
+    }
+    grand_total_->setText(grand_total_text(bill_sum(records), shown));
+}
+
+void RecordPage::update_actions()
+{
+    if (!delete_action_)
+        return;
+    delete_action_->setEnabled(table_->selectionModel()->hasSelection());
+    undo_action_->setEnabled(history_.next_undo() != nullptr);
+    redo_action_->setEnabled(history_.next_redo() != nullptr);
+}
+
+QLineEdit *make_search_box()
+{
+    auto *search = new QLineEdit;
+    search->setObjectName(QStringLiteral("search"));
+    search->setPlaceholderText(QStringLiteral("Ara…"));
+    search->setClearButtonEnabled(true);
+    return search;
+}
+
+QLabel *make_grand_total_label()
+{
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("grandTotal"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setStyleSheet(QStringLiteral("font-size:16px;font-weight:800;color:white"));
+    return label;
+}
+
+} // namespace
+
+RecordPageParts build_record_page(Main &main, const RecordPageSpec &spec)
+{
+    RecordPageParts parts;
+    std::tie(parts.page, parts.layout) = main.base(spec.title, spec.sub);
+
+    const QStringList typed = typed_fields(spec);
+    const int columns = spec.grid_columns;
+    const InputGrid input = make_input_grid();
+    QList<QLineEdit *> inputs;
+    for (int i = 0; i < typed.size(); ++i) {
+        QLineEdit *edit = make_input(typed[i]);
+        edit->setText(prefilled_text(spec, typed[i]));
+        input.grid->addWidget(edit, i / columns, i % columns);
+        inputs.append(edit);
+    }
+    auto *button = new QPushButton(spec.button);
+    input.grid->addWidget(button, static_cast<int>(typed.size()) / columns, columns - 1);
+    submit_on_enter(inputs, button);
+    parts.layout->addWidget(input.frame);
+
+    QLineEdit *search = make_search_box();
+    parts.layout->addWidget(search);
+    parts.table = main.table(spec.fields);
+    parts.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                 | QAbstractItemView::AnyKeyPressed);
+    parts.layout->addWidget(parts.table);
+    if (spec.grand_total) {
+        parts.grand_total = make_grand_total_label();
+        parts.layout->addWidget(parts.grand_total);
+    }
+    parts.exports = add_export_row(parts.layout, &main, parts.table, spec.csv_name);
+
+    auto *page = new RecordPage(main, spec, inputs, parts.table, parts.grand_total, parts.page);
+    parts.table->setItemDelegate(new CellEditDelegate(page, parts.table));
+    page->add_actions(parts.page);
+    QObject::connect(button, &QPushButton::clicked, page, &RecordPage::add);
+    QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
+    page->refresh();
+    return parts;
+}
