@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include "core/byte_words.h"
 #include "core/plain_numeral.h"
 
 #include <charconv>
@@ -71,7 +72,6 @@ std::string fixed_notation(const Scientific &parts)
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view strip_blanks(std::string_view text)
 {

@@ -1,5 +1,5 @@
 #include "core/file_error.h"
-#include "core/plain_numeral.h"
+#include "dxf/coordinate.h"
 #include "dxf/dxf_reader.h"
 #include "core/numbers.h"
 #include "tests/dxf/reference_take_off.h"
@@ -87,6 +87,14 @@ const Entries first_example_entries = {
     {"Doseme", 14.0, 12.0, 0},
     {"Kapi", 0.0, 0.0, 1},
 };
+
+// The take-off cut into about `pieces` pieces, whatever the drawing's size.
+LayerTotals in_pieces(std::string_view bytes, std::size_t pieces)
+{
+    TakeOffOptions options;
+    options.pieces = pieces;
+    return dxf_measure(bytes, options);
+}
 
 bool same_double(double a, double b)
 {
@@ -513,7 +521,7 @@ void TestDxfReader::same_when_measured_in_pieces()
         const std::string input = i % 2 ? random_drawing(random) : random_soup(random);
         const Entries expected = reference_take_off(input);
         const auto pieces = static_cast<std::size_t>(2 + random() % 40);
-        const Entries actual = entries_of(dxf_measure_in_pieces(input, pieces));
+        const Entries actual = entries_of(in_pieces(input, pieces));
         if (!same_entries(actual, expected))
             QFAIL(qPrintable(QStringLiteral("input %1 in %2 pieces: got %3, expected %4")
                                  .arg(i)
@@ -525,7 +533,7 @@ void TestDxfReader::same_when_measured_in_pieces()
         drawing += random_drawing(random);
     const Entries expected = reference_take_off(drawing);
     for (std::size_t pieces : {2, 3, 7, 16, 64})
-        COMPARE_ENTRIES(entries_of(dxf_measure_in_pieces(drawing, pieces)), expected, 0.0);
+        COMPARE_ENTRIES(entries_of(in_pieces(drawing, pieces)), expected, 0.0);
 }
 
 void TestDxfReader::same_as_reference_at_every_block_offset_data()
@@ -570,12 +578,12 @@ void TestDxfReader::same_as_reference_at_every_block_offset()
         if (!same_entries(actual, expected))
             QFAIL(qPrintable(QStringLiteral("shift %1: got %2, expected %3").arg(shift).arg(describe(actual), describe(expected))));
         const auto pieces = static_cast<std::size_t>(2 + shift % 6);
-        const Entries in_pieces = entries_of(dxf_measure_in_pieces(input, pieces));
-        if (!same_entries(in_pieces, expected))
+        const Entries cut = entries_of(in_pieces(input, pieces));
+        if (!same_entries(cut, expected))
             QFAIL(qPrintable(QStringLiteral("shift %1 in %2 pieces: got %3, expected %4")
                                  .arg(shift)
                                  .arg(pieces)
-                                 .arg(describe(in_pieces), describe(expected))));
+                                 .arg(describe(cut), describe(expected))));
     }
 }
 
