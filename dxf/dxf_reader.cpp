@@ -5,8 +5,6 @@
 #include "dxf/parallel_take_off.h"
 #include "dxf/take_off_sink.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <new>
 
@@ -14,28 +12,9 @@ namespace {
 
 using namespace dxf;
 
-// A buffer's text is shared out among the threads in pieces of this size,
-// which fill the buffer; smaller texts give fewer pieces.
-constexpr std::size_t PIECE_BYTES = std::size_t{2} << 20;
-// Held in memory, a text pays for its threads from a few megabytes on.
-constexpr std::size_t MEMORY_PIECE_BYTES = std::size_t{8} << 20;
-constexpr std::size_t MOST_PIECES = 16;
-
-// The processors this process may run on, not all that the machine has.
-std::size_t processors()
-{
-    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())), 1, MOST_PIECES);
-}
-
 LayerTotals take_off(ByteReader &reader, const TakeOffOptions &options)
 {
-    const std::size_t pieces = options.pieces > 0 ? options.pieces : processors();
-    ThreadTeam team(std::min(pieces, processors()));
-    const std::size_t capacity = options.buffer_bytes > 0 ? options.buffer_bytes : pieces * PIECE_BYTES;
-    BlockSource source(reader, capacity, team);
-    const std::size_t piece_bytes = options.pieces > 0 ? 1 : PIECE_BYTES / 2;
-    ParallelTakeOff<TakeOffSink, BlockSource> take_off(team, pieces, piece_bytes);
-    return take_off.run(source).take_totals();
+    return dxf::take_off<TakeOffSink>(reader, options).take_totals();
 }
 
 } // namespace
@@ -52,11 +31,7 @@ LayerTotals dxf_read(const QString &path, const TakeOffOptions &options)
 
 LayerTotals dxf_measure(std::string_view bytes)
 {
-    const std::size_t pieces = std::min(processors(), bytes.size() / MEMORY_PIECE_BYTES);
-    ThreadTeam team(pieces);
-    WholeBytes source(bytes);
-    ParallelTakeOff<TakeOffSink, WholeBytes> take_off(team, pieces, MEMORY_PIECE_BYTES);
-    return take_off.run(source).take_totals();
+    return take_off_in_place<TakeOffSink>(bytes).take_totals();
 }
 
 LayerTotals dxf_measure(std::string_view bytes, const TakeOffOptions &options)

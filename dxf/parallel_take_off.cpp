@@ -1,5 +1,8 @@
 #include "dxf/parallel_take_off.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <system_error>
 
 namespace dxf {
@@ -28,6 +31,11 @@ ThreadTeam::~ThreadTeam()
 
 void ThreadTeam::run(std::size_t count, const std::function<void(std::size_t)> &work)
 {
+    if (count == 1 || threads_.empty()) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         work_ = &work;
@@ -84,6 +92,11 @@ void ThreadTeam::take_work()
                 failure_ = std::current_exception();
         }
     }
+}
+
+std::size_t processors()
+{
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())), 1, MOST_PIECES);
 }
 
 std::vector<std::size_t> piece_starts(std::string_view text, std::size_t pieces)

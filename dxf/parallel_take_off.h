@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dxf/block_source.h"
+#include "dxf/dxf_reader.h"
 #include "dxf/line_scanner.h"
 #include "dxf/pair_interpreter.h"
 
@@ -72,7 +73,7 @@ std::vector<std::size_t> piece_starts(std::string_view text, std::size_t pieces)
 // How a piece of the text went, for the merge.
 template <class Sink>
 struct PieceResult {
-    std::string first_value;          // its first line, the value of a pair begun before
+    std::optional<std::string> first_value; // its first line, the value of a pair begun before
     std::optional<Code> dangling;     // a code line at its end without its value
     std::vector<KeptPair> kept;       // the pairs before its first code-0 pair
     bool prefix_ended = false;        // it holds a code-0 pair
@@ -161,8 +162,8 @@ private:
     void merge(PieceResult<Sink> &piece, bool starts_with_value)
     {
         // The pair whose code ends the text before and whose value opens this piece.
-        if (starts_with_value && head_.pending_code)
-            head_.read_pair(*head_.pending_code, piece.first_value);
+        if (starts_with_value && head_.pending_code && piece.first_value)
+            head_.read_pair(*head_.pending_code, *piece.first_value);
         head_.pending_code.reset();
         for (const KeptPair &pair : piece.kept)
             head_.read_pair(pair.code, pair.value);
@@ -180,5 +181,38 @@ private:
     Sink sink_;
     PairInterpreter<Sink> head_;
 };
+
+// The processors this process may run on (not all that the machine has),
+// at most MOST_PIECES.
+std::size_t processors();
+
+inline constexpr std::size_t MOST_PIECES = 16;
+// A buffer's text is shared out among the threads in pieces of this size,
+// which fill the buffer; smaller texts give fewer pieces.
+inline constexpr std::size_t PIECE_BYTES = std::size_t{2} << 20;
+// Held in memory, a text pays for its threads from a few megabytes on.
+inline constexpr std::size_t MEMORY_PIECE_BYTES = std::size_t{8} << 20;
+
+// The take-off of the reader's bytes into a sink.
+template <class Sink>
+Sink take_off(ByteReader &reader, const TakeOffOptions &options)
+{
+    const std::size_t pieces = options.pieces > 0 ? options.pieces : processors();
+    ThreadTeam team(std::min(pieces, processors()));
+    const std::size_t capacity = options.buffer_bytes > 0 ? options.buffer_bytes : pieces * PIECE_BYTES;
+    BlockSource source(reader, capacity, team);
+    const std::size_t piece_bytes = options.pieces > 0 ? 1 : PIECE_BYTES / 2;
+    return ParallelTakeOff<Sink, BlockSource>(team, pieces, piece_bytes).run(source);
+}
+
+// The take-off of bytes held in memory, read in place, into a sink.
+template <class Sink>
+Sink take_off_in_place(std::string_view bytes)
+{
+    const std::size_t pieces = std::min(processors(), bytes.size() / MEMORY_PIECE_BYTES);
+    ThreadTeam team(pieces);
+    WholeBytes source(bytes);
+    return ParallelTakeOff<Sink, WholeBytes>(team, pieces, MEMORY_PIECE_BYTES).run(source);
+}
 
 } // namespace dxf

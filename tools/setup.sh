@@ -13,9 +13,10 @@ fonts-noto-color-emoji fonts-dejavu-core ca-certificates"
 
 # Testing, on top: the test feed's certificates (openssl), the sanitizer and
 # fuzzing stages (clang, its runtime, llvm), the benchmarks, the package test
-# (dpkg-dev, file, desktop-file-utils, xdotool, imagemagick, python3).
+# (dpkg-dev, file, desktop-file-utils, xdotool, imagemagick, python3), the
+# syntax check of the Windows-only sources (the MinGW-w64 compiler).
 test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev python3 dpkg-dev file
-xdotool imagemagick desktop-file-utils"
+xdotool imagemagick desktop-file-utils g++-mingw-w64-x86-64-posix"
 
 case "${1:-}" in
     run) packages="$run_packages" ;;
