@@ -123,8 +123,8 @@ QString changed_while_read()
     return QStringLiteral("Dosya okunurken değişti.");
 }
 
-BlockSource::BlockSource(ByteReader &reader, std::size_t capacity, ThreadTeam &team)
-    : reader_(reader), team_(team), capacity_(std::max<std::size_t>(capacity, 1))
+BlockSource::BlockSource(ByteReader &reader, std::size_t capacity, ThreadTeam &team, std::uint64_t from)
+    : reader_(reader), team_(team), capacity_(std::max<std::size_t>(capacity, 1)), offset_(from)
 {
     // No bigger than the bytes there are to read.
     capacity_ = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, std::max<std::uint64_t>(reader.size(), 1)));

@@ -60,7 +60,8 @@ struct Window {
 // for its reader to take a single line.
 class BlockSource {
 public:
-    BlockSource(ByteReader &reader, std::size_t capacity, ThreadTeam &team);
+    // From the byte at `from` on.
+    BlockSource(ByteReader &reader, std::size_t capacity, ThreadTeam &team, std::uint64_t from = 0);
 
     // The first window.
     Window first();

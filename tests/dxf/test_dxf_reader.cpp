@@ -919,6 +919,14 @@ void TestDxfReader::read_through_small_buffers()
         options.pieces = pieces;
         COMPARE_ENTRIES(entries_of(dxf_read(path, options)), expected, 0.0);
     }
+    // Lines far longer than the buffer and than the pieces' look past their
+    // ends: the buffer grows, the pieces give way to one buffer.
+    const std::string long_lines = input.substr(0, 5000) + join({
+        entity("INSERT", {{"8", std::string(20000, 'K')}}),
+        entity("LINE", {{"8", "Uzun"}, {"10", std::string(9000, ' ') + "1"}, {"20", "2"}, {"11", "4"}, {"21", "6"}}),
+    }) + input.substr(0, 7000);
+    for (std::size_t pieces : {1, 2, 4})
+        COMPARE_ENTRIES(entries_of(through_buffer(long_lines, 300, pieces)), reference_take_off(long_lines), 0.0);
 }
 
 void TestDxfReader::changed_file_data()
