@@ -440,7 +440,7 @@ std::size_t processors();
 inline constexpr std::size_t MOST_PIECES = 16;
 // A buffer's text is shared out among the threads in pieces of this size,
 // which fill the buffer; smaller texts give fewer pieces.
-inline constexpr std::size_t PIECE_BYTES = std::size_t{2} << 20;
+inline constexpr std::size_t PIECE_BYTES = std::size_t{256} << 10;
 // Held in memory, a text pays for its threads from a few megabytes on.
 inline constexpr std::size_t MEMORY_PIECE_BYTES = std::size_t{8} << 20;
 
