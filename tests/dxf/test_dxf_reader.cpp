@@ -5,6 +5,7 @@
 #include "dxf/dxf_reader.h"
 #include "dxf/parallel_take_off.h"
 #include "tests/dxf/reference_take_off.h"
+#include "tests/support/test_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -908,10 +909,7 @@ void TestDxfReader::read_through_small_buffers()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("çizim.dxf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(input.data(), static_cast<qint64>(input.size()));
-    file.close();
+    write_bytes(path, QByteArray::fromStdString(input));
     COMPARE_ENTRIES(entries_of(dxf_read(path)), expected, 0.0);
     for (const auto &[buffer, pieces] : {std::pair<std::size_t, std::size_t>{4096, 1}, {4096, 3}, {100000, 4}, {777, 2}}) {
         TakeOffOptions options;
@@ -953,11 +951,7 @@ void TestDxfReader::changed_file()
     std::string input;
     while (input.size() < 20000)
         input += first_example;
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(input.data(), static_cast<qint64>(input.size()));
-    }
+    write_bytes(path, QByteArray::fromStdString(input));
     int reads = 0;
     TakeOffOptions options;
     options.buffer_bytes = 4096;
@@ -972,8 +966,7 @@ void TestDxfReader::changed_file()
             QVERIFY(file.open(QIODevice::Append));
             file.write("0\nINSERT\n8\nKapi\n");
         } else {
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            set_modification_time(path, QDateTime::currentDateTime().addSecs(-3600));
         }
     };
     try {
