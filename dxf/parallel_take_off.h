@@ -167,9 +167,10 @@ public:
                 head.read_text(text, window.readable);
             else
                 read_in_pieces(text, window.readable, starts, team);
+            // The bytes go with the next window or with the source.
+            head.keep_layer_name();
             if (window.last)
                 break;
-            head.keep_layer_name();
             window = source.next(end);
         }
     }
