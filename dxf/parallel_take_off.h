@@ -354,6 +354,7 @@ private:
         const std::lock_guard lock(mutex_);
         slots_[k].too_long = slots_[k].counted = slots_[k].measured = true;
         slots_[k].start = start;
+        advance_parities();
         stopping_ = true; // the pieces after it are not needed
         changed_.notify_all();
     }
@@ -369,7 +370,9 @@ private:
         slots_[k].counted = true;
         advance_parities();
         changed_.notify_all();
-        changed_.wait(lock, [&] { return parity_known_ > k || stopping_; });
+        // Not on stopping_ alone: after a line too long, the pieces before
+        // it are still merged and need their parities.
+        changed_.wait(lock, [&] { return parity_known_ > k || failure_; });
         return slots_[k].starts_with_value;
     }
 
