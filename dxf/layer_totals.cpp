@@ -8,11 +8,9 @@ const LayerEntry *LayerTotals::find(std::string_view name) const
 
 std::size_t LayerTotals::entry_index(std::string_view name)
 {
-    const auto found = index_.find(name);
-    if (found != index_.end())
-        return found->second;
-    const std::size_t index = entries_.size();
-    entries_.push_back(LayerEntry{std::string(name)});
-    index_.emplace(std::string(name), index);
-    return index;
+    // One look-up whether the name is new or not.
+    const auto [found, added] = index_.try_emplace(std::string(name), entries_.size());
+    if (added)
+        entries_.push_back(LayerEntry{std::string(name)});
+    return found->second;
 }

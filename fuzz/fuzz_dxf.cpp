@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     TakeOffOptions options;
     options.buffer_bytes = size >= 1 ? 1 + data[size - 1] % 128 : 1;
-    options.pieces = size >= 2 ? 1 + data[size - 2] % 4 : 1;
+    // One input in four in pieces (on threads, which cost far more time).
+    const unsigned pieces_byte = size >= 2 ? data[size - 2] : 0;
+    options.pieces = pieces_byte % 4 == 3 ? 2 + pieces_byte / 4 % 3 : 1;
     FUZZ_CHECK(same_as_reference(dxf_measure(input, options), reference),
                "through a small buffer, in pieces: the reference's totals");
 
