@@ -201,7 +201,7 @@ public:
     PipelinedTakeOff(ByteReader &reader, std::size_t threads, std::size_t piece_bytes)
         : reader_(reader), threads_(std::max<std::size_t>(threads, 1)),
           piece_bytes_(std::max<std::size_t>(piece_bytes, 1)),
-          lookahead_(std::max<std::size_t>(piece_bytes_ / 4, 64)),
+          lookahead_(std::clamp<std::size_t>(piece_bytes_ / 4, 64, std::size_t{64} << 10)),
           pieces_((reader.size() + piece_bytes_ - 1) / piece_bytes_), slots_(pieces_)
     {
     }
@@ -289,7 +289,7 @@ private:
     std::optional<std::size_t> take_piece()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_ || next_ < merged_ + 2 * threads_; });
+        changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_ || next_ < merged_ + threads_; });
         if (stopping_ || next_ >= pieces_)
             return std::nullopt;
         return next_++;
@@ -444,7 +444,7 @@ std::size_t processors();
 inline constexpr std::size_t MOST_PIECES = 16;
 // A buffer's text is shared out among the threads in pieces of this size,
 // which fill the buffer; smaller texts give fewer pieces.
-inline constexpr std::size_t PIECE_BYTES = std::size_t{256} << 10;
+inline constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
 // Held in memory, a text pays for its threads from a few megabytes on.
 inline constexpr std::size_t MEMORY_PIECE_BYTES = std::size_t{8} << 20;
 

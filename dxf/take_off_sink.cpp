@@ -3,25 +3,32 @@
 TakeOffSink TakeOffSink::for_piece()
 {
     TakeOffSink sink;
-    sink.keeps_sums_ = true;
+    sink.piece_ = std::make_unique<PieceLayers>();
     return sink;
 }
 
 void TakeOffSink::merge(TakeOffSink &&later)
 {
+    if (!later.piece_)
+        return; // a sink of the text's start is never merged into another
     // The later piece's layers, given their entries in the order it met them.
     std::vector<std::size_t> entry_of;
-    entry_of.reserve(later.totals_.size());
-    for (const LayerEntry &entry : later.totals_.entries()) {
-        const std::size_t index = totals_.entry_index(entry.name);
-        totals_.at(index).adet += entry.adet;
-        entry_of.push_back(index);
+    entry_of.reserve(later.piece_->names.size());
+    for (std::size_t i = 0; i < later.piece_->names.size(); ++i) {
+        if (piece_) {
+            entry_of.push_back(piece_->number_of(later.piece_->names[i]));
+            piece_->counts[entry_of.back()] += later.piece_->counts[i];
+        } else {
+            entry_of.push_back(totals_.entry_index(later.piece_->names[i]));
+            totals_.at(entry_of.back()).adet += later.piece_->counts[i];
+        }
     }
     for (const Kept &kept : later.kept_) {
-        LayerEntry &entry = totals_.at(entry_of[kept.layer]);
-        if (keeps_sums_) {
-            kept_.push_back({static_cast<std::uint32_t>(entry_of[kept.layer]), kept.length, kept.area});
+        const std::size_t index = entry_of[kept.layer];
+        if (piece_) {
+            kept_.push_back({static_cast<std::uint32_t>(index), kept.length, kept.area});
         } else {
+            LayerEntry &entry = totals_.at(index);
             entry.uzunluk += kept.length;
             entry.alan += kept.area;
         }

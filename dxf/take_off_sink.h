@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -138,10 +140,11 @@ private:
 // Adds up the layer totals. The sink of the text's start adds each
 // contribution to its layer's entry at once. A sink for a later piece
 // cannot: the sums of the pieces before it come first, and double addition
-// is not associative. It adds up the counts, which are whole numbers, and
-// keeps the lengths and areas for merge() to add in file order; zeros are
-// not kept, since every total is +0.0 or more (or not a number) and adding
-// +0.0 to it changes no bit.
+// is not associative. It numbers the piece's layers in the order it meets
+// them, adds up their counts, which are whole numbers, and keeps the lengths
+// and areas for merge() to add in file order; zeros are not kept, since
+// every total is +0.0 or more (or not a number) and adding +0.0 to it
+// changes no bit.
 class TakeOffSink {
 public:
     static constexpr bool wants_geometry = false;
@@ -160,27 +163,50 @@ public:
 
 private:
     struct Kept {
-        std::uint32_t layer = 0; // index into totals_
+        std::uint32_t layer = 0; // the layer's number in the piece
         double length = 0.0;
         double area = 0.0;
     };
 
+    // A piece's layers, numbered in the order it meets them; smaller than
+    // LayerTotals, for the pieces waiting to be merged.
+    struct PieceLayers {
+        std::deque<std::string> names; // a deque keeps the names in place for the views
+        std::vector<std::int64_t> counts;
+        std::unordered_map<std::string_view, std::uint32_t, NameHash> numbers;
+
+        std::size_t number_of(std::string_view name)
+        {
+            const auto found = numbers.find(name);
+            if (found != numbers.end())
+                return found->second;
+            const auto number = static_cast<std::uint32_t>(names.size());
+            numbers.emplace(names.emplace_back(name), number);
+            counts.push_back(0);
+            return number;
+        }
+    };
+
     void add(std::string_view layer, const Contribution &c)
     {
-        const std::size_t index =
-            cache_.number_of(layer, [this](std::string_view name) { return totals_.entry_index(name); });
-        LayerEntry &entry = totals_.at(index);
-        entry.adet += c.count;
-        if (!keeps_sums_) {
+        if (!piece_) {
+            const std::size_t index =
+                cache_.number_of(layer, [this](std::string_view name) { return totals_.entry_index(name); });
+            LayerEntry &entry = totals_.at(index);
+            entry.adet += c.count;
             entry.uzunluk += c.length;
             entry.alan += c.area;
-        } else if (c.length != 0.0 || c.area != 0.0) {
-            kept_.push_back({static_cast<std::uint32_t>(index), c.length, c.area});
+            return;
         }
+        const std::size_t number =
+            cache_.number_of(layer, [this](std::string_view name) { return piece_->number_of(name); });
+        piece_->counts[number] += c.count;
+        if (c.length != 0.0 || c.area != 0.0)
+            kept_.push_back({static_cast<std::uint32_t>(number), c.length, c.area});
     }
 
-    LayerTotals totals_;
+    LayerTotals totals_;                 // the text's start: the totals
+    std::unique_ptr<PieceLayers> piece_; // a later piece: its layers
     NameCache cache_;
-    bool keeps_sums_ = false; // a later piece: the sums are kept, not added
     std::vector<Kept> kept_;
 };
