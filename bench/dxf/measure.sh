@@ -6,15 +6,16 @@
 #   - the peak resident memory of each run of tarvelo-dxf;
 #   - the take-off in memory on one thread (bench_dxf_reader).
 # Drawings (made once, kept in BUILD_DIR/bench/dxf/drawings): the generated
-# AutoCAD-style drawing of 200 MB and of 1 GB, 400 MB of bare 0/LINE pairs,
-# and one INSERT on each of 1,000,000 layers (about 26 MB).
+# AutoCAD-style drawing of 200 MiB and of 1 GiB, 400 MiB of bare 0/LINE pairs,
+# one INSERT on each of 1,000,000 layers (about 26 MB), and 400 times one
+# INSERT on each of 10,000 layers (112 MB: every piece meets every layer).
 #
 #   bench/dxf/measure.sh BUILD_DIR [BASELINE_BUILD_DIR]
 #
 # BUILD_DIR is a Release build configured with -DTARVELO_BUILD_BENCH=ON; a
 # baseline build (an older version, say) is measured beside it. RUNS sets the
 # number of runs of each command (default 7); DRAWINGS a subset of the names
-# "200M 1G lines layers".
+# "200M 1G lines layers layers10k".
 set -eu
 build="$(cd "$1" && pwd)"
 baseline="${2:+$(cd "$2" && pwd)}"
@@ -28,6 +29,10 @@ make_drawing="$build/bench/dxf/make_dxf_drawing"
 [ -f "$drawings/1G.dxf" ] || "$make_drawing" 1G "$drawings/1G.dxf"
 [ -f "$drawings/lines.dxf" ] || "$make_drawing" --lines 400M "$drawings/lines.dxf"
 [ -f "$drawings/layers.dxf" ] || "$make_drawing" --layers 1000000 "$drawings/layers.dxf"
+if [ ! -f "$drawings/layers10k.dxf" ]; then
+    "$make_drawing" --layers 10000 "$drawings/layers10k-once.dxf"
+    for _ in $(seq 400); do cat "$drawings/layers10k-once.dxf"; done >"$drawings/layers10k.dxf"
+fi
 
 echo "== Conditions"
 echo "date:        $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -35,12 +40,17 @@ echo "processor:   $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/
 echo "load:        $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "runs:        $runs of each command, medians; the figures include the program's start"
 
-echo "== In memory, one thread (bench_dxf_reader, 32 MB drawing)"
-taskset -c 0 "$build/bench/dxf/bench_dxf_reader" --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median|mean' || true
+echo "== In memory, one thread (bench_dxf_reader, 32 MB drawing, taskset -c 0)"
+for bench in "$build" ${baseline:+"$baseline"}; do
+    [ -x "$bench/bench/dxf/bench_dxf_reader" ] || continue
+    printf '   %-12s ' "$([ "$bench" = "$build" ] && echo tarvelo-dxf || echo baseline)"
+    taskset -c 0 "$bench/bench/dxf/bench_dxf_reader" --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true 2>/dev/null | grep median \
+        | sed 's/.*bytes_per_second=\([0-9.]*\)M.*/\1 MiB\/s (median of 5)/'
+done
 
 python3 - "$runs" "$drawings" "$build/cli/tarvelo-dxf" "${baseline:+$baseline/cli/tarvelo-dxf}" \
-    "${DRAWINGS:-200M 1G lines layers}" <<'PY'
+    "${DRAWINGS:-200M 1G lines layers layers10k}" <<'PY'
 import os, statistics, subprocess, sys, time
 
 runs, folder, program, old_program, names = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5].split()
