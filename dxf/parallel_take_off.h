@@ -188,8 +188,9 @@ public:
 // The file read in pieces by several threads at once, each piece into a
 // buffer of the thread's own, without waiting for the others but for the
 // line counts of the pieces before it; the pieces are merged as they are
-// measured, in file order, and a piece is begun only when it is among the
-// next few to merge, so memory stays bounded by the threads, not the file.
+// measured, in file order, by whichever thread measured the next one to
+// merge (one at a time), and a piece is begun only when it is among the next
+// few to merge, so memory stays bounded by the threads, not the file.
 //
 // Piece k is the text from the first cut at or after k * piece_bytes to the
 // first cut at or after (k + 1) * piece_bytes. Its thread reads a little past
@@ -210,17 +211,15 @@ public:
     {
         reader_.open_handles(threads_);
         {
-            ThreadTeam team(threads_ + 1);
-            if (team.size() < 2)
-                fallback_from_ = 0; // no thread to be had: all through one buffer
-            else
-                team.run(team.size(), [&](std::size_t i) {
-                    if (i == 0)
-                        merge_all();
-                    else
-                        work(i - 1);
-                });
+            ThreadTeam team(threads_);
+            team.run(team.size(), [&](std::size_t i) { work(i); });
         }
+        if (failure_)
+            std::rethrow_exception(failure_);
+        merge_ready();
+        // Short of the end only at a piece with a line too long.
+        if (merged_ < pieces_)
+            fallback_from_ = slots_[merged_].start;
         if (fallback_from_) {
             ThreadTeam alone(1);
             BlockSource source(reader_, 2 * piece_bytes_, alone, *fallback_from_);
@@ -276,6 +275,7 @@ private:
                 if (!k)
                     return;
                 measure(*k, handle, buffer);
+                merge_ready();
             }
         } catch (...) {
             const std::lock_guard lock(mutex_);
@@ -289,7 +289,7 @@ private:
     std::optional<std::size_t> take_piece()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_ || next_ < merged_ + threads_; });
+        changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_ || next_ < merged_ + threads_ + 1; });
         if (stopping_ || next_ >= pieces_)
             return std::nullopt;
         return next_++;
@@ -388,32 +388,34 @@ private:
         }
     }
 
-    void merge_all()
+    // Merges the measured pieces next in file order, on whichever thread
+    // measured one: one thread at a time, the others go on measuring.
+    void merge_ready()
     {
-        for (std::size_t k = 0; k < pieces_; ++k) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (merging_)
+                return; // the merging thread looks at the slots again before it stops
+            merging_ = true;
+        }
+        for (;;) {
             std::unique_ptr<PieceResult<Sink>> result;
             bool starts_with_value = false;
             {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return slots_[k].measured || failure_; });
-                if (failure_) {
-                    stopping_ = true;
-                    changed_.notify_all();
-                    lock.unlock();
-                    std::rethrow_exception(failure_);
-                }
-                if (slots_[k].too_long) {
-                    fallback_from_ = slots_[k].start;
+                const std::lock_guard lock(mutex_);
+                const bool ready = merged_ < pieces_ && slots_[merged_].measured && !slots_[merged_].too_long;
+                if (!ready || failure_) {
+                    merging_ = false;
                     return;
                 }
-                result = std::move(slots_[k].result);
-                starts_with_value = slots_[k].starts_with_value;
+                result = std::move(slots_[merged_].result);
+                starts_with_value = slots_[merged_].starts_with_value;
             }
             if (result)
                 merger_.merge(*result, starts_with_value);
             result.reset();
             const std::lock_guard lock(mutex_);
-            merged_ = k + 1;
+            ++merged_;
             changed_.notify_all();
         }
     }
@@ -434,6 +436,7 @@ private:
     std::size_t parity_known_ = 0;
     bool odd_before_ = false;
     bool stopping_ = false;
+    bool merging_ = false;
     std::exception_ptr failure_;
 };
 
