@@ -237,6 +237,7 @@ private:
         bool empty = false;    // no cut inside its range: no lines
         std::uint64_t lines = 0;
         std::uint64_t start = 0; // where its text begins in the file
+        std::size_t held_bytes = 0; // of its result
         bool starts_with_value = false;
         std::unique_ptr<PieceResult<Sink>> result;
     };
@@ -266,6 +267,18 @@ private:
         std::string_view readable() const { return {bytes.data(), filled + 2 * PADDING}; }
     };
 
+    // The memory the results waiting for their merge may hold, beyond one
+    // each for the threads.
+    static constexpr std::size_t HELD_BYTES = std::size_t{8} << 20;
+
+    // About the memory a piece's result holds, when its sink can tell.
+    static std::size_t footprint(const PieceResult<Sink> &result)
+    {
+        if constexpr (requires { result.sink.footprint(); })
+            return result.sink.footprint();
+        return 0;
+    }
+
     void work(std::size_t handle)
     {
         Buffer buffer;
@@ -289,7 +302,12 @@ private:
     std::optional<std::size_t> take_piece()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || next_ >= pieces_ || next_ < merged_ + threads_ + 1; });
+        // A piece more may wait for its merge while the results waiting hold
+        // little memory; a thread late with its piece then holds up no other.
+        changed_.wait(lock, [&] {
+            return stopping_ || next_ >= pieces_ || next_ < merged_ + threads_ + 1
+                || (held_bytes_ < HELD_BYTES && next_ < merged_ + 8 * threads_);
+        });
         if (stopping_ || next_ >= pieces_)
             return std::nullopt;
         return next_++;
@@ -335,8 +353,11 @@ private:
             result->open.layer_copy.assign(result->open.layer);
             result->open.layer_owned = true;
         }
+        const std::size_t held = footprint(*result);
         const std::lock_guard lock(mutex_);
         slots_[k].result = std::move(result);
+        slots_[k].held_bytes = held;
+        held_bytes_ += held;
         slots_[k].measured = true;
         changed_.notify_all();
     }
@@ -410,6 +431,7 @@ private:
                 }
                 result = std::move(slots_[merged_].result);
                 starts_with_value = slots_[merged_].starts_with_value;
+                held_bytes_ -= slots_[merged_].held_bytes;
             }
             if (result)
                 merger_.merge(*result, starts_with_value);
@@ -437,6 +459,7 @@ private:
     bool odd_before_ = false;
     bool stopping_ = false;
     bool merging_ = false;
+    std::size_t held_bytes_ = 0; // of the results waiting for their merge
     std::exception_ptr failure_;
 };
 

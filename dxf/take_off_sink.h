@@ -159,6 +159,13 @@ public:
 
     void merge(TakeOffSink &&later);
 
+    // About the memory a sink for a piece holds, in bytes.
+    std::size_t footprint() const
+    {
+        const std::size_t layers = piece_ ? piece_->names.size() : totals_.size();
+        return kept_.capacity() * sizeof(Kept) + layers * 128;
+    }
+
     LayerTotals take_totals() { return std::move(totals_); }
 
 private:
