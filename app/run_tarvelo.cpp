@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -21,7 +22,54 @@ int refuse_start(int &argc, char **argv, const QString &title, const QString &te
     return 1;
 }
 
+// Two computers on one network folder would each write their own data over
+// the other's: the user, who knows whether the other one still runs, decides.
+bool open_anyway(const QString &other_computer)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Veri Klasörü Kullanımda"),
+                    QStringLiteral("Bu veri klasörü başka bir bilgisayarda (%1) açık görünüyor:\n%2\n\n"
+                                   "İki bilgisayar aynı verilerle birlikte çalışırsa biri ötekinin "
+                                   "kayıtlarının üzerine yazar. Tarvelo %1 bilgisayarında kapalıysa "
+                                   "\"Yine de Aç\" ile devam edebilirsiniz.")
+                        .arg(other_computer, QDir::toNativeSeparators(DATA_DIR)));
+    QPushButton *open = box.addButton(QStringLiteral("Yine de Aç"), QMessageBox::AcceptRole);
+    QPushButton *quit = box.addButton(QStringLiteral("Çık"), QMessageBox::RejectRole);
+    box.setDefaultButton(quit);
+    box.setEscapeButton(quit);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
 } // namespace
+
+bool lock_for_start(std::unique_ptr<QLockFile> &lock)
+{
+    return may_open_window(lock_data_folder(DATA_DIR, open_anyway), lock);
+}
+
+bool may_open_window(DataFolderLock taken, std::unique_ptr<QLockFile> &lock)
+{
+    switch (taken.outcome) {
+    case DataFolderLock::Outcome::Locked:
+        lock = std::move(taken.lock);
+        return true;
+    case DataFolderLock::Outcome::AlreadyRunning:
+        QMessageBox::critical(nullptr, APP,
+                              QStringLiteral("%1 bu veri klasörüyle zaten çalışıyor:\n%2\n\nAynı "
+                                             "verilerle ikinci bir pencere açılamaz.")
+                                  .arg(APP, DATA_DIR));
+        return false;
+    case DataFolderLock::Outcome::Declined:
+        return false;
+    case DataFolderLock::Outcome::Unwritable:
+        QMessageBox::warning(nullptr, QStringLiteral("Veri Klasörü"),
+                             QStringLiteral("Veri klasörüne yazılamıyor: %1\nNeden: %2\n\nProgram "
+                                            "açılacak, ancak değişiklikler kaydedilemeyecek.")
+                                 .arg(QDir::toNativeSeparators(DATA_DIR), taken.reason));
+        return true;
+    }
+    return false;
+}
 
 int run_tarvelo(int argc, char **argv)
 {
@@ -33,16 +81,13 @@ int run_tarvelo(int argc, char **argv)
                             QStringLiteral("Veri klasörü oluşturulamadı: %1\nNeden: %2")
                                 .arg(QDir::toNativeSeparators(error.path()), error.reason()));
     }
-    const std::unique_ptr<QLockFile> lock = lock_data_folder(DATA_DIR);
-    if (!lock)
-        return refuse_start(argc, argv, APP,
-                            QStringLiteral("%1 bu veri klasörüyle zaten çalışıyor:\n%2\n\nAynı "
-                                           "verilerle ikinci bir pencere açılamaz.")
-                                .arg(APP, DATA_DIR));
 
     QApplication app(argc, argv);
     init_program_paths(QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);
+    std::unique_ptr<QLockFile> lock;
+    if (!lock_for_start(lock))
+        return 1;
 
     Main window;
     window.show();

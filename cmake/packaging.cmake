@@ -3,20 +3,24 @@
 #
 # Installed tree (`cmake --install BUILD --prefix PREFIX`):
 #   PREFIX/bin/tarvelo, PREFIX/bin/tarvelo-dxf, PREFIX/bin/assets/brelvok.png
-#   and, on Linux, PREFIX/share/applications/tarvelo.desktop and
-#   PREFIX/share/icons/hicolor/<N>x<N>/apps/tarvelo.png.
+#   and, on Linux, PREFIX/share/applications/tarvelo.desktop,
+#   PREFIX/share/icons/hicolor/<N>x<N>/apps/tarvelo.png and the software
+#   centres' description PREFIX/share/metainfo/tr.com.brelvok.tarvelo.metainfo.xml.
 # The program finds its logo in the assets folder beside its executable, so
 # bin/ and bin/assets always travel together.
 #
 # The Debian package keeps that pair out of /usr/bin: the programs and their
 # assets live in /opt/tarvelo/bin, /usr/bin holds links to the two programs,
-# and the desktop entry and icons go to /usr/share (packaging/deb_layout.cmake).
+# and the desktop entry, icons and metainfo go to /usr/share
+# (packaging/deb_layout.cmake).
 
 set(TARVELO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
 if(UNIX AND NOT APPLE)
     install(FILES ${TARVELO_PACKAGING_DIR}/tarvelo.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${TARVELO_PACKAGING_DIR}/tr.com.brelvok.tarvelo.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     foreach(size 48 128 256)
         install(FILES ${TARVELO_PACKAGING_DIR}/icons/${size}x${size}/tarvelo.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

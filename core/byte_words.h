@@ -3,12 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-// Text looked at a byte or eight bytes at a time.
-
-inline bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+// Text looked at eight bytes at a time.
 
 // The eight bytes from `p` as one word, in the machine's byte order (on the
 // little-endian machines the readers run on, the first byte lowest).

@@ -1,8 +1,19 @@
 #include "core/file_error.h"
 
-FileError::FileError(QString path, QString reason)
-    : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()),
+#include "core/reasons.h"
+
+namespace {
+
+std::string message(const QString &path, const QString &reason)
+{
+    return (path + QStringLiteral(": ") + reason).toStdString();
+}
+
+} // namespace
+
+FileError::FileError(QString path, const QString &reason)
+    : std::runtime_error(message(path, turkish_reason(reason))),
       path_(std::move(path)),
-      reason_(std::move(reason))
+      reason_(turkish_reason(reason))
 {
 }

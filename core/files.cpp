@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include "core/file_error.h"
+#include "core/reasons.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,16 +9,29 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace {
+
+// Why a write came out short without an error of its own: the disk is full
+// or the file met a size limit. The errno of the last write tells which,
+// where the system sets it.
+QString short_write_reason(int write_errno)
+{
+    if (write_errno == ENOSPC || write_errno == EFBIG)
+        return reason_of_errno(write_errno);
+    return QStringLiteral("Dosyanın tamamı yazılamadı (disk dolu ya da dosya boyutu sınırına "
+                          "ulaşılmış olabilir).");
+}
 
 void write_all(QSaveFile &file, const QByteArray &bytes)
 {
-    if (file.write(bytes) != bytes.size()) {
-        // A short write without an error of its own is a full disk or a
-        // file size limit.
-        const QString reason = file.error() == QFileDevice::NoError
-            ? QStringLiteral("Dosyanın tamamı yazılamadı (disk dolu olabilir).")
-            : file.errorString();
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    const int write_errno = errno;
+    if (written != bytes.size()) {
+        const QString reason = file.error() == QFileDevice::NoError ? short_write_reason(write_errno)
+                                                                    : reason_of(file);
         file.cancelWriting();
         throw FileError(file.fileName(), reason);
     }
@@ -26,7 +40,7 @@ void write_all(QSaveFile &file, const QByteArray &bytes)
 void commit(QSaveFile &file)
 {
     if (!file.commit())
-        throw FileError(file.fileName(), file.errorString());
+        throw FileError(file.fileName(), reason_of(file));
 }
 
 void open_for_replacing(QSaveFile &file)
@@ -38,7 +52,7 @@ void open_for_replacing(QSaveFile &file)
     // Buffered, QSaveFile flushes on commit, loses that error and commits a
     // cut-off file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(file.fileName(), file.errorString());
+        throw FileError(file.fileName(), reason_of(file));
 }
 
 } // namespace
@@ -47,12 +61,12 @@ QByteArray read_file(const QString &path)
 {
     QFile file(path);
     if (QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("Bu bir klasör, dosya değil."));
+        throw FileError(path, reason_text(FileReason::FolderNotFile));
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(path, file.errorString());
+        throw FileError(path, reason_of(file));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileError(path, file.errorString());
+        throw FileError(path, reason_of(file));
     return bytes;
 }
 
@@ -68,17 +82,17 @@ void copy_file_with_metadata(const QString &from, const QString &to)
 {
     const QFileInfo source(from);
     if (!source.exists())
-        throw FileError(from, QStringLiteral("Dosya bulunamadı."));
+        throw FileError(from, reason_text(FileReason::NotFound));
     const QFileInfo target(to);
     if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
         throw FileError(to, QStringLiteral("Kaynak ve hedef aynı dosya."));
 
     QFile input(from);
     if (!input.open(QIODevice::ReadOnly))
-        throw FileError(from, input.errorString());
+        throw FileError(from, reason_of(input));
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
-        throw FileError(from, input.errorString());
+        throw FileError(from, reason_of(input));
     const QDateTime accessed = input.fileTime(QFileDevice::FileAccessTime);
     const QDateTime modified = input.fileTime(QFileDevice::FileModificationTime);
     const QFileDevice::Permissions permissions = input.permissions();
@@ -90,13 +104,17 @@ void copy_file_with_metadata(const QString &from, const QString &to)
     // The temporary file takes the times and bits before it replaces the
     // target, so the copy is complete the moment it appears. The data must
     // be flushed first or the final write would touch the times again.
-    if (!output.flush() || !output.setPermissions(permissions)
-        || !output.setFileTime(accessed, QFileDevice::FileAccessTime)
-        || !output.setFileTime(modified, QFileDevice::FileModificationTime)) {
-        const QString reason = output.errorString();
+    if (!output.flush()) {
+        const QString reason = reason_of(output);
         output.cancelWriting();
         throw FileError(to, reason);
     }
+    // The bytes are the copy. FAT and exFAT sticks refuse permission bits and
+    // some network shares refuse times: the copy goes on without them.
+    output.setPermissions(permissions);
+    output.setFileTime(accessed, QFileDevice::FileAccessTime);
+    output.setFileTime(modified, QFileDevice::FileModificationTime);
+    output.unsetError();
     commit(output);
 }
 
@@ -114,7 +132,7 @@ void make_folder(const QString &path)
             parent = QFileInfo(parent).absolutePath();
         const QFileInfo parent_info(parent);
         const QString reason = parent_info.isDir() && !parent_info.isWritable()
-            ? QStringLiteral("Erişim reddedildi (%1 klasörüne yazılamıyor).").arg(parent)
+            ? QStringLiteral("Erişim izni yok: %1 klasörüne yazılamıyor.").arg(QDir::toNativeSeparators(parent))
             : QStringLiteral("Klasör oluşturulamadı.");
         throw FileError(path, reason);
     }
@@ -127,4 +145,11 @@ QString unused_sibling_name(const QString &path, const QString &tag)
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = QStringLiteral("%1.%2-%3-%4").arg(path, tag, stamp).arg(n);
     return candidate;
+}
+
+void move_file(const QString &from, const QString &to)
+{
+    QFile file(from);
+    if (!file.rename(to))
+        throw FileError(from, reason_of(file));
 }

@@ -13,13 +13,17 @@ QByteArray read_file(const QString &path);
 // earlier file whole.
 void write_file_atomically(const QString &path, const QByteArray &bytes);
 
-// Copies the bytes, the permission bits and the access and modification
-// times of `from` to `to`, atomically as above. Refuses to copy a file onto
-// itself.
+// Copies the bytes of `from` to `to`, atomically as above, with the
+// permission bits and the access and modification times where the target
+// takes them (a FAT stick takes no permission bits). Refuses to copy a file
+// onto itself.
 void copy_file_with_metadata(const QString &from, const QString &to);
 
 // Creates the folder and every missing folder above it.
 void make_folder(const QString &path);
+
+// Gives the file the name `to`, where no file may stand yet.
+void move_file(const QString &from, const QString &to);
 
 // `path` with a suffix such as ".unreadable-20261220-231500" that names no
 // existing file yet.

@@ -9,7 +9,7 @@ const QString APP = QStringLiteral("Tarvelo");
 const QString DESC = QStringLiteral("Profesyonel Şantiye Yönetim Platformu");
 const QString VERSION = QStringLiteral("1.0.0");
 const QString VERSION_LABEL = QStringLiteral("Beta 1.0.0");
-const QString UPDATE_URL = QStringLiteral("https://guncelleme.brelvok.com.tr/tarvelo/version.json");
+const QString UPDATE_URL = QStringLiteral("https://guncelleme.brelvok.com.tr/version.json");
 
 QString DATA_DIR;
 QString DATA_FILE;

@@ -3,9 +3,38 @@
 #include <QLockFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
-// Takes the lock file in the data folder that keeps a second instance from
-// running on the same data. Returns null when another running instance holds
-// it; a lock left behind by a crashed run is taken over.
-std::unique_ptr<QLockFile> lock_data_folder(const QString &data_dir);
+// The lock file ".tarvelo.lock" in the data folder keeps a second instance
+// from running on the same data. Only a live instance of the program on this
+// computer keeps a start out; what is left of a lock (one that a crashed run
+// or a power cut left empty or cut off) is taken over, and a lock written on
+// another computer is the user's to decide.
+struct DataFolderLock {
+    enum class Outcome {
+        Locked,         // the lock is this instance's: open the window
+        AlreadyRunning, // a live instance on this computer holds it: refuse
+        Declined,       // held on another computer, and the user chose not to open
+        Unwritable,     // no lock can be made (`reason`): open, saves will fail
+    };
+    Outcome outcome = Outcome::Unwritable;
+    std::unique_ptr<QLockFile> lock; // held while Locked
+    QString reason;                  // why Unwritable, in Turkish
+};
+
+// Asked, with the other computer's name, whether to open a data folder whose
+// lock was written on that computer; true takes the lock over.
+using OpenAnyway = std::function<bool(const QString &other_host)>;
+
+// Takes the data folder's lock for a start.
+//   no lock file, or one a crashed run here left     -> Locked
+//   a live instance here holds it                    -> AlreadyRunning
+//   empty or unreadable, and not just being written  -> taken over: Locked
+//   written on another computer                      -> `open_anyway` decides:
+//                                                       Locked or Declined
+//   the folder can't be written                      -> Unwritable
+DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_anyway);
+
+// The lock file of a data folder.
+QString lock_file_path(const QString &data_dir);

@@ -1,5 +1,6 @@
 #include "core/json.h"
 
+#include "core/ascii.h"
 #include "core/byte_words.h"
 #include "core/utf8.h"
 
@@ -150,17 +151,6 @@ std::size_t utf8_sequence_length(const char *p, const char *end)
     return static_cast<std::size_t>(utf8_sequence(reinterpret_cast<const unsigned char *>(p),
                                                   reinterpret_cast<const unsigned char *>(end),
                                                   code_point));
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void append_utf8(std::string &out, std::uint32_t code_point)

@@ -1,6 +1,6 @@
 #include "core/numbers.h"
 
-#include "core/byte_words.h"
+#include "core/ascii.h"
 #include "core/plain_numeral.h"
 
 #include <charconv>
@@ -69,17 +69,6 @@ std::string fixed_notation(const Scientific &parts)
         result.append(parts.digits, whole_digits);
     }
     return result;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view strip_blanks(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower_word)

@@ -1,6 +1,6 @@
 #include "core/plain_numeral.h"
 
-#include "core/byte_words.h"
+#include "core/ascii.h"
 #include "core/cpu_features.h"
 
 #include <bit>

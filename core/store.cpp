@@ -5,7 +5,6 @@
 #include "core/identity.h"
 #include "core/line_end.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -16,12 +15,24 @@ namespace {
 constexpr std::array<std::string_view, 5> standard_collections = {
     "projects", "daily", "metraj", "hakedis", "dxf"};
 
+// A Windows editor puts a byte-order mark in front of a file fixed by hand;
+// RFC 8259 lets a reader ignore it, and the next save writes none.
+std::string_view without_byte_order_mark(std::string_view text)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.substr(0, mark.size()) == mark ? text.substr(mark.size()) : text;
+}
+
 std::optional<Json> parse_file(const QByteArray &bytes, QString *reason)
 {
+    const std::string_view whole(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string_view text = without_byte_order_mark(whole);
     JsonError error;
-    std::optional<Json> value = parse_json(std::string_view(bytes.constData(), bytes.size()), &error);
+    std::optional<Json> value = parse_json(text, &error);
     if (!value && reason)
-        *reason = QStringLiteral("%1 (bayt %2)").arg(QString::fromStdString(error.message)).arg(error.offset);
+        *reason = QStringLiteral("%1 (bayt %2)")
+                      .arg(QString::fromStdString(error.message))
+                      .arg(error.offset + (whole.size() - text.size()));
     return value;
 }
 
@@ -104,8 +115,13 @@ LoadedDocument load_document(const QString &path)
     }
 
     loaded.state = LoadedDocument::State::Unusable;
-    const QString aside = unused_sibling_name(path, QStringLiteral("unreadable"));
-    if (QFile::rename(path, aside))
-        loaded.kept_copy = aside;
+    loaded.aside = unused_sibling_name(path, QStringLiteral("unreadable"));
     return loaded;
+}
+
+void set_unusable_file_aside(const QString &path, const QString &aside)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return;
+    move_file(path, aside);
 }

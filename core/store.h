@@ -9,8 +9,9 @@
 // The five standard collections, each an empty list, in their order.
 Json default_document();
 
-// The JSON value that the file holds, or `fallback` when it can't be opened,
-// read, decoded or parsed. Reports nothing.
+// The JSON value that the file holds (a leading UTF-8 byte-order mark
+// ignored), or `fallback` when it can't be opened, read, decoded or parsed.
+// Reports nothing.
 Json load_json(const QString &path, const Json &fallback);
 
 // Calls ensure(), then replaces the file's content with `data` atomically.
@@ -27,17 +28,23 @@ struct LoadedDocument {
     enum class State {
         Missing,  // no data file yet: a normal first start
         Loaded,   // read and usable
-        Unusable, // there but unusable: moved aside, or kept in place if that failed
+        Unusable, // there but unusable: left as it is, the default document used
     };
     Json document;
     State state = State::Missing;
-    QString reason;     // why an unusable file could not be used
-    QString kept_copy;  // where its bytes now are; empty when moving it failed
+    QString reason; // why an unusable file could not be used
+    QString aside;  // the unused name beside it for the unusable file
 };
 
-// Reads the data file. A file that can't be used (unreadable, invalid UTF-8,
-// not JSON, not an object, a standard collection that is no list) is never
-// written over: it is moved to a new name beside it first and the default
-// document is used. A usable document that lacks a standard collection gets
-// it as an empty list at the end.
+// Reads the data file, and never changes it. A file that can't be used
+// (unreadable, invalid UTF-8, not JSON, not an object, a standard collection
+// that is no list) gives the default document; it stays where it is until
+// the first save sets it aside (set_unusable_file_aside). A leading UTF-8
+// byte-order mark is ignored. A usable document that lacks a standard
+// collection gets it as an empty list at the end.
 LoadedDocument load_document(const QString &path);
+
+// Before the first save over an unusable data file: moves it to `aside`, so
+// that the save writes a new file and the old bytes stay whole. A file that
+// is gone by then needs nothing. Throws FileError.
+void set_unusable_file_aside(const QString &path, const QString &aside);

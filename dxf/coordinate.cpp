@@ -1,5 +1,6 @@
 #include "dxf/coordinate.h"
 
+#include "core/ascii.h"
 #include "core/byte_words.h"
 #include "core/cpu_features.h"
 #include "core/numbers.h"

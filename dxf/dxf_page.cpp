@@ -2,10 +2,12 @@
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_records.h"
 #include "window/main_window.h"
+#include "window/messages.h"
 #include "window/record_table.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,13 +19,38 @@
 namespace {
 
 // The wait cursor for as long as the object lives, also when an exception
-// leaves the scope.
-class WaitCursor {
+// leaves the scope. It gives way the moment any box or dialog opens, so that
+// the user never answers one under a wait cursor.
+class WaitCursor : public QObject {
 public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor()
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(this);
+    }
+    ~WaitCursor() override { end(); }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
+
+    void end()
+    {
+        if (!active_)
+            return;
+        active_ = false;
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched))
+            end();
+        return false;
+    }
+
+private:
+    bool active_ = true;
 };
 
 QStringList layer_headings()
@@ -37,12 +64,10 @@ QStringList layer_headings()
 std::optional<LayerTotals> read_drawing(QWidget *parent, const QString &path)
 {
     try {
-        const WaitCursor wait;
         return dxf_read(path);
     } catch (const FileError &error) {
         QMessageBox::warning(parent, QStringLiteral("DXF Okunamadı"),
-                             QStringLiteral("DXF dosyası okunamadı.\n\nDosya: %1\n\nNeden: %2")
-                                 .arg(QDir::toNativeSeparators(error.path()), error.reason()));
+                             QStringLiteral("DXF dosyası okunamadı.\n\n%1").arg(file_error_text(error)));
         return std::nullopt;
     }
 }
@@ -66,6 +91,8 @@ QWidget *Main::page_dxf()
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
             return;
+        // Reading, the records, the table and the save: the whole import.
+        const WaitCursor wait;
         const std::optional<LayerTotals> totals = read_drawing(this, path);
         if (!totals)
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ascii.h"
 #include "core/byte_words.h"
 #include "core/cpu_features.h"
 #include "dxf/coordinate.h"

@@ -15,7 +15,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=""
-for target in fuzz_json fuzz_dxf fuzz_decimal fuzz_version; do
+for target in fuzz_json fuzz_dxf fuzz_decimal fuzz_version fuzz_http_response; do
     work="$build/fuzz-work/$target"
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/artifacts"

@@ -1,9 +1,9 @@
 # Run by cpack for the Debian package once the install tree is in the staging
 # folder, before the package is made. The programs stay with their assets in
-# <prefix>/bin, the desktop entry and the icons move from <prefix>/share to
-# /usr/share where the desktop looks for them, and /usr/bin gets a link to
-# each program. The program resolves its own folder through the link, so it
-# still finds <prefix>/bin/assets.
+# <prefix>/bin, the desktop entry, the icons and the metainfo move from
+# <prefix>/share to /usr/share where the desktop and software centres look
+# for them, and /usr/bin gets a link to each program. The program resolves
+# its own folder through the link, so it still finds <prefix>/bin/assets.
 
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 set(prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")

@@ -1,5 +1,9 @@
 #include "reports/csv_writer.h"
 
+#include "core/numbers.h"
+
+#include <string_view>
+
 namespace {
 
 constexpr char separator = ';';
@@ -13,6 +17,33 @@ bool needs_quotes(const QByteArray &field)
         if (c == separator || c == quote || c == '\r' || c == '\n')
             return true;
     return false;
+}
+
+// Excel runs a cell that begins like this as a formula (CSV injection).
+bool opens_a_formula(const QByteArray &field)
+{
+    if (field.isEmpty())
+        return false;
+    const char first = field.front();
+    return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
+}
+
+// A number is no formula: "-12,5", "-12.5" and "+3" stay as they are. A
+// single comma is a decimal comma here.
+bool reads_as_number(QByteArray field)
+{
+    if (field.count(',') == 1)
+        field.replace(',', '.');
+    return read_decimal(std::string_view(field.constData(), static_cast<std::size_t>(field.size()))).has_value();
+}
+
+// What goes into the file for a cell: one apostrophe in front of a cell
+// that Excel would run, which it shows as text instead.
+QByteArray disarmed(QByteArray field)
+{
+    if (opens_a_formula(field) && !reads_as_number(field))
+        field.prepend('\'');
+    return field;
 }
 
 void append_quoted(QByteArray &out, const QByteArray &field)
@@ -39,7 +70,7 @@ QByteArray csv_record(const QStringList &fields)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out.append(separator);
-        const QByteArray field = fields[i].toUtf8();
+        const QByteArray field = disarmed(fields[i].toUtf8());
         if (needs_quotes(field))
             append_quoted(out, field);
         else

@@ -6,8 +6,12 @@
 
 // Excel-compatible CSV: the UTF-8 byte-order mark, then the heading record and
 // one record per row. Fields are separated by ";" and every record ends with
-// CR LF on every platform. A field is quoted only when it holds ";", '"', CR or
-// LF (quotes doubled inside); line breaks inside a field are kept as they are.
+// CR LF on every platform. A field that begins with "=", "+", "-", "@", TAB or
+// CR, which Excel would run as a formula, gets one apostrophe in front, unless
+// it reads as a number once a single comma in it is taken for the decimal
+// point ("-12,5" stays bare, "=1+1" becomes "'=1+1"). A field is then quoted
+// only when it holds ";", '"', CR or LF (quotes doubled inside); line breaks
+// inside a field are kept as they are.
 QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows);
 
 // One record without its line end.

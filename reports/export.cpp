@@ -6,8 +6,11 @@
 #include "reports/html_report.h"
 #include "window/messages.h"
 
+#include <QDate>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTableWidget>
 
 #include <exception>
@@ -33,6 +36,7 @@ QList<QStringList> rows_of(const QTableWidget *table)
     QList<QStringList> rows;
     rows.reserve(table->rowCount());
     for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->isRowHidden(row)) continue;
         QStringList cells;
         for (int column = 0; column < table->columnCount(); ++column)
             cells.append(text_of(table->item(row, column)));
@@ -48,6 +52,14 @@ bool write_export(QWidget *parent, const QString &path, const std::function<QByt
     return run_reporting_file_errors(parent, path, [&] { write_file_atomically(path, make_bytes()); });
 }
 
+QString pdf_name_for(const QString &csv_name)
+{
+    QString name = csv_name;
+    if (name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name + QStringLiteral(".pdf");
+}
+
 } // namespace
 
 void export_table_csv(QWidget *parent, QTableWidget *table, const QString &default_name)
@@ -60,6 +72,30 @@ void export_table_csv(QWidget *parent, QTableWidget *table, const QString &defau
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
                              QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
+}
+
+void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report, const QString &csv_name)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
+                                                      pdf_name_for(csv_name),
+                                                      QStringLiteral("PDF Dosyası (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const bool written = run_reporting_file_errors(parent, path, [&] {
+        // Gone again before any box shows, also when the write fails.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        report.headings = headings_of(table);
+        report.rows = rows_of(table);
+        report.date = QDate::currentDate();
+        const QByteArray bytes = pdf_report_bytes(report);
+        if (bytes.isEmpty())
+            throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
+        write_file_atomically(path, bytes);
+    });
+    if (!written)
+        return;
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
 }
 
 void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "reports/pdf_report.h"
 
 #include <QList>
 #include <QString>
@@ -14,6 +15,16 @@ class QWidget;
 // leaves any earlier file whole.
 void export_table_csv(QWidget *parent, QTableWidget *table,
                       const QString &default_name = QStringLiteral("rapor.csv"));
+
+// Asks for a target, proposing `csv_name` (the name the table's CSV export
+// proposes) with ".pdf" in place of ".csv", and writes the table as it stands
+// on screen as a PDF report: `report` gives the title, the company name, the
+// number columns, the total line and the picture; the table's headings, its
+// rows and today's date take the place of the rest. Rows hidden by a search
+// are left out, as in the CSV. The window shows the wait cursor while the
+// report is made and written. Cancel and failure as above.
+void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report,
+                      const QString &csv_name = QStringLiteral("rapor.csv"));
 
 // Asks for a target and writes the printable HTML report of `title` and
 // `lines`, to be opened in a browser and printed to PDF. Cancel and failure

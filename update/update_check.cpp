@@ -3,18 +3,19 @@
 #include "core/identity.h"
 #include "core/text_convert.h"
 #include "core/utf8.h"
+#include "update/http_response.h"
 #include "update/version.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkProxy>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
+#include <array>
 #include <exception>
-#include <string_view>
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr int max_redirects = 10;
 constexpr int steps_per_exchange = 4;
 constexpr char user_agent[] = "BrelvokUpdater";
 constexpr char standard_message[] = "Yeni güncelleme yayınlandı.";
+// What the socket may hold of the response before the reader takes it.
+constexpr qint64 socket_buffer_size = 64 * 1024;
 
 UpdateCheck failed(UpdateFailure failure, const QString &error)
 {
@@ -39,164 +42,311 @@ bool is_success(int status)
     return status >= 200 && status <= 299;
 }
 
+bool is_redirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool is_https_address(const QUrl &address)
+{
+    return address.isValid() && address.scheme() == QLatin1String("https") && !address.host().isEmpty();
+}
+
+bool is_tls_error(QAbstractSocket::SocketError error)
+{
+    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
+           error == QAbstractSocket::SslInvalidUserDataError;
+}
+
 Json member_or(const Json &object, std::string_view key, Json fallback)
 {
     const Json *member = object.find(key);
     return member ? *member : std::move(fallback);
 }
 
-// Takes no cookie, so that a cookie set along a redirection adds no header
-// to the next request.
-class NoCookies : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
-QNetworkRequest feed_request(const UpdateFeed &feed)
+// The whole request. QUrl's encoded form escapes blanks and control
+// characters, so nothing of the address can end a line early.
+QByteArray request_for(const QUrl &address)
 {
-    QNetworkRequest request(feed.address);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(user_agent));
-    // Without an Accept-Encoding of the request's own, Qt asks for gzip and
-    // deflate and unpacks the body; identity keeps the body as it arrives.
-    request.setRawHeader("Accept-Encoding", "identity");
-    // HTTP/1.1 only, so that the request carries a known set of headers.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(max_redirects);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QByteArray target = address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray host = address.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (address.port() != -1 && address.port() != 443)
+        host += ':' + QByteArray::number(address.port());
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + user_agent +
+           "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+}
 
+QSslConfiguration tls_configuration(const UpdateFeed &feed)
+{
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     if (feed.trusted)
         tls.setCaCertificates(*feed.trusted);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(tls);
-    return request;
+    tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    return tls;
 }
 
-// One GET of the feed, driven by a local event loop. A watchdog bounds each
-// step on its own: it is restarted whenever the exchange moves on (a
-// connection attempt starts, the handshake ends, the request is sent,
-// headers or data arrive, a redirection is taken).
+UpdateCheck failed_response(HttpResponseReader::Fault fault)
+{
+    switch (fault) {
+    case HttpResponseReader::Fault::HeadTooLarge:
+        return failed(UpdateFailure::TooLarge, QStringLiteral("response head too large"));
+    case HttpResponseReader::Fault::BodyTooLarge:
+        return failed(UpdateFailure::TooLarge, QStringLiteral("body too large"));
+    case HttpResponseReader::Fault::Truncated:
+        return failed(UpdateFailure::Network, QStringLiteral("connection closed before the response ended"));
+    case HttpResponseReader::Fault::Malformed:
+    case HttpResponseReader::Fault::None:
+        break;
+    }
+    return failed(UpdateFailure::Network, QStringLiteral("malformed response"));
+}
+
+// One check: a GET of the feed address, and of each address it redirects
+// to, each on a connection of its own. Every wait runs a local event loop
+// until a handler or a timer ends it; sockets are made and destroyed only
+// outside their own signals. A timer bounds each step on its own and is
+// restarted whenever the exchange moves on (a name lookup or a connection
+// attempt starts, the connection is made, the handshake ends, data
+// arrives); a second one bounds the whole exchange.
 class FeedExchange {
 public:
-    explicit FeedExchange(const UpdateFeed &feed) : feed_(feed) {}
-
-    UpdateCheck run()
+    explicit FeedExchange(const UpdateFeed &feed) : feed_(feed), tls_(tls_configuration(feed))
     {
-        manager_.setCookieJar(new NoCookies(&manager_));
-        reply_ = manager_.get(feed_request(feed_));
-        watch_progress();
-        QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { take_data(); });
-        QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_,
-                         [this] { refuse_declared_oversize(); });
-        QObject::connect(reply_, &QNetworkReply::redirected, reply_, [this] { body_.clear(); });
-        QObject::connect(reply_, &QNetworkReply::finished, &loop_, &QEventLoop::quit);
-
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, &loop_, [this] {
-            give_up(UpdateFailure::TimedOut, QStringLiteral("time-out"));
+        step_timer_.setSingleShot(true);
+        QObject::connect(&step_timer_, &QTimer::timeout, &loop_, [this] {
+            step_timed_out_ = true;
+            end_wait();
         });
-        watchdog_.start(feed_.step_timeout);
         // Each step on its own could be kept alive for ever by a server that
         // sends a byte now and then; the whole exchange gets a bound too.
         deadline_.setSingleShot(true);
         QObject::connect(&deadline_, &QTimer::timeout, &loop_, [this] {
-            give_up(UpdateFailure::TimedOut, QStringLiteral("exchange took too long"));
+            finish(failed(UpdateFailure::TimedOut, QStringLiteral("exchange took too long")));
         });
-        deadline_.start(feed_.step_timeout * steps_per_exchange);
+    }
 
-        if (!reply_->isFinished())
-            loop_.exec();
-        watchdog_.stop();
+    UpdateCheck run()
+    {
+        deadline_.start(feed_.step_timeout * steps_per_exchange);
+        QUrl address = feed_.address;
+        for (int redirects = 0; !outcome_; ++redirects) {
+            const std::optional<QUrl> next = ask(address);
+            if (outcome_)
+                break;
+            if (redirects == max_redirects)
+                finish(failed(UpdateFailure::Redirect, QStringLiteral("more than %1 redirections").arg(max_redirects)));
+            else if (!is_https_address(*next))
+                finish(failed(UpdateFailure::Redirect, QStringLiteral("redirected to an address that is no HTTPS address")));
+            else
+                address = *next;
+        }
+        step_timer_.stop();
         deadline_.stop();
-        // The loop also ends when the application quits.
-        if (!reply_->isFinished())
-            give_up(UpdateFailure::Network, QStringLiteral("interrupted"));
-        if (outcome_)
-            return *outcome_;
-        take_data();
-        if (outcome_)
-            return *outcome_;
-        return finish();
+        return *outcome_;
     }
 
 private:
-    void watch_progress()
+    void restart_step()
     {
-        const auto restart = [this] { watchdog_.start(feed_.step_timeout); };
-        QObject::connect(reply_, &QNetworkReply::socketStartedConnecting, &watchdog_, restart);
-        QObject::connect(reply_, &QNetworkReply::encrypted, &watchdog_, restart);
-        QObject::connect(reply_, &QNetworkReply::requestSent, &watchdog_, restart);
-        QObject::connect(reply_, &QNetworkReply::metaDataChanged, &watchdog_, restart);
-        QObject::connect(reply_, &QNetworkReply::redirected, &watchdog_, restart);
-        QObject::connect(reply_, &QNetworkReply::downloadProgress, &watchdog_, restart);
+        step_timed_out_ = false;
+        step_timer_.start(feed_.step_timeout);
     }
 
-    int status() const
+    // Set `waiting_` before starting what the wait is for, so that a handler
+    // that runs at once ends it too.
+    void wait()
     {
-        const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return code.isValid() ? code.toInt() : 0;
-    }
-
-    void refuse_declared_oversize()
-    {
-        const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-        if (is_success(status()) && length.isValid() && length.toLongLong() > max_feed_body)
-            give_up(UpdateFailure::TooLarge, QStringLiteral("declared body too large"));
-    }
-
-    void take_data()
-    {
-        if (outcome_)
-            return;
-        if (body_.size() + reply_->bytesAvailable() > max_feed_body) {
-            give_up(UpdateFailure::TooLarge, QStringLiteral("body too large"));
-            return;
+        if (waiting_)
+            loop_.exec();
+        if (waiting_) { // the loop also ends when the application quits
+            waiting_ = false;
+            finish(failed(UpdateFailure::Network, QStringLiteral("interrupted")));
         }
-        body_ += reply_->readAll();
     }
 
-    void give_up(UpdateFailure failure, const QString &error)
+    void end_wait()
+    {
+        if (waiting_) {
+            waiting_ = false;
+            loop_.quit();
+        }
+    }
+
+    void finish(UpdateCheck check)
     {
         if (!outcome_)
-            outcome_ = failed(failure, error);
-        if (!reply_->isFinished())
-            reply_->abort();
+            outcome_ = std::move(check);
+        end_wait();
     }
 
-    UpdateCheck finish() const
+    // Asks `address` once. Either the answer ends the exchange (outcome_)
+    // or it names where the feed has moved.
+    std::optional<QUrl> ask(const QUrl &address)
     {
-        const QString error = reply_->errorString();
-        switch (reply_->error()) {
-        case QNetworkReply::NoError:
-            break;
-        case QNetworkReply::SslHandshakeFailedError:
-            return failed(UpdateFailure::Tls, error);
-        case QNetworkReply::InsecureRedirectError:
-        case QNetworkReply::TooManyRedirectsError:
-            return failed(UpdateFailure::Redirect, error);
-        case QNetworkReply::TimeoutError:
-            return failed(UpdateFailure::TimedOut, error);
-        default:
-            if (status() != 0 && !is_success(status()))
-                return failed(UpdateFailure::HttpStatus, QStringLiteral("status %1").arg(status()));
-            return failed(UpdateFailure::Network, error);
+        const QList<QHostAddress> peers = look_up(address.host());
+        for (qsizetype i = 0; i < peers.size() && !outcome_; ++i) {
+            std::optional<QUrl> next = ask_at(address, peers[i], i + 1 == peers.size());
+            if (next)
+                return next;
         }
-        if (!is_success(status()))
-            return failed(UpdateFailure::HttpStatus, QStringLiteral("status %1").arg(status()));
-        return read_feed_body(body_);
+        if (!outcome_)
+            finish(failed(UpdateFailure::Network, QStringLiteral("no address to connect to")));
+        return std::nullopt;
+    }
+
+    QList<QHostAddress> look_up(const QString &host)
+    {
+        if (QHostAddress literal; literal.setAddress(host))
+            return {literal};
+        QHostInfo found;
+        bool answered = false;
+        QObject context; // a lookup that outlives the wait calls nothing
+        waiting_ = true;
+        restart_step();
+        const int id = QHostInfo::lookupHost(host, &context, [&](const QHostInfo &info) {
+            found = info;
+            answered = true;
+            end_wait();
+        });
+        wait();
+        if (!answered) {
+            QHostInfo::abortHostLookup(id);
+            finish(failed(UpdateFailure::TimedOut, QStringLiteral("name lookup took too long")));
+            return {};
+        }
+        if (found.error() != QHostInfo::NoError || found.addresses().isEmpty()) {
+            finish(failed(UpdateFailure::Network, found.errorString()));
+            return {};
+        }
+        return found.addresses();
+    }
+
+    // One connection to `peer` and, once it is made, the one request and
+    // its answer. A connection that can't be made ends the exchange only for
+    // the last address of the host.
+    std::optional<QUrl> ask_at(const QUrl &address, const QHostAddress &peer, bool last_peer)
+    {
+        QSslSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);
+        socket.setSslConfiguration(tls_);
+        socket.setReadBufferSize(socket_buffer_size);
+        HttpResponseReader response(static_cast<std::size_t>(max_feed_body));
+        bool connected = false;
+        bool encrypted = false;
+        bool head_judged = false;
+        std::optional<QUrl> redirect;
+        QString unreachable;
+        const QObject context; // declared last, so its connections end first
+
+        const auto judge = [&] {
+            if (response.has_head() && !head_judged) {
+                head_judged = true;
+                const int status = response.status();
+                const std::string *location = response.header("Location");
+                if (is_redirect(status) && location && !location->empty()) {
+                    redirect = address.resolved(QUrl::fromEncoded(QByteArray::fromStdString(*location)));
+                    end_wait();
+                    return;
+                }
+                if (!is_success(status)) {
+                    finish(failed(UpdateFailure::HttpStatus, QStringLiteral("status %1").arg(status)));
+                    return;
+                }
+                if (response.declared_length() && *response.declared_length() > std::uint64_t(max_feed_body)) {
+                    finish(failed(UpdateFailure::TooLarge, QStringLiteral("declared body too large")));
+                    return;
+                }
+            }
+            if (response.fault() != HttpResponseReader::Fault::None)
+                finish(failed_response(response.fault()));
+            else if (response.done())
+                finish(read_feed_body(response.body()));
+        };
+        const auto take_available = [&] {
+            try {
+                while (waiting_) {
+                    const qint64 count = socket.read(buffer_.data(), static_cast<qint64>(buffer_.size()));
+                    if (count <= 0)
+                        break;
+                    restart_step();
+                    response.take(std::string_view(buffer_.data(), static_cast<std::size_t>(count)));
+                    judge();
+                }
+            } catch (const std::exception &error) {
+                finish(failed(UpdateFailure::Network, QString::fromLocal8Bit(error.what())));
+            }
+        };
+        const auto closed = [&] {
+            if (!waiting_)
+                return;
+            if (!encrypted) {
+                finish(failed(UpdateFailure::Network, QStringLiteral("connection closed in the TLS handshake")));
+                return;
+            }
+            take_available();
+            if (waiting_) {
+                response.take_end();
+                judge();
+            }
+        };
+
+        QObject::connect(&socket, &QAbstractSocket::connected, &context, [&] {
+            connected = true;
+            restart_step();
+        });
+        QObject::connect(&socket, &QSslSocket::encrypted, &context, [&] {
+            encrypted = true;
+            restart_step();
+            socket.write(request_for(address));
+        });
+        QObject::connect(&socket, &QIODevice::readyRead, &context, take_available);
+        QObject::connect(&socket, &QAbstractSocket::disconnected, &context, closed);
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &context,
+                         [&](QAbstractSocket::SocketError error) {
+                             if (!waiting_)
+                                 return;
+                             if (!connected) {
+                                 unreachable = socket.errorString();
+                                 end_wait();
+                             } else if (error == QAbstractSocket::RemoteHostClosedError) {
+                                 closed();
+                             } else {
+                                 finish(failed(!encrypted && is_tls_error(error) ? UpdateFailure::Tls
+                                                                                 : UpdateFailure::Network,
+                                               socket.errorString()));
+                             }
+                         });
+
+        waiting_ = true;
+        restart_step();
+        socket.connectToHostEncrypted(peer.toString(), static_cast<quint16>(address.port(443)),
+                                      address.host(QUrl::FullyEncoded));
+        wait();
+        if (!outcome_ && !redirect) {
+            if (connected)
+                finish(failed(UpdateFailure::TimedOut, QStringLiteral("time-out")));
+            else if (last_peer && step_timed_out_)
+                finish(failed(UpdateFailure::TimedOut, QStringLiteral("connection took too long")));
+            else if (last_peer)
+                finish(failed(UpdateFailure::Network, unreachable));
+        }
+        return redirect;
     }
 
     const UpdateFeed &feed_;
-    QNetworkAccessManager manager_;
-    QNetworkReply *reply_ = nullptr;
-    QTimer watchdog_;
-    QTimer deadline_;
+    const QSslConfiguration tls_;
     QEventLoop loop_;
-    QByteArray body_;
+    QTimer step_timer_;
+    QTimer deadline_;
+    bool waiting_ = false;
+    bool step_timed_out_ = false;
     std::optional<UpdateCheck> outcome_;
+    std::array<char, 16 * 1024> buffer_{};
 };
 
 std::optional<UpdateFeed> &feed_for_testing()
@@ -209,10 +359,9 @@ std::optional<UpdateFeed> &feed_for_testing()
 
 UpdateFeed::UpdateFeed() : address(UPDATE_URL), step_timeout(10s) {}
 
-UpdateCheck read_feed_body(const QByteArray &body)
+UpdateCheck read_feed_body(std::string_view body)
 {
-    const std::string text =
-        drop_invalid_utf8(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    const std::string text = drop_invalid_utf8(body);
     JsonError error;
     const std::optional<Json> value = parse_json(text, &error);
     if (!value)
@@ -234,7 +383,7 @@ UpdateCheck read_feed_body(const QByteArray &body)
 
 UpdateCheck check_update(const UpdateFeed &feed)
 {
-    if (feed.address.scheme() != QLatin1String("https") || feed.address.host().isEmpty())
+    if (!is_https_address(feed.address))
         return failed(UpdateFailure::Network, QStringLiteral("the feed address is no HTTPS address"));
     try {
         FeedExchange exchange(feed);

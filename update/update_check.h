@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // What the version feed announced.
 struct UpdateInfo {
@@ -24,8 +25,9 @@ struct UpdateFeed {
     UpdateFeed(); // UPDATE_URL, 10 s, the system's certificates
 
     QUrl address;
-    // Bound of each blocking step on its own: the name lookup, the
-    // connection with its TLS handshake, and every wait for response data.
+    // Bound of each blocking step on its own: the name lookup, each
+    // connection attempt, the TLS handshake, and every wait for response
+    // data. The whole exchange is bounded by four steps.
     std::chrono::milliseconds step_timeout;
     // The certificate authorities the server's certificate must chain to;
     // without a list, the system's trusted certificates.
@@ -37,9 +39,9 @@ enum class UpdateFailure {
     Network,    // no connection, refused, broken while reading
     Tls,        // handshake failed, certificate untrusted or for another host
     TimedOut,   // a step took longer than the step time-out
-    Redirect,   // to a less safe scheme, or too many
+    Redirect,   // to an address that is no HTTPS address, or too many
     HttpStatus, // the final status was no 2xx
-    TooLarge,   // the body exceeds max_feed_body
+    TooLarge,   // the head or a line of it over its cap, the body over max_feed_body
     NotJson,    // the body is no JSON text
     NotObject,  // the JSON value is no object
 };
@@ -57,13 +59,17 @@ struct UpdateCheck {
 // arrives.
 inline constexpr std::int64_t max_feed_body = 1024 * 1024;
 
-// One GET of the feed over HTTPS. Runs a local event loop on the calling
+// One GET of the feed over HTTPS (HTTP/1.1 on a connection of its own,
+// closed after the answer), following up to 10 redirections to HTTPS
+// addresses; every request is sent once, never again. The request carries
+// Host, User-Agent "BrelvokUpdater", Accept-Encoding "identity" and
+// Connection "close", nothing else. Runs a local event loop on the calling
 // thread (the window keeps painting) until the exchange ends. Never throws.
 UpdateCheck check_update(const UpdateFeed &feed = UpdateFeed());
 
 // Reads a feed body: UTF-8 with invalid sequences dropped, one JSON object,
 // absent keys replaced by their defaults.
-UpdateCheck read_feed_body(const QByteArray &body);
+UpdateCheck read_feed_body(std::string_view body);
 
 // The feed the window's checks ask: UpdateFeed() unless a test pointed it
 // elsewhere (a local server, a closed port), so that a window built in a

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <utility>
 
 namespace {
 
@@ -27,18 +30,80 @@ void open_in_browser(const QUrl &address)
 }
 
 // Marks a check as running for as long as it lives.
+template <typename Run>
 class RunningCheck {
 public:
-    explicit RunningCheck(bool &flag) : flag_(flag) { flag_ = true; }
-    ~RunningCheck() { flag_ = false; }
+    RunningCheck(Run &running, Run kind) : running_(running) { running_ = kind; }
+    ~RunningCheck() { running_ = Run::None; }
     RunningCheck(const RunningCheck &) = delete;
     RunningCheck &operator=(const RunningCheck &) = delete;
 
 private:
-    bool &flag_;
+    Run &running_;
 };
 
+// The answer to a check the user asked for: the prompt, "Program güncel."
+// or the one warning, whatever the failure.
+void answer_request(Main &window, const UpdateCheck &check)
+{
+    if (!check.ok()) {
+        QMessageBox::warning(&window, QStringLiteral("Güncelleme"),
+                             QStringLiteral("Güncelleme sunucusuna bağlanılamadı."));
+        return;
+    }
+    if (check.info->has)
+        window.show_update(*check.info);
+    else
+        QMessageBox::information(&window, QStringLiteral("Güncelleme"), QStringLiteral("Program güncel."));
+}
+
+bool is_line_break(QStringView character)
+{
+    return character == u"\n" || character == u"\r\n" || character == u"\r" || character == u"\u2028" ||
+           character == u"\u2029";
+}
+
+// A run this long without a place to break the line gets one: a zero-width
+// space. Without it a message box grows as wide as the longest word.
+constexpr int max_unbroken_run = 40;
+
+// Lets every long run of characters without a break opportunity (an endless
+// word from a hostile feed) wrap like text does. Other text is unchanged.
+QString wrappable(const QString &text)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString result;
+    int run = 0;
+    for (qsizetype start = 0, end = characters.toNextBoundary(); end > 0;
+         start = end, end = characters.toNextBoundary()) {
+        result += QStringView(text).sliced(start, end - start);
+        breaks.setPosition(end);
+        run = breaks.isAtBoundary() ? 0 : run + 1;
+        if (run == max_unbroken_run) {
+            result += u'\u200B';
+            run = 0;
+        }
+    }
+    return result;
+}
+
 } // namespace
+
+QString cut_for_prompt(const QString &text, int max_characters, int max_lines)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    int lines = 1;
+    for (qsizetype start = 0, end = characters.toNextBoundary(); end > 0;
+         start = end, end = characters.toNextBoundary()) {
+        if (is_line_break(QStringView(text).sliced(start, end - start)) && ++lines > max_lines)
+            return text.left(start) + u'…';
+        if (++count > max_characters)
+            return text.left(start) + u'…';
+    }
+    return text;
+}
 
 std::optional<QUrl> browser_url(const Json &url)
 {
@@ -60,42 +125,44 @@ void set_url_opener(UrlOpener opener)
 
 void Main::auto_update()
 {
-    if (update_running)
+    if (update_running != UpdateCheckRun::None)
         return;
+    update_asked_meanwhile = false;
     UpdateCheck check;
     {
-        RunningCheck running(update_running);
+        RunningCheck running(update_running, UpdateCheckRun::Silent);
         check = check_update(window_update_feed());
     }
-    if (check.ok() && check.info->has)
+    // Clicks on "Güncellemeyi Şimdi Kontrol Et" while this check ran get
+    // its result as their answer, once.
+    if (std::exchange(update_asked_meanwhile, false))
+        answer_request(*this, check);
+    else if (check.ok() && check.info->has)
         show_update(*check.info);
 }
 
 void Main::manual_update()
 {
-    // A click while a check runs (the window stays responsive) is ignored:
-    // the running check answers the user.
-    if (update_running)
+    if (update_running == UpdateCheckRun::Silent) {
+        update_asked_meanwhile = true;
+        return;
+    }
+    // A click while a check on request runs (the window stays responsive)
+    // is answered by that check.
+    if (update_running == UpdateCheckRun::OnRequest)
         return;
     UpdateCheck check;
     {
-        RunningCheck running(update_running);
+        RunningCheck running(update_running, UpdateCheckRun::OnRequest);
         check = check_update(window_update_feed());
     }
-    if (!check.ok()) {
-        QMessageBox::warning(this, QStringLiteral("Güncelleme"),
-                             QStringLiteral("Güncelleme sunucusuna bağlanılamadı."));
-        return;
-    }
-    if (check.info->has)
-        show_update(*check.info);
-    else
-        QMessageBox::information(this, QStringLiteral("Güncelleme"), QStringLiteral("Program güncel."));
+    answer_request(*this, check);
 }
 
 // Feed values are shown as the tables show them: a text unchanged, a number
 // in its shortest decimal form, true, false, null, a list or an object as
-// compact JSON.
+// compact JSON; each cut, and an endless word made to wrap, where it would
+// make the prompt grow past the screen.
 void Main::show_update(const UpdateInfo &u)
 {
     QMessageBox box(this);
@@ -107,9 +174,9 @@ void Main::show_update(const UpdateInfo &u)
         QStringLiteral("Güncelleme var!"),
         QString(),
         QStringLiteral("Mevcut sürüm: ") + VERSION,
-        QStringLiteral("Yeni sürüm: ") + display_text(u.latest),
+        wrappable(QStringLiteral("Yeni sürüm: ") + cut_for_prompt(display_text(u.latest), max_version_characters, 1)),
         QString(),
-        display_text(u.msg),
+        wrappable(cut_for_prompt(display_text(u.msg), max_message_characters, max_message_lines)),
     }.join(u'\n'));
     QPushButton *download = box.addButton(QStringLiteral("Şimdi İndir"), QMessageBox::AcceptRole);
     QPushButton *later = box.addButton(QStringLiteral("Sonra"), QMessageBox::RejectRole);

@@ -5,6 +5,7 @@
 #include "window/messages.h"
 #include "window/style.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,10 +133,17 @@ QWidget *Main::build_sidebar()
     }
     menu_layout->addStretch();
     menu_area->setWidget(menu);
-    layout->addWidget(menu_area, 1);
 
-    layout->addWidget(styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL),
-                                   "color:#64748b;font-size:11px"));
+    // The footer stands one pixel closer to the menu than the sidebar's
+    // spacing would put it: at the window's initial height that pixel lets
+    // every entry show without a scroll bar. In a taller window the gap lies
+    // below the menu's trailing stretch, where it shows nothing.
+    auto *menu_and_footer = new QVBoxLayout;
+    menu_and_footer->setSpacing(layout->spacing() - 1);
+    menu_and_footer->addWidget(menu_area, 1);
+    menu_and_footer->addWidget(styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL),
+                                            "color:#64748b;font-size:11px"));
+    layout->addLayout(menu_and_footer, 1);
     return side;
 }
 
@@ -157,18 +165,33 @@ void Main::take_loaded_document(LoadedDocument loaded)
     d = std::move(loaded.document);
     if (loaded.state != LoadedDocument::State::Unusable)
         return;
-    if (loaded.kept_copy.isEmpty()) {
-        held_saves_reason = QStringLiteral(
-            "Veri dosyası okunamadığı ve yedeği ayrılamadığı için değişiklikler kaydedilmiyor.");
-        notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosya bir kenara "
-                                "alınamadı; üzerine yazılmaması için bu oturumda değişiklikler "
-                                "kaydedilmeyecek.")
-                     .arg(DATA_FILE, loaded.reason);
-    } else {
-        notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosyanın içeriği "
-                                "şu adla saklandı:\n%3\n\nProgram boş verilerle açıldı.")
-                     .arg(DATA_FILE, loaded.reason, loaded.kept_copy);
+    // Reading changes nothing: the file stays as it is until the first save
+    // sets it aside, and a start after closing without saving warns again.
+    unusable_file_aside = loaded.aside;
+    notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosyadaki kayıtlar okunmadı; "
+                            "program boş verilerle açıldı. Dosyanın kendisi olduğu gibi duruyor; ilk "
+                            "kayıtta silinmeden şu yeni adla bir kenara alınacak:\n%3")
+                 .arg(DATA_FILE, loaded.reason, unusable_file_aside);
+}
+
+bool Main::keep_unusable_file_aside()
+{
+    if (unusable_file_aside.isEmpty())
+        return true;
+    try {
+        set_unusable_file_aside(DATA_FILE, unusable_file_aside);
+    } catch (const FileError &error) {
+        // Nothing may be written over the unusable file: this save is held,
+        // and the next one tries again.
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
+                                            "yazılmaması için değişiklik kaydedilmedi; sonraki kayıtta "
+                                            "yeniden denenecek.\n\n%1")
+                                 .arg(file_error_text(error)));
+        return false;
     }
+    unusable_file_aside.clear();
+    return true;
 }
 
 bool Main::save_document()
@@ -177,7 +200,25 @@ bool Main::save_document()
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
         return false;
     }
-    return run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); });
+    const QString set_aside_now = unusable_file_aside;
+    if (!keep_unusable_file_aside())
+        return false;
+    if (run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); }))
+        return true;
+    if (!set_aside_now.isEmpty())
+        put_unusable_file_back(set_aside_now);
+    return false;
+}
+
+// A first save that set the unusable file aside and then failed (a full
+// disk) would leave no data file: the next start would open empty without
+// a word. The file goes back to its place, to be set aside again by the
+// next save that is tried.
+void Main::put_unusable_file_back(const QString &aside)
+{
+    if (QFileInfo::exists(DATA_FILE) || !QFile::rename(aside, DATA_FILE))
+        return;
+    unusable_file_aside = aside;
 }
 
 void Main::hold_saves_until_restart()

@@ -79,11 +79,20 @@ public:
 private:
     QWidget *build_sidebar();
     void take_loaded_document(LoadedDocument loaded);
+    // Sets an unusable data file aside before the first save writes a new
+    // one; false (the user told) when it can't be moved and nothing may be
+    // written.
+    bool keep_unusable_file_aside();
+    void put_unusable_file_back(const QString &aside);
 
     QString notice;
+    QString unusable_file_aside; // where the first save moves an unusable data file
     QString held_saves_reason;
     QScrollArea *menu_area = nullptr;
 
-    // Update check state (update/).
-    bool update_running = false;
+    // Update check state (update/): the check that runs, and whether the
+    // user asked for a check while the silent one ran.
+    enum class UpdateCheckRun { None, Silent, OnRequest };
+    UpdateCheckRun update_running = UpdateCheckRun::None;
+    bool update_asked_meanwhile = false;
 };

@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QMessageBox>
 
+QString file_error_text(const FileError &error)
+{
+    return QStringLiteral("Dosya: %1\n\nNeden: %2").arg(QDir::toNativeSeparators(error.path()), error.reason());
+}
+
 void report_file_error(QWidget *parent, const FileError &error)
 {
-    QMessageBox::critical(parent, QStringLiteral("Dosya Hatası"),
-                          QStringLiteral("Dosya: %1\n\nNeden: %2")
-                              .arg(QDir::toNativeSeparators(error.path()), error.reason()));
+    QMessageBox::critical(parent, QStringLiteral("Dosya Hatası"), file_error_text(error));
 }
 
 bool run_reporting_file_errors(QWidget *parent, const QString &path,

@@ -7,6 +7,10 @@
 class FileError;
 class QWidget;
 
+// A file error as every box shows it: "Dosya: <path>\n\nNeden: <reason>",
+// the path in the platform's separators and the reason in Turkish.
+QString file_error_text(const FileError &error);
+
 // The one way a file error is shown: a critical box naming the file and the
 // system's reason. The program goes on afterwards.
 void report_file_error(QWidget *parent, const FileError &error);

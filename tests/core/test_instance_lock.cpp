@@ -1,22 +1,41 @@
 #include "core/instance_lock.h"
+#include "core/reasons.h"
+#include "tests/support/test_files.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 // The lock holder runs in a child process: `lock_holder DIR hold` keeps the
-// lock until it is killed, `lock_holder DIR crash` ends without releasing it.
-class TestInstanceLock : public QObject {
-    Q_OBJECT
-
-private Q_SLOTS:
-    void second_instance_is_refused_while_the_first_runs();
-    void lock_of_a_crashed_run_is_taken_over();
-    void released_lock_can_be_taken_again();
-};
+// lock until it is killed, `lock_holder DIR crash` ends without releasing it,
+// and `lock_holder DIR start yes|no` is a start that takes the lock and
+// answers the question about another computer.
 
 namespace {
+
+enum class LockState {
+    None,
+    LiveHolderHere,
+    DeadHolderHere,
+    EmptyLeftBehind,
+    EmptyJustCreated,
+    Garbage,
+    OtherComputer,
+    ReadOnlyFolder,
+    ReadOnlyFolderWithDeadHolder,
+};
+
+// The lock file a computer named "santiye-ofisi" leaves: QLockFile's lines
+// (process id, program, host name) with a machine id that is not this one's.
+const QByteArray other_computer_lock = "4242\ntarvelo\nsantiye-ofisi\n0123456789abcdef0123456789abcdef\n\n";
+
+const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+    | QFileDevice::ExeOther;
+const QFileDevice::Permissions read_only_folder = open_folder & ~QFileDevice::Permissions(QFileDevice::WriteOwner);
 
 bool start_holder(QProcess &holder, const QString &dir, const QString &mode)
 {
@@ -26,14 +45,182 @@ bool start_holder(QProcess &holder, const QString &dir, const QString &mode)
     return holder.readAll().startsWith("locked");
 }
 
+// The facts a start printed, or the reason it could not run.
+struct Start {
+    QStringList facts;
+    QString failure;
+};
+
+Start run_start(const QString &dir, bool answer, bool without_privileges)
+{
+    Start run;
+    QString program = QStringLiteral(LOCK_HOLDER);
+    QProcess start;
+#ifdef Q_OS_UNIX
+    std::unique_ptr<ProgramForEveryone> copy;
+    if (without_privileges) {
+        copy = std::make_unique<ProgramForEveryone>(program);
+        if (copy->path().isEmpty()) {
+            run.failure = copy->error();
+            return run;
+        }
+        program = copy->path();
+        start.setChildProcessModifier([] {
+            if (!drop_to_nobody())
+                _exit(cannot_drop_privileges);
+        });
+    }
+#else
+    Q_UNUSED(without_privileges);
+#endif
+    start.start(program, {dir, QStringLiteral("start"), answer ? QStringLiteral("yes") : QStringLiteral("no")});
+    if (!start.waitForStarted(10000)) {
+        run.failure = QStringLiteral("the start could not begin: %1").arg(start.errorString());
+        return run;
+    }
+    if (!start.waitForFinished(30000)) {
+        start.kill();
+        start.waitForFinished(5000);
+        run.failure = QStringLiteral("the start did not end");
+        return run;
+    }
+    if (start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
+        run.failure = QStringLiteral("the start ended with status %1: %2")
+                          .arg(start.exitCode())
+                          .arg(QString::fromLocal8Bit(start.readAllStandardError()));
+        return run;
+    }
+    run.facts = QString::fromUtf8(start.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(LockState)
+
+class TestInstanceLock : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void start_by_lock_file_state_data();
+    void start_by_lock_file_state();
+    void second_instance_is_refused_while_the_first_runs();
+    void lock_of_a_crashed_run_is_taken_over();
+    void released_lock_can_be_taken_again();
+};
+
+void TestInstanceLock::start_by_lock_file_state_data()
+{
+    QTest::addColumn<LockState>("state");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList locked = {QStringLiteral("outcome Locked"), QStringLiteral("holds its lock")};
+    const QString unwritable = QStringLiteral("outcome Unwritable");
+    const QString access_denied = QStringLiteral("reason ") + reason_text(FileReason::AccessDenied);
+
+    QTest::newRow("no lock file") << LockState::None << false << locked;
+    QTest::newRow("live holder here") << LockState::LiveHolderHere << true
+                                      << QStringList{QStringLiteral("outcome AlreadyRunning")};
+    QTest::newRow("dead holder here") << LockState::DeadHolderHere << false << locked;
+    QTest::newRow("empty, left by a power cut") << LockState::EmptyLeftBehind << false << locked;
+    QTest::newRow("empty, created this second") << LockState::EmptyJustCreated << false << locked;
+    QTest::newRow("garbage") << LockState::Garbage << false << locked;
+    QTest::newRow("other computer, open anyway")
+        << LockState::OtherComputer << true << QStringList{QStringLiteral("asked santiye-ofisi")} + locked;
+    QTest::newRow("other computer, exit")
+        << LockState::OtherComputer << false
+        << QStringList{QStringLiteral("asked santiye-ofisi"), QStringLiteral("outcome Declined")};
+    QTest::newRow("read-only folder") << LockState::ReadOnlyFolder << false << QStringList{unwritable, access_denied};
+    QTest::newRow("read-only folder, dead holder's lock")
+        << LockState::ReadOnlyFolderWithDeadHolder << false << QStringList{unwritable, access_denied};
+}
+
+void TestInstanceLock::start_by_lock_file_state()
+{
+    QFETCH(LockState, state);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, expected);
+
+    // Open to everyone on the way: the read-only rows start as "nobody"
+    // when the tests run as the superuser.
+    QTemporaryDir root(temp_folder_open_to_everyone() + QStringLiteral("/tarvelo-lock-XXXXXX"));
+    QVERIFY(root.isValid());
+    QVERIFY(QFile::setPermissions(root.path(), open_folder));
+    const QString dir = root.filePath(QStringLiteral("Tarvelo"));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::setPermissions(dir, open_folder));
+    const QString lock = lock_file_path(dir);
+
+    QProcess holder;
+    switch (state) {
+    case LockState::None:
+    case LockState::ReadOnlyFolder:
+        break;
+    case LockState::LiveHolderHere:
+        QVERIFY(start_holder(holder, dir, QStringLiteral("hold")));
+        break;
+    case LockState::DeadHolderHere:
+    case LockState::ReadOnlyFolderWithDeadHolder:
+        QVERIFY(start_holder(holder, dir, QStringLiteral("crash")));
+        QVERIFY(holder.waitForFinished(5000));
+        break;
+    case LockState::EmptyLeftBehind:
+        write_bytes(lock, QByteArray());
+        set_modification_time(lock, QDateTime::currentDateTime().addSecs(-3600));
+        break;
+    case LockState::EmptyJustCreated:
+        write_bytes(lock, QByteArray());
+        break;
+    case LockState::Garbage:
+        write_bytes(lock, QByteArray("\x13\x37 not a lock \xFF\n\n\n", 17));
+        set_modification_time(lock, QDateTime::currentDateTime().addSecs(-60));
+        break;
+    case LockState::OtherComputer:
+        write_bytes(lock, other_computer_lock);
+        break;
+    }
+    const bool read_only = state == LockState::ReadOnlyFolder || state == LockState::ReadOnlyFolderWithDeadHolder;
+#ifdef Q_OS_UNIX
+    const bool without_privileges = read_only && running_as_root();
+#else
+    const bool without_privileges = false;
+    if (read_only)
+        QSKIP("read-only folders by POSIX permissions");
+#endif
+    const QByteArray lock_before = bytes_of(lock);
+    if (read_only)
+        QVERIFY(QFile::setPermissions(dir, read_only_folder));
+
+    const Start start = run_start(dir, answer, without_privileges);
+    QFile::setPermissions(dir, open_folder);
+    if (holder.state() != QProcess::NotRunning) {
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+    QVERIFY2(start.failure.isEmpty(), qPrintable(start.failure));
+    QCOMPARE(start.facts, expected);
+
+    // A start that does not open leaves the lock file as it found it; one
+    // that opened has released its lock on ending.
+    if (state == LockState::LiveHolderHere || read_only || expected.contains(QStringLiteral("outcome Declined")))
+        QCOMPARE(bytes_of(lock), lock_before);
+    else
+        QVERIFY(!QFileInfo::exists(lock));
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QFileInfo::exists(lock) ? QStringList{QStringLiteral(".tarvelo.lock")} : QStringList{});
+}
 
 void TestInstanceLock::second_instance_is_refused_while_the_first_runs()
 {
     QTemporaryDir dir;
     QProcess holder;
     QVERIFY(start_holder(holder, dir.path(), "hold"));
-    QVERIFY(lock_data_folder(dir.path()) == nullptr);
+    bool asked = false;
+    const DataFolderLock second = lock_data_folder(dir.path(), [&asked](const QString &) { return asked = true; });
+    QCOMPARE(second.outcome, DataFolderLock::Outcome::AlreadyRunning);
+    QVERIFY(!second.lock);
+    QVERIFY(!asked);
     holder.kill();
     holder.waitForFinished(5000);
 }
@@ -44,19 +231,22 @@ void TestInstanceLock::lock_of_a_crashed_run_is_taken_over()
     QProcess holder;
     QVERIFY(start_holder(holder, dir.path(), "crash"));
     QVERIFY(holder.waitForFinished(5000));
-    QVERIFY(QFileInfo::exists(QDir(dir.path()).filePath(".tarvelo.lock")));
-    QVERIFY(lock_data_folder(dir.path()) != nullptr);
+    QVERIFY(QFileInfo::exists(lock_file_path(dir.path())));
+    const DataFolderLock start = lock_data_folder(dir.path(), [](const QString &) { return false; });
+    QCOMPARE(start.outcome, DataFolderLock::Outcome::Locked);
+    QVERIFY(start.lock && start.lock->isLocked());
 }
 
 void TestInstanceLock::released_lock_can_be_taken_again()
 {
     QTemporaryDir dir;
+    const auto never = [](const QString &) { return false; };
     {
-        auto first = lock_data_folder(dir.path());
-        QVERIFY(first != nullptr);
-        QVERIFY(lock_data_folder(dir.path()) == nullptr);
+        const DataFolderLock first = lock_data_folder(dir.path(), never);
+        QCOMPARE(first.outcome, DataFolderLock::Outcome::Locked);
+        QCOMPARE(lock_data_folder(dir.path(), never).outcome, DataFolderLock::Outcome::AlreadyRunning);
     }
-    QVERIFY(lock_data_folder(dir.path()) != nullptr);
+    QCOMPARE(lock_data_folder(dir.path(), never).outcome, DataFolderLock::Outcome::Locked);
 }
 
 QTEST_GUILESS_MAIN(TestInstanceLock)

@@ -41,8 +41,11 @@ private Q_SLOTS:
 
     void missing_file_gives_default_document_quietly();
     void usable_document_gets_missing_collections_at_the_end();
-    void unusable_file_is_moved_aside_data();
-    void unusable_file_is_moved_aside();
+    void unusable_file_is_left_alone_until_the_first_save_data();
+    void unusable_file_is_left_alone_until_the_first_save();
+    void byte_order_mark_is_ignored_and_not_written_back();
+    void setting_aside_a_file_that_is_gone_does_nothing();
+    void failed_setting_aside_names_the_data_file();
     void load_json_falls_back_without_touching_the_file();
     void large_integers_survive_load_and_save();
 };
@@ -176,7 +179,7 @@ void TestStore::missing_file_gives_default_document_quietly()
     const LoadedDocument loaded = load_document(DATA_FILE);
     QCOMPARE(loaded.state, LoadedDocument::State::Missing);
     QVERIFY(loaded.document == default_document());
-    QVERIFY(loaded.kept_copy.isEmpty());
+    QVERIFY(loaded.aside.isEmpty());
     QVERIFY(!QFileInfo::exists(DATA_FILE));
     QVERIFY(data() == default_document());
 }
@@ -192,11 +195,13 @@ void TestStore::usable_document_gets_missing_collections_at_the_end()
     QCOMPARE(loaded.document.find("daily")->size(), std::size_t{1});
 }
 
-void TestStore::unusable_file_is_moved_aside_data()
+void TestStore::unusable_file_is_left_alone_until_the_first_save_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}");
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("byte-order mark before a broken file") << QByteArray("\xEF\xBB\xBF{\"projects\": [");
+    QTest::newRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}");
     QTest::newRow("invalid UTF-8") << QByteArray("{\"projects\": [\"\xC3\x28\"]}");
     QTest::newRow("parse error") << QByteArray("{\"projects\": [}");
     QTest::newRow("second value") << QByteArray("{} {}");
@@ -205,23 +210,86 @@ void TestStore::unusable_file_is_moved_aside_data()
     QTest::newRow("collection a text") << QByteArray("{\"dxf\": \"x\"}");
 }
 
-void TestStore::unusable_file_is_moved_aside()
+void TestStore::unusable_file_is_left_alone_until_the_first_save()
 {
     QFETCH(QByteArray, bytes);
     ScratchDataFolder folder;
     folder.write_data_file(bytes);
-    const LoadedDocument loaded = load_document(DATA_FILE);
-    QCOMPARE(loaded.state, LoadedDocument::State::Unusable);
-    QVERIFY(loaded.document == default_document());
-    QVERIFY(!loaded.reason.isEmpty());
-    QVERIFY(loaded.kept_copy.startsWith(DATA_FILE + ".unreadable-"));
-    QCOMPARE(bytes_of(loaded.kept_copy), bytes);
-    QVERIFY(!QFileInfo::exists(DATA_FILE));
+    set_modification_time(DATA_FILE, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC));
 
-    // The next save writes a new file and leaves the kept copy alone.
-    save_data(loaded.document);
-    QCOMPARE(bytes_of(loaded.kept_copy), bytes);
+    // Reading changes nothing, however often: a start after a close without
+    // saving finds the same file and the same state.
+    QString aside;
+    for (int start = 0; start < 2; ++start) {
+        const LoadedDocument loaded = load_document(DATA_FILE);
+        QCOMPARE(loaded.state, LoadedDocument::State::Unusable);
+        QVERIFY(loaded.document == default_document());
+        QVERIFY(!loaded.reason.isEmpty());
+        QVERIFY(loaded.aside.startsWith(DATA_FILE + ".unreadable-"));
+        QVERIFY(!QFileInfo::exists(loaded.aside));
+        QCOMPARE(bytes_of(DATA_FILE), bytes);
+        QCOMPARE(modification_time(DATA_FILE), QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC));
+        QCOMPARE(QDir(DATA_DIR).entryList(QDir::Files | QDir::Hidden), QStringList{"data.json"});
+        aside = loaded.aside;
+    }
+
+    // The first save sets the file aside whole, then writes a new one.
+    set_unusable_file_aside(DATA_FILE, aside);
+    QCOMPARE(bytes_of(aside), bytes);
+    QVERIFY(!QFileInfo::exists(DATA_FILE));
+    save_data(default_document());
+    QCOMPARE(bytes_of(aside), bytes);
     QCOMPARE(bytes_of(DATA_FILE), default_bytes);
+}
+
+void TestStore::byte_order_mark_is_ignored_and_not_written_back()
+{
+    ScratchDataFolder folder;
+    Json with_a_project = default_document();
+    Json project = Json::object();
+    project.set("Proje Adı", Json("Köprü"));
+    with_a_project["projects"].push_back(project);
+    save_data(with_a_project);
+    const QByteArray document = bytes_of(DATA_FILE);
+    const QByteArray with_mark = "\xEF\xBB\xBF" + document;
+    folder.write_data_file(with_mark);
+
+    const LoadedDocument loaded = load_document(DATA_FILE);
+    QCOMPARE(loaded.state, LoadedDocument::State::Loaded);
+    QCOMPARE(loaded.document.find("projects")->size(), std::size_t{1});
+    QVERIFY(load_json(DATA_FILE, Json()) == loaded.document);
+    QCOMPARE(bytes_of(DATA_FILE), with_mark);
+
+    save_data(loaded.document);
+    QCOMPARE(bytes_of(DATA_FILE), document);
+}
+
+void TestStore::setting_aside_a_file_that_is_gone_does_nothing()
+{
+    ScratchDataFolder folder;
+    ensure();
+    const QString aside = DATA_FILE + ".unreadable-x";
+    set_unusable_file_aside(DATA_FILE, aside);
+    QVERIFY(!QFileInfo::exists(aside));
+    QVERIFY(QDir(DATA_DIR).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestStore::failed_setting_aside_names_the_data_file()
+{
+    ScratchDataFolder folder;
+    folder.write_data_file("{");
+    // A name in a folder that is not there: no move, whoever runs.
+    const QString aside = QDir(DATA_DIR).filePath("yok/data.json.unreadable-x");
+    try {
+        set_unusable_file_aside(DATA_FILE, aside);
+        QFAIL("set_unusable_file_aside() did not fail");
+    } catch (const FileError &error) {
+        QCOMPARE(error.path(), DATA_FILE);
+        QVERIFY(!error.reason().isEmpty());
+    }
+    QCOMPARE(bytes_of(DATA_FILE), QByteArray("{"));
+    QCOMPARE(QDir(DATA_DIR).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"data.json"});
 }
 
 void TestStore::load_json_falls_back_without_touching_the_file()

@@ -1,13 +1,13 @@
 #include "core/json.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
-#include "update/update_check.h"
 #include "window/main_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -46,14 +46,6 @@ QByteArray line_of_length(const QString &layer, const char *length)
     return "0\nLINE\n8\n" + layer.toUtf8() + "\n10\n0\n20\n0\n11\n" + length + "\n21\n0\n";
 }
 
-// The window's update checks must not reach out; a closed local port answers.
-void keep_update_checks_local()
-{
-    UpdateFeed feed;
-    feed.address = QUrl(QStringLiteral("https://127.0.0.1:9/version.json"));
-    set_update_feed_for_testing(feed);
-}
-
 struct DxfPage {
     QWidget *page = nullptr;
     QPushButton *load = nullptr;
@@ -73,11 +65,7 @@ DxfPage find_page(const Main &window)
 
 QString write_drawing(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
 {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the drawing");
-    return path;
+    return write_bytes(folder.filePath(name), bytes);
 }
 
 // Picks `path` in the page's file dialog; returns what the dialog showed.
@@ -111,13 +99,34 @@ QStringList layer_column(const QTableWidget *table)
     return layers;
 }
 
+bool wait_cursor_shown()
+{
+    const QCursor *cursor = QApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// Notes whether the wait cursor shows at the moment a message box opens.
+class BoxCursorWatch : public QObject {
+public:
+    BoxCursorWatch() { qApp->installEventFilter(this); }
+    ~BoxCursorWatch() override { qApp->removeEventFilter(this); }
+    QList<bool> waiting_at_boxes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            waiting_at_boxes.append(wait_cursor_shown());
+        return false;
+    }
+};
+
 } // namespace
 
 class TestDxfPage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void page_layout();
     void first_example_import();
     void rows_in_code_point_order();
@@ -128,12 +137,8 @@ private Q_SLOTS:
     void unreadable_file_changes_nothing_data();
     void unreadable_file_changes_nothing();
     void cancel_changes_nothing();
+    void wait_cursor_lasts_the_import_and_gives_way_to_boxes();
 };
-
-void TestDxfPage::initTestCase()
-{
-    keep_update_checks_local();
-}
 
 void TestDxfPage::page_layout()
 {
@@ -333,6 +338,49 @@ void TestDxfPage::cancel_changes_nothing()
     QVERIFY(!(*box)->seen);
     QCOMPARE(all_rows(page.table), rows_before);
     QCOMPARE(data.read_data_file(), file_before);
+}
+
+void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
+{
+    ScratchDataFolder data;
+    QTemporaryDir drawings;
+    const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
+    Main window;
+    const DxfPage page = find_page(window);
+    // Whether the wait cursor shows while the table is emptied and filled.
+    QList<bool> waiting_at_table;
+    const auto note = [&waiting_at_table] { waiting_at_table.append(wait_cursor_shown()); };
+    connect(page.table->model(), &QAbstractItemModel::rowsRemoved, page.table, note);
+    connect(page.table->model(), &QAbstractItemModel::rowsInserted, page.table, note);
+    const BoxCursorWatch boxes;
+
+    // An import that saves.
+    import(page, first);
+    QCOMPARE(waiting_at_table, QList<bool>{true});
+    QVERIFY(boxes.waiting_at_boxes.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+
+    // An import whose save fails: a file stands where the data folder was.
+    QVERIFY(QDir(data.data_dir()).removeRecursively());
+    write_bytes(data.data_dir(), "in the way");
+    waiting_at_table.clear();
+    const auto dialog = answer_next_file_dialog(first);
+    const auto box = close_box_after(dialog);
+    page.load->click();
+    QTRY_VERIFY((*box)->seen);
+    QCOMPARE((*box)->icon, QMessageBox::Critical);
+    QCOMPARE(waiting_at_table, QList<bool>({true, true}));
+    QCOMPARE(boxes.waiting_at_boxes, QList<bool>{false});
+    QVERIFY(!QApplication::overrideCursor());
+
+    // An import whose drawing can't be read.
+    const auto unreadable = answer_next_file_dialog(drawings.filePath(QStringLiteral("yok.dxf")));
+    const auto warning = close_box_after(unreadable);
+    page.load->click();
+    QTRY_VERIFY((*warning)->seen);
+    QCOMPARE((*warning)->icon, QMessageBox::Warning);
+    QCOMPARE(boxes.waiting_at_boxes, QList<bool>({false, false}));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestDxfPage)

@@ -1,6 +1,6 @@
 #include "core/line_end.h"
+#include "tests/support/test_files.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,15 +42,6 @@ QByteArray lines(std::initializer_list<const char *> list)
     return text;
 }
 
-QString write_file(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
-{
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 } // namespace
 
 class TestTarveloDxf : public QObject {
@@ -70,7 +61,7 @@ private Q_SLOTS:
 void TestTarveloDxf::first_example_records()
 {
     QTemporaryDir folder;
-    const QString path = write_file(folder, QStringLiteral("kat planı.dxf"), first_example);
+    const QString path = write_bytes(folder.filePath(QStringLiteral("kat planı.dxf")), first_example);
     const Run result = run({path});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray());
@@ -99,8 +90,8 @@ void TestTarveloDxf::first_example_records()
 void TestTarveloDxf::raw_totals()
 {
     QTemporaryDir folder;
-    const QString path = write_file(folder, QStringLiteral("a.dxf"),
-                                    "0\nLINE\n8\nÇatı\n10\n0\n20\n0\n11\n12.345\n21\n0\n");
+    const QString path = write_bytes(folder.filePath(QStringLiteral("a.dxf")),
+                                     "0\nLINE\n8\nÇatı\n10\n0\n20\n0\n11\n12.345\n21\n0\n");
     const QByteArray rounded = lines({"[", "  {", "    \"Layer\": \"Çatı\",", "    \"Toplam Uzunluk\": 12.35,",
                                       "    \"Kapalı Alan\": 0.0,", "    \"Blok Adedi\": 0", "  }", "]"});
     const QByteArray raw = lines({"[", "  {", "    \"Layer\": \"Çatı\",", "    \"Toplam Uzunluk\": 12.345,",
@@ -115,7 +106,7 @@ void TestTarveloDxf::raw_totals()
 void TestTarveloDxf::no_entities_gives_an_empty_list()
 {
     QTemporaryDir folder;
-    const QString path = write_file(folder, QStringLiteral("bos.dxf"), QByteArray());
+    const QString path = write_bytes(folder.filePath(QStringLiteral("bos.dxf")), QByteArray());
     const Run result = run({path});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, lines({"[]"}));
@@ -172,7 +163,7 @@ void TestTarveloDxf::help()
 
     // After --, a name that starts with a dash is a file.
     QTemporaryDir folder;
-    write_file(folder, QStringLiteral("-plan.dxf"), first_example);
+    write_bytes(folder.filePath(QStringLiteral("-plan.dxf")), first_example);
     QProcess process;
     process.setWorkingDirectory(folder.path());
     process.start(QStringLiteral(TARVELO_DXF_PROGRAM), {QStringLiteral("--"), QStringLiteral("-plan.dxf")});

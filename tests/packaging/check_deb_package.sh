@@ -2,9 +2,9 @@
 # Makes the Debian package from the build tree with cpack, unpacks it into a
 # scratch root and checks what a user gets from it: the control fields and
 # the dependencies, the file layout, the desktop entry and the icons, the
-# command-line take-off, and a first start of the installed program under
-# Xvfb that shows its window with the logo and ends with status 0 once the
-# window is closed.
+# software centres' metainfo, the command-line take-off, and a first start
+# of the installed program under Xvfb that shows its window with the logo and
+# ends with status 0 once the window is closed.
 #
 # Usage: check_deb_package.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
@@ -19,7 +19,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in cpack dpkg-deb dpkg-query xvfb-run xdotool import convert compare python3 file; do
+for tool in cpack dpkg-deb dpkg-query xvfb-run xdotool import convert compare python3 file appstreamcli; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "FAIL: $tool is missing (tools/setup.sh installs it)"
         exit 1
@@ -103,12 +103,13 @@ cmp -s "$bin/assets/brelvok.png" "$source/assets/brelvok.png" ||
     fail "/opt/tarvelo/bin/assets/brelvok.png is missing or not the shipped logo"
 
 # Nothing else lands in the system's folders: only the links in /usr/bin,
-# the menu entry and the icons in /usr/share.
+# the menu entry, the icons and the metainfo in /usr/share.
+metainfo_path=/usr/share/metainfo/tr.com.brelvok.tarvelo.metainfo.xml
 expected_files="$(printf '%s\n' \
     ./opt/tarvelo/bin/assets/brelvok.png ./opt/tarvelo/bin/tarvelo ./opt/tarvelo/bin/tarvelo-dxf \
     ./usr/bin/tarvelo ./usr/bin/tarvelo-dxf ./usr/share/applications/tarvelo.desktop \
     ./usr/share/icons/hicolor/128x128/apps/tarvelo.png ./usr/share/icons/hicolor/256x256/apps/tarvelo.png \
-    ./usr/share/icons/hicolor/48x48/apps/tarvelo.png | sort)"
+    ./usr/share/icons/hicolor/48x48/apps/tarvelo.png ".$metainfo_path" | sort)"
 actual_files="$(cd "$root" && find . ! -type d | sort)"
 [ "$actual_files" = "$expected_files" ] ||
     fail "package files differ from the layout:$(diff <(echo "$expected_files") <(echo "$actual_files") | sed 's/^/  /')"
@@ -129,6 +130,22 @@ for size in 48 128 256; do
     file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
         fail "icon ${size}x${size} is no $size x $size PNG: $(file -b "$icon" 2>&1)"
 done
+
+# --- Software centres ------------------------------------------------------------
+
+# The installed tree as a software centre reads it: the metainfo valid, named
+# after its id and launching the packaged desktop entry. Offline, so the
+# screenshot addresses are not fetched. The validator takes only ASCII
+# capitals for capitals and so flags the summary's "Ş": that one hint alone
+# is let through; every other hint, warning or error fails.
+metainfo="$root$metainfo_path"
+if [ -f "$metainfo" ]; then
+    appstreamcli validate-tree --no-net --strict --override=summary-first-word-not-capitalized=pedantic \
+        "$root" >"$scratch/appstream.log" 2>&1 ||
+        fail "appstreamcli validate-tree: $(cat "$scratch/appstream.log")"
+    python3 "$here/check_metainfo.py" "$metainfo" "$desktop" "$source/README.md" "$version" ||
+        fail "the metainfo does not match the desktop entry, the README's pictures or the version"
+fi
 
 # --- The command-line take-off --------------------------------------------------
 

@@ -8,19 +8,12 @@
 #include "tests/support/test_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray to_bytes(const std::string &text)
 {
@@ -103,7 +96,7 @@ void TestPlatformRules::used_document_round_trips()
     set_line_end(eol.toStdString());
     const Json document = used_document();
     save_data(document);
-    const QByteArray bytes = file_bytes(DATA_FILE);
+    const QByteArray bytes = bytes_of(DATA_FILE);
 
     // Every break is the platform's line end; the breaks typed into texts
     // stay escaped inside their strings.
@@ -124,7 +117,7 @@ void TestPlatformRules::used_document_round_trips()
     QVERIFY(data() == document);
 
     save_data(loaded.document);
-    QCOMPARE(file_bytes(DATA_FILE), bytes);
+    QCOMPARE(bytes_of(DATA_FILE), bytes);
 }
 
 void TestPlatformRules::file_from_the_other_platform_loads_data()
@@ -150,7 +143,7 @@ void TestPlatformRules::file_from_the_other_platform_loads()
 
     // The next save writes the platform's own line ends.
     save_data(loaded.document);
-    QCOMPARE(file_bytes(DATA_FILE), to_bytes(write_json(document, platform.toStdString())));
+    QCOMPARE(bytes_of(DATA_FILE), to_bytes(write_json(document, platform.toStdString())));
 }
 
 void TestPlatformRules::data_folder_from_windows_appdata_data()

@@ -125,14 +125,12 @@ void TestCrashSafeSave::data_file_is_whole_after_every_kill()
         if (report.saving)
             allowed << *report.saving;
 
-        QFile file(folder.data_file());
-        if (!file.exists()) {
+        if (!QFile::exists(folder.data_file())) {
             QVERIFY2(!before_kill,
                      qPrintable(QStringLiteral("round %1: the data file is gone").arg(round)));
             continue;
         }
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = bytes_of(folder.data_file());
         std::optional<long> found;
         for (long count : allowed)
             if (bytes == file_text(count))

@@ -1,13 +1,17 @@
 // Writes that fail: under a file size limit, and into a folder the writer
 // may not change. Each runs in a probe process started with the obstacle in
-// place; the failure must be reported, the earlier file must stay whole,
-// nothing may be left behind, and the value in memory must not change. The
-// same runs without an obstacle show that the setting up is sound.
+// place; the failure must be reported with its reason, the earlier file must
+// stay whole, nothing may be left behind, and the value in memory must not
+// change. The same runs without an obstacle show that the setting up is
+// sound, and runs on a target that refuses permission bits and times (a FAT
+// stick) show that the bytes alone make a write.
 
 #include "core/json.h"
 #include "core/line_end.h"
+#include "core/reasons.h"
 #include "tests/reliability/growing_document.h"
 #include "tests/support/test_files.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,23 +22,22 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
-#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-enum class Obstacle { None, SizeLimit, ReadOnlyFolder };
+enum class Obstacle { None, SizeLimit, ReadOnlyFolder, MetadataRefused };
 
 #ifdef Q_OS_UNIX
 constexpr rlim_t size_limit = 4096;
-constexpr uid_t nobody = 65534;
 #endif
-constexpr int cannot_drop_privileges = 77;
+const QDateTime long_ago = QDateTime(QDate(2021, 4, 5), QTime(6, 7, 8), Qt::UTC);
 
 QByteArray document_bytes(std::size_t records)
 {
@@ -45,15 +48,6 @@ QByteArray document_bytes(std::size_t records)
 QStringList files_in(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-bool running_as_root()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 void set_mode(const QString &path, QFileDevice::Permissions mode)
@@ -76,7 +70,9 @@ struct Scene {
     QString data_file;
     QString out;
 
-    Scene()
+    // Under a folder that the probe may enter also when it runs as another
+    // user.
+    Scene() : root(temp_folder_open_to_everyone() + QStringLiteral("/tarvelo-writes-XXXXXX"))
     {
         if (!root.isValid())
             qFatal("no scratch folder");
@@ -114,9 +110,12 @@ void TestFailedWrites::write_fails_cleanly_data()
     const QStringList operations = {"save_json",        "write_file_atomically", "copy_file_with_metadata",
                                     "save_document",    "backup_data",           "restore_data",
                                     "export_table_csv", "export_simple_pdf"};
-    const QList<QPair<const char *, Obstacle>> obstacles = {{"no obstacle", Obstacle::None},
-                                                            {"file size limit", Obstacle::SizeLimit},
-                                                            {"read-only folder", Obstacle::ReadOnlyFolder}};
+    QList<QPair<const char *, Obstacle>> obstacles = {{"no obstacle", Obstacle::None},
+                                                      {"file size limit", Obstacle::SizeLimit},
+                                                      {"read-only folder", Obstacle::ReadOnlyFolder}};
+#ifdef REFUSE_FILE_METADATA
+    obstacles.append({"permissions and times refused", Obstacle::MetadataRefused});
+#endif
     for (const QString &operation : operations)
         for (const auto &[name, obstacle] : obstacles)
             QTest::addRow("%s, %s", qPrintable(operation), name) << operation << obstacle;
@@ -138,6 +137,7 @@ void TestFailedWrites::write_fails_cleanly()
     // What the operation writes over, what its arguments are, and which
     // folder it writes in.
     QString target;
+    QString source; // what a copy copies, with its time set long ago
     QString folder = scene.out;
     QStringList arguments{operation};
     if (operation == QLatin1String("save_json")) {
@@ -149,7 +149,7 @@ void TestFailedWrites::write_fails_cleanly()
         write_bytes(target, "earlier content");
         arguments << target;
     } else if (operation == QLatin1String("copy_file_with_metadata")) {
-        const QString source = scene.root.filePath(QStringLiteral("source.bin"));
+        source = scene.root.filePath(QStringLiteral("source.bin"));
         write_bytes(source, QByteArray(64 * 1024, 's'));
         target = scene.out + QStringLiteral("/copy.bin");
         write_bytes(target, "earlier copy");
@@ -159,7 +159,8 @@ void TestFailedWrites::write_fails_cleanly()
         folder = scene.data_dir;
         write_bytes(target, small_document);
     } else if (operation == QLatin1String("backup_data")) {
-        write_bytes(scene.data_file, big_document);
+        source = scene.data_file;
+        write_bytes(source, big_document);
         target = scene.out + QStringLiteral("/yedek.json");
         write_bytes(target, small_document);
         arguments << target;
@@ -168,13 +169,15 @@ void TestFailedWrites::write_fails_cleanly()
         write_bytes(target, "an earlier report");
         arguments << target;
     } else if (operation == QLatin1String("restore_data")) {
-        const QString source = scene.root.filePath(QStringLiteral("yedek.json"));
+        source = scene.root.filePath(QStringLiteral("yedek.json"));
         write_bytes(source, big_document);
         target = scene.data_file;
         folder = scene.data_dir;
         write_bytes(target, small_document);
         arguments << source;
     }
+    if (!source.isEmpty())
+        set_modification_time(source, long_ago);
     const QByteArray earlier = bytes_of(target);
     const QStringList files_before = files_in(folder);
 
@@ -183,16 +186,34 @@ void TestFailedWrites::write_fails_cleanly()
         // The file itself stays writable to the probe: only the folder
         // stands in the way of replacing it atomically.
         if (drop_privileges)
-            QVERIFY(chown(QFile::encodeName(target).constData(), nobody, nobody) == 0);
+            QVERIFY(give_to_nobody(target));
         set_mode(folder, closed_folder);
     }
 
+    // A user without privileges can't start the probe where the checkout
+    // lies in a folder closed to others: it starts from a copy.
+    std::unique_ptr<ProgramForEveryone> copy;
+    QString program = QStringLiteral(WRITE_PROBE);
+    if (drop_privileges) {
+        copy = std::make_unique<ProgramForEveryone>(program);
+        if (copy->path().isEmpty()) {
+            set_mode(folder, open_folder);
+            QFAIL(qPrintable(copy->error()));
+        }
+        program = copy->path();
+    }
+
     QProcess probe;
-    probe.setProgram(QStringLiteral(WRITE_PROBE));
+    probe.setProgram(program);
     probe.setArguments(arguments);
+    probe.setWorkingDirectory(scene.root.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("APPDATA"), scene.appdata);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#ifdef REFUSE_FILE_METADATA
+    if (obstacle == Obstacle::MetadataRefused)
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(REFUSE_FILE_METADATA));
+#endif
     probe.setProcessEnvironment(environment);
     probe.setChildProcessModifier([obstacle, drop_privileges] {
         if (obstacle == Obstacle::SizeLimit) {
@@ -203,12 +224,14 @@ void TestFailedWrites::write_fails_cleanly()
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(cannot_drop_privileges);
         }
-        if (drop_privileges && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        if (drop_privileges && !drop_to_nobody())
             _exit(cannot_drop_privileges);
     });
     probe.start();
-    const bool finished = probe.waitForFinished(60000);
+    const bool started = probe.waitForStarted(60000);
+    const bool finished = started && probe.waitForFinished(60000);
     set_mode(folder, open_folder);
+    QVERIFY2(started, qPrintable(QStringLiteral("the probe could not start: %1").arg(probe.errorString())));
     QVERIFY2(finished, "the probe did not end");
     if (probe.exitCode() == cannot_drop_privileges)
         QSKIP("the probe could not be started with the obstacle in place");
@@ -228,8 +251,8 @@ void TestFailedWrites::write_fails_cleanly()
         return std::any_of(facts.begin(), facts.end(), [&start](const QString &fact) { return fact.startsWith(start); });
     };
 
-    if (obstacle == Obstacle::None) {
-        QVERIFY(!has_fact_starting(critical_box));
+    if (obstacle == Obstacle::None || obstacle == Obstacle::MetadataRefused) {
+        QVERIFY2(!has_fact_starting(critical_box), qPrintable(facts.join(QStringLiteral(" | "))));
         if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
             QVERIFY(has_fact(QStringLiteral("returned 1")));
         else if (operation == QLatin1String("backup_data") || operation.startsWith(QLatin1String("export_")))
@@ -237,18 +260,39 @@ void TestFailedWrites::write_fails_cleanly()
         else
             QVERIFY(has_fact(QStringLiteral("written")));
         QVERIFY2(bytes_of(target) != earlier, "the write did not reach the file");
+        if (!source.isEmpty())
+            QCOMPARE(bytes_of(target), bytes_of(source));
+        // The target took the time where it could; where it refused, the
+        // bytes still made the copy.
+        if (!source.isEmpty())
+            QCOMPARE(modification_time(target) == long_ago, obstacle == Obstacle::None);
+        if (operation == QLatin1String("backup_data"))
+            QVERIFY(has_fact(information_box + QStringLiteral("Yedek oluşturuldu.")));
+        if (operation == QLatin1String("restore_data"))
+            QVERIFY(has_fact(information_box + QStringLiteral("Yedek geri yüklendi. Programı kapatıp yeniden açınız.")));
         return;
     }
+
+    // The reason, in Turkish: the size limit, or the folder's permission.
+    const QString reason = obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge)
+                                                           : reason_text(FileReason::AccessDenied);
 
     if (reports_itself) {
         QVERIFY2(has_fact_starting(critical_box), "no critical box");
         QVERIFY2(std::any_of(facts.begin(), facts.end(),
                              [&](const QString &fact) { return fact.startsWith(critical_box) && fact.contains(target); }),
                  "the box does not name the file");
+        QVERIFY2(std::any_of(facts.begin(), facts.end(),
+                             [&](const QString &fact) {
+                                 return fact.startsWith(critical_box) && fact.contains(QStringLiteral("Neden: ") + reason);
+                             }),
+                 qPrintable(QStringLiteral("the box does not give the reason \"%1\"").arg(reason)));
         if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
             QVERIFY(has_fact(QStringLiteral("returned 0")));
     } else {
         QVERIFY2(has_fact(QStringLiteral("error ") + target), "no FileError for the target");
+        QVERIFY2(has_fact(QStringLiteral("reason ") + reason),
+                 qPrintable(QStringLiteral("the reason is not \"%1\"").arg(reason)));
     }
     if (operation == QLatin1String("save_json") || operation == QLatin1String("save_document"))
         QVERIFY2(has_fact(QStringLiteral("unchanged")), "the document in memory changed");

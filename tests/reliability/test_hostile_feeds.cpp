@@ -1,6 +1,7 @@
 // The update check against feeds that misbehave on purpose: each exchange
-// must end in a failure within a bounded time and without the client's
-// memory growing with what the server sends.
+// must end in a failure within a bounded time, with one request to the
+// server, and without the client's memory growing with what the server
+// sends.
 
 #include "tests/reliability/hostile_server.h"
 #include "tests/update/feed_server.h"
@@ -28,7 +29,9 @@ namespace {
 constexpr qint64 hundred_mb = 100LL * 1024 * 1024;
 // Generous bounds: the point is that the exchange ends, not how fast.
 constexpr qint64 time_bound_ms = 30000;
-constexpr qint64 memory_bound_kb = 48 * 1024;
+// How much more a hostile feed may make the probe's peak memory grow than
+// an ordinary check does.
+constexpr qint64 memory_bound_kb = 32 * 1024;
 constexpr int step_timeout_ms = 1000;
 // Where the server never pauses, a longer step keeps a slow (instrumented)
 // client from timing out while it is still busy with what it received.
@@ -98,6 +101,11 @@ Source repeated(const QByteArray &piece, qint64 size)
     return [piece, size](qint64 sent) { return sent < size ? piece : QByteArray(); };
 }
 
+QByteArray chunked_head()
+{
+    return status_line("Transfer-Encoding: chunked\r\n\r\n");
+}
+
 // The same body in HTTP chunks of 64 KiB.
 Source chunked(qint64 size)
 {
@@ -120,12 +128,13 @@ private:
     QTemporaryDir scratch;
     QString ca_file;
 
+    // What an ordinary check makes the probe's peak grow by: the TLS
+    // library, its certificates, one connection.
+    qint64 ordinary_growth_kb = 0;
+
     // Runs one check against `server` in a probe process, serving it from
-    // this thread's event loop meanwhile, and verifies that it failed as
-    // expected, in time and within the memory bound.
-    void expect_bounded_failure(HostileServer &server, std::optional<UpdateFailure> expected,
-                                int step_ms = step_timeout_ms,
-                                std::optional<qint64> memory_limit_kb = memory_bound_kb)
+    // this thread's event loop meanwhile.
+    ProbeOutcome run_probe(HostileServer &server, int step_ms)
     {
         QProcess probe;
         probe.setProgram(QStringLiteral(FEED_PROBE));
@@ -143,27 +152,40 @@ private:
         if (probe.state() != QProcess::NotRunning) {
             probe.kill();
             probe.waitForFinished(5000);
-            QFAIL(qPrintable(QStringLiteral("the check still ran after %1 ms").arg(wall_ms)));
+            qWarning("the check still ran after %lld ms", static_cast<long long>(wall_ms));
+            return {};
         }
-        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
-                 qPrintable(QStringLiteral("the probe failed: %1").arg(probe.errorString())));
+        if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            qWarning("the probe failed: %s", qPrintable(probe.errorString()));
+            return {};
+        }
+        return read_probe_output(probe.readAllStandardOutput());
+    }
 
-        const ProbeOutcome outcome = read_probe_output(probe.readAllStandardOutput());
+    // Runs one check against `server` in a probe process and verifies that
+    // it failed as expected, in time and within the memory bound.
+    void expect_bounded_failure(HostileServer &server, UpdateFailure expected, int step_ms = step_timeout_ms)
+    {
+        const ProbeOutcome outcome = run_probe(server, step_ms);
         qInfo("%s after %lld ms (%s), peak memory +%lld kB; the server sent %lld bytes",
               qPrintable(outcome.failure), static_cast<long long>(outcome.elapsed_ms),
               qPrintable(outcome.error), static_cast<long long>(outcome.growth_kb.value_or(-1)),
               static_cast<long long>(server.bytes_sent()));
 
-        QVERIFY2(!outcome.failure.isEmpty() && outcome.failure != failure_name(UpdateFailure::None),
-                 "a hostile feed was taken as a valid answer");
-        if (expected)
-            QCOMPARE(outcome.failure, failure_name(*expected));
+        QVERIFY2(!outcome.failure.isEmpty(), "the probe reported no outcome");
+        QVERIFY2(outcome.failure != failure_name(UpdateFailure::None), "a hostile feed was taken as a valid answer");
+        QCOMPARE(outcome.failure, failure_name(expected));
         QVERIFY(outcome.elapsed_ms >= 0);
         QVERIFY2(outcome.elapsed_ms < time_bound_ms,
                  qPrintable(QStringLiteral("took %1 ms").arg(outcome.elapsed_ms)));
-        if (outcome.growth_kb && memory_limit_kb)
-            QVERIFY2(*outcome.growth_kb < *memory_limit_kb,
-                     qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(*outcome.growth_kb)));
+#ifdef Q_OS_LINUX
+        QVERIFY2(outcome.growth_kb, "the probe could not measure its memory");
+#endif
+        if (outcome.growth_kb)
+            QVERIFY2(*outcome.growth_kb <= ordinary_growth_kb + memory_bound_kb,
+                     qPrintable(QStringLiteral("peak memory grew by %1 kB, an ordinary check by %2 kB")
+                                    .arg(*outcome.growth_kb)
+                                    .arg(ordinary_growth_kb)));
     }
 
 private Q_SLOTS:
@@ -178,6 +200,24 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         for (const QSslCertificate &certificate : certs.ca)
             file.write(certificate.toPem());
+        file.close();
+
+        // The largest of a few ordinary checks, so that the bound never
+        // rests on one lucky measurement.
+        for (int i = 0; i < 3; ++i) {
+            HostileServer server(certs.local_certificate, certs.local_key);
+            const QByteArray feed = R"({"latest_version":"1.0.0"})";
+            server.behave(Behaviour{status_line("Content-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n") + feed,
+                                    {}, 0});
+            const ProbeOutcome outcome = run_probe(server, flood_step_timeout_ms);
+            QCOMPARE(outcome.failure, failure_name(UpdateFailure::None));
+            QCOMPARE(server.requests(), 1);
+#ifdef Q_OS_LINUX
+            QVERIFY2(outcome.growth_kb, "the probe could not measure its memory");
+#endif
+            ordinary_growth_kb = qMax(ordinary_growth_kb, outcome.growth_kb.value_or(0));
+        }
+        qInfo("an ordinary check: peak memory +%lld kB", static_cast<long long>(ordinary_growth_kb));
     }
 
     void fails_within_bounds_data()
@@ -196,8 +236,7 @@ private Q_SLOTS:
             << status_line("Connection: close\r\n\r\n") << endless_object(hundred_mb) << 0
             << UpdateFailure::TooLarge << flood_step_timeout_ms;
         QTest::newRow("100 MB body in chunks")
-            << status_line("Transfer-Encoding: chunked\r\n\r\n") << chunked(hundred_mb) << 0
-            << UpdateFailure::TooLarge << flood_step_timeout_ms;
+            << chunked_head() << chunked(hundred_mb) << 0 << UpdateFailure::TooLarge << flood_step_timeout_ms;
         QTest::newRow("connection closed in the body")
             << status_line("Content-Length: 4096\r\n\r\n") << endless_object(2048) << 0
             << UpdateFailure::Network << flood_step_timeout_ms;
@@ -212,6 +251,24 @@ private Q_SLOTS:
             << status_line("Content-Length: " + QByteArray::number(max_feed_body) + "\r\n\r\n")
             << repeated(QByteArray(64 * 1024, '['), max_feed_body) << 0 << UpdateFailure::NotJson
             << flood_step_timeout_ms;
+        QTest::newRow("100 MB header line")
+            << QByteArray("HTTP/1.1 200 OK\r\nX-Pad: ") << repeated(QByteArray(64 * 1024, 'a'), hundred_mb) << 0
+            << UpdateFailure::TooLarge << flood_step_timeout_ms;
+        QTest::newRow("100 MB of header lines")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << repeated(QByteArray(4096, 'a') + ": b\r\n", hundred_mb) << 0
+            << UpdateFailure::TooLarge << flood_step_timeout_ms;
+        QTest::newRow("100 MB status line")
+            << QByteArray("HTTP/1.1 200 ") << repeated(QByteArray(64 * 1024, 'O'), hundred_mb) << 0
+            << UpdateFailure::TooLarge << flood_step_timeout_ms;
+        QTest::newRow("100 MB of interim answers")
+            << QByteArray() << repeated(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000), hundred_mb)
+            << 0 << UpdateFailure::TooLarge << flood_step_timeout_ms;
+        QTest::newRow("100 MB chunk extension")
+            << chunked_head() + "1;x=" << repeated(QByteArray(64 * 1024, 'a'), hundred_mb) << 0
+            << UpdateFailure::TooLarge << flood_step_timeout_ms;
+        QTest::newRow("100 MB trailer")
+            << chunked_head() + "2\r\n{}\r\n0\r\n" << repeated(QByteArray(4096, 'a') + ": b\r\n", hundred_mb)
+            << 0 << UpdateFailure::TooLarge << flood_step_timeout_ms;
     }
 
     void fails_within_bounds()
@@ -225,44 +282,7 @@ private Q_SLOTS:
         HostileServer server(certs.local_certificate, certs.local_key);
         server.behave(Behaviour{head, more, gap_ms});
         expect_bounded_failure(server, failure, step_ms);
-        // A connection that closes before the answer begins makes Qt send
-        // the GET again on a new one, at most three times; nothing else is
-        // asked twice.
-        const bool closed_before_answer = head.startsWith("HTTP/1.1 200 OK\r\nContent-Type:");
-        if (closed_before_answer)
-            QVERIFY2(server.requests() <= 4, qPrintable(QString::number(server.requests())));
-        else
-            QCOMPARE(server.requests(), 1);
-    }
-
-    // Qt's HTTP client keeps every header byte it receives until the headers
-    // end, with no limit of its own and no hook to stop it sooner: only the
-    // bound on the whole exchange limits them. A flood must still end as a
-    // failure in time; the memory it took is printed, not bounded.
-    void header_flood_data()
-    {
-        QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<Source>("more");
-
-        QTest::newRow("100 MB header line")
-            << QByteArray("HTTP/1.1 200 OK\r\nX-Pad: ")
-            << repeated(QByteArray(64 * 1024, 'a'), hundred_mb);
-        QTest::newRow("100 MB of header lines")
-            << QByteArray("HTTP/1.1 200 OK\r\n")
-            << repeated(QByteArray(4096, 'a') + ": b\r\n", hundred_mb);
-        QTest::newRow("100 MB status line")
-            << QByteArray("HTTP/1.1 200 ") << repeated(QByteArray(64 * 1024, 'O'), hundred_mb);
-    }
-
-    void header_flood()
-    {
-        QFETCH(QByteArray, head);
-        QFETCH(Source, more);
-
-        HostileServer server(certs.local_certificate, certs.local_key);
-        server.behave(Behaviour{head, more, 0});
-        // A step time-out long enough for the flood to arrive whole.
-        expect_bounded_failure(server, std::nullopt, flood_step_timeout_ms, std::nullopt);
+        QCOMPARE(server.requests(), 1);
     }
 
     // Each byte comes well within the step time-out, so only a bound on the
@@ -283,9 +303,10 @@ private Q_SLOTS:
         server.behave(Behaviour{"HTTP/1.1 302 Found\r\nLocation: " + server.url().toEncoded()
                                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
                                 {}, 0});
-        expect_bounded_failure(server, UpdateFailure::Redirect);
-        QVERIFY(server.requests() > 1);
-        QVERIFY(server.requests() <= 11);
+        // A long step, so that eleven handshakes on a slow machine still end
+        // in the redirection limit, not in a time-out.
+        expect_bounded_failure(server, UpdateFailure::Redirect, flood_step_timeout_ms);
+        QCOMPARE(server.requests(), 11);
     }
 
     void certificate_for_another_host()

@@ -11,6 +11,7 @@
 //   write_probe export_simple_pdf TARGET
 // Prints what happened, one fact a line:
 //   error <path>          a FileError was thrown, for that path
+//   reason <text>         and the reason it gave
 //   written               the operation returned without an error
 //   returned <0|1>        what save_document or restore_data returned
 //   box <icon> <text>     a message box (icon as QMessageBox::Icon)
@@ -42,6 +43,7 @@ constexpr std::size_t big_document_records = 40;
 void print_error(const FileError &error)
 {
     std::printf("error %s\n", qPrintable(error.path()));
+    std::printf("reason %s\n", error.reason().toUtf8().constData());
     std::fprintf(stderr, "%s\n", error.what());
 }
 

@@ -10,6 +10,8 @@ class TestCsvWriter : public QObject {
 private Q_SLOTS:
     void writes_excel_csv_data();
     void writes_excel_csv();
+    void formulas_are_written_as_text_data();
+    void formulas_are_written_as_text();
 };
 
 void TestCsvWriter::writes_excel_csv_data()
@@ -67,6 +69,52 @@ void TestCsvWriter::writes_excel_csv()
     QFETCH(QByteArray, expected);
 
     QCOMPARE(csv_bytes(headings, rows), QByteArray("\xEF\xBB\xBF") + expected);
+}
+
+void TestCsvWriter::formulas_are_written_as_text_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("written");
+
+    // Excel would run these: one apostrophe in front makes them text.
+    QTest::newRow("sum") << QStringLiteral("=1+1") << QByteArray("'=1+1");
+    QTest::newRow("hyperlink, quoted after the apostrophe")
+        << QStringLiteral("=HYPERLINK(\"http://x.example\";\"Tıkla\")")
+        << QByteArray("\"'=HYPERLINK(\"\"http://x.example\"\";\"\"T\xC4\xB1kla\"\")\"");
+    QTest::newRow("plus formula") << QStringLiteral("+A1*2") << QByteArray("'+A1*2");
+    QTest::newRow("minus, not a number") << QStringLiteral("-2+3") << QByteArray("'-2+3");
+    QTest::newRow("at sign") << QStringLiteral("@SUM(A1)") << QByteArray("'@SUM(A1)");
+    QTest::newRow("a minus sign alone") << QStringLiteral("-") << QByteArray("'-");
+    QTest::newRow("a plus sign alone") << QStringLiteral("+") << QByteArray("'+");
+    QTest::newRow("tab first") << QStringLiteral("\t=1+1") << QByteArray("'\t=1+1");
+    QTest::newRow("CR first, quoted for the CR") << QStringLiteral("\r=1+1") << QByteArray("\"'\r=1+1\"");
+    QTest::newRow("two commas are no decimal comma") << QStringLiteral("-1,250,5") << QByteArray("'-1,250,5");
+    QTest::newRow("thousands and a decimal comma") << QStringLiteral("-1.250,50") << QByteArray("'-1.250,50");
+    QTest::newRow("hexadecimal") << QStringLiteral("-0x1A") << QByteArray("'-0x1A");
+
+    // Numbers stay bare, in either decimal form.
+    QTest::newRow("negative, decimal comma") << QStringLiteral("-12,5") << QByteArray("-12,5");
+    QTest::newRow("negative, decimal point") << QStringLiteral("-12.5") << QByteArray("-12.5");
+    QTest::newRow("plus sign") << QStringLiteral("+3") << QByteArray("+3");
+    QTest::newRow("exponent") << QStringLiteral("-1e5") << QByteArray("-1e5");
+    QTest::newRow("comma before the digits") << QStringLiteral("-,5") << QByteArray("-,5");
+    QTest::newRow("trailing blank") << QStringLiteral("-4 ") << QByteArray("-4 ");
+    QTest::newRow("tab before a number") << QStringLiteral("\t7") << QByteArray("\t7");
+
+    // Everything else as it is.
+    QTest::newRow("formula sign inside") << QStringLiteral("a=1+1") << QByteArray("a=1+1");
+    QTest::newRow("blank before the sign") << QStringLiteral(" =1+1") << QByteArray(" =1+1");
+    QTest::newRow("apostrophe of the user's own") << QStringLiteral("'=1") << QByteArray("'=1");
+    QTest::newRow("empty, among others") << QString() << QByteArray();
+}
+
+void TestCsvWriter::formulas_are_written_as_text()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, written);
+    // In a heading and in a cell alike, beside a plain field.
+    QCOMPARE(csv_bytes({field, QStringLiteral("x")}, {{field, QStringLiteral("y")}}),
+             QByteArray("\xEF\xBB\xBF") + written + ";x\r\n" + written + ";y\r\n");
 }
 
 QTEST_APPLESS_MAIN(TestCsvWriter)

@@ -1,11 +1,14 @@
 #include "core/line_end.h"
 #include "reports/export.h"
 #include "reports/html_report.h"
+#include "tests/reports/pdf_probe.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -13,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -21,9 +25,10 @@
 
 namespace {
 
-enum class Kind { Csv, Html };
+enum class Kind { Csv, Html, Pdf };
 
 const QString csv_done = QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu.");
+const QString pdf_done = QStringLiteral("PDF dosyası oluşturuldu.");
 const QString html_done =
     QStringLiteral("HTML rapor oluşturuldu. Dosyayı açıp Yazdır > PDF Kaydet yapabilirsiniz.");
 const QString report_title = QStringLiteral("Teklif Raporu");
@@ -45,8 +50,42 @@ const QByteArray offers_csv =
     "T-1;\"Ay; Yap\xC4\xB1\";1.250\r\n"
     "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n";
 
-// Runs one of the two exports, with the proposed name left to its default
-// when `name` is empty.
+// What the offers page gives a PDF of its table besides the table.
+PdfReport offers_extras()
+{
+    PdfReport report;
+    report.title = QStringLiteral("Teklifler");
+    report.company = QStringLiteral("Ay Yapı Ltd.");
+    report.number_columns = {2};
+    report.total_line = QStringLiteral("Toplam: 1.340");
+    return report;
+}
+
+// The PDF of offers_table() with offers_extras(), line by line, written today.
+QStringList offers_pdf_lines()
+{
+    return {QStringLiteral("Ay Yapı Ltd."),
+            QStringLiteral("Teklifler"),
+            QStringLiteral("Rapor tarihi: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+            QStringLiteral("Teklif No Müşteri Tutar"),
+            QStringLiteral("T-1 Ay; Yapı 1.250"),
+            QStringLiteral("T-2 Öz \"Kardeş\" 90"),
+            QStringLiteral("Toplam: 1.340"),
+            QStringLiteral("Sayfa 1 / 1")};
+}
+
+// The lines of every page of a written PDF, as a reader extracts them.
+QStringList pdf_lines(const QString &path)
+{
+    QStringList lines;
+    for (const PdfPage &page : pdf_pages(path))
+        for (const PdfLine &line : page.lines)
+            lines.append(line.text);
+    return lines;
+}
+
+// Runs one of the exports, with the proposed name left to its default when
+// `name` is empty.
 void run(Kind kind, QWidget *parent, QTableWidget *table, const QString &name = QString())
 {
     if (kind == Kind::Csv) {
@@ -54,6 +93,11 @@ void run(Kind kind, QWidget *parent, QTableWidget *table, const QString &name = 
             export_table_csv(parent, table);
         else
             export_table_csv(parent, table, name);
+    } else if (kind == Kind::Pdf) {
+        if (name.isEmpty())
+            export_table_pdf(parent, table, offers_extras());
+        else
+            export_table_pdf(parent, table, offers_extras(), name);
     } else {
         if (name.isEmpty())
             export_simple_pdf(parent, report_title, report_lines);
@@ -66,6 +110,67 @@ QByteArray expected_bytes(Kind kind)
 {
     return kind == Kind::Csv ? offers_csv : html_report_bytes(report_title, report_lines);
 }
+
+const char *name_of(Kind kind)
+{
+    switch (kind) {
+    case Kind::Csv:
+        return "csv";
+    case Kind::Html:
+        return "html";
+    case Kind::Pdf:
+        return "pdf";
+    }
+    return "?";
+}
+
+void add_kind_rows()
+{
+    QTest::addColumn<Kind>("kind");
+    for (const Kind kind : {Kind::Csv, Kind::Html, Kind::Pdf})
+        QTest::newRow(name_of(kind)) << kind;
+}
+
+std::optional<Qt::CursorShape> override_cursor()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? std::optional(cursor->shape()) : std::nullopt;
+}
+
+// A cell that notes the override cursor each time its text is read.
+class CursorNotingItem : public QTableWidgetItem {
+public:
+    CursorNotingItem(const QString &text, QList<std::optional<Qt::CursorShape>> *seen)
+        : QTableWidgetItem(text), seen_(seen)
+    {
+    }
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            seen_->append(override_cursor());
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    QList<std::optional<Qt::CursorShape>> *seen_;
+};
+
+// Notes the override cursor each time a message box is shown, while it lives.
+class CursorAtBoxes : public QObject {
+public:
+    CursorAtBoxes() { qApp->installEventFilter(this); }
+    ~CursorAtBoxes() override { qApp->removeEventFilter(this); }
+    QList<std::optional<Qt::CursorShape>> seen;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(object))
+            seen.append(override_cursor());
+        return false;
+    }
+};
+
 
 QStringList files_in(const QString &folder)
 {
@@ -106,6 +211,7 @@ class TestExport : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -120,12 +226,22 @@ private Q_SLOTS:
     void exporting_again_replaces_the_file_data();
     void exporting_again_replaces_the_file();
     void csv_holds_the_table_as_shown_on_screen();
+    void rows_hidden_by_a_search_are_left_out_data();
+    void rows_hidden_by_a_search_are_left_out();
+    void pdf_right_aligns_the_number_columns_it_is_given();
+    void pdf_is_made_and_written_under_the_wait_cursor_data();
+    void pdf_is_made_and_written_under_the_wait_cursor();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<QWidget> parent;
     std::unique_ptr<QTableWidget> table;
 };
+
+void TestExport::initTestCase()
+{
+    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
+}
 
 void TestExport::init()
 {
@@ -164,6 +280,15 @@ void TestExport::asks_for_a_target_and_confirms_data()
                                         << QStringLiteral("rapor.html") << html_done;
     QTest::newRow("html, given name") << Kind::Html << QStringLiteral("teklif_raporu.html") << html_caption
                                       << html_filter << QStringLiteral("teklif_raporu.html") << html_done;
+    // The PDF proposes the name of the table's CSV with ".pdf".
+    const QString pdf_caption = QStringLiteral("PDF Olarak Kaydet");
+    const QString pdf_filter = QStringLiteral("PDF Dosyası (*.pdf)");
+    QTest::newRow("pdf, default name") << Kind::Pdf << QString() << pdf_caption << pdf_filter
+                                       << QStringLiteral("rapor.pdf") << pdf_done;
+    QTest::newRow("pdf, the csv's name") << Kind::Pdf << QStringLiteral("teklifler.csv") << pdf_caption << pdf_filter
+                                         << QStringLiteral("teklifler.pdf") << pdf_done;
+    QTest::newRow("pdf, a name without .csv") << Kind::Pdf << QStringLiteral("kesif") << pdf_caption << pdf_filter
+                                              << QStringLiteral("kesif.pdf") << pdf_done;
 }
 
 void TestExport::asks_for_a_target_and_confirms()
@@ -185,7 +310,10 @@ void TestExport::asks_for_a_target_and_confirms()
     QCOMPARE(dialog->caption, caption);
     QCOMPARE(dialog->filters, QStringList{filter});
     QCOMPARE(dialog->proposed_name, proposed);
-    QCOMPARE(bytes_of(target), expected_bytes(kind));
+    if (kind == Kind::Pdf)
+        QCOMPARE(pdf_lines(target), offers_pdf_lines());
+    else
+        QCOMPARE(bytes_of(target), expected_bytes(kind));
     QCOMPARE(files_in(folder->path()), QStringList{QStringLiteral("çıktı")});
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
@@ -196,9 +324,7 @@ void TestExport::asks_for_a_target_and_confirms()
 
 void TestExport::cancelled_dialog_writes_and_shows_nothing_data()
 {
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("csv") << Kind::Csv;
-    QTest::newRow("html") << Kind::Html;
+    add_kind_rows();
 }
 
 void TestExport::cancelled_dialog_writes_and_shows_nothing()
@@ -220,8 +346,8 @@ void TestExport::unwritable_target_is_reported_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("place");
 
-    for (const Kind kind : {Kind::Csv, Kind::Html}) {
-        const char *name = kind == Kind::Csv ? "csv" : "html";
+    for (const Kind kind : {Kind::Csv, Kind::Html, Kind::Pdf}) {
+        const char *name = name_of(kind);
         QTest::addRow("%s in a folder under a regular file", name) << kind << QStringLiteral("plain/out");
         QTest::addRow("%s in a missing folder", name) << kind << QStringLiteral("missing/out");
     }
@@ -249,9 +375,7 @@ void TestExport::unwritable_target_is_reported()
 
 void TestExport::failed_write_leaves_the_earlier_file_whole_data()
 {
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("csv") << Kind::Csv;
-    QTest::newRow("html") << Kind::Html;
+    add_kind_rows();
 }
 
 void TestExport::failed_write_leaves_the_earlier_file_whole()
@@ -285,9 +409,7 @@ void TestExport::failed_write_leaves_the_earlier_file_whole()
 
 void TestExport::exporting_again_replaces_the_file_data()
 {
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("csv") << Kind::Csv;
-    QTest::newRow("html") << Kind::Html;
+    add_kind_rows();
 }
 
 void TestExport::exporting_again_replaces_the_file()
@@ -301,7 +423,10 @@ void TestExport::exporting_again_replaces_the_file()
     run(kind, parent.get(), table.get());
 
     QVERIFY(dialog->seen);
-    QCOMPARE(bytes_of(target), expected_bytes(kind));
+    if (kind == Kind::Pdf)
+        QCOMPARE(pdf_lines(target), offers_pdf_lines());
+    else
+        QCOMPARE(bytes_of(target), expected_bytes(kind));
     QCOMPARE(boxes.boxes().size(), 1);
 }
 
@@ -334,6 +459,91 @@ void TestExport::csv_holds_the_table_as_shown_on_screen()
                                           ";\r\n"
                                           ";son\r\n"));
     QCOMPARE(boxes.boxes().size(), 1);
+}
+
+void TestExport::rows_hidden_by_a_search_are_left_out_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("csv") << Kind::Csv;
+    QTest::newRow("pdf") << Kind::Pdf;
+}
+
+void TestExport::rows_hidden_by_a_search_are_left_out()
+{
+    QFETCH(Kind, kind);
+
+    table->setRowHidden(0, true);
+    const QString target = folder->filePath(QStringLiteral("rapor"));
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(target);
+    run(kind, parent.get(), table.get());
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(boxes.boxes().size(), 1);
+    if (kind == Kind::Csv) {
+        QCOMPARE(bytes_of(target), QByteArray("\xEF\xBB\xBF" "Teklif No;M\xC3\xBC\xC5\x9F" "teri;Tutar\r\n"
+                                              "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n"));
+    } else {
+        QStringList expected = offers_pdf_lines();
+        expected.removeAt(4); // T-1
+        QCOMPARE(pdf_lines(target), expected);
+    }
+    // Only what the export writes leaves the row out: the table keeps it.
+    QCOMPARE(table->rowCount(), 2);
+}
+
+void TestExport::pdf_right_aligns_the_number_columns_it_is_given()
+{
+    const QString target = folder->filePath(QStringLiteral("teklifler.pdf"));
+    const BoxRecorder boxes;
+    answer_next_file_dialog(target);
+    export_table_pdf(parent.get(), table.get(), offers_extras());
+
+    const QList<PdfPage> pages = pdf_pages(target);
+    QCOMPARE(pages.size(), 1);
+    const PdfWord *heading = pages[0].word(QStringLiteral("Tutar"));
+    const PdfWord *wide = pages[0].word(QStringLiteral("1.250"));
+    const PdfWord *narrow = pages[0].word(QStringLiteral("90"));
+    QVERIFY(heading && wide && narrow);
+    QVERIFY(std::abs(heading->box.right() - wide->box.right()) < 0.5);
+    QVERIFY(std::abs(wide->box.right() - narrow->box.right()) < 0.5);
+    QVERIFY(narrow->box.left() > wide->box.left() + 1);
+}
+
+void TestExport::pdf_is_made_and_written_under_the_wait_cursor_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::newRow("written") << QStringLiteral("rapor.pdf") << QMessageBox::Information;
+    QTest::newRow("failed") << QStringLiteral("plain/rapor.pdf") << QMessageBox::Critical;
+}
+
+void TestExport::pdf_is_made_and_written_under_the_wait_cursor()
+{
+    QFETCH(QString, place);
+    QFETCH(QMessageBox::Icon, icon);
+
+    write_bytes(folder->filePath(QStringLiteral("plain")), "a file, not a folder");
+    QList<std::optional<Qt::CursorShape>> while_read;
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+            table->setItem(row, column, new CursorNotingItem(table->item(row, column)->text(), &while_read));
+    while_read.clear();
+
+    const CursorAtBoxes at_boxes;
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(folder->filePath(place));
+    export_table_pdf(parent.get(), table.get(), offers_extras());
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].icon, icon);
+    QCOMPARE(while_read.size(), table->rowCount() * table->columnCount());
+    for (const std::optional<Qt::CursorShape> &shape : while_read)
+        QCOMPARE(shape, std::optional(Qt::WaitCursor));
+    // The box shows the normal cursor, and nothing is left behind.
+    QCOMPARE(at_boxes.seen, (QList<std::optional<Qt::CursorShape>>{std::nullopt}));
+    QCOMPARE(override_cursor(), std::nullopt);
 }
 
 QTEST_MAIN(TestExport)

@@ -39,12 +39,13 @@ QByteArray ScratchDataFolder::read_data_file() const
     return file.readAll();
 }
 
-void write_bytes(const QString &path, const QByteArray &bytes)
+QString write_bytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write the fixture file %s", qPrintable(path));
+    return path;
 }
 
 QByteArray bytes_of(const QString &path)

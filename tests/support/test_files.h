@@ -28,8 +28,9 @@ private:
     QTemporaryDir tmp_;
 };
 
-// Writes the file whole, creating its folder; a failure ends the test run.
-void write_bytes(const QString &path, const QByteArray &bytes);
+// Writes the file whole, creating its folder, and returns its path; a failure
+// ends the test run.
+QString write_bytes(const QString &path, const QByteArray &bytes);
 // The file's bytes, or "<unreadable>" when it can't be read.
 QByteArray bytes_of(const QString &path);
 void set_modification_time(const QString &path, const QDateTime &when);

@@ -47,6 +47,8 @@ void keep_what_it_showed(const QMessageBox *box, SeenBox &seen)
     }
     if (box->escapeButton())
         seen.escape = box->escapeButton()->text();
+    if (box->defaultButton())
+        seen.default_button = box->defaultButton()->text();
 }
 
 } // namespace
@@ -82,6 +84,8 @@ std::shared_ptr<SeenBox> answer_next_message_box(const QString &action)
         keep_what_it_showed(box, *seen);
         if (action == QLatin1String("escape")) {
             QTest::keyClick(box, Qt::Key_Escape);
+        } else if (action == QLatin1String("enter")) {
+            QTest::keyClick(box, Qt::Key_Return);
         } else if (action == QLatin1String("close")) {
             box->close();
         } else {

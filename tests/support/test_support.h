@@ -22,7 +22,8 @@ struct SeenBox {
     QWidget *parent = nullptr;
     QStringList buttons;
     QList<QMessageBox::ButtonRole> roles;
-    QString escape; // caption of the escape button
+    QString escape;         // caption of the escape button
+    QString default_button; // caption of the default button (Enter)
 };
 
 // Closes the next message box with its default (or escape) button and keeps
@@ -30,8 +31,8 @@ struct SeenBox {
 std::shared_ptr<SeenBox> close_next_message_box();
 
 // Answers the next message box with `action`: the caption of a button,
-// "escape" for the Escape key or "close" for the window's close button,
-// and keeps what the box showed.
+// "escape" for the Escape key, "enter" for the Enter key or "close" for the
+// window's close button, and keeps what the box showed.
 std::shared_ptr<SeenBox> answer_next_message_box(const QString &action);
 
 // Answers the next file dialog with `path`, or cancels it when `path` is

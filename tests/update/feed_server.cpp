@@ -1,6 +1,7 @@
 #include "tests/update/feed_server.h"
 
-#include <QFile>
+#include "tests/support/test_files.h"
+
 #include <QPointer>
 #include <QProcess>
 #include <QSslSocket>
@@ -11,18 +12,6 @@
 namespace {
 
 constexpr int connection_life_ms = 20000;
-
-QByteArray read_whole(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_whole(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -43,11 +32,10 @@ QString TestCertificates::issue(const QString &name, const QString &alt_names,
                                 QSslCertificate &certificate, QSslKey &key)
 {
     const QString extensions = name + QStringLiteral(".ext");
-    if (!write_whole(dir_.filePath(extensions),
-                     "subjectAltName=" + alt_names.toLatin1() +
-                         "\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                         "extendedKeyUsage=serverAuth\n"))
-        return QStringLiteral("cannot write %1").arg(extensions);
+    write_bytes(dir_.filePath(extensions),
+                "subjectAltName=" + alt_names.toLatin1() +
+                    "\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                    "extendedKeyUsage=serverAuth\n");
     QString error = run_openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                                  "-nodes", "-keyout", name + ".key", "-out", name + ".csr", "-subj",
                                  "/CN=" + name});
@@ -57,8 +45,8 @@ QString TestCertificates::issue(const QString &name, const QString &alt_names,
                              "-days", "2", "-extfile", extensions, "-out", name + ".pem"});
     if (!error.isEmpty())
         return error;
-    const QList<QSslCertificate> issued = QSslCertificate::fromData(read_whole(dir_.filePath(name + ".pem")));
-    key = QSslKey(read_whole(dir_.filePath(name + ".key")), QSsl::Ec, QSsl::Pem);
+    const QList<QSslCertificate> issued = QSslCertificate::fromData(bytes_of(dir_.filePath(name + ".pem")));
+    key = QSslKey(bytes_of(dir_.filePath(name + ".key")), QSsl::Ec, QSsl::Pem);
     if (issued.size() != 1 || key.isNull())
         return QStringLiteral("unreadable certificate or key for %1").arg(name);
     certificate = issued.first();
@@ -76,7 +64,7 @@ QString TestCertificates::make()
                                  "keyUsage=critical,keyCertSign,cRLSign"});
     if (!error.isEmpty())
         return error;
-    ca = QSslCertificate::fromData(read_whole(dir_.filePath(QStringLiteral("ca.pem"))));
+    ca = QSslCertificate::fromData(bytes_of(dir_.filePath(QStringLiteral("ca.pem"))));
     if (ca.size() != 1)
         return QStringLiteral("unreadable test CA");
     error = issue(QStringLiteral("localhost"), QStringLiteral("IP:127.0.0.1,DNS:localhost"),
@@ -197,14 +185,4 @@ void FeedServer::write_pieces(QTcpSocket *socket, const Route &route, int next)
     }
     if (route.close_after)
         socket->disconnectFromHost();
-}
-
-quint16 closed_port()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        qFatal("no free local port");
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }

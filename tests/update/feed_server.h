@@ -89,6 +89,3 @@ private:
     QList<SeenRequest> requests_;
     int connections_ = 0;
 };
-
-// A local port where nothing listens.
-quint16 closed_port();

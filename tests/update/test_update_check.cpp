@@ -1,3 +1,5 @@
+#include "core/identity.h"
+#include "tests/support/quiet_update_feed.h"
 #include "tests/update/feed_server.h"
 #include "update/update_check.h"
 
@@ -149,6 +151,13 @@ private Q_SLOTS:
         QTest::newRow("body of exactly the cap")
             << http_response(200, object_of_size(max_feed_body)) << true << Json("1.0.1") << Json("")
             << Json("Yeni güncelleme yayınlandı.");
+        QTest::newRow("chunked body")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "11\r\n{\"latest_version\"\r\n9;x=y\r\n:\"1.0.1\"}\r\n0\r\n\r\n")
+            << true << Json("1.0.1") << Json("") << Json("Yeni güncelleme yayınlandı.");
+        QTest::newRow("interim answer first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + http_response(200, newer_feed) << true << Json("1.0.1")
+            << Json("https://example.com/Tarvelo.exe") << Json("Yeni sürüm hazır.");
     }
 
     void reads_feed()
@@ -198,6 +207,19 @@ private Q_SLOTS:
             << UpdateFailure::NotJson;
         QTest::newRow("connection breaks in the body")
             << Route{{http_response(200, newer_feed).chopped(20)}} << UpdateFailure::Network;
+        QTest::newRow("connection closed before the answer") << Route{{QByteArray()}} << UpdateFailure::Network;
+        QTest::newRow("connection closed in the headers")
+            << Route{{QByteArray("HTTP/1.1 200 OK\r\nContent-Ty")}} << UpdateFailure::Network;
+        QTest::newRow("no HTTP answer") << Route{{QByteArray("SSH-2.0-OpenSSH\r\n\r\n")}} << UpdateFailure::Network;
+        QTest::newRow("header line over its cap")
+            << answer(200, newer_feed, {{"X-Pad", QByteArray(20 * 1024, 'a')}}) << UpdateFailure::TooLarge;
+        QTest::newRow("headers over their cap")
+            << answer(200, newer_feed, HeaderList(80, {"X-Pad", QByteArray(1000, 'a')}))
+            << UpdateFailure::TooLarge;
+        QTest::newRow("chunks over the cap")
+            << Route{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100001\r\n" +
+                      object_of_size(max_feed_body + 1) + "\r\n0\r\n\r\n"}}
+            << UpdateFailure::TooLarge;
     }
 
     void refuses_feed()
@@ -214,24 +236,55 @@ private Q_SLOTS:
         QCOMPARE(server->requests().size(), 1);
     }
 
+    // The user agent, and only what HTTP/1.1 needs besides: identity keeps
+    // the body as it is sent, and the connection carries this one request.
+    void sends_only_its_user_agent_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("target");
+
+        QTest::newRow("path") << QByteArray("/version.json") << QByteArray("/version.json");
+        QTest::newRow("query kept, fragment not sent")
+            << QByteArray("/version.json?kanal=beta#son") << QByteArray("/version.json?kanal=beta");
+        QTest::newRow("blank escaped") << QByteArray("/a b") << QByteArray("/a%20b");
+    }
+
     void sends_only_its_user_agent()
     {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, target);
+
         auto server = local_server();
-        server->route("/version.json", answer(200, newer_feed));
-        QVERIFY(check_update(trusted_feed(server->url("/version.json"))).ok());
+        server->route(target, answer(200, newer_feed));
+        const QUrl address = QUrl::fromEncoded(server->url("").toEncoded() + path);
+        const UpdateCheck check = check_update(trusted_feed(address));
+        QVERIFY2(check.ok(), qPrintable(check.error));
 
         QCOMPARE(server->requests().size(), 1);
         const SeenRequest &request = server->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
-        QCOMPARE(request.target, QByteArray("/version.json"));
-        QCOMPARE(request.values("User-Agent"), QList<QByteArray>{"BrelvokUpdater"});
-        // Besides the user agent, only what Qt's HTTP client adds itself;
-        // identity keeps it from asking for a compressed body.
-        QCOMPARE(request.values("Accept-Encoding"), QList<QByteArray>{"identity"});
-        const QList<QByteArray> allowed = {"host", "connection", "accept-encoding",
-                                           "accept-language", "user-agent"};
-        for (const auto &[name, value] : request.headers)
-            QVERIFY2(allowed.contains(name.toLower()), name.constData());
+        QCOMPARE(request.target, target);
+        const HeaderList expected = {
+            {"Host", "127.0.0.1:" + QByteArray::number(server->serverPort())},
+            {"User-Agent", "BrelvokUpdater"},
+            {"Accept-Encoding", "identity"},
+            {"Connection", "close"},
+        };
+        QCOMPARE(request.headers, expected);
+    }
+
+    // The address the program asks when no test points it elsewhere.
+    void feed_address_is_version_json_over_https()
+    {
+        const QUrl address = UpdateFeed().address;
+        QCOMPARE(address.toString(), UPDATE_URL);
+        QCOMPARE(address.scheme(), QStringLiteral("https"));
+        QCOMPARE(address.host(), QStringLiteral("guncelleme.brelvok.com.tr"));
+        QCOMPARE(address.path(), QStringLiteral("/version.json"));
+        QVERIFY(!address.hasQuery());
+        QVERIFY(!address.hasFragment());
+        QCOMPARE(address.port(), -1);
+        QVERIFY(address.userInfo().isEmpty());
     }
 
     void follows_redirect_data()
@@ -259,6 +312,37 @@ private Q_SLOTS:
         QVERIFY(followed.values("Cookie").isEmpty());
     }
 
+    void follows_relative_redirect()
+    {
+        auto server = local_server();
+        server->route("/version.json", answer(200, newer_feed));
+        server->route("/eski/yer", redirect(301, "../version.json"));
+
+        const UpdateCheck check = check_update(trusted_feed(server->url("/eski/yer")));
+
+        QVERIFY2(check.ok(), qPrintable(check.error));
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->requests().last().target, QByteArray("/version.json"));
+    }
+
+    // A host name is looked up and each of its addresses tried in turn
+    // (localhost may name ::1 first, where nothing listens); the
+    // certificate is checked against the name.
+    void follows_redirect_to_host_name()
+    {
+        auto server = local_server();
+        const QByteArray by_name = "https://localhost:" + QByteArray::number(server->serverPort()) + "/version.json";
+        server->route("/version.json", answer(200, newer_feed));
+        server->route("/old", redirect(302, by_name));
+
+        const UpdateCheck check = check_update(trusted_feed(server->url("/old")));
+
+        QVERIFY2(check.ok(), qPrintable(check.error));
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->requests().last().values("Host"),
+                 QList<QByteArray>{"localhost:" + QByteArray::number(server->serverPort())});
+    }
+
     void refuses_redirect_to_http()
     {
         FeedServer plain(FeedServer::Mode::Plain);
@@ -273,6 +357,29 @@ private Q_SLOTS:
         QCOMPARE(plain.connections(), 0);
     }
 
+    void refuses_redirect_elsewhere_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+
+        QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/version.json");
+        QTest::newRow("file") << QByteArray("file:///etc/passwd");
+        QTest::newRow("no host") << QByteArray("https:///version.json");
+        QTest::newRow("broken address") << QByteArray("https://[bozuk/version.json");
+    }
+
+    void refuses_redirect_elsewhere()
+    {
+        QFETCH(QByteArray, location);
+
+        auto server = local_server();
+        server->route("/old", redirect(302, location));
+        const UpdateCheck check = check_update(trusted_feed(server->url("/old")));
+
+        QVERIFY(!check.ok());
+        QCOMPARE(failure_name(check.failure), failure_name(UpdateFailure::Redirect));
+        QCOMPARE(server->requests().size(), 1);
+    }
+
     void stops_redirect_loop()
     {
         auto server = local_server();
@@ -282,11 +389,10 @@ private Q_SLOTS:
 
         QVERIFY(!check.ok());
         QCOMPARE(failure_name(check.failure), failure_name(UpdateFailure::Redirect));
-        // Ten redirections are followed: eleven requests. Under load Qt may
-        // also send a request again when the kept-alive connection it chose
-        // was closed meanwhile, up to three times each.
-        QVERIFY(server->requests().size() > 1);
-        QVERIFY2(server->requests().size() <= 11 * 4, qPrintable(QString::number(server->requests().size())));
+        // Ten redirections are followed: eleven requests, each on a
+        // connection of its own.
+        QCOMPARE(server->requests().size(), 11);
+        QCOMPARE(server->connections(), 11);
     }
 
     void refuses_untrusted_certificate()
@@ -366,7 +472,7 @@ private Q_SLOTS:
 
     void refused_connection()
     {
-        UpdateFeed feed = trusted_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        UpdateFeed feed = trusted_feed(closed_feed_address());
 
         const UpdateCheck check = check_update(feed);
 

@@ -1,4 +1,7 @@
 #include "core/identity.h"
+#include "core/text_convert.h"
+#include "tests/support/page_probe.h"
+#include "tests/support/quiet_update_feed.h"
 #include "tests/support/test_support.h"
 #include "tests/update/feed_server.h"
 #include "update/update_check.h"
@@ -10,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -61,6 +65,31 @@ void close_boxes_after(int ms)
 QString prompt_text(const QString &latest, const QString &msg)
 {
     return QStringLiteral("Güncelleme var!\n\nMevcut sürüm: 1.0.0\nYeni sürüm: %1\n\n%2").arg(latest, msg);
+}
+
+// The route's answer, held back for a while after the request came in.
+Route slowly(Route route)
+{
+    route.pieces.prepend(QByteArray());
+    route.gap_ms = 1500;
+    return route;
+}
+
+// Runs `action` as soon as the server has seen a request. The poll timer
+// fires before any answer that the server holds back from that moment (the
+// same thread's timers fire in the order they are due), however slow the
+// machine.
+void once_asked(FeedServer *server, std::function<void()> action)
+{
+    auto *poll = new QTimer(server);
+    QObject::connect(poll, &QTimer::timeout, server, [server, poll, action = std::move(action)] {
+        if (server->requests().isEmpty())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(1);
 }
 
 UpdateInfo newer(Json url, Json latest = Json("1.0.1"), Json msg = Json("Yeni sürüm hazır."))
@@ -150,6 +179,40 @@ private Q_SLOTS:
         QTest::newRow("double version") << Json(2.0) << Json("m") << prompt_text("2.0", "m");
         QTest::newRow("other kinds as JSON")
             << Json(Json::Array{Json(1), Json("b")}) << Json() << prompt_text("[1,\"b\"]", "null");
+
+        // Ten characters a word, so that no word is long enough to be broken.
+        const auto text_of = [](int count) {
+            QString text;
+            for (int i = 0; i < count; ++i)
+                text += QStringLiteral("kelime %1, ").arg(i % 10);
+            return text;
+        };
+        const QString line = QStringLiteral("Bu sürümde düzeltilen hatalar.");
+        QTest::newRow("message of 1000 characters")
+            << Json("1.0.1") << Json(to_utf8(text_of(100))) << prompt_text("1.0.1", text_of(100));
+        QTest::newRow("message of 1001 characters cut")
+            << Json("1.0.1") << Json(to_utf8(text_of(100) + u'x'))
+            << prompt_text("1.0.1", text_of(100) + u'…');
+        QTest::newRow("a character is what the user sees")
+            << Json("1.0.1") << Json(to_utf8(text_of(99) + QStringLiteral("kelimeabe\u0301\U0001F600b")))
+            << prompt_text("1.0.1", text_of(99) + QStringLiteral("kelimeabe\u0301\U0001F600…"));
+        QTest::newRow("message of 15 lines")
+            << Json("1.0.1") << Json(to_utf8(QStringList(15, line).join(u'\n')))
+            << prompt_text("1.0.1", QStringList(15, line).join(u'\n'));
+        QTest::newRow("message of 16 lines cut")
+            << Json("1.0.1") << Json(to_utf8(QStringList(16, line).join(u'\n')))
+            << prompt_text("1.0.1", QStringList(15, line).join(u'\n') + u'…');
+        QTest::newRow("Windows line ends count once")
+            << Json("1.0.1") << Json(to_utf8(QStringList(16, line).join(QStringLiteral("\r\n"))))
+            << prompt_text("1.0.1", QStringList(15, line).join(QStringLiteral("\r\n")) + u'…');
+        QTest::newRow("endless word may wrap")
+            << Json("1.0.1") << Json(std::string(100, 'x'))
+            << prompt_text("1.0.1", QString(40, u'x') + u'\u200B' + QString(40, u'x') + u'\u200B' + QString(20, u'x'));
+        QTest::newRow("long version cut to its line")
+            << Json(std::string(150, '1')) << Json("m")
+            << prompt_text(QString(40, u'1') + u'\u200B' + QString(40, u'1') + u'\u200B' + QString(20, u'1') + u'…', "m");
+        QTest::newRow("version with a line break cut")
+            << Json("1.0.1\n2.0.0") << Json("m") << prompt_text(QStringLiteral("1.0.1…"), "m");
     }
 
     void prompt_shows_the_feed()
@@ -172,6 +235,49 @@ private Q_SLOTS:
                                                                 QMessageBox::RejectRole}));
         QCOMPARE(prompt->escape, QStringLiteral("Sonra"));
         QVERIFY(opened.isEmpty());
+    }
+
+    // However large the feed's values, the prompt stays on the screen with
+    // its buttons.
+    void prompt_fits_the_screen_data()
+    {
+        QTest::addColumn<Json>("latest");
+        QTest::addColumn<Json>("msg");
+
+        std::string words;
+        for (int i = 0; i < 20000; ++i)
+            words += "kelime ";
+        std::string lines;
+        for (int i = 0; i < 2000; ++i)
+            lines += "Satır\n";
+        QTest::newRow("one endless word") << Json("1.0.1") << Json(std::string(100000, 'x'));
+        QTest::newRow("many words") << Json("1.0.1") << Json(words);
+        QTest::newRow("many lines") << Json("1.0.1") << Json(lines);
+        QTest::newRow("15 lines, then many words") << Json("1.0.1") << Json(std::string(14, '\n') + words);
+        QTest::newRow("endless version") << Json(std::string(100000, '9')) << Json("m");
+    }
+
+    void prompt_fits_the_screen()
+    {
+        QFETCH(Json, latest);
+        QFETCH(Json, msg);
+
+        QRect box_frame;
+        QRect screen;
+        on_next_modal([&](QWidget *widget) {
+            box_frame = widget->frameGeometry();
+            screen = widget->screen()->availableGeometry();
+            widget->close();
+        });
+        window->show_update(newer(Json("https://example.com/a"), latest, msg));
+
+        QVERIFY(!screen.isEmpty());
+        QVERIFY2(box_frame.width() <= screen.width() && box_frame.height() <= screen.height(),
+                 qPrintable(QStringLiteral("a prompt of %1 x %2 on a screen of %3 x %4")
+                                .arg(box_frame.width())
+                                .arg(box_frame.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
     }
 
     void prompt_opens_only_web_addresses_data()
@@ -260,7 +366,7 @@ private Q_SLOTS:
 
     void manual_update_warns_when_unreachable()
     {
-        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        use_feed(closed_feed_address());
         const auto box = close_next_message_box();
         window->manual_update();
 
@@ -307,7 +413,7 @@ private Q_SLOTS:
 
     void auto_update_is_silent_when_unreachable()
     {
-        use_feed(QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(closed_port())));
+        use_feed(closed_feed_address());
         const BoxWatch watch;
         window->auto_update();
 
@@ -344,6 +450,75 @@ private Q_SLOTS:
         QCOMPARE(server->connections(), 1);
         QVERIFY(box->seen);
         QCOMPARE(box->text, QStringLiteral("Güncelleme sunucusuna bağlanılamadı."));
+    }
+
+    // A click on the settings button while the silent check runs is
+    // answered by that check as a check on request would be, once however
+    // many clicks came.
+    void click_during_silent_check_is_answered_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("expected");
+
+        const QString current = QStringLiteral("Güncelleme|Program güncel.");
+        QTest::newRow("newer version")
+            << slowly(answer(200, newer_feed)) << 1
+            << "Güncelleme Mevcut|" + prompt_text("1.0.1", "Yeni sürüm hazır.");
+        QTest::newRow("running version") << slowly(answer(200, R"({"latest_version":"1.0.0"})")) << 1 << current;
+        QTest::newRow("HTTP error")
+            << slowly(answer(500, newer_feed)) << 1 << "Güncelleme|Güncelleme sunucusuna bağlanılamadı.";
+        QTest::newRow("three clicks, one answer")
+            << slowly(answer(200, R"({"latest_version":"1.0.0"})")) << 3 << current;
+    }
+
+    void click_during_silent_check_is_answered()
+    {
+        QFETCH(Route, route);
+        QFETCH(int, clicks);
+        QFETCH(QString, expected);
+
+        QPushButton *check = button_labelled(page_titled(*window, QStringLiteral("Ayarlar")),
+                                             QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
+        QVERIFY(check);
+        serve_feed(route);
+        once_asked(server.get(), [check, clicks] {
+            for (int i = 0; i < clicks; ++i)
+                check->click();
+        });
+        const BoxRecorder boxes;
+        window->auto_update();
+
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().first().title + u'|' + boxes.boxes().first().text, expected);
+        QCOMPARE(boxes.boxes().first().parent, window.get());
+        QCOMPARE(server->requests().size(), 1);
+        QVERIFY(opened.isEmpty());
+
+        // The answer is given once: the next silent check is silent again.
+        serve_feed(answer(200, R"({"latest_version":"1.0.0"})"));
+        window->auto_update();
+        QCOMPARE(boxes.boxes().size(), 1);
+    }
+
+    // A click while a check on request runs starts nothing and adds no
+    // second answer: the running check answers.
+    void click_during_check_on_request_adds_nothing()
+    {
+        QPushButton *check = button_labelled(page_titled(*window, QStringLiteral("Ayarlar")),
+                                             QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
+        QVERIFY(check);
+        serve_feed(slowly(answer(200, R"({"latest_version":"1.0.0"})")));
+        once_asked(server.get(), [check] {
+            check->click();
+            check->click();
+        });
+        const BoxRecorder boxes;
+        check->click();
+
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().first().text, QStringLiteral("Program güncel."));
+        QCOMPARE(server->connections(), 1);
     }
 
     void settings_page_shows_identity()

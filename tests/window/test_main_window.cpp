@@ -14,10 +14,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -71,6 +77,8 @@ private Q_SLOTS:
     void change_moves_the_mark();
     void clicking_a_button_selects_its_page();
     void window_sizes();
+    void menu_keeps_its_look_and_scrolls_only_when_short_data();
+    void menu_keeps_its_look_and_scrolls_only_when_short();
     void every_entry_is_reachable_at_the_minimum_size();
     void sidebar_begins_with_the_logo_only_when_it_exists();
     void page_header_pieces();
@@ -78,7 +86,9 @@ private Q_SLOTS:
     void summary_card_labels();
     void theme_colours_follow_object_names();
     void failed_save_is_reported_and_the_program_goes_on();
-    void unusable_data_file_is_named_in_the_start_up_notice();
+    void unusable_data_file_is_set_aside_at_the_first_save_only();
+    void unusable_data_file_that_cannot_be_set_aside_holds_the_save();
+    void unusable_data_file_goes_back_when_the_first_save_fails();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -162,6 +172,62 @@ void TestMainWindow::window_sizes()
         QVERIFY(window.width() >= 1180 && window.height() >= 720);
         QCOMPARE(sidebar_of(window)->width(), 270);
     }
+}
+
+void TestMainWindow::menu_keeps_its_look_and_scrolls_only_when_short_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("initial size") << QSize() << false;
+    QTest::newRow("taller") << QSize(1380, 1000) << false;
+    QTest::newRow("minimum size") << QSize(1180, 720) << true;
+}
+
+// The buttons keep their height and the sidebar's spacing between them at
+// any size; the menu scrolls only when the window is too short for it, and
+// then the buttons give the scroll bar its width.
+void TestMainWindow::menu_keeps_its_look_and_scrolls_only_when_short()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, scrolls);
+    Main window;
+    if (size.isValid())
+        window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), size.isValid() ? size : QSize(1380, 820));
+
+    auto *area = window.findChild<QScrollArea *>();
+    QVERIFY(area);
+    QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
+    const QLayout *side = sidebar_of(window)->layout();
+    QCOMPARE(side->contentsMargins(), QMargins(18, 18, 18, 18));
+    const int inner_width = 270 - 18 - 18;
+    const int width = scrolls ? inner_width - area->verticalScrollBar()->width() : inner_width;
+    for (int i = 0; i < window.btns.size(); ++i) {
+        QPushButton *button = window.btns[i];
+        QCOMPARE(button->width(), width);
+        QCOMPARE(button->height(), button->sizeHint().height());
+        if (i > 0)
+            QCOMPARE(button->y() - window.btns[i - 1]->geometry().bottom() - 1, side->spacing());
+        const QRect on_screen(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        if (!scrolls)
+            QVERIFY2(area->viewport()->rect().contains(on_screen), qPrintable(button->text()));
+    }
+
+    // Above the menu the description, the sidebar's spacing and the fixed
+    // 12 px; below it the footer, whole, on the bottom margin.
+    const QList<QLabel *> labels = sidebar_of(window)->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(labels.size() >= 2);
+    QLabel *description = labels[labels.size() - 2];
+    QCOMPARE(description->text(), DESC);
+    QCOMPARE(area->y(), description->geometry().bottom() + 1 + side->spacing() + 12);
+    QLabel *footer = labels.last();
+    QVERIFY(footer->text().endsWith(VERSION_LABEL));
+    QCOMPARE(footer->height(), footer->sizeHint().height());
+    QCOMPARE(footer->geometry().bottom() + 1, window.height() - 18);
+    QVERIFY(footer->y() > area->geometry().bottom());
 }
 
 void TestMainWindow::every_entry_is_reachable_at_the_minimum_size()
@@ -278,18 +344,112 @@ void TestMainWindow::failed_save_is_reported_and_the_program_goes_on()
     QVERIFY(load_json(DATA_FILE, Json()) == window.d);
 }
 
-void TestMainWindow::unusable_data_file_is_named_in_the_start_up_notice()
+namespace {
+
+const QByteArray broken_data_file = "{\"projects\": [";
+
+QStringList data_folder_entries()
 {
-    folder->write_data_file("{\"projects\": [");
+    return QDir(DATA_DIR).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The name the start-up notice gives for the unusable file: its last line.
+QString aside_name_in(const QString &notice)
+{
+    return notice.section(QLatin1Char('\n'), -1);
+}
+
+} // namespace
+
+void TestMainWindow::unusable_data_file_is_set_aside_at_the_first_save_only()
+{
+    folder->write_data_file(broken_data_file);
+
+    // Closed without saving and started again: the same warning, and the
+    // file is still there, untouched.
+    for (int start = 0; start < 2; ++start) {
+        Main window;
+        QCOMPARE(window.d.find("projects")->size(), std::size_t{0});
+        const QString notice = window.startup_notice();
+        QVERIFY2(notice.startsWith(QStringLiteral("Veri dosyası okunamadı: ") + DATA_FILE), qPrintable(notice));
+        QVERIFY2(notice.contains(QStringLiteral("boş verilerle açıldı")), qPrintable(notice));
+        QVERIFY(aside_name_in(notice).startsWith(DATA_FILE + ".unreadable-"));
+        QCOMPARE(bytes_of(DATA_FILE), broken_data_file);
+        QCOMPARE(data_folder_entries(), QStringList{"data.json"});
+    }
+
     Main window;
-    QVERIFY(window.d.find("projects")->size() == 0);
-    const QString notice = window.startup_notice();
-    QVERIFY(notice.contains(DATA_FILE + ".unreadable-"));
+    const QString aside = aside_name_in(window.startup_notice());
+    window.d["projects"].push_back(Json::object());
     QVERIFY(window.save_document());
+    QCOMPARE(bytes_of(aside), broken_data_file);
+    QVERIFY(load_json(DATA_FILE, Json()) == window.d);
+    QVERIFY(window.save_document());
+    QCOMPARE(data_folder_entries(), QStringList({"data.json", QFileInfo(aside).fileName()}));
+    QCOMPARE(bytes_of(aside), broken_data_file);
 
     ScratchDataFolder fresh;
     Main first_start;
     QVERIFY(first_start.startup_notice().isEmpty());
+}
+
+void TestMainWindow::unusable_data_file_that_cannot_be_set_aside_holds_the_save()
+{
+    folder->write_data_file(broken_data_file);
+    Main window;
+    const QString aside = aside_name_in(window.startup_notice());
+    // Something in the way of the new name, whoever runs.
+    QVERIFY(QDir().mkpath(aside));
+    window.d["projects"].push_back(Json::object());
+
+    auto box = close_next_message_box();
+    QVERIFY(!window.save_document());
+    QVERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Warning);
+    QCOMPARE(box->parent, &window);
+    QVERIFY2(box->text.contains(QStringLiteral("Dosya: ") + QDir::toNativeSeparators(DATA_FILE)), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QStringLiteral("Neden: ")), qPrintable(box->text));
+    QCOMPARE(bytes_of(DATA_FILE), broken_data_file);
+    QCOMPARE(window.d.find("projects")->size(), std::size_t{1});
+
+    // Once the way is free, the next save sets the file aside and writes.
+    QVERIFY(QDir().rmdir(aside));
+    QVERIFY(window.save_document());
+    QCOMPARE(bytes_of(aside), broken_data_file);
+    QVERIFY(load_json(DATA_FILE, Json()) == window.d);
+}
+
+void TestMainWindow::unusable_data_file_goes_back_when_the_first_save_fails()
+{
+#ifdef Q_OS_UNIX
+    folder->write_data_file(broken_data_file);
+    {
+        Main window;
+        window.d["projects"].push_back(Json(std::string(64 * 1024, 'x')));
+        // Room for the small file that is set aside, none for the document.
+        struct rlimit previous {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        struct rlimit small = previous;
+        small.rlim_cur = 4096;
+        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto box = close_next_message_box();
+        const bool saved = window.save_document();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+        QVERIFY(!saved);
+        QVERIFY(box->seen);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(data_folder_entries(), QStringList{"data.json"});
+        QCOMPARE(bytes_of(DATA_FILE), broken_data_file);
+    }
+    // The next start finds the file and warns again.
+    Main again;
+    QVERIFY2(again.startup_notice().startsWith(QStringLiteral("Veri dosyası okunamadı: ")),
+             qPrintable(again.startup_notice()));
+#else
+    QSKIP("file size limits are a POSIX feature");
+#endif
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,137 @@
+// The drawing's picture: memory of the geometry, the first picture of a
+// drawing the size of the 200 MB generated one, and redrawing while zooming
+// and panning a 20 MB one.
+
+#include "geometry_generator.h"
+#include "dxf/drawing_renderer.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+const DrawingGeometry &geometry_of(std::size_t megabytes)
+{
+    static std::map<std::size_t, DrawingGeometry> made;
+    auto found = made.find(megabytes);
+    if (found == made.end())
+        found = made.emplace(megabytes, generate_geometry(megabytes << 20, 20240611)).first;
+    return found->second;
+}
+
+void report_geometry(benchmark::State &state, const DrawingGeometry &geometry)
+{
+    const auto items = static_cast<double>(geometry.segment_count() + geometry.marker_count());
+    state.counters["segments"] = static_cast<double>(geometry.segment_count());
+    state.counters["markers"] = static_cast<double>(geometry.marker_count());
+    state.counters["fills"] = static_cast<double>(geometry.closed_polyline_count());
+    state.counters["bytes_per_item"] = static_cast<double>(geometry.primitive_bytes()) / items;
+}
+
+// Filling the geometry as a reader would, primitive by primitive.
+void BM_fill_geometry(benchmark::State &state)
+{
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        DrawingGeometry geometry = generate_geometry(megabytes << 20, 20240611);
+        benchmark::DoNotOptimize(geometry);
+        state.PauseTiming();
+        report_geometry(state, geometry);
+        geometry = DrawingGeometry();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_fill_geometry)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first picture after a read: a new renderer, fitted, at the size the
+// command line writes.
+void BM_first_picture(benchmark::State &state)
+{
+    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
+    const QSize size(1600, 1000);
+    for (auto _ : state) {
+        DrawingRenderer renderer;
+        const QImage &picture = renderer.render(geometry, fitted_viewport(geometry.bounds(), size), size);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    report_geometry(state, geometry);
+}
+BENCHMARK(BM_first_picture)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A walk through the drawing in a view of `size`: zooming in by steps of
+// 1.2 down to 40 times, panning across, zooming out.
+std::vector<DrawingViewport> zoom_and_pan_walk(const DrawingGeometry &geometry, QSize size)
+{
+    const DrawingViewport fitted = fitted_viewport(geometry.bounds(), size);
+    std::vector<DrawingViewport> walk;
+    DrawingViewport view = fitted;
+    for (; view.scale < fitted.scale * 40; view.scale *= 1.2)
+        walk.push_back(view);
+    for (int step = 0; step < 40; ++step) {
+        view.centre_x += 25 / view.scale;
+        view.centre_y -= 10 / view.scale;
+        walk.push_back(view);
+    }
+    for (; view.scale > fitted.scale; view.scale /= 1.2)
+        walk.push_back(view);
+    return walk;
+}
+
+// A frame of the view while it moves: the last exact picture, moved and
+// scaled into a window-sized image, as DrawingView paints it.
+void BM_moving_frame(benchmark::State &state)
+{
+    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
+    const QSize size(1200, 800);
+    const std::vector<DrawingViewport> walk = zoom_and_pan_walk(geometry, size);
+    QImage window(size, QImage::Format_RGB32);
+    DrawingRenderer renderer;
+    {
+        QPainter painter(&window);
+        renderer.paint(painter, window.rect(), geometry, walk.front());
+    }
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        QPainter painter(&window);
+        renderer.paint_moved(painter, window.rect(), walk[frame++ % walk.size()]);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
+BENCHMARK(BM_moving_frame)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// An exact frame of zooming and panning: each iteration the next view of
+// the walk.
+void BM_zoom_and_pan(benchmark::State &state)
+{
+    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
+    const QSize size(1200, 800);
+    const std::vector<DrawingViewport> walk = zoom_and_pan_walk(geometry, size);
+    DrawingRenderer renderer;
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        const QImage &picture = renderer.render(geometry, walk[frame++ % walk.size()], size);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    report_geometry(state, geometry);
+}
+BENCHMARK(BM_zoom_and_pan)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // QImage needs no display; the application object only sets Qt up.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

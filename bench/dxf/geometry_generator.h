@@ -1,0 +1,13 @@
+#pragma once
+
+#include "dxf/drawing_geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The geometry a reader keeps of a drawing from generate_drawing() of about
+// `drawing_bytes`: the same mix of LINE, LWPOLYLINE (two to ten vertices,
+// half of them closed) and INSERT entities per megabyte as the generated
+// drawings have, on the same fourteen layers, over the same extent of
+// 50000 by 30000 units, with the LAYER table's colour 7 for each layer.
+DrawingGeometry generate_geometry(std::size_t drawing_bytes, std::uint64_t seed);

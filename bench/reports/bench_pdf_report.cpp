@@ -1,0 +1,97 @@
+// Timing of PDF reports of 25,000 rows from the generated data document: the
+// bill of quantities (six columns, three of them numbers, a total line:
+// portrait) and the projects (seven text columns: landscape), each made and
+// written to a file as the export does.
+#include "bench/core/data_document_generator.h"
+
+#include "core/display_text.h"
+#include "core/files.h"
+#include "reports/pdf_report.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Fonts and the PDF writer need a QGuiApplication: made on first use,
+// offscreen unless QT_QPA_PLATFORM names a platform.
+void ensure_gui_application()
+{
+    if (QGuiApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_pdf_report";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+}
+
+const Json &document()
+{
+    static const Json generated = generate_data_document();
+    return generated;
+}
+
+PdfReport report_of(const char *key, const QString &title, const QStringList &fields)
+{
+    PdfReport report;
+    report.title = title;
+    report.company = QStringLiteral("Ay Yapı İnşaat Taahhüt Ltd. Şti.");
+    report.date = QDate(2026, 12, 20);
+    report.headings = fields;
+    for (const Json &record : document().find(key)->items()) {
+        QStringList cells;
+        for (const QString &field : fields) {
+            const Json *value = record.find(field.toStdString());
+            cells.append(value ? display_text(*value) : QString());
+        }
+        report.rows.append(cells);
+    }
+    return report;
+}
+
+void write_report(benchmark::State &state, const PdfReport &report)
+{
+    ensure_gui_application();
+    QTemporaryDir scratch;
+    const QString path = QDir(scratch.path()).filePath(QStringLiteral("rapor.pdf"));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = pdf_report_bytes(report);
+        write_file_atomically(path, bytes);
+        size = bytes.size();
+    }
+    state.counters["rows"] = static_cast<double>(report.rows.size());
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_bill_of_quantities_pdf(benchmark::State &state)
+{
+    PdfReport report = report_of("metraj", QStringLiteral("Keşif & Metraj"),
+                                 {QStringLiteral("Poz"), QStringLiteral("Tanım"), QStringLiteral("Birim"),
+                                  QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")});
+    report.number_columns = {3, 4, 5};
+    report.total_line = QStringLiteral("Genel Toplam: 1.234.567.890,12");
+    write_report(state, report);
+}
+
+void BM_projects_pdf(benchmark::State &state)
+{
+    const PdfReport report =
+        report_of("projects", QStringLiteral("Projeler"),
+                  {QStringLiteral("Proje Adı"), QStringLiteral("İşveren"), QStringLiteral("Şantiye Şefi"),
+                   QStringLiteral("Konum"), QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"),
+                   QStringLiteral("İlerleme %")});
+    write_report(state, report);
+}
+
+} // namespace
+
+BENCHMARK(BM_bill_of_quantities_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_projects_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

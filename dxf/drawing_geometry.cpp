@@ -1,0 +1,337 @@
+#include "dxf/drawing_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// Checked before a point fixes the origin, so that only a drawable point
+// can fix it.
+bool finite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double value) { return std::isfinite(value); });
+}
+
+template <class T>
+std::size_t bytes_of(const std::vector<T> &items)
+{
+    return items.capacity() * sizeof(T);
+}
+
+std::uint32_t run_end(std::size_t vertex_count)
+{
+    if (vertex_count > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("too many polyline vertices on one layer");
+    return static_cast<std::uint32_t>(vertex_count);
+}
+
+void append_runs(VertexRuns &to, const VertexRuns &from)
+{
+    const std::size_t base = to.vertices.size();
+    to.vertices.insert(to.vertices.end(), from.vertices.begin(), from.vertices.end());
+    for (std::uint32_t end : from.ends)
+        to.ends.push_back(run_end(base + end));
+}
+
+// Moves points by a whole-geometry offset; false when the moved point no
+// longer fits single precision.
+class Shift {
+public:
+    Shift(double dx, double dy) : dx_(dx), dy_(dy) {}
+
+    bool operator()(DrawingPoint &point) const
+    {
+        const auto x = static_cast<float>(static_cast<double>(point.x) + dx_);
+        const auto y = static_cast<float>(static_cast<double>(point.y) + dy_);
+        point = {x, y};
+        return std::isfinite(x) && std::isfinite(y);
+    }
+
+private:
+    double dx_;
+    double dy_;
+};
+
+// Shifts every point, dropping the items that no longer fit; returns how
+// many were dropped.
+std::size_t shift_points(std::vector<DrawingPoint> &points, const Shift &shift)
+{
+    return std::erase_if(points, [&](DrawingPoint &point) { return !shift(point); });
+}
+
+std::size_t shift_segments(std::vector<DrawingSegment> &segments, const Shift &shift)
+{
+    return std::erase_if(segments, [&](DrawingSegment &segment) {
+        const bool start = shift(segment.start);
+        const bool end = shift(segment.end);
+        return !(start && end);
+    });
+}
+
+std::size_t shift_runs(VertexRuns &runs, const Shift &shift)
+{
+    VertexRuns kept;
+    kept.vertices.reserve(runs.vertices.size());
+    kept.ends.reserve(runs.ends.size());
+    std::size_t dropped = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t first = kept.vertices.size();
+        bool fits = true;
+        for (DrawingPoint point : runs.run(i)) {
+            fits = shift(point) && fits;
+            kept.vertices.push_back(point);
+        }
+        if (fits) {
+            kept.ends.push_back(run_end(kept.vertices.size()));
+        } else {
+            kept.vertices.resize(first);
+            ++dropped;
+        }
+    }
+    runs = std::move(kept);
+    return dropped;
+}
+
+} // namespace
+
+std::size_t LayerGeometry::segment_count() const
+{
+    // A run of n vertices has n - 1 segments when open and n when closed.
+    return segments.size() + open_polylines.vertices.size() - open_polylines.size() +
+           closed_polylines.vertices.size();
+}
+
+void DrawingBounds::include(double x, double y)
+{
+    if (empty) {
+        min_x = max_x = x;
+        min_y = max_y = y;
+        empty = false;
+        return;
+    }
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y);
+}
+
+void DrawingBounds::include(const DrawingBounds &other)
+{
+    if (other.empty)
+        return;
+    include(other.min_x, other.min_y);
+    include(other.max_x, other.max_y);
+}
+
+DrawingGeometry::DrawingGeometry(double origin_x, double origin_y)
+    : origin_x_(origin_x), origin_y_(origin_y), has_origin_(true)
+{
+}
+
+std::size_t DrawingGeometry::layer_index(std::string_view name)
+{
+    if (const auto found = index_.find(name); found != index_.end())
+        return found->second;
+    names_.emplace_back(name);
+    layers_.emplace_back();
+    index_.emplace(names_.back(), names_.size() - 1);
+    return names_.size() - 1;
+}
+
+std::optional<std::size_t> DrawingGeometry::find_layer(std::string_view name) const
+{
+    if (const auto found = index_.find(name); found != index_.end())
+        return found->second;
+    return std::nullopt;
+}
+
+bool DrawingGeometry::relative(double x, double y, DrawingPoint &point)
+{
+    if (!has_origin_) {
+        origin_x_ = x;
+        origin_y_ = y;
+        has_origin_ = true;
+    }
+    point = {static_cast<float>(x - origin_x_), static_cast<float>(y - origin_y_)};
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+void DrawingGeometry::add_line(std::size_t layer, double x1, double y1, double x2, double y2)
+{
+    DrawingSegment segment;
+    if (!finite({x1, y1, x2, y2}) || !relative(x1, y1, segment.start) || !relative(x2, y2, segment.end)) {
+        ++unshown_;
+        return;
+    }
+    layers_.at(layer).segments.push_back(segment);
+    bounds_.include(x1, y1);
+    bounds_.include(x2, y2);
+}
+
+void DrawingGeometry::add_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed)
+{
+    if (vertices.size() >= 2)
+        store_polyline(layer, vertices, closed);
+}
+
+void DrawingGeometry::store_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed)
+{
+    LayerGeometry &geometry = layers_.at(layer);
+    if (!closed && vertices.size() == 2) {
+        add_line(layer, vertices[0].x, vertices[0].y, vertices[1].x, vertices[1].y);
+        return;
+    }
+    const bool drawable = std::all_of(vertices.begin(), vertices.end(),
+                                      [](const DrawingVertex &vertex) { return finite({vertex.x, vertex.y}); });
+    if (!drawable) {
+        ++unshown_;
+        return;
+    }
+    VertexRuns &runs = closed ? geometry.closed_polylines : geometry.open_polylines;
+    const std::size_t first = runs.vertices.size();
+    for (const DrawingVertex &vertex : vertices) {
+        DrawingPoint point;
+        if (!relative(vertex.x, vertex.y, point)) {
+            runs.vertices.resize(first);
+            ++unshown_;
+            return;
+        }
+        runs.vertices.push_back(point);
+    }
+    runs.ends.push_back(run_end(runs.vertices.size()));
+    for (const DrawingVertex &vertex : vertices)
+        bounds_.include(vertex.x, vertex.y);
+}
+
+void DrawingGeometry::add_insert(std::size_t layer, double x, double y)
+{
+    DrawingPoint point;
+    if (!finite({x, y}) || !relative(x, y, point)) {
+        ++unshown_;
+        return;
+    }
+    layers_.at(layer).markers.push_back(point);
+    bounds_.include(x, y);
+}
+
+void DrawingGeometry::begin_polyline(std::size_t layer)
+{
+    pending_layer_ = layer;
+    pending_open_ = true;
+    pending_.clear();
+}
+
+void DrawingGeometry::add_polyline_vertex(double x, double y)
+{
+    if (pending_open_)
+        pending_.push_back({x, y});
+}
+
+void DrawingGeometry::end_polyline(bool closed)
+{
+    if (!pending_open_)
+        return;
+    pending_open_ = false;
+    add_polyline(pending_layer_, pending_, closed);
+    pending_.clear();
+}
+
+void DrawingGeometry::set_layer_colour(std::string_view name, int number)
+{
+    if (const auto found = colours_.find(name); found != colours_.end())
+        found->second = number;
+    else
+        colours_.emplace(std::string(name), number);
+}
+
+std::optional<int> DrawingGeometry::layer_colour(std::string_view name) const
+{
+    if (const auto found = colours_.find(name); found != colours_.end())
+        return found->second;
+    return std::nullopt;
+}
+
+void DrawingGeometry::append(DrawingGeometry &&later)
+{
+    if (!has_origin_ && later.has_origin_) {
+        origin_x_ = later.origin_x_;
+        origin_y_ = later.origin_y_;
+        has_origin_ = true;
+    }
+    const bool moved = later.has_origin_ && (later.origin_x_ != origin_x_ || later.origin_y_ != origin_y_);
+    const Shift shift(later.origin_x_ - origin_x_, later.origin_y_ - origin_y_);
+    for (std::size_t i = 0; i < later.layers_.size(); ++i) {
+        LayerGeometry &from = later.layers_[i];
+        if (moved) {
+            unshown_ += shift_segments(from.segments, shift) + shift_runs(from.open_polylines, shift) +
+                        shift_runs(from.closed_polylines, shift) + shift_points(from.markers, shift);
+        }
+        LayerGeometry &to = layers_[layer_index(later.names_[i])];
+        if (to.segments.empty() && to.open_polylines.size() == 0 && to.closed_polylines.size() == 0 &&
+            to.markers.empty()) {
+            to = std::move(from);
+        } else {
+            to.segments.insert(to.segments.end(), from.segments.begin(), from.segments.end());
+            append_runs(to.open_polylines, from.open_polylines);
+            append_runs(to.closed_polylines, from.closed_polylines);
+            to.markers.insert(to.markers.end(), from.markers.begin(), from.markers.end());
+        }
+        from = LayerGeometry();
+    }
+    for (auto &[name, number] : later.colours_)
+        set_layer_colour(name, number);
+    bounds_.include(later.bounds_);
+    unshown_ += later.unshown_;
+    later = DrawingGeometry();
+}
+
+void DrawingGeometry::shrink_to_fit()
+{
+    for (LayerGeometry &layer : layers_) {
+        layer.segments.shrink_to_fit();
+        layer.open_polylines.vertices.shrink_to_fit();
+        layer.open_polylines.ends.shrink_to_fit();
+        layer.closed_polylines.vertices.shrink_to_fit();
+        layer.closed_polylines.ends.shrink_to_fit();
+        layer.markers.shrink_to_fit();
+    }
+    pending_.shrink_to_fit();
+}
+
+std::size_t DrawingGeometry::segment_count() const
+{
+    std::size_t count = 0;
+    for (const LayerGeometry &layer : layers_)
+        count += layer.segment_count();
+    return count;
+}
+
+std::size_t DrawingGeometry::marker_count() const
+{
+    std::size_t count = 0;
+    for (const LayerGeometry &layer : layers_)
+        count += layer.marker_count();
+    return count;
+}
+
+std::size_t DrawingGeometry::closed_polyline_count() const
+{
+    std::size_t count = 0;
+    for (const LayerGeometry &layer : layers_)
+        count += layer.closed_polylines.size();
+    return count;
+}
+
+std::size_t DrawingGeometry::primitive_bytes() const
+{
+    std::size_t bytes = 0;
+    for (const LayerGeometry &layer : layers_) {
+        bytes += bytes_of(layer.segments) + bytes_of(layer.open_polylines.vertices) +
+                 bytes_of(layer.open_polylines.ends) + bytes_of(layer.closed_polylines.vertices) +
+                 bytes_of(layer.closed_polylines.ends) + bytes_of(layer.markers);
+    }
+    return bytes;
+}

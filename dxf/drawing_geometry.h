@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The measured drawing kept for its picture: per layer the segments whose
+// lengths were added, the closed polylines whose areas were added and the
+// counted insertions, in the order they were added.
+//
+// Points are kept in single precision relative to the geometry's origin:
+// the first point ever added, unless the geometry was made with an origin of
+// its own. That origin is fixed before the second point comes, so a streamed
+// read can store each point at once; single precision relative to a point of
+// the drawing is finer than a pixel at any sensible zoom, while the bounds
+// stay in double. A point whose offset from the origin is not finite in
+// single precision (infinite or not-a-number coordinates) can't be drawn:
+// the primitive it belongs to is counted in unshown() and not kept.
+
+// A point relative to the origin.
+struct DrawingPoint {
+    float x = 0.0F;
+    float y = 0.0F;
+};
+
+struct DrawingSegment {
+    DrawingPoint start;
+    DrawingPoint end;
+};
+
+// A polyline's vertex as the reader has it: absolute, in double.
+struct DrawingVertex {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Runs of polyline vertices one after another; run i is
+// vertices[i == 0 ? 0 : ends[i - 1]] up to vertices[ends[i]].
+struct VertexRuns {
+    std::vector<DrawingPoint> vertices;
+    std::vector<std::uint32_t> ends;
+
+    std::size_t size() const { return ends.size(); }
+    std::span<const DrawingPoint> run(std::size_t i) const
+    {
+        const std::size_t first = i == 0 ? 0 : ends[i - 1];
+        return {vertices.data() + first, ends[i] - first};
+    }
+};
+
+// What one layer adds to the picture. A LINE is a segment, and so is an
+// open polyline of two vertices (cheaper than a run of two); longer open
+// polylines and every closed one are runs: a run costs 8 bytes a vertex and
+// 4 for its end, at most 14 bytes a segment from three vertices on.
+struct LayerGeometry {
+    std::vector<DrawingSegment> segments;
+    VertexRuns open_polylines;
+    VertexRuns closed_polylines; // filled; the closing segment is implied
+    std::vector<DrawingPoint> markers;
+
+    std::size_t segment_count() const;
+    std::size_t marker_count() const { return markers.size(); }
+};
+
+// The drawing's extent in its own units; empty until a point is kept.
+struct DrawingBounds {
+    double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+    bool empty = true;
+
+    void include(double x, double y);
+    void include(const DrawingBounds &other);
+    double width() const { return max_x - min_x; }
+    double height() const { return max_y - min_y; }
+};
+
+class DrawingGeometry {
+public:
+    // The origin is fixed by the first point added.
+    DrawingGeometry() = default;
+    // A fixed origin, such as one shared by the pieces of a parallel read,
+    // whose merging is then a plain copy.
+    DrawingGeometry(double origin_x, double origin_y);
+
+    // Layers are numbered in the order they are first named; the name is
+    // UTF-8, exactly as the drawing writes it. Returns the layer's number,
+    // adding the layer when it has none yet.
+    std::size_t layer_index(std::string_view name);
+    std::optional<std::size_t> find_layer(std::string_view name) const;
+    const std::vector<std::string> &layer_names() const { return names_; }
+    const std::vector<LayerGeometry> &layers() const { return layers_; }
+
+    // The primitives, on a layer returned by layer_index(). Coordinates are
+    // the drawing's own, absolute, in double.
+    void add_line(std::size_t layer, double x1, double y1, double x2, double y2);
+    // Fewer than two vertices add nothing. A closed polyline's closing
+    // segment runs from the last vertex back to the first.
+    void add_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed);
+    void add_insert(std::size_t layer, double x, double y);
+
+    // The same polyline vertex by vertex, for a reader that learns whether
+    // it is closed only at its end: begin, add the vertices, end. Beginning
+    // another drops a polyline that was not ended.
+    void begin_polyline(std::size_t layer);
+    void add_polyline_vertex(double x, double y);
+    void end_polyline(bool closed);
+
+    // The colour number (group 62) of the layer's entry in the LAYER table;
+    // a negative number marks a switched-off layer. A later entry for the
+    // same name replaces an earlier one. The layer need not have geometry.
+    void set_layer_colour(std::string_view name, int number);
+    // Null when the table has no entry for the layer.
+    std::optional<int> layer_colour(std::string_view name) const;
+
+    // Appends a piece read after this one: its layers by name (new ones get
+    // the next numbers), its primitives after this geometry's own, its
+    // colours replacing earlier entries, its bounds and unshown count added.
+    // Merging the pieces of a drawing in file order gives the geometry one
+    // reading in file order would have made.
+    void append(DrawingGeometry &&later);
+
+    // Gives back the memory vectors hold beyond their size, once complete.
+    void shrink_to_fit();
+
+    double origin_x() const { return origin_x_; }
+    double origin_y() const { return origin_y_; }
+    bool has_origin() const { return has_origin_; }
+    const DrawingBounds &bounds() const { return bounds_; }
+    bool empty() const { return bounds_.empty; }
+    std::size_t segment_count() const;
+    std::size_t marker_count() const;
+    std::size_t closed_polyline_count() const;
+    // Primitives not kept because a point could not be drawn.
+    std::size_t unshown() const { return unshown_; }
+    // The bytes the primitives' vectors hold, capacity included.
+    std::size_t primitive_bytes() const;
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const
+        {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+
+    // The finite point relative to the origin, fixing the origin at the
+    // first one; false when the offset doesn't fit single precision.
+    bool relative(double x, double y, DrawingPoint &point);
+    void store_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed);
+
+    double origin_x_ = 0.0;
+    double origin_y_ = 0.0;
+    bool has_origin_ = false;
+    DrawingBounds bounds_;
+    std::vector<std::string> names_;
+    NameIndex index_;
+    std::vector<LayerGeometry> layers_;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> colours_;
+    std::size_t unshown_ = 0;
+    // The polyline being added vertex by vertex.
+    std::size_t pending_layer_ = 0;
+    bool pending_open_ = false;
+    std::vector<DrawingVertex> pending_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "dxf/drawing_geometry.h"
+#include "dxf/drawing_renderer.h"
+
+#include <QPoint>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+// Shows a measured drawing: fitted when it comes, zoomed by the wheel about
+// the pointer, panned by dragging, fitted again by a double click, with the
+// layer's name as the tooltip of a line or marker under the pointer. Keeps
+// its zoom when resized. Before any drawing it asks for one.
+//
+// While the view moves (zoom, pan, resize) each frame shows the last exact
+// picture moved and scaled, which costs the same for any drawing; once the
+// view has rested for a moment the exact picture is drawn again.
+class DrawingView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DrawingView(QWidget *parent = nullptr);
+
+    // Shows `geometry` fitted into the view, no layer selected; null shows
+    // no drawing.
+    void set_geometry(std::shared_ptr<const DrawingGeometry> geometry);
+    const DrawingGeometry *geometry() const { return geometry_.get(); }
+
+    // Draws these layers in full and the others dimmed; no names draw all
+    // in full. Names the drawing doesn't have are passed over.
+    void set_selected_layers(const QStringList &names);
+
+    // Shows the whole drawing again.
+    void fit();
+
+    // The part of the drawing shown, in the widget's logical pixels.
+    const DrawingViewport &viewport() const { return view_; }
+    // The name of the layer whose line or marker passes within a few
+    // pixels of `position` in the exact picture shown; none while the view
+    // moves.
+    std::optional<QString> layer_near(QPoint position) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void zoom_about(QPointF position, double factor);
+    // The drawing or the way it is drawn changed: the next frame is exact.
+    void changed();
+    // The view moved: frames show the last picture moved until it rests.
+    void moved();
+
+    std::shared_ptr<const DrawingGeometry> geometry_;
+    DrawingViewport view_;
+    bool fit_pending_ = false; // to fit once the view has its size
+    LayerSelection selected_;
+    DrawingRenderer renderer_;
+    bool exact_due_ = true; // the next frame draws the exact picture
+    QTimer rest_;           // until the view counts as resting
+    std::optional<QPointF> drag_from_;
+};

@@ -1,0 +1,612 @@
+#include "reports/pdf_report.h"
+
+#include "core/display_text.h"
+#include "core/identity.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Page coordinates are dots of this resolution, fine enough that text stands
+// where the fonts measure it.
+constexpr int dots_per_inch = 1200;
+
+constexpr double mm(double millimetres)
+{
+    return millimetres * dots_per_inch / 25.4;
+}
+
+constexpr double pt(double points)
+{
+    return points * dots_per_inch / 72.0;
+}
+
+constexpr double page_margin = mm(15);
+constexpr double body_bottom_margin = mm(18);
+constexpr double foot_baseline_from_bottom = mm(10);
+constexpr double cell_pad_x = pt(5);
+constexpr double cell_pad_y = pt(2.5);
+constexpr double narrowest_column = mm(10);
+// Short texts are not wrapped unless the columns can't fit otherwise.
+constexpr double short_text = mm(25);
+// Room for the rounding between measuring a text and laying it out, so that
+// a column as wide as its text holds it on one line.
+constexpr double slack = pt(0.5);
+// Wider text wraps rather than taking more of the page; this is what decides
+// between portrait and landscape.
+constexpr double widest_wanted_column = mm(40);
+// A row taller than the room left on a page starts on the next page, unless
+// it is taller than a page itself: then it fills what is left of the page,
+// when that is at least this many lines, and goes on over the next.
+constexpr int fewest_lines_of_a_split_row = 3;
+
+const QColor ink(0x11, 0x18, 0x27);
+const QColor grey_text(0x4b, 0x55, 0x63);
+const QColor foot_text(0x6b, 0x72, 0x80);
+const QColor accent(0xf9, 0x73, 0x16);
+const QColor heading_fill(0xe5, 0xe7, 0xeb);
+const QColor stripe_fill(0xf5, 0xf6, 0xf8);
+const QColor rule(0x9c, 0xa3, 0xaf);
+
+// The window's own families where they exist (Windows), DejaVu elsewhere.
+QFont report_font(double points, bool bold = false)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    // No ligatures: a reader copying "Teklifler" out of the document must get
+    // the letters f and l, not the one sign ﬂ.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+struct Fonts {
+    QFont company = report_font(11, true);
+    QFont title = report_font(16, true);
+    QFont date = report_font(9);
+    QFont heading = report_font(8.5, true);
+    QFont cell = report_font(8.5);
+    QFont total = report_font(10, true);
+    QFont foot = report_font(8);
+};
+
+bool has_line_break(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// CR LF, a lone CR and a lone LF each end a line.
+QStringList paragraphs(const QString &text)
+{
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return unified.split(QLatin1Char('\n'));
+}
+
+double widest_line(const QString &text, const QFontMetricsF &metrics)
+{
+    if (!has_line_break(text))
+        return metrics.horizontalAdvance(text);
+    double widest = 0;
+    for (const QString &line : paragraphs(text))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+double widest_word(const QString &text, const QFontMetricsF &metrics)
+{
+    double widest = 0;
+    for (const QString &line : paragraphs(text))
+        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+// The lines `text` takes in `width`: broken between words, inside a word
+// only where the word alone is too wide.
+QStringList wrapped(const QString &text, double advance, double width, const QFont &font,
+                    QPaintDevice *device)
+{
+    if (advance <= width && !has_line_break(text))
+        return {text};
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString &paragraph : paragraphs(text)) {
+        QTextLayout layout(paragraph, font, device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            while (piece.endsWith(QLatin1Char(' ')))
+                piece.chop(1);
+            lines.append(piece);
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            lines.append(QString());
+    }
+    return lines;
+}
+
+struct ColumnNeed {
+    double least = 0;   // the heading's longest word, a short text or a number whole
+    double wanted = 0;  // the widest text, up to widest_wanted_column
+    double natural = 0; // the widest text
+};
+
+// Columns share `room` by what they want. Room to spare goes first to the
+// columns that wrap, up to their widest text, then to all alike. When they
+// want more than there is, each keeps what it can't do without and the rest
+// goes to the wide ones.
+QList<double> column_widths(const QList<ColumnNeed> &needs, double room)
+{
+    double least = 0;
+    double wanted = 0;
+    double short_of_natural = 0;
+    double natural = 0;
+    for (const ColumnNeed &need : needs) {
+        least += need.least;
+        wanted += need.wanted;
+        short_of_natural += need.natural - need.wanted;
+        natural += need.natural;
+    }
+    QList<double> widths;
+    widths.reserve(needs.size());
+    for (const ColumnNeed &need : needs) {
+        if (natural <= room)
+            widths.push_back(need.natural * room / natural);
+        else if (wanted <= room)
+            widths.push_back(need.wanted + (room - wanted) * (need.natural - need.wanted) / short_of_natural);
+        else if (least < room)
+            widths.push_back(need.least + (room - least) * (need.wanted - need.least) / (wanted - least));
+        else
+            widths.push_back(need.least * room / least);
+    }
+    return widths;
+}
+
+// The report's table with every cell cut into its lines, placed across the
+// page.
+class TableLayout {
+public:
+    TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device);
+
+    QPageLayout::Orientation orientation() const { return orientation_; }
+    double page_width() const;
+    double page_height() const;
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    double left(int column) const { return edges_[column]; }
+    double right(int column) const { return edges_[column + 1]; }
+    double table_left() const { return edges_.front(); }
+    double table_right() const { return edges_.back(); }
+    bool numeric(int column) const { return numeric_[column]; }
+
+    const QStringList &heading_lines(int column) const { return headings_[column]; }
+    int heading_line_count() const { return heading_lines_; }
+    const QStringList &cell_lines(int row, int column) const { return cells_[row * columns_ + column]; }
+    int line_count(int row) const { return line_counts_[row]; }
+
+private:
+    void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
+                       QList<double> &advances);
+    void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
+                   const QList<double> &advances);
+
+    int columns_ = 0;
+    int rows_ = 0;
+    QPageLayout::Orientation orientation_ = QPageLayout::Portrait;
+    QList<bool> numeric_;
+    QList<double> edges_;
+    QList<QStringList> headings_;
+    int heading_lines_ = 1;
+    QList<QStringList> cells_; // row by row
+    QList<int> line_counts_;
+};
+
+// The text a cell shows; numbers without the blanks around them, which would
+// push them off their column's right edge.
+QString cell_text(const PdfReport &report, int row, int column, bool numeric)
+{
+    const QStringList &cells = report.rows[row];
+    if (column >= cells.size())
+        return {};
+    return numeric ? cells[column].trimmed() : cells[column];
+}
+
+TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device)
+    : columns_(static_cast<int>(report.headings.size())), rows_(static_cast<int>(report.rows.size()))
+{
+    numeric_.fill(false, columns_);
+    for (const int column : report.number_columns)
+        if (column >= 0 && column < columns_)
+            numeric_[column] = true;
+    QList<double> advances;
+    place_columns(report, fonts, device, advances);
+    cut_cells(report, fonts, device, advances);
+}
+
+// A4 in the whole points the document's pages have.
+QSizeF a4_portrait()
+{
+    const QSize points = QPageSize(QPageSize::A4).sizePoints();
+    return {pt(points.width()), pt(points.height())};
+}
+
+double TableLayout::page_width() const
+{
+    return orientation_ == QPageLayout::Portrait ? a4_portrait().width() : a4_portrait().height();
+}
+
+double TableLayout::page_height() const
+{
+    return orientation_ == QPageLayout::Portrait ? a4_portrait().height() : a4_portrait().width();
+}
+
+void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
+                                QList<double> &advances)
+{
+    const QFontMetricsF heading_metrics(fonts.heading, device);
+    const QFontMetricsF cell_metrics(fonts.cell, device);
+    QList<double> widest(columns_, 0.0);
+    advances.reserve(qsizetype(rows_) * columns_);
+    for (int row = 0; row < rows_; ++row) {
+        for (int column = 0; column < columns_; ++column) {
+            advances.append(widest_line(cell_text(report, row, column, numeric_[column]), cell_metrics));
+            widest[column] = std::max(widest[column], advances.back());
+        }
+    }
+
+    QList<ColumnNeed> needs;
+    for (int column = 0; column < columns_; ++column) {
+        const QString &heading = report.headings[column];
+        ColumnNeed need;
+        const double cells_least = std::min(widest[column], numeric_[column] ? widest_wanted_column : short_text);
+        need.least = std::max(widest_word(heading, heading_metrics), cells_least) + 2 * cell_pad_x + slack;
+        need.least = std::max(need.least, narrowest_column);
+        need.natural = std::max(widest_line(heading, heading_metrics), widest[column]) + 2 * cell_pad_x + slack;
+        need.natural = std::max(need.natural, need.least);
+        need.wanted = std::min(need.natural, std::max(need.least, widest_wanted_column));
+        needs.append(need);
+    }
+
+    double wanted = 0;
+    for (const ColumnNeed &need : needs)
+        wanted += need.wanted;
+    orientation_ = wanted <= a4_portrait().width() - 2 * page_margin ? QPageLayout::Portrait : QPageLayout::Landscape;
+
+    const double room = page_width() - 2 * page_margin;
+    edges_ = {page_margin};
+    for (const double width : column_widths(needs, room))
+        edges_.append(edges_.back() + width);
+}
+
+void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
+                            const QList<double> &advances)
+{
+    const QFontMetricsF heading_metrics(fonts.heading, device);
+    for (int column = 0; column < columns_; ++column) {
+        const double inner = right(column) - left(column) - 2 * cell_pad_x;
+        const QString &heading = report.headings[column];
+        headings_.append(wrapped(heading, widest_line(heading, heading_metrics), inner, fonts.heading, device));
+        heading_lines_ = std::max(heading_lines_, static_cast<int>(headings_.back().size()));
+    }
+
+    cells_.reserve(advances.size());
+    line_counts_.reserve(rows_);
+    for (int row = 0; row < rows_; ++row) {
+        int lines = 1;
+        for (int column = 0; column < columns_; ++column) {
+            const double inner = right(column) - left(column) - 2 * cell_pad_x;
+            const double advance = advances[cells_.size()];
+            cells_.append(wrapped(cell_text(report, row, column, numeric(column)), advance, inner, fonts.cell, device));
+            lines = std::max(lines, static_cast<int>(cells_.back().size()));
+        }
+        line_counts_.append(lines);
+    }
+}
+
+// The part of a row that stands on one page.
+struct Slice {
+    int row = 0;
+    int first_line = 0;
+    int lines = 0;
+};
+
+struct Page {
+    QList<Slice> slices;
+    bool total = false;
+};
+
+// Vertical measures of the document.
+struct Measures {
+    double first_body_top = 0; // below the first page's header block
+    double body_top = page_margin;
+    double body_bottom = 0;
+    double heading_height = 0;
+    double line_spacing = 0;
+    double total_height = 0; // 0 without a total line
+};
+
+double slice_height(int lines, const Measures &measures)
+{
+    return lines * measures.line_spacing + 2 * cell_pad_y;
+}
+
+// Rows in order over as many pages as they need, the headings at the top of
+// each page; the total line goes with the last row where it can.
+QList<Page> paginate(const TableLayout &table, const Measures &measures)
+{
+    QList<Page> pages(1);
+    double y = measures.first_body_top + measures.heading_height;
+    const double fresh_top = measures.body_top + measures.heading_height;
+    const double bottom = measures.body_bottom;
+    const auto new_page = [&] {
+        pages.append(Page{});
+        y = fresh_top;
+    };
+    const auto fits = [&](double height) { return y + height <= bottom; };
+
+    for (int row = 0; row < table.rows(); ++row) {
+        const double keep = row + 1 == table.rows() ? measures.total_height : 0;
+        int first = 0;
+        int left = table.line_count(row);
+        const double whole = slice_height(left, measures);
+        if (!pages.back().slices.isEmpty() && !fits(whole + keep) && fresh_top + whole + keep <= bottom)
+            new_page();
+        while (left > 0) {
+            if (fits(slice_height(left, measures))) {
+                pages.back().slices.append({row, first, left});
+                y += slice_height(left, measures);
+                break;
+            }
+            int room = static_cast<int>(std::floor((bottom - y - 2 * cell_pad_y) / measures.line_spacing));
+            const bool empty_page = pages.back().slices.isEmpty();
+            if (empty_page)
+                room = std::max(room, 1); // a page always takes something, however tall its top
+            else if (room < fewest_lines_of_a_split_row) {
+                new_page();
+                continue;
+            }
+            room = std::min(room, left);
+            pages.back().slices.append({row, first, room});
+            first += room;
+            left -= room;
+            if (left > 0)
+                new_page();
+            else
+                y += slice_height(room, measures);
+        }
+    }
+    if (measures.total_height > 0) {
+        if (!fits(measures.total_height) && !pages.back().slices.isEmpty())
+            new_page();
+        pages.back().total = true;
+    }
+    return pages;
+}
+
+// The size the picture is drawn at: its own size, made smaller to fit.
+QSizeF picture_size(const QImage &picture, double width, double height)
+{
+    const auto dots_per_metre = [](int value) { return value > 0 ? value : 3780; }; // 96 dpi
+    const QSizeF natural(picture.width() * 1000.0 / dots_per_metre(picture.dotsPerMeterX()) * mm(1),
+                         picture.height() * 1000.0 / dots_per_metre(picture.dotsPerMeterY()) * mm(1));
+    const double scale = std::min({1.0, width / natural.width(), height / natural.height()});
+    return natural * scale;
+}
+
+class ReportPainter {
+public:
+    ReportPainter(const PdfReport &report, QPdfWriter &writer);
+    // False when the painter can't make the document.
+    bool paint();
+
+private:
+    double header_block(bool draw);
+    double text_block(const QString &text, const QFont &font, const QColor &color, double top, bool draw);
+    void paint_headings(double top);
+    void paint_slice(const Slice &slice, double top);
+    void paint_cell_lines(const QStringList &lines, int first, int count, int column, double top,
+                          const QFontMetricsF &metrics);
+    void paint_total(double top);
+    void paint_foot(int page, int pages);
+
+    const PdfReport &report_;
+    QPdfWriter &writer_;
+    Fonts fonts_;
+    TableLayout table_;
+    QFontMetricsF cell_metrics_;
+    QFontMetricsF heading_metrics_;
+    Measures measures_;
+    QPainter painter_;
+};
+
+ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer)
+    : report_(report),
+      writer_(writer),
+      table_(report, fonts_, &writer),
+      cell_metrics_(fonts_.cell, &writer),
+      heading_metrics_(fonts_.heading, &writer)
+{
+    writer_.setPageOrientation(table_.orientation());
+    measures_.line_spacing = cell_metrics_.lineSpacing();
+    measures_.heading_height =
+        table_.heading_line_count() * heading_metrics_.lineSpacing() + 2 * cell_pad_y;
+    measures_.body_bottom = table_.page_height() - body_bottom_margin;
+    measures_.first_body_top = header_block(false);
+    if (!report_.total_line.isEmpty())
+        measures_.total_height =
+            pt(6) + text_block(report_.total_line, fonts_.total, ink, 0, false);
+}
+
+// The text wrapped to the table's width from `top`; returns its height.
+double ReportPainter::text_block(const QString &text, const QFont &font, const QColor &color, double top,
+                                 bool draw)
+{
+    const QRectF area(table_.table_left(), top, table_.table_right() - table_.table_left(), 1e9);
+    const int flags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+    const double height = QFontMetricsF(font, &writer_).boundingRect(area, flags, text).height();
+    if (draw) {
+        painter_.setFont(font);
+        painter_.setPen(color);
+        painter_.drawText(QRectF(area.topLeft(), QSizeF(area.width(), height)), flags, text);
+    }
+    return height;
+}
+
+// The first page's top: company, title, date, a rule and the picture.
+// Returns where the table starts.
+double ReportPainter::header_block(bool draw)
+{
+    double y = page_margin;
+    if (!report_.company.isEmpty())
+        y += text_block(report_.company, fonts_.company, grey_text, y, draw) + pt(2);
+    y += text_block(report_.title, fonts_.title, ink, y, draw) + pt(2);
+    const QString date = QStringLiteral("Rapor tarihi: ") + report_.date.toString(QStringLiteral("dd.MM.yyyy"));
+    y += text_block(date, fonts_.date, grey_text, y, draw) + pt(6);
+    if (draw)
+        painter_.fillRect(QRectF(table_.table_left(), y, table_.table_right() - table_.table_left(), pt(1.2)),
+                          accent);
+    y += pt(1.2) + pt(10);
+    if (!report_.picture.isNull()) {
+        const double width = table_.table_right() - table_.table_left();
+        const QSizeF size = picture_size(report_.picture, width, (measures_.body_bottom - y) * 0.45);
+        if (draw)
+            painter_.drawImage(QRectF(QPointF(table_.table_left() + (width - size.width()) / 2, y), size),
+                               report_.picture);
+        y += size.height() + pt(10);
+    }
+    return y;
+}
+
+void ReportPainter::paint_cell_lines(const QStringList &lines, int first, int count, int column, double top,
+                                     const QFontMetricsF &metrics)
+{
+    const double spacing = metrics.lineSpacing();
+    const int end = std::min(first + count, static_cast<int>(lines.size()));
+    for (int i = first; i < end; ++i) {
+        const QString &line = lines[i];
+        if (line.isEmpty())
+            continue;
+        const double baseline = top + cell_pad_y + (i - first) * spacing + metrics.ascent();
+        const double x = table_.numeric(column)
+                             ? table_.right(column) - cell_pad_x - metrics.horizontalAdvance(line)
+                             : table_.left(column) + cell_pad_x;
+        painter_.drawText(QPointF(x, baseline), line);
+    }
+}
+
+void ReportPainter::paint_headings(double top)
+{
+    const double width = table_.table_right() - table_.table_left();
+    painter_.fillRect(QRectF(table_.table_left(), top, width, measures_.heading_height), heading_fill);
+    painter_.setFont(fonts_.heading);
+    painter_.setPen(ink);
+    for (int column = 0; column < table_.columns(); ++column)
+        paint_cell_lines(table_.heading_lines(column), 0, table_.heading_line_count(), column, top,
+                         heading_metrics_);
+    painter_.fillRect(QRectF(table_.table_left(), top + measures_.heading_height - pt(0.8), width, pt(0.8)),
+                      rule);
+}
+
+void ReportPainter::paint_slice(const Slice &slice, double top)
+{
+    const double height = slice_height(slice.lines, measures_);
+    if (slice.row % 2 == 1)
+        painter_.fillRect(QRectF(table_.table_left(), top, table_.table_right() - table_.table_left(), height),
+                          stripe_fill);
+    for (int column = 0; column < table_.columns(); ++column)
+        paint_cell_lines(table_.cell_lines(slice.row, column), slice.first_line, slice.lines, column, top,
+                         cell_metrics_);
+}
+
+void ReportPainter::paint_total(double top)
+{
+    const double width = table_.table_right() - table_.table_left();
+    painter_.fillRect(QRectF(table_.table_left(), top + pt(2), width, pt(0.8)), rule);
+    // Its right end lines up with the numbers of a last column.
+    const QRectF area(table_.table_left(), top + pt(6), width - cell_pad_x, measures_.total_height - pt(6));
+    painter_.setFont(fonts_.total);
+    painter_.setPen(ink);
+    painter_.drawText(area, Qt::AlignRight | Qt::TextWordWrap | Qt::TextWrapAnywhere, report_.total_line);
+}
+
+void ReportPainter::paint_foot(int page, int pages)
+{
+    painter_.setFont(fonts_.foot);
+    painter_.setPen(foot_text);
+    const QString text = QStringLiteral("Sayfa %1 / %2").arg(page).arg(pages);
+    const QFontMetricsF metrics(fonts_.foot, &writer_);
+    const double x = (table_.page_width() - metrics.horizontalAdvance(text)) / 2;
+    painter_.drawText(QPointF(x, table_.page_height() - foot_baseline_from_bottom), text);
+}
+
+bool ReportPainter::paint()
+{
+    const QList<Page> pages = paginate(table_, measures_);
+    if (!painter_.begin(&writer_))
+        return false;
+    for (qsizetype index = 0; index < pages.size(); ++index) {
+        if (index > 0)
+            writer_.newPage();
+        double y = index == 0 ? header_block(true) : measures_.body_top;
+        paint_headings(y);
+        y += measures_.heading_height;
+        painter_.setFont(fonts_.cell);
+        painter_.setPen(ink);
+        for (const Slice &slice : pages[index].slices) {
+            paint_slice(slice, y);
+            y += slice_height(slice.lines, measures_);
+        }
+        if (pages[index].total)
+            paint_total(y);
+        paint_foot(static_cast<int>(index) + 1, static_cast<int>(pages.size()));
+    }
+    return painter_.end();
+}
+
+} // namespace
+
+QByteArray pdf_report_bytes(const PdfReport &report)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(dots_per_inch);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setTitle(report.title);
+        writer.setCreator(APP);
+        if (!ReportPainter(report, writer).paint())
+            return {};
+    }
+    return buffer.data();
+}
+
+QString report_company_name(const Json &document)
+{
+    const Json *company = document.is_object() ? document.find("company") : nullptr;
+    const Json *name = company && company->is_object() ? company->find("Firma Adı") : nullptr;
+    if (!name)
+        return {};
+    const QString text = display_text(*name);
+    return text.trimmed().isEmpty() ? QString() : text;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A table report as a PDF document.
+struct PdfReport {
+    QString title;
+    QString company;          // the first line of the first page; none when empty
+    QDate date;               // shown as "Rapor tarihi: dd.MM.yyyy"
+    QStringList headings;     // one per column
+    QList<QStringList> rows;  // cell texts, one per column; missing cells are empty
+    QList<int> number_columns; // right-aligned columns, by index
+    QString total_line;       // after the last row; none when empty
+    QImage picture;           // on the first page above the table; none when null
+};
+
+// The PDF document of `report`: A4, portrait when the columns fit and
+// landscape otherwise. The first page starts with the company name, the
+// title, the report date and the picture; the table's headings stand at the
+// top of every page, long cells wrap (a word longer than its column breaks
+// anywhere, a row taller than a page goes on over the next), and every page
+// ends with "Sayfa k / n". The fonts are embedded, so every letter of the
+// texts stays text in the document.
+//
+// Needs a QGuiApplication. Empty when Qt's painter can't make the document.
+QByteArray pdf_report_bytes(const PdfReport &report);
+
+// The company name a report carries: the stored "Firma Adı" of the document's
+// "company" object as the company page shows it; empty when there is none or
+// it holds blanks only.
+QString report_company_name(const Json &document);

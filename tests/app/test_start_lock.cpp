@@ -1,0 +1,139 @@
+#include "app/run_tarvelo.h"
+#include "core/identity.h"
+#include "core/instance_lock.h"
+#include "core/reasons.h"
+#include "tests/support/page_probe.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QtTest>
+
+#include <memory>
+
+// What a start shows and does for each outcome of the data folder lock. The
+// lock's states themselves are the instance lock test's table.
+
+namespace {
+
+const QByteArray other_computer_lock = "4242\ntarvelo\nsantiye-ofisi\n";
+
+} // namespace
+
+class TestStartLock : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void free_folder_opens_without_a_word();
+    void live_instance_is_refused();
+    void other_computer_is_asked_about_data();
+    void other_computer_is_asked_about();
+    void unwritable_folder_opens_after_one_warning();
+
+private:
+    std::unique_ptr<ScratchDataFolder> folder;
+};
+
+void TestStartLock::init()
+{
+    folder = std::make_unique<ScratchDataFolder>();
+    ensure();
+}
+
+void TestStartLock::cleanup()
+{
+    folder.reset();
+}
+
+void TestStartLock::free_folder_opens_without_a_word()
+{
+    const BoxRecorder boxes;
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(lock_for_start(lock));
+    QVERIFY(lock && lock->isLocked());
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+}
+
+void TestStartLock::live_instance_is_refused()
+{
+    const DataFolderLock running = lock_data_folder(DATA_DIR, [](const QString &) { return false; });
+    QCOMPARE(running.outcome, DataFolderLock::Outcome::Locked);
+
+    const auto box = close_next_message_box();
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(!lock_for_start(lock));
+    QVERIFY(!lock);
+    QVERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QCOMPARE(box->title, APP);
+    QCOMPARE(box->text, QStringLiteral("Tarvelo bu veri klasörüyle zaten çalışıyor:\n%1\n\nAynı verilerle "
+                                       "ikinci bir pencere açılamaz.")
+                            .arg(DATA_DIR));
+}
+
+void TestStartLock::other_computer_is_asked_about_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Yine de Aç") << QStringLiteral("Yine de Aç") << true;
+    QTest::newRow("Çık") << QStringLiteral("Çık") << false;
+    QTest::newRow("Escape") << QStringLiteral("escape") << false;
+    QTest::newRow("Enter: the default") << QStringLiteral("enter") << false;
+}
+
+void TestStartLock::other_computer_is_asked_about()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, opens);
+    const QString lock_path = lock_file_path(DATA_DIR);
+    write_bytes(lock_path, other_computer_lock);
+
+    const auto box = answer_next_message_box(answer);
+    std::unique_ptr<QLockFile> lock;
+    QCOMPARE(lock_for_start(lock), opens);
+
+    QVERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Question);
+    QCOMPARE(box->title, QStringLiteral("Veri Klasörü Kullanımda"));
+    QVERIFY2(box->text.contains(QStringLiteral("santiye-ofisi")), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QDir::toNativeSeparators(DATA_DIR)), qPrintable(box->text));
+    QCOMPARE(box->buttons, QStringList({QStringLiteral("Yine de Aç"), QStringLiteral("Çık")}));
+    QCOMPARE(box->escape, QStringLiteral("Çık"));
+    QCOMPARE(box->default_button, QStringLiteral("Çık"));
+    if (opens) {
+        QVERIFY(lock && lock->isLocked());
+        qint64 pid = 0;
+        QVERIFY(lock->getLockInfo(&pid, nullptr, nullptr));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+    } else {
+        QVERIFY(!lock);
+        QCOMPARE(bytes_of(lock_path), other_computer_lock);
+    }
+}
+
+void TestStartLock::unwritable_folder_opens_after_one_warning()
+{
+    // The outcome of a folder that can't be written (the instance lock test
+    // makes one); here, what the start does with it.
+    DataFolderLock unwritable;
+    unwritable.outcome = DataFolderLock::Outcome::Unwritable;
+    unwritable.reason = reason_text(FileReason::ReadOnlyFileSystem);
+
+    BoxRecorder boxes;
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(may_open_window(std::move(unwritable), lock));
+    QVERIFY(!lock);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Warning);
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Veri Klasörü"));
+    QCOMPARE(boxes.boxes()[0].text,
+             QStringLiteral("Veri klasörüne yazılamıyor: %1\nNeden: %2\n\nProgram açılacak, ancak "
+                            "değişiklikler kaydedilemeyecek.")
+                 .arg(QDir::toNativeSeparators(DATA_DIR), reason_text(FileReason::ReadOnlyFileSystem)));
+}
+
+QTEST_MAIN(TestStartLock)
+#include "test_start_lock.moc"

@@ -1,0 +1,347 @@
+#include "dxf/drawing_geometry.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+// One primitive of a drawing as a reader would hand it over, or a colour
+// entry of its LAYER table.
+struct Step {
+    enum Kind { Line, Polyline, Insert, Colour } kind = Line;
+    std::string layer;
+    std::vector<DrawingVertex> points;
+    bool closed = false;
+    int colour = 0;
+};
+
+void apply(DrawingGeometry &geometry, const Step &step)
+{
+    if (step.kind == Step::Colour) {
+        geometry.set_layer_colour(step.layer, step.colour);
+        return;
+    }
+    const std::size_t layer = geometry.layer_index(step.layer);
+    const std::vector<DrawingVertex> &p = step.points;
+    if (step.kind == Step::Line)
+        geometry.add_line(layer, p[0].x, p[0].y, p[1].x, p[1].y);
+    else if (step.kind == Step::Insert)
+        geometry.add_insert(layer, p[0].x, p[0].y);
+    else
+        geometry.add_polyline(layer, p, step.closed);
+}
+
+// A drawing far from the coordinate origin, as surveyed site plans are, with
+// layers that first appear late and colours set twice.
+std::vector<Step> random_drawing(unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    const auto coordinate = [&](double base) { return base + std::uniform_real_distribution<double>(-800, 800)(random); };
+    const auto point = [&] { return DrawingVertex{coordinate(512000.0), coordinate(4410000.0)}; };
+    const std::vector<std::string> layers = {"0", "DUVAR", "Döşeme", "KAPI", "Aks", "Ölçü", ""};
+    std::vector<Step> steps;
+    for (int i = 0; i < count; ++i) {
+        Step step;
+        // Later steps reach further layers, so pieces meet layers in new orders.
+        step.layer = layers[random() % std::min<std::size_t>(layers.size(), 2 + static_cast<std::size_t>(i) * layers.size() / static_cast<std::size_t>(count))];
+        switch (random() % 7) {
+        case 0:
+        case 1:
+            step.kind = Step::Line;
+            step.points = {point(), point()};
+            break;
+        case 2:
+        case 3:
+        case 4:
+            step.kind = Step::Polyline;
+            step.closed = random() % 2 == 0;
+            for (unsigned v = 0, n = 1 + random() % 7; v < n; ++v)
+                step.points.push_back(point());
+            break;
+        case 5:
+            step.kind = Step::Insert;
+            step.points = {point()};
+            break;
+        default:
+            step.kind = Step::Colour;
+            step.colour = static_cast<int>(random() % 511) - 255;
+            break;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+struct Absolute {
+    double x;
+    double y;
+};
+
+Absolute absolute(const DrawingGeometry &geometry, DrawingPoint point)
+{
+    return {geometry.origin_x() + point.x, geometry.origin_y() + point.y};
+}
+
+// The points of both geometries lie within `tolerance` of each other, in
+// the same layers and order, and everything else is the same.
+void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, double tolerance)
+{
+    QCOMPARE(actual.layer_names(), expected.layer_names());
+    QCOMPARE(actual.layers().size(), expected.layers().size());
+    QCOMPARE(actual.unshown(), expected.unshown());
+    QCOMPARE(actual.bounds().empty, expected.bounds().empty);
+    QCOMPARE(actual.bounds().min_x, expected.bounds().min_x);
+    QCOMPARE(actual.bounds().min_y, expected.bounds().min_y);
+    QCOMPARE(actual.bounds().max_x, expected.bounds().max_x);
+    QCOMPARE(actual.bounds().max_y, expected.bounds().max_y);
+    const auto same_points = [&](const std::vector<DrawingPoint> &a, const std::vector<DrawingPoint> &b) {
+        QCOMPARE(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const Absolute pa = absolute(actual, a[i]);
+            const Absolute pb = absolute(expected, b[i]);
+            if (std::abs(pa.x - pb.x) <= tolerance && std::abs(pa.y - pb.y) <= tolerance)
+                continue;
+            QFAIL(qPrintable(QStringLiteral("point %1: (%2, %3) against (%4, %5)")
+                                    .arg(i).arg(pa.x, 0, 'f', 6).arg(pa.y, 0, 'f', 6).arg(pb.x, 0, 'f', 6).arg(pb.y, 0, 'f', 6)));
+        }
+    };
+    for (std::size_t i = 0; i < actual.layers().size(); ++i) {
+        const LayerGeometry &a = actual.layers()[i];
+        const LayerGeometry &b = expected.layers()[i];
+        std::vector<DrawingPoint> ends_a, ends_b;
+        for (const DrawingSegment &s : a.segments)
+            ends_a.insert(ends_a.end(), {s.start, s.end});
+        for (const DrawingSegment &s : b.segments)
+            ends_b.insert(ends_b.end(), {s.start, s.end});
+        same_points(ends_a, ends_b);
+        same_points(a.open_polylines.vertices, b.open_polylines.vertices);
+        QCOMPARE(a.open_polylines.ends, b.open_polylines.ends);
+        same_points(a.closed_polylines.vertices, b.closed_polylines.vertices);
+        QCOMPARE(a.closed_polylines.ends, b.closed_polylines.ends);
+        same_points(a.markers, b.markers);
+        const std::string &name = actual.layer_names()[i];
+        QCOMPARE(actual.layer_colour(name), expected.layer_colour(name));
+    }
+}
+
+} // namespace
+
+class TestDrawingGeometry : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keeps_primitives_per_layer();
+    void polyline_vertex_by_vertex_as_whole();
+    void points_relative_to_the_first();
+    void undrawable_points_are_counted();
+    void colours_by_layer_name();
+    void merged_pieces_as_one_read_data();
+    void merged_pieces_as_one_read();
+    void at_most_sixteen_bytes_a_segment_data();
+    void at_most_sixteen_bytes_a_segment();
+};
+
+void TestDrawingGeometry::keeps_primitives_per_layer()
+{
+    DrawingGeometry geometry;
+    const std::size_t duvar = geometry.layer_index("Duvar");
+    const std::size_t doseme = geometry.layer_index("Döşeme");
+    QCOMPARE(geometry.layer_index("Duvar"), duvar);
+    geometry.add_line(duvar, 0, 0, 3, 4);
+    const std::vector<DrawingVertex> rectangle = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    geometry.add_polyline(doseme, rectangle, true);
+    geometry.add_polyline(doseme, rectangle, false);
+    geometry.add_polyline(doseme, std::span(rectangle).first(2), false);
+    geometry.add_polyline(doseme, std::span(rectangle).first(1), true);
+    geometry.add_insert(geometry.layer_index("Kapi"), 10, -2);
+
+    QCOMPARE(geometry.layer_names(), (std::vector<std::string>{"Duvar", "Döşeme", "Kapi"}));
+    const LayerGeometry &walls = geometry.layers()[duvar];
+    QCOMPARE(walls.segments.size(), std::size_t{1});
+    QCOMPARE(walls.segments[0].end.x, 3.0F);
+    QCOMPARE(walls.segments[0].end.y, 4.0F);
+    const LayerGeometry &floors = geometry.layers()[doseme];
+    // The open two-vertex polyline is a segment; the single vertex adds nothing.
+    QCOMPARE(floors.segments.size(), std::size_t{1});
+    QCOMPARE(floors.closed_polylines.size(), std::size_t{1});
+    QCOMPARE(floors.closed_polylines.run(0).size(), std::size_t{4});
+    QCOMPARE(floors.open_polylines.size(), std::size_t{1});
+    QCOMPARE(floors.segment_count(), std::size_t{1 + 4 + 3});
+    QCOMPARE(geometry.segment_count(), std::size_t{9});
+    QCOMPARE(geometry.marker_count(), std::size_t{1});
+    QCOMPARE(geometry.closed_polyline_count(), std::size_t{1});
+    QCOMPARE(geometry.bounds().min_x, 0.0);
+    QCOMPARE(geometry.bounds().max_x, 10.0);
+    QCOMPARE(geometry.bounds().min_y, -2.0);
+    QCOMPARE(geometry.bounds().max_y, 4.0);
+    QCOMPARE(geometry.find_layer("Kapi"), std::optional<std::size_t>(2));
+    QCOMPARE(geometry.find_layer("kapi"), std::nullopt);
+}
+
+void TestDrawingGeometry::polyline_vertex_by_vertex_as_whole()
+{
+    const std::vector<DrawingVertex> vertices = {{1, 1}, {5, 1}, {5, 7}};
+    DrawingGeometry whole;
+    whole.add_polyline(whole.layer_index("A"), vertices, true);
+    whole.add_polyline(whole.layer_index("A"), vertices, false);
+
+    DrawingGeometry streamed;
+    for (bool closed : {true, false}) {
+        streamed.begin_polyline(streamed.layer_index("A"));
+        for (const DrawingVertex &vertex : vertices)
+            streamed.add_polyline_vertex(vertex.x, vertex.y);
+        streamed.end_polyline(closed);
+    }
+    // A polyline begun again before its end is dropped, and a vertex
+    // outside a polyline goes nowhere.
+    streamed.begin_polyline(streamed.layer_index("A"));
+    streamed.add_polyline_vertex(100, 100);
+    streamed.begin_polyline(streamed.layer_index("A"));
+    streamed.end_polyline(true);
+    streamed.add_polyline_vertex(200, 200);
+    streamed.end_polyline(true);
+    compare(streamed, whole, 0.0);
+}
+
+void TestDrawingGeometry::points_relative_to_the_first()
+{
+    DrawingGeometry geometry;
+    QVERIFY(!geometry.has_origin());
+    geometry.add_line(geometry.layer_index("0"), 4410123.25, 512000.5, 4410124.75, 512003.0);
+    QVERIFY(geometry.has_origin());
+    QCOMPARE(geometry.origin_x(), 4410123.25);
+    QCOMPARE(geometry.origin_y(), 512000.5);
+    const DrawingSegment segment = geometry.layers()[0].segments[0];
+    // Far from the coordinate origin the offsets keep their fractions.
+    QCOMPARE(segment.start.x, 0.0F);
+    QCOMPARE(segment.end.x, 1.5F);
+    QCOMPARE(segment.end.y, 2.5F);
+    QCOMPARE(geometry.bounds().max_x, 4410124.75);
+
+    DrawingGeometry fixed(1000.0, 2000.0);
+    fixed.add_insert(fixed.layer_index("0"), 1001.0, 1999.0);
+    QCOMPARE(fixed.origin_x(), 1000.0);
+    QCOMPARE(fixed.layers()[0].markers[0].x, 1.0F);
+    QCOMPARE(fixed.layers()[0].markers[0].y, -1.0F);
+}
+
+void TestDrawingGeometry::undrawable_points_are_counted()
+{
+    DrawingGeometry geometry;
+    const std::size_t layer = geometry.layer_index("0");
+    geometry.add_line(layer, infinity, 0, 1, 1);
+    geometry.add_insert(layer, 0, not_a_number);
+    const std::vector<DrawingVertex> vertices = {{0, 0}, {1, 1}, {2, -infinity}};
+    geometry.add_polyline(layer, vertices, true);
+    QCOMPARE(geometry.unshown(), std::size_t{3});
+    QVERIFY(geometry.empty());
+    QVERIFY(!geometry.has_origin());
+    QCOMPARE(geometry.segment_count(), std::size_t{0});
+
+    geometry.add_line(layer, 5, 5, 6, 6);
+    // Finite, but too far from the origin for single precision.
+    geometry.add_insert(layer, 1e300, 5);
+    QCOMPARE(geometry.unshown(), std::size_t{4});
+    QCOMPARE(geometry.segment_count(), std::size_t{1});
+    QCOMPARE(geometry.bounds().max_x, 6.0);
+}
+
+void TestDrawingGeometry::colours_by_layer_name()
+{
+    DrawingGeometry geometry;
+    geometry.set_layer_colour("DUVAR", 1);
+    geometry.set_layer_colour("Kapı", -7);
+    geometry.set_layer_colour("DUVAR", 30);
+    QCOMPARE(geometry.layer_colour("DUVAR"), std::optional<int>(30));
+    QCOMPARE(geometry.layer_colour("Kapı"), std::optional<int>(-7));
+    QCOMPARE(geometry.layer_colour("duvar"), std::nullopt);
+    // A table entry alone makes no layer.
+    QVERIFY(geometry.layer_names().empty());
+}
+
+void TestDrawingGeometry::merged_pieces_as_one_read_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("shared_origin");
+    for (int pieces : {1, 2, 3, 8, 40}) {
+        QTest::addRow("%d pieces, shared origin", pieces) << pieces << true;
+        QTest::addRow("%d pieces, own origins", pieces) << pieces << false;
+    }
+}
+
+void TestDrawingGeometry::merged_pieces_as_one_read()
+{
+    QFETCH(int, pieces);
+    QFETCH(bool, shared_origin);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::vector<Step> steps = random_drawing(seed, 400);
+        // An undrawable primitive in the middle is counted once either way.
+        steps.insert(steps.begin() + 200, Step{Step::Line, "DUVAR", {{0, 0}, {not_a_number, 0}}, false, 0});
+        const double origin_x = 512000.0, origin_y = 4410000.0;
+        DrawingGeometry whole = shared_origin ? DrawingGeometry(origin_x, origin_y) : DrawingGeometry();
+        for (const Step &step : steps)
+            apply(whole, step);
+
+        DrawingGeometry merged = shared_origin ? DrawingGeometry(origin_x, origin_y) : DrawingGeometry();
+        std::mt19937 random(seed);
+        std::vector<std::size_t> cuts = {0, steps.size()};
+        for (int i = 1; i < pieces; ++i)
+            cuts.push_back(random() % (steps.size() + 1));
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            DrawingGeometry piece = shared_origin ? DrawingGeometry(origin_x, origin_y) : DrawingGeometry();
+            for (std::size_t k = cuts[i]; k < cuts[i + 1]; ++k)
+                apply(piece, steps[k]);
+            merged.append(std::move(piece));
+        }
+        // With one origin the pieces are copied bit for bit; with their own
+        // origins each point moves to the first piece's origin, within the
+        // spacing of single precision at the drawing's size.
+        compare(merged, whole, shared_origin ? 0.0 : 2000 * std::numeric_limits<float>::epsilon());
+        if (QTest::currentTestFailed()) {
+            qWarning("seed %u", seed);
+            return;
+        }
+    }
+}
+
+void TestDrawingGeometry::at_most_sixteen_bytes_a_segment_data()
+{
+    QTest::addColumn<int>("vertices");
+    QTest::addColumn<bool>("closed");
+    for (int vertices : {2, 3, 4, 10, 1000}) {
+        QTest::addRow("open, %d vertices", vertices) << vertices << false;
+        QTest::addRow("closed, %d vertices", vertices) << vertices << true;
+    }
+}
+
+void TestDrawingGeometry::at_most_sixteen_bytes_a_segment()
+{
+    QFETCH(int, vertices);
+    QFETCH(bool, closed);
+    DrawingGeometry geometry;
+    const std::size_t layer = geometry.layer_index("0");
+    std::vector<DrawingVertex> run;
+    for (int i = 0; i < vertices; ++i)
+        run.push_back({static_cast<double>(i), static_cast<double>(i % 3)});
+    for (int i = 0; i < 1000; ++i)
+        geometry.add_polyline(layer, run, closed);
+    geometry.shrink_to_fit();
+    const std::size_t segments = geometry.segment_count();
+    QVERIFY2(geometry.primitive_bytes() <= 16 * segments,
+             qPrintable(QStringLiteral("%1 bytes for %2 segments").arg(geometry.primitive_bytes()).arg(segments)));
+    // A LINE is one segment and an insertion one point.
+    QCOMPARE(sizeof(DrawingSegment), std::size_t{16});
+    QCOMPARE(sizeof(DrawingPoint), std::size_t{8});
+}
+
+QTEST_GUILESS_MAIN(TestDrawingGeometry)
+#include "test_drawing_geometry.moc"

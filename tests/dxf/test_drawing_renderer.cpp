@@ -1,0 +1,271 @@
+#include "core/file_error.h"
+#include "dxf/drawing_geometry.h"
+#include "dxf/drawing_picture.h"
+#include "dxf/drawing_renderer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QColor BACKGROUND(0x11, 0x18, 0x27);
+const QColor RED(255, 0, 0);
+const QColor GREEN(0, 255, 0);
+const QColor BLUE(0, 0, 255);
+
+// `colour` over the background with the given weight, as a dimmed line or
+// a translucent fill shows it.
+QColor over_background(const QColor &colour, double weight)
+{
+    const auto mix = [weight](int value, int background) {
+        return static_cast<int>(std::lround(background + (value - background) * weight));
+    };
+    return QColor(mix(colour.red(), BACKGROUND.red()), mix(colour.green(), BACKGROUND.green()),
+                  mix(colour.blue(), BACKGROUND.blue()));
+}
+
+QString text(const QColor &colour)
+{
+    return colour.name();
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 1)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+#define COMPARE_PIXEL(image, x, y, expected)                                                                 \
+    QVERIFY2(near((image).pixelColor((x), (y)), (expected)),                                                 \
+             qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")                                       \
+                            .arg(x).arg(y).arg(text((image).pixelColor((x), (y))), text(expected))))
+
+// A floor plate of 100 by 50 drawing units, its top edge a wall drawn
+// again on another layer, a door marker at its centre and a short beam in
+// the upper left.
+DrawingGeometry plate()
+{
+    DrawingGeometry geometry;
+    const std::size_t floor = geometry.layer_index("Doseme");
+    const std::size_t door = geometry.layer_index("Kapi");
+    const std::size_t beam = geometry.layer_index("Kiris");
+    geometry.set_layer_colour("Doseme", 3);
+    geometry.set_layer_colour("Kapi", 5);
+    geometry.set_layer_colour("Kiris", 1);
+    const std::vector<DrawingVertex> outline = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    geometry.add_polyline(floor, outline, true);
+    geometry.add_insert(door, 50, 25);
+    geometry.add_line(beam, 0, 45, 30, 45);
+    return geometry;
+}
+
+} // namespace
+
+class TestDrawingRenderer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fits_the_drawing_y_up();
+    void selection_dims_the_other_layers();
+    void switched_off_layers_dimmed();
+    void stacked_fills_as_painted_one_by_one();
+    void line_without_gaps_across_the_picture();
+    void layer_at_the_nearest_line();
+    void picture_with_legend_written_as_png();
+    void unwritable_png_is_a_file_error();
+};
+
+void TestDrawingRenderer::fits_the_drawing_y_up()
+{
+    const DrawingGeometry geometry = plate();
+    const QSize size(210, 110);
+    DrawingRenderer renderer;
+    const QImage image = renderer.render(geometry, fitted_viewport(geometry.bounds(), size), size);
+    QCOMPARE(image.size(), size);
+    // A margin of 4% on each side leaves 193.2 by 101.2 pixels: the plate
+    // is scaled by 1.932 and centred at (105, 55), so its edges lie at
+    // x = 8.4 and 201.6, y = 6.7 and 103.3.
+    COMPARE_PIXEL(image, 8, 80, GREEN);
+    COMPARE_PIXEL(image, 201, 80, GREEN);
+    COMPARE_PIXEL(image, 150, 6, GREEN);
+    COMPARE_PIXEL(image, 150, 103, GREEN);
+    COMPARE_PIXEL(image, 7, 80, BACKGROUND);
+    COMPARE_PIXEL(image, 202, 80, BACKGROUND);
+    COMPARE_PIXEL(image, 150, 5, BACKGROUND);
+    COMPARE_PIXEL(image, 150, 104, BACKGROUND);
+    // Inside, the translucent fill of the floor's colour.
+    COMPARE_PIXEL(image, 150, 80, over_background(GREEN, 0.2));
+    // The beam at y = 45 is in the upper part of the picture, row 16.4.
+    COMPARE_PIXEL(image, 40, 16, RED);
+    COMPARE_PIXEL(image, 40, 93, over_background(GREEN, 0.2));
+    // The door's ring, three pixels around the centre, the centre itself
+    // left to the fill.
+    COMPARE_PIXEL(image, 108, 55, BLUE);
+    COMPARE_PIXEL(image, 105, 52, BLUE);
+    COMPARE_PIXEL(image, 105, 55, over_background(GREEN, 0.2));
+}
+
+void TestDrawingRenderer::selection_dims_the_other_layers()
+{
+    DrawingGeometry geometry;
+    geometry.set_layer_colour("A", 1);
+    geometry.set_layer_colour("B", 3);
+    // A cross: A horizontal, B vertical, B drawn after A.
+    geometry.add_line(geometry.layer_index("A"), -10, 0, 10, 0);
+    geometry.add_line(geometry.layer_index("B"), 0, -10, 0, 10);
+    const QSize size(101, 101);
+    const DrawingViewport view{0.0, 0.0, 5.0};
+    DrawingRenderer renderer;
+
+    QImage all = renderer.render(geometry, view, size);
+    COMPARE_PIXEL(all, 20, 50, RED);
+    COMPARE_PIXEL(all, 50, 20, GREEN);
+    // An empty selection, or one that selects nothing, draws all in full.
+    QImage none = renderer.render(geometry, view, size, LayerSelection{false, false});
+    QCOMPARE(none, all);
+
+    QImage only_a = renderer.render(geometry, view, size, LayerSelection{true});
+    COMPARE_PIXEL(only_a, 20, 50, RED);
+    COMPARE_PIXEL(only_a, 50, 20, over_background(GREEN, 0.3));
+    // The selected layer stays on top where the two cross.
+    COMPARE_PIXEL(only_a, 50, 50, RED);
+
+    QImage only_b = renderer.render(geometry, view, size, LayerSelection{false, true});
+    COMPARE_PIXEL(only_b, 20, 50, over_background(RED, 0.3));
+    COMPARE_PIXEL(only_b, 50, 20, GREEN);
+    COMPARE_PIXEL(only_b, 50, 50, GREEN);
+}
+
+void TestDrawingRenderer::switched_off_layers_dimmed()
+{
+    DrawingGeometry geometry;
+    geometry.set_layer_colour("Kapali", -1);
+    geometry.add_line(geometry.layer_index("Kapali"), -10, 0, 10, 0);
+    geometry.add_line(geometry.layer_index("Acik"), 0, -10, 0, 10);
+    geometry.set_layer_colour("Acik", 3);
+    const QSize size(101, 101);
+    const DrawingViewport view{0.0, 0.0, 5.0};
+    DrawingRenderer renderer;
+    QImage image = renderer.render(geometry, view, size);
+    COMPARE_PIXEL(image, 20, 50, over_background(RED, 0.3));
+    COMPARE_PIXEL(image, 50, 20, GREEN);
+    // Selected, a switched-off layer is drawn in full.
+    image = renderer.render(geometry, view, size, LayerSelection{true, false});
+    COMPARE_PIXEL(image, 20, 50, RED);
+    COMPARE_PIXEL(image, 50, 20, over_background(GREEN, 0.3));
+}
+
+void TestDrawingRenderer::stacked_fills_as_painted_one_by_one()
+{
+    // Sixty squares on top of each other, of three colours in turn.
+    DrawingGeometry geometry;
+    const std::vector<std::string> layers = {"R", "G", "B"};
+    const std::vector<QColor> colours = {RED, GREEN, BLUE};
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        geometry.set_layer_colour(layers[i], static_cast<int>(i) * 2 + 1);
+    const std::vector<DrawingVertex> square = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+    for (int i = 0; i < 60; ++i)
+        geometry.add_polyline(geometry.layer_index(layers[i % 3]), square, true);
+    const QImage image = DrawingRenderer().render(geometry, DrawingViewport{0.0, 0.0, 4.0}, QSize(100, 100));
+
+    // Painted layer by layer, each layer's squares in order, each at 20%.
+    double red = BACKGROUND.red(), green = BACKGROUND.green(), blue = BACKGROUND.blue();
+    for (const QColor &colour : colours) {
+        for (int i = 0; i < 20; ++i) {
+            red += 0.2 * (colour.red() - red);
+            green += 0.2 * (colour.green() - green);
+            blue += 0.2 * (colour.blue() - blue);
+        }
+    }
+    const QColor expected(static_cast<int>(std::lround(red)), static_cast<int>(std::lround(green)),
+                          static_cast<int>(std::lround(blue)));
+    COMPARE_PIXEL(image, 50, 50, expected);
+    COMPARE_PIXEL(image, 30, 70, expected);
+}
+
+void TestDrawingRenderer::line_without_gaps_across_the_picture()
+{
+    // Shallow and steep lines across every band of the picture.
+    for (const auto &[dx, dy] : std::vector<std::pair<double, double>>{{300, 290}, {300, 37}, {11, 290}, {300, -290}}) {
+        DrawingGeometry geometry;
+        geometry.set_layer_colour("0", 1);
+        geometry.add_line(geometry.layer_index("0"), 0, 0, dx, dy);
+        const QSize size(320, 320);
+        const DrawingViewport view{160.0, 160.0 * (dy < 0 ? -1 : 1), 1.0};
+        const QImage image = DrawingRenderer().render(geometry, view, size);
+        const bool flat = std::abs(dx) >= std::abs(dy);
+        const int steps = static_cast<int>(flat ? std::abs(dx) : std::abs(dy));
+        // One pixel of the line in each column (or row) it crosses.
+        for (int i = 1; i < steps; ++i) {
+            int found = 0;
+            for (int k = 0; k < 320; ++k) {
+                const QColor pixel = flat ? image.pixelColor(i, k) : image.pixelColor(k, 319 - i);
+                found += pixel == RED ? 1 : 0;
+            }
+            QVERIFY2(found == 1, qPrintable(QStringLiteral("line (%1, %2): %3 pixels at %4").arg(dx).arg(dy).arg(found).arg(i)));
+        }
+    }
+}
+
+void TestDrawingRenderer::layer_at_the_nearest_line()
+{
+    DrawingGeometry geometry;
+    geometry.add_line(geometry.layer_index("Duvar"), 0, 0, 100, 0);
+    geometry.add_line(geometry.layer_index("Aks"), 0, 2, 100, 2);
+    geometry.add_insert(geometry.layer_index("Kapi"), 50, -20);
+    DrawingRenderer renderer;
+    // Row 50 shows y = 0, row 48 y = 2; the marker's centre is (50, 70).
+    renderer.render(geometry, DrawingViewport{50.0, 0.0, 1.0}, QSize(100, 100));
+    QCOMPARE(renderer.layer_at(QPoint(20, 50), 4), std::optional<std::size_t>(0));
+    QCOMPARE(renderer.layer_at(QPoint(20, 52), 4), std::optional<std::size_t>(0));
+    QCOMPARE(renderer.layer_at(QPoint(20, 47), 4), std::optional<std::size_t>(1));
+    QCOMPARE(renderer.layer_at(QPoint(50, 73), 4), std::optional<std::size_t>(2));
+    QCOMPARE(renderer.layer_at(QPoint(20, 60), 4), std::nullopt);
+    QCOMPARE(renderer.layer_at(QPoint(20, 56), 4), std::nullopt);
+    QCOMPARE(renderer.layer_at(QPoint(-30, 50), 4), std::nullopt);
+}
+
+void TestDrawingRenderer::picture_with_legend_written_as_png()
+{
+    DrawingGeometry geometry = plate();
+    const QImage picture = drawing_picture(geometry, QSize(400, 250));
+    QCOMPARE(picture.size(), QSize(400, 250));
+    // The legend's swatches, in order of name: Doseme, Kapi, Kiris.
+    const QRect legend(12, 12, 120, 70);
+    const auto swatch_row = [&](const QColor &colour) {
+        for (int y = legend.top(); y < legend.bottom(); ++y)
+            for (int x = legend.left(); x < legend.left() + 25; ++x)
+                if (picture.pixelColor(x, y) == colour)
+                    return y;
+        return -1;
+    };
+    const int green = swatch_row(GREEN), blue = swatch_row(BLUE), red = swatch_row(RED);
+    QVERIFY2(green > 0 && green < blue && blue < red, qPrintable(QStringLiteral("%1 %2 %3").arg(green).arg(blue).arg(red)));
+    // The names beside them: light text on the legend's box.
+    int text_pixels = 0;
+    for (int y = legend.top(); y < green + 30; ++y)
+        for (int x = 36; x < legend.right(); ++x)
+            text_pixels += picture.pixelColor(x, y).lightness() > 160 ? 1 : 0;
+    QVERIFY(text_pixels > 20);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("çizim.png"));
+    write_drawing_png(path, geometry);
+    const QImage written(path);
+    QCOMPARE(written.size(), DEFAULT_PICTURE_SIZE);
+    QCOMPARE(written.convertToFormat(QImage::Format_RGB32), drawing_picture(geometry).convertToFormat(QImage::Format_RGB32));
+}
+
+void TestDrawingRenderer::unwritable_png_is_a_file_error()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("yok/çizim.png"));
+    QVERIFY_THROWS_EXCEPTION(FileError, write_drawing_png(path, plate(), QSize(40, 30)));
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(TestDrawingRenderer)
+#include "test_drawing_renderer.moc"

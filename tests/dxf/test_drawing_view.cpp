@@ -1,0 +1,269 @@
+#include "dxf/drawing_geometry.h"
+#include "dxf/drawing_renderer.h"
+#include "dxf/drawing_view.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QColor BACKGROUND(0x11, 0x18, 0x27);
+
+// Two walls crossing at the origin and a column in a corner.
+std::shared_ptr<const DrawingGeometry> walls()
+{
+    auto geometry = std::make_shared<DrawingGeometry>();
+    geometry->set_layer_colour("Duvar", 1);
+    geometry->set_layer_colour("Aks", 3);
+    geometry->add_line(geometry->layer_index("Duvar"), -40, 0, 40, 0);
+    geometry->add_line(geometry->layer_index("Aks"), 0, -30, 0, 30);
+    geometry->add_insert(geometry->layer_index("Kolon"), 40, 30);
+    return geometry;
+}
+
+// The view, shown at `size` and painted.
+void show(DrawingView &view, QSize size = QSize(400, 300))
+{
+    view.resize(size);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+QPointF pixel_of(const DrawingView &view, double x, double y)
+{
+    return view.viewport().to_pixel(x, y, view.size());
+}
+
+void wheel(DrawingView &view, QPointF at, int degrees_times_eight)
+{
+    QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, degrees_times_eight), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &event);
+}
+
+// The tooltip the view shows when the pointer rests at `at`; empty for none.
+QString tooltip_at(DrawingView &view, QPoint at)
+{
+    view.repaint();
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return QStringLiteral("<an earlier tooltip stays>");
+    QHelpEvent event(QEvent::ToolTip, at, view.mapToGlobal(at));
+    QApplication::sendEvent(&view, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+void compare_viewports(const DrawingViewport &actual, const DrawingViewport &expected)
+{
+    QCOMPARE(actual.scale, expected.scale);
+    QCOMPARE(actual.centre_x, expected.centre_x);
+    QCOMPARE(actual.centre_y, expected.centre_y);
+}
+
+} // namespace
+
+class TestDrawingView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void asks_for_a_drawing_before_one();
+    void fits_the_drawing_when_placed();
+    void wheel_zooms_about_the_pointer();
+    void drag_pans();
+    void resize_keeps_the_zoom();
+    void double_click_fits_again();
+    void moving_frames_then_the_exact_picture();
+    void selected_layers_in_full();
+    void tooltip_names_the_layer();
+};
+
+void TestDrawingView::asks_for_a_drawing_before_one()
+{
+    DrawingView view;
+    show(view);
+    const QImage image = view.grab().toImage();
+    const QString hint = QStringLiteral("Bir DXF dosyası yükleyin.");
+    QRect text = QFontMetrics(view.font()).boundingRect(view.rect(), Qt::AlignCenter, hint);
+    text.adjust(-2, -2, 2, 2);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool ink = image.pixelColor(x, y) != BACKGROUND;
+            (text.contains(x, y) ? inside : outside) += ink ? 1 : 0;
+        }
+    }
+    // The text is written, and only where the centred text goes.
+    QVERIFY2(inside > 50, qPrintable(QString::number(inside)));
+    QCOMPARE(outside, 0);
+    QVERIFY(text.width() > 100);
+    QVERIFY(std::abs(text.center().x() - view.width() / 2) <= 3);
+}
+
+void TestDrawingView::fits_the_drawing_when_placed()
+{
+    // As the page will hold it: beside the results table in a splitter.
+    QWidget page;
+    auto *layout = new QHBoxLayout(&page);
+    auto *splitter = new QSplitter;
+    splitter->addWidget(new QTableWidget(3, 4));
+    auto *view = new DrawingView;
+    splitter->addWidget(view);
+    splitter->setSizes({200, 400});
+    layout->addWidget(splitter);
+    // Given its drawing before the page is shown, so before it has its size.
+    view->set_geometry(walls());
+    page.resize(700, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(view->width() > 300);
+
+    const QImage image = view->grab().toImage();
+    compare_viewports(view->viewport(), fitted_viewport(walls()->bounds(), view->size()));
+    // The wall runs across the view through its middle, the axis from top
+    // to bottom, with a margin left at each end.
+    const int middle_row = image.height() / 2, middle_column = image.width() / 2;
+    int wall = 0, axis = 0;
+    for (int x = 0; x < image.width(); ++x)
+        wall += image.pixelColor(x, middle_row) == QColor(Qt::red) ? 1 : 0;
+    for (int y = 0; y < image.height(); ++y)
+        axis += image.pixelColor(middle_column, y) == QColor(Qt::green) ? 1 : 0;
+    QVERIFY2(wall > image.width() / 2 && wall < image.width(), qPrintable(QString::number(wall)));
+    QVERIFY2(axis > image.height() / 2 && axis < image.height(), qPrintable(QString::number(axis)));
+    QCOMPARE(image.pixelColor(2, 2), BACKGROUND);
+}
+
+void TestDrawingView::wheel_zooms_about_the_pointer()
+{
+    DrawingView view;
+    view.set_geometry(walls());
+    show(view);
+    const DrawingViewport fitted = view.viewport();
+    for (const QPointF at : {QPointF(70.5, 40.25), QPointF(390, 290), QPointF(200, 150)}) {
+        const DrawingVertex before = view.viewport().to_drawing(at, view.size());
+        const double scale = view.viewport().scale;
+        wheel(view, at, 120);
+        QVERIFY(std::abs(view.viewport().scale / scale - 1.2) < 1e-9);
+        const QPointF now = pixel_of(view, before.x, before.y);
+        QVERIFY2(std::abs(now.x() - at.x()) < 1e-6 && std::abs(now.y() - at.y()) < 1e-6,
+                 qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)").arg(at.x()).arg(at.y()).arg(now.x()).arg(now.y())));
+    }
+    // Turning back zooms out about the pointer as well.
+    const DrawingVertex before = view.viewport().to_drawing(QPointF(10, 20), view.size());
+    wheel(view, QPointF(10, 20), -360);
+    QVERIFY(std::abs(view.viewport().scale / fitted.scale - 1.0) < 1e-9);
+    const QPointF now = pixel_of(view, before.x, before.y);
+    QVERIFY(std::abs(now.x() - 10) < 1e-6 && std::abs(now.y() - 20) < 1e-6);
+}
+
+void TestDrawingView::drag_pans()
+{
+    DrawingView view;
+    view.set_geometry(walls());
+    show(view);
+    const DrawingVertex grabbed = view.viewport().to_drawing(QPointF(100, 100), view.size());
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(&view, QPoint(150, 120));
+    QTest::mouseMove(&view, QPoint(180, 60));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(180, 60));
+    const QPointF now = pixel_of(view, grabbed.x, grabbed.y);
+    QVERIFY2(std::abs(now.x() - 180) < 1e-6 && std::abs(now.y() - 60) < 1e-6,
+             qPrintable(QStringLiteral("(%1, %2)").arg(now.x()).arg(now.y())));
+    // Moving without a button held pans nothing.
+    const DrawingViewport after = view.viewport();
+    QTest::mouseMove(&view, QPoint(20, 20));
+    compare_viewports(view.viewport(), after);
+}
+
+void TestDrawingView::resize_keeps_the_zoom()
+{
+    DrawingView view;
+    view.set_geometry(walls());
+    show(view);
+    wheel(view, QPointF(120, 80), 240);
+    const DrawingViewport zoomed = view.viewport();
+    view.resize(640, 200);
+    QTest::qWait(1);
+    QCOMPARE(view.size(), QSize(640, 200));
+    compare_viewports(view.viewport(), zoomed);
+}
+
+void TestDrawingView::double_click_fits_again()
+{
+    DrawingView view;
+    view.set_geometry(walls());
+    show(view);
+    wheel(view, QPointF(120, 80), 480);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QTest::mouseMove(&view, QPoint(90, 10));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(90, 10));
+    view.resize(500, 260);
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(90, 10));
+    compare_viewports(view.viewport(), fitted_viewport(walls()->bounds(), QSize(500, 260)));
+}
+
+void TestDrawingView::moving_frames_then_the_exact_picture()
+{
+    const std::shared_ptr<const DrawingGeometry> geometry = walls();
+    DrawingView view;
+    view.set_geometry(geometry);
+    show(view);
+    const QPoint on_wall = pixel_of(view, -20, 0).toPoint();
+    QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
+    // Zoomed about a point of the wall: while the view moves, the last
+    // picture, scaled about that point, still shows the wall under it.
+    wheel(view, on_wall, 360);
+    const QImage moving = view.grab().toImage();
+    QCOMPARE(moving.pixelColor(on_wall), QColor(Qt::red));
+    QCOMPARE(view.layer_near(on_wall), std::nullopt);
+    const QImage exact = DrawingRenderer().render(*geometry, view.viewport(), view.size());
+    QVERIFY(moving != exact);
+    // At rest, the exact picture of the zoomed view, and its tooltips.
+    QTRY_COMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), exact);
+    QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
+}
+
+void TestDrawingView::selected_layers_in_full()
+{
+    DrawingView view;
+    view.set_geometry(walls());
+    show(view);
+    const QPointF wall = pixel_of(view, -20, 0);
+    const QPointF axis = pixel_of(view, 0, 15);
+    const auto colour_at = [&](QPointF at) {
+        return view.grab().toImage().pixelColor(static_cast<int>(at.x()), static_cast<int>(at.y()));
+    };
+    QCOMPARE(colour_at(wall), QColor(Qt::red));
+    QCOMPARE(colour_at(axis), QColor(Qt::green));
+    view.set_selected_layers({QStringLiteral("Aks"), QStringLiteral("yok böyle katman")});
+    const QColor dimmed = colour_at(wall);
+    QVERIFY2(dimmed.red() < 120 && dimmed.red() > BACKGROUND.red(), qPrintable(dimmed.name()));
+    QCOMPARE(colour_at(axis), QColor(Qt::green));
+    view.set_selected_layers({});
+    QCOMPARE(colour_at(wall), QColor(Qt::red));
+}
+
+void TestDrawingView::tooltip_names_the_layer()
+{
+    DrawingView view;
+    view.set_geometry(walls());
+    show(view);
+    const QPoint wall = pixel_of(view, -20, 0).toPoint();
+    const QPoint axis = pixel_of(view, 0, -20).toPoint();
+    const QPoint column = pixel_of(view, 40, 30).toPoint();
+    QCOMPARE(tooltip_at(view, wall), QStringLiteral("Duvar"));
+    QCOMPARE(tooltip_at(view, wall + QPoint(0, 3)), QStringLiteral("Duvar"));
+    QCOMPARE(tooltip_at(view, axis + QPoint(-2, 0)), QStringLiteral("Aks"));
+    QCOMPARE(tooltip_at(view, column + QPoint(3, 0)), QStringLiteral("Kolon"));
+    QCOMPARE(tooltip_at(view, wall + QPoint(0, 20)), QString());
+}
+
+QTEST_MAIN(TestDrawingView)
+#include "test_drawing_view.moc"
