@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include "core/ascii.h"
+#include "core/byte_words.h"
 #include "core/utf8.h"
 
 #include "core/numbers.h"
@@ -111,13 +112,6 @@ constexpr std::size_t max_capacity_hint = 64;
 
 constexpr std::uint64_t ones = 0x0101010101010101ULL;
 constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-
-std::uint64_t load8(const char *p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
 
 // Non-zero when some byte of `word` is zero; never zero when one is.
 constexpr std::uint64_t has_zero_byte(std::uint64_t word) { return (word - ones) & ~word & high_bits; }

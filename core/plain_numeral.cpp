@@ -1,17 +1,11 @@
 #include "core/plain_numeral.h"
 
-#include "core/numbers.h"
+#include "core/ascii.h"
+#include "core/cpu_features.h"
 
 #include <bit>
-#include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
-#define TARVELO_NUMERAL_SSE2 1
-#endif
 
 // A drawing holds millions of coordinates, nearly all plain numerals such as
 // 2497.319755226862, and converting them is most of the work of a take-off.
@@ -74,7 +68,7 @@ struct U128 {
 
 U128 multiply(std::uint64_t a, std::uint64_t b)
 {
-#if defined(__SIZEOF_INT128__)
+#ifdef TARVELO_INT128
     __extension__ using Product = unsigned __int128;
     const Product product = static_cast<Product>(a) * b;
     return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
@@ -152,139 +146,6 @@ bool round_quotient(std::uint64_t m, int k, double &result)
     return false;
 }
 
-// The double nearest to m / 10^k, k <= 19.
-bool quotient(std::uint64_t m, int k, double &result)
-{
-    if (m <= EXACT_LIMIT) {
-        result = static_cast<double>(m) / POWERS_OF_TEN[k];
-        return true;
-    }
-    return round_quotient(m, k, result);
-}
-
-// --- Eight digits at a time --------------------------------------------------
-//
-// The bytes of a numeral are loaded as 64-bit words, first byte lowest, and
-// the digits of a word are checked and converted together.
-
-constexpr std::uint64_t ZEROS = 0x3030303030303030u;
-
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
-constexpr std::uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7Fu;
-
-constexpr std::uint64_t POWERS_OF_TEN_64[] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-};
-
-std::uint64_t load_word(const char *p)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-
-// The value of eight digits, the first one in the lowest byte.
-std::uint64_t eight_digits_value(std::uint64_t word)
-{
-    constexpr std::uint64_t mask = 0x000000FF000000FFu;
-    constexpr std::uint64_t mul1 = 100 + (1000000ULL << 32);
-    constexpr std::uint64_t mul2 = 1 + (10000ULL << 32);
-    word -= ZEROS;
-    word = (word * 10) + (word >> 8);
-    return (((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32;
-}
-
-
-constexpr std::ptrdiff_t READ_BEFORE = 16;
-// A sign, then the 24 bytes that digits_among() reads after it.
-constexpr std::ptrdiff_t READ_AFTER = 25;
-
-// The word's lowest n bytes, n = 0 to 8.
-constexpr std::uint64_t LOW_BYTES[] = {
-    0x0000000000000000u, 0x00000000000000FFu, 0x000000000000FFFFu,
-    0x0000000000FFFFFFu, 0x00000000FFFFFFFFu, 0x000000FFFFFFFFFFu,
-    0x0000FFFFFFFFFFFFu, 0x00FFFFFFFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu,
-};
-
-// The word with its lowest n bytes (0 to 8) replaced by the digit 0.
-std::uint64_t zeros_below(std::uint64_t word, int n)
-{
-    return (word & ~LOW_BYTES[n]) | (ZEROS & LOW_BYTES[n]);
-}
-
-#ifdef TARVELO_NUMERAL_SSE2
-// One bit per byte for the bytes from `p` that are ASCII digits, 24 of them.
-unsigned digits_among(const char *p)
-{
-    const __m128i zero_digit = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const auto digit_bits = [&](const char *at) {
-        const __m128i offsets = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), zero_digit);
-        // Digits are the bytes whose offset from '0' is at most 9, unsigned.
-        const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(offsets, nine), _mm_setzero_si128());
-        return static_cast<unsigned>(_mm_movemask_epi8(is_digit));
-    };
-    return digit_bits(p) | (digit_bits(p + 8) << 8);
-}
-
-// The plain-numeral conversion for a text with READ_BEFORE readable bytes
-// before it and READ_AFTER from its start on, without a loop over its
-// characters: one vector compare marks its digits, a bit scan finds the
-// point; the whole part (up to eight digits) and the decimals (up to
-// sixteen) are loaded as words that end where they end, the bytes in front
-// of them read as zeros, and converted eight digits at a time. False when
-// the text is not of that form.
-bool read_in_place(std::string_view text, double &result)
-{
-    const char *digits = text.data();
-    const char *const end = digits + text.size();
-    const char first = text.empty() ? '\0' : *digits;
-    const bool negative = first == '-';
-    digits += (negative || first == '+') ? 1 : 0;
-    const int length = static_cast<int>(end - digits);
-    if (length == 0 || length > 17)
-        return false;
-    const unsigned others = ~digits_among(digits) & ((1u << length) - 1);
-    // At most one byte is no digit, and that one is the point.
-    const int point = std::countr_zero(others | (1u << length));
-    if ((others & (others - 1)) != 0 || (point < length && digits[point] != '.'))
-        return false;
-    const int whole_digits = point;
-    const int decimals = point < length ? length - point - 1 : 0;
-    if (whole_digits > 8 || whole_digits + decimals == 0)
-        return false;
-    // The whole part moved to the top of its word.
-    const std::uint64_t whole =
-        zeros_below(load_word(digits) << ((64 - 8 * whole_digits) & 63), 8 - whole_digits);
-    const std::uint64_t low = zeros_below(load_word(end - 8), std::max(0, 8 - decimals));
-    const std::uint64_t high = zeros_below(load_word(end - 16), std::min(8, 16 - decimals));
-    const std::uint64_t mantissa = eight_digits_value(whole) * POWERS_OF_TEN_64[decimals]
-        + eight_digits_value(high) * 100000000u + eight_digits_value(low);
-    double magnitude = 0.0;
-    if (!quotient(mantissa, decimals, magnitude))
-        return false;
-    result = negative ? -magnitude : magnitude;
-    return true;
-}
-#endif
-
 } // namespace
 
 std::optional<double> read_plain_numeral(std::string_view text)
@@ -305,9 +166,8 @@ std::optional<double> read_plain_numeral(std::string_view text)
     const char *point = nullptr;
     const char *const digits_begin = p;
     for (; p < end; ++p) {
-        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit < 10)
-            mantissa = mantissa * 10 + digit;
+        if (is_digit(*p))
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         else if (*p == '.' && !point)
             point = p;
         else
@@ -321,27 +181,17 @@ std::optional<double> read_plain_numeral(std::string_view text)
     if (digit_count == 0 || digit_count > MAX_DIGITS)
         return std::nullopt;
     double magnitude = 0.0;
-    if (!quotient(mantissa, point ? static_cast<int>(end - point - 1) : 0, magnitude))
+    if (!decimal_quotient(mantissa, point ? static_cast<int>(end - point - 1) : 0, magnitude))
         return std::nullopt;
     return negative ? -magnitude : magnitude;
 #endif
 }
 
-double read_coordinate(std::string_view text, std::string_view surroundings)
+bool decimal_quotient(std::uint64_t m, int k, double &result)
 {
-#if FLT_EVAL_METHOD == 0 && defined(TARVELO_NUMERAL_SSE2)
-    // As addresses: the text need not lie in the surroundings at all.
-    const auto first = reinterpret_cast<std::uintptr_t>(text.data());
-    const auto begin = reinterpret_cast<std::uintptr_t>(surroundings.data());
-    const auto end = begin + surroundings.size();
-    if (std::endian::native == std::endian::little && first >= begin + READ_BEFORE
-        && first + READ_AFTER <= end) {
-        double value = 0.0;
-        if (read_in_place(text, value))
-            return value;
+    if (m <= EXACT_LIMIT) {
+        result = static_cast<double>(m) / POWERS_OF_TEN[k];
+        return true;
     }
-#endif
-    if (const std::optional<double> value = read_plain_numeral(text))
-        return *value;
-    return read_decimal(text).value_or(0.0);
+    return round_quotient(m, k, result);
 }

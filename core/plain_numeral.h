@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -8,15 +9,12 @@
 // form that inputs and drawings nearly always hold, are converted exactly
 // here; read_decimal takes everything else.
 
-// A coordinate value of a drawing: read_decimal of the text, 0 when the text
-// is no number.
-//
-// `surroundings`, when given, is the buffer that holds `text`. With 16 bytes
-// of it before the text and 25 from the text's start on, the numeral is read
-// in place a word at a time.
-double read_coordinate(std::string_view text, std::string_view surroundings = {});
-
-// The plain-numeral conversion alone, one character at a time: empty when
-// the text is not of that form, or in the rare case where the exact rounding
+// The plain-numeral conversion, one character at a time: empty when the
+// text is not of that form, or in the rare case where the exact rounding
 // takes more than a few steps.
 std::optional<double> read_plain_numeral(std::string_view text);
+
+// The double nearest to m / 10^k (ties to even), k <= 19; false in the rare
+// case where the exact rounding takes more than a few steps. For readers
+// that gather the digits of a numeral themselves.
+bool decimal_quotient(std::uint64_t m, int k, double &result);

@@ -1,62 +1,42 @@
 #pragma once
 
+#include "dxf/layer_totals.h"
+
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
-// The quantities taken off one layer of a drawing.
-struct LayerEntry {
-    std::string name;      // UTF-8, exactly as the drawing names the layer
-    double uzunluk = 0.0;  // lengths of lines and lightweight polylines
-    double alan = 0.0;     // areas enclosed by closed lightweight polylines
-    std::int64_t adet = 0; // block insertions
+// The DXF take-off: the layer totals of the LINE, LWPOLYLINE and INSERT
+// entities of a drawing. The reader is laid out in dxf/ by concept: the
+// block source (block_source.h: the file, the buffer, the change check), the
+// line scanner (line_scanner.h), the pair interpreter (pair_interpreter.h:
+// the entity rules) with its sinks (take_off_sink.h), and the parallel
+// driver with its merge (parallel_take_off.h).
+
+// How the bytes go through the reader; the defaults suit any drawing.
+struct TakeOffOptions {
+    // The size of the read buffer (all threads together); 0 for the default.
+    std::size_t buffer_bytes = 0;
+    // How many pieces a buffer's text is cut into, each measured on a thread
+    // of its own; 0 for as many as the processors the process may use, and
+    // fewer for a small text.
+    std::size_t pieces = 0;
+    // Runs after every read of the file; for tests that change it meanwhile.
+    std::function<void()> after_read;
 };
 
-// Layer entries in the order in which the layers first received one.
-class LayerTotals {
-public:
-    const std::vector<LayerEntry> &entries() const { return entries_; }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+// Reads the DXF file at `path` and totals its LINE, LWPOLYLINE and INSERT
+// entities per layer. Throws FileError when the file can't be opened or
+// read, or changes while it is read; nothing in the content is an error.
+LayerTotals dxf_read(const QString &path, const TakeOffOptions &options = {});
 
-    // Null when the layer has no entry.
-    const LayerEntry *find(std::string_view name) const;
-    // The layer's entry, appended with zero totals when it has none yet.
-    // The reference stays valid until the next entry is appended.
-    LayerEntry &entry(std::string_view name);
-    // Position of the layer's entry in entries(), appending one as above.
-    std::size_t entry_index(std::string_view name);
-    LayerEntry &at(std::size_t index) { return entries_[index]; }
-
-private:
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const
-        {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-
-    std::vector<LayerEntry> entries_;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
-};
-
-// Reads the DXF file at `path` whole and totals its LINE, LWPOLYLINE and
-// INSERT entities per layer. Throws FileError when the file can't be opened
-// or read; nothing in the content is an error.
-LayerTotals dxf_read(const QString &path);
-
-// The same take-off over the bytes of a drawing held in memory. A large
-// drawing is measured in pieces on several threads, with the same result as
-// of one pass.
+// The same take-off over the bytes of a drawing held in memory, read in
+// place. A large drawing is measured in pieces on several threads, with the
+// same result as of one pass.
 LayerTotals dxf_measure(std::string_view bytes);
 
-// The take-off with the work cut into about `pieces` pieces, whatever the
-// drawing's size; for tests of the cutting.
-LayerTotals dxf_measure_in_pieces(std::string_view bytes, std::size_t pieces);
+// The take-off of bytes held in memory copied through the read buffer as a
+// file would be; for tests of the buffering and the pieces.
+LayerTotals dxf_measure(std::string_view bytes, const TakeOffOptions &options);

@@ -1,15 +1,20 @@
-// The DXF take-off on any bytes: no crash, no hang, and the same totals when
-// every line feed of a drawing without carriage returns becomes CR LF.
+// The DXF take-off on any bytes against the step-by-step reference take-off
+// of the tests: the same layers and all totals bit for bit, read in place
+// and through a read buffer whose size and number of pieces the input's
+// last two bytes give, and the same again with CR LF for LF; no crash, no
+// hang.
 
 #include "dxf/dxf_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/dxf/reference_take_off.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -17,31 +22,18 @@ bool same_double(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b))
         return std::isnan(a) && std::isnan(b);
-    return a == b;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-bool same_totals(const LayerTotals &a, const LayerTotals &b)
+bool same_as_reference(const LayerTotals &totals, const std::vector<ReferenceEntry> &reference)
 {
-    if (a.size() != b.size())
+    if (totals.size() != reference.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const LayerEntry &x = a.entries()[i];
-        const LayerEntry &y = b.entries()[i];
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const LayerEntry &x = totals.entries()[i];
+        const ReferenceEntry &y = reference[i];
         if (x.name != y.name || !same_double(x.uzunluk, y.uzunluk) || !same_double(x.alan, y.alan)
-            || x.adet != y.adet)
-            return false;
-    }
-    return true;
-}
-
-bool consistent(const LayerTotals &totals)
-{
-    for (const LayerEntry &entry : totals.entries()) {
-        const LayerEntry *found = totals.find(entry.name);
-        if (found != &entry || entry.adet < 0)
-            return false;
-        // Lengths and areas are sums of non-negative terms.
-        if (entry.uzunluk < 0.0 || entry.alan < 0.0)
+            || x.adet != y.adet || totals.find(x.name) != &x)
             return false;
     }
     return true;
@@ -64,12 +56,19 @@ std::string with_crlf(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    const LayerTotals totals = dxf_measure(input);
-    FUZZ_CHECK(consistent(totals), "every entry is found under its name, with totals >= 0");
+    const std::vector<ReferenceEntry> reference = reference_take_off(input);
+    FUZZ_CHECK(same_as_reference(dxf_measure(input), reference), "in place: the reference's totals");
 
-    if (input.find('\r') == std::string_view::npos && input.find('\n') != std::string_view::npos) {
-        const LayerTotals crlf = dxf_measure(with_crlf(input));
-        FUZZ_CHECK(same_totals(totals, crlf), "CR LF line ends give the same totals as LF");
-    }
+    TakeOffOptions options;
+    options.buffer_bytes = size >= 1 ? 1 + data[size - 1] % 128 : 1;
+    // One input in four in pieces (on threads, which cost far more time).
+    const unsigned pieces_byte = size >= 2 ? data[size - 2] : 0;
+    options.pieces = pieces_byte % 4 == 3 ? 2 + pieces_byte / 4 % 3 : 1;
+    FUZZ_CHECK(same_as_reference(dxf_measure(input, options), reference),
+               "through a small buffer, in pieces: the reference's totals");
+
+    if (input.find('\r') == std::string_view::npos && input.find('\n') != std::string_view::npos)
+        FUZZ_CHECK(same_as_reference(dxf_measure(with_crlf(input), options), reference),
+                   "CR LF line ends give the same totals as LF");
     return 0;
 }

@@ -12,6 +12,28 @@ cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" --output-on-failure -j "$jobs"
 
 # ---------------------------------------------------------------------------
+# The branches other compilers take (MSVC has no __int128; other processors
+# no SSE2), forced here with TARVELO_PORTABLE=ON: the widget-free library and
+# its number, JSON and DXF tests, and the take-off of a generated drawing,
+# which must match the first build's byte for byte. Then the Windows-only
+# blocks of the sources that need no Qt, checked by the MinGW compiler.
+# ---------------------------------------------------------------------------
+echo "== Portable build (TARVELO_PORTABLE=ON) and its tests"
+portable_tests="test_numbers test_json test_dxf_reader test_tarvelo_dxf"
+cmake -S "$here" -B "$here/build/portable" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARVELO_BUILD_TESTS=ON -DTARVELO_BUILD_BENCH=ON -DTARVELO_PORTABLE=ON
+# shellcheck disable=SC2086
+cmake --build "$here/build/portable" -j "$jobs" --target $portable_tests tarvelo-dxf
+ctest --test-dir "$here/build/portable" --output-on-failure -j "$jobs" \
+    -R "^($(echo $portable_tests | tr ' ' '|'))\$"
+drawing="$here/build/portable/portable-check.dxf"
+"$here/build/test/bench/dxf/make_dxf_drawing" 24M "$drawing" 16
+"$here/build/test/cli/tarvelo-dxf" --raw "$drawing" >"$drawing.json"
+"$here/build/portable/cli/tarvelo-dxf" --raw "$drawing" | cmp - "$drawing.json"
+echo "Portable take-off: the same totals, byte for byte."
+"$here/tools/check_windows_sources.sh"
+
+# ---------------------------------------------------------------------------
 # Reliability stages, after the normal run.
 # 1. The whole test suite again, built with clang under AddressSanitizer and
 #    UndefinedBehaviorSanitizer; the first report of either (or of

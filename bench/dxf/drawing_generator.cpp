@@ -281,3 +281,26 @@ std::string generate_drawing(std::size_t target_bytes, std::uint64_t seed)
     generate_drawing(target_bytes, seed, [&drawing](std::string_view piece) { drawing.append(piece); });
     return drawing;
 }
+
+void generate_bare_lines(std::size_t target_bytes, const std::function<void(std::string_view)> &sink)
+{
+    std::string chunk;
+    for (int i = 0; i < 1 << 16; ++i)
+        chunk += "0\nLINE\n";
+    for (std::size_t written = 0; written < target_bytes; written += chunk.size())
+        sink(chunk);
+}
+
+void generate_many_layers(std::size_t layers, const std::function<void(std::string_view)> &sink)
+{
+    std::string chunk;
+    for (std::size_t i = 0; i < layers; ++i) {
+        char text[64];
+        const int length = std::snprintf(text, sizeof text, "  0\r\nINSERT\r\n  8\r\nK%07zu\r\n", i);
+        chunk.append(text, static_cast<std::size_t>(length));
+        if (chunk.size() >= (1 << 20) || i + 1 == layers) {
+            sink(chunk);
+            chunk.clear();
+        }
+    }
+}

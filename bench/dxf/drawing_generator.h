@@ -20,3 +20,11 @@ void generate_drawing(std::size_t target_bytes, std::uint64_t seed,
 
 // The whole drawing in one string.
 std::string generate_drawing(std::size_t target_bytes, std::uint64_t seed);
+
+// Bare pairs "0" / "LINE", LF line ends, until at least `target_bytes`: the
+// most entities a drawing of that size can hold.
+void generate_bare_lines(std::size_t target_bytes, const std::function<void(std::string_view)> &sink);
+
+// One INSERT on each of `layers` distinct layers, CR LF line ends (about 26
+// bytes a layer).
+void generate_many_layers(std::size_t layers, const std::function<void(std::string_view)> &sink);

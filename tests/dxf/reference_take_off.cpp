@@ -145,29 +145,37 @@ void measure_polyline(const std::vector<Pair> &body, ReferenceEntry &entry)
             pending_x.reset();
         }
     }
+    const ReferenceShape shape = reference_polyline(vertices, closed);
+    entry.alan += shape.area;
+    entry.uzunluk += shape.length;
+}
+
+} // namespace
+
+ReferenceShape reference_polyline(const std::vector<std::pair<double, double>> &vertices, bool closed)
+{
+    ReferenceShape shape;
     const std::size_t n = vertices.size();
     if (n < 2)
-        return;
+        return shape;
     Compensated length;
     for (std::size_t i = 0; i + 1 < n; ++i)
         length.add(std::hypot(vertices[i + 1].first - vertices[i].first,
                               vertices[i + 1].second - vertices[i].second));
-    double total = length.result();
+    shape.length = length.result();
     if (closed) {
-        total += std::hypot(vertices[0].first - vertices[n - 1].first,
-                            vertices[0].second - vertices[n - 1].second);
+        shape.length += std::hypot(vertices[0].first - vertices[n - 1].first,
+                                   vertices[0].second - vertices[n - 1].second);
         Compensated shoelace;
         for (std::size_t i = 0; i < n; ++i) {
             const auto &[xi, yi] = vertices[i];
             const auto &[xj, yj] = vertices[(i + 1) % n];
             shoelace.add(xi * yj - xj * yi);
         }
-        entry.alan += std::fabs(shoelace.result()) / 2.0;
+        shape.area = std::fabs(shoelace.result()) / 2.0;
     }
-    entry.uzunluk += total;
+    return shape;
 }
-
-} // namespace
 
 std::u32string reference_decode(std::string_view bytes)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A slow take-off that follows the reading rules step by step: the whole
@@ -19,6 +20,13 @@ struct ReferenceEntry {
 
 // Layer entries in the order the layers first got one.
 std::vector<ReferenceEntry> reference_take_off(std::string_view bytes);
+
+// An LWPOLYLINE's length and area from its vertices in order.
+struct ReferenceShape {
+    double length = 0.0;
+    double area = 0.0;
+};
+ReferenceShape reference_polyline(const std::vector<std::pair<double, double>> &vertices, bool closed);
 
 // The steps, for tests of their own.
 std::u32string reference_decode(std::string_view bytes);

@@ -1,20 +1,26 @@
 #include "core/file_error.h"
-#include "core/plain_numeral.h"
-#include "dxf/dxf_reader.h"
 #include "core/numbers.h"
+#include "dxf/block_source.h"
+#include "dxf/coordinate.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/parallel_take_off.h"
 #include "tests/dxf/reference_take_off.h"
+#include "tests/support/test_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using Entries = std::vector<ReferenceEntry>;
@@ -87,6 +93,23 @@ const Entries first_example_entries = {
     {"Doseme", 14.0, 12.0, 0},
     {"Kapi", 0.0, 0.0, 1},
 };
+
+// The take-off cut into about `pieces` pieces, whatever the drawing's size.
+LayerTotals in_pieces(std::string_view bytes, std::size_t pieces)
+{
+    TakeOffOptions options;
+    options.pieces = pieces;
+    return dxf_measure(bytes, options);
+}
+
+// The take-off through a read buffer of `buffer_bytes`, cut into `pieces`.
+LayerTotals through_buffer(std::string_view bytes, std::size_t buffer_bytes, std::size_t pieces)
+{
+    TakeOffOptions options;
+    options.buffer_bytes = buffer_bytes;
+    options.pieces = pieces;
+    return dxf_measure(bytes, options);
+}
 
 bool same_double(double a, double b)
 {
@@ -231,6 +254,129 @@ std::string random_drawing(std::mt19937_64 &random)
     return text;
 }
 
+
+// A sink that records every counted entity with its contribution and, when
+// it wants geometry, what it was measured from.
+template <bool geometry>
+class RecordingSink {
+public:
+    static constexpr bool wants_geometry = geometry;
+
+    struct Entity {
+        std::string layer;
+        Contribution contribution;
+        char type = ' '; // L, P or I
+        std::vector<Point> points; // a complete LINE's two, an LWPOLYLINE's, an INSERT's one
+        bool closed = false;
+    };
+
+    static RecordingSink for_piece() { return {}; }
+
+    void line(std::string_view layer, const Contribution &c, const LineGeometry &g)
+    {
+        record(layer, c, 'L').points = g.complete ? std::vector<Point>{g.start, g.end} : std::vector<Point>{};
+    }
+    void polyline(std::string_view layer, const Contribution &c, const PolylineGeometry &g)
+    {
+        Entity &entity = record(layer, c, 'P');
+        entity.points.assign(g.vertices.begin(), g.vertices.end());
+        entity.closed = g.closed;
+    }
+    void insert(std::string_view layer, const Contribution &c, const InsertGeometry &g)
+    {
+        record(layer, c, 'I').points = {g.at};
+    }
+    void layer_entry(const LayerTableEntry &entry)
+    {
+        layers.push_back({std::string(entry.name), entry.has_colour, entry.colour});
+    }
+    void merge(RecordingSink &&later)
+    {
+        entities.insert(entities.end(), later.entities.begin(), later.entities.end());
+        layers.insert(layers.end(), later.layers.begin(), later.layers.end());
+    }
+
+    std::vector<Entity> entities;
+    std::vector<std::tuple<std::string, bool, std::int64_t>> layers;
+
+private:
+    Entity &record(std::string_view layer, const Contribution &c, char type)
+    {
+        return entities.emplace_back(Entity{std::string(layer), c, type, {}, false});
+    }
+};
+
+// The contributions added up per layer in file order, by plain addition.
+template <class Sink>
+Entries summed(const Sink &sink)
+{
+    Entries entries;
+    for (const auto &entity : sink.entities) {
+        auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const ReferenceEntry &entry) { return entry.name == entity.layer; });
+        if (found == entries.end())
+            found = entries.insert(entries.end(), ReferenceEntry{entity.layer});
+        found->uzunluk += entity.contribution.length;
+        found->alan += entity.contribution.area;
+        found->adet += entity.contribution.count;
+    }
+    return entries;
+}
+
+template <class Sink>
+Sink recorded(std::string_view bytes, std::size_t buffer_bytes, std::size_t pieces)
+{
+    const std::unique_ptr<dxf::ByteReader> reader = dxf::memory_reader(bytes);
+    TakeOffOptions options;
+    options.buffer_bytes = buffer_bytes;
+    options.pieces = pieces;
+    return dxf::take_off<Sink>(*reader, options);
+}
+
+// Each entity's geometry gives its contribution again, bit for bit.
+bool geometry_gives_contributions(const RecordingSink<true> &sink, QString &problem)
+{
+    for (std::size_t i = 0; i < sink.entities.size(); ++i) {
+        const auto &entity = sink.entities[i];
+        ReferenceShape shape;
+        std::int64_t count = 0;
+        if (entity.type == 'L' && entity.points.size() == 2) {
+            shape.length = std::hypot(entity.points[1].x - entity.points[0].x, entity.points[1].y - entity.points[0].y);
+        } else if (entity.type == 'P') {
+            std::vector<std::pair<double, double>> vertices;
+            for (const Point &p : entity.points)
+                vertices.emplace_back(p.x, p.y);
+            shape = reference_polyline(vertices, entity.closed);
+        } else if (entity.type == 'I') {
+            count = 1;
+        }
+        if (!same_double(shape.length, entity.contribution.length) || !same_double(shape.area, entity.contribution.area)
+            || count != entity.contribution.count) {
+            problem = QStringLiteral("entity %1 (%2) on %3").arg(i).arg(QLatin1Char(entity.type))
+                          .arg(QString::fromStdString(entity.layer));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The sinks' contributions summed per layer give the totals, with and
+// without geometry, in one pass and in pieces; the geometry gives the
+// contributions again.
+void check_contributions(const std::string &input, std::mt19937_64 &random)
+{
+    const Entries expected = entries_of(dxf_measure(input));
+    const std::size_t buffer = 1 + random() % 300;
+    const std::size_t pieces = 1 + random() % 4;
+    const auto plain = recorded<RecordingSink<false>>(input, buffer, pieces);
+    COMPARE_ENTRIES(summed(plain), expected, 0.0);
+    COMPARE_ENTRIES(summed(dxf::take_off_in_place<RecordingSink<false>>(input)), expected, 0.0);
+    const auto with_geometry = recorded<RecordingSink<true>>(input, buffer, pieces);
+    COMPARE_ENTRIES(summed(with_geometry), expected, 0.0);
+    QString problem;
+    QVERIFY2(geometry_gives_contributions(with_geometry, problem), qPrintable(problem));
+}
+
 } // namespace
 
 class TestDxfReader : public QObject {
@@ -245,12 +391,18 @@ private Q_SLOTS:
     void same_as_reference_on_random_drawings();
     void same_as_reference_on_long_drawings();
     void same_when_measured_in_pieces();
+    void same_through_small_buffers();
+    void contributions_add_up_to_the_totals();
+    void geometry_of_the_entities();
     void same_as_reference_at_every_block_offset_data();
     void same_as_reference_at_every_block_offset();
     void coordinates_read_as_read_decimal();
     void reads_the_file();
     void unreadable_file_data();
     void unreadable_file();
+    void read_through_small_buffers();
+    void changed_file_data();
+    void changed_file();
 };
 
 void TestDxfReader::take_off_data()
@@ -412,6 +564,13 @@ void TestDxfReader::take_off()
     QFETCH(double, tolerance);
     COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, tolerance);
     COMPARE_ENTRIES(reference_take_off(input), expected, tolerance);
+    // Through buffers from one byte up, alone and in pieces: every line and
+    // every pair crosses a buffer's end somewhere.
+    for (std::size_t buffer : {1, 2, 3, 5, 8, 13, 64, 1000})
+        for (std::size_t pieces : {1, 3})
+            COMPARE_ENTRIES(entries_of(through_buffer(input, buffer, pieces)), expected, tolerance);
+    std::mt19937_64 random(static_cast<std::uint64_t>(input.size()));
+    check_contributions(input, random);
 }
 
 void TestDxfReader::line_ends_data()
@@ -513,7 +672,7 @@ void TestDxfReader::same_when_measured_in_pieces()
         const std::string input = i % 2 ? random_drawing(random) : random_soup(random);
         const Entries expected = reference_take_off(input);
         const auto pieces = static_cast<std::size_t>(2 + random() % 40);
-        const Entries actual = entries_of(dxf_measure_in_pieces(input, pieces));
+        const Entries actual = entries_of(in_pieces(input, pieces));
         if (!same_entries(actual, expected))
             QFAIL(qPrintable(QStringLiteral("input %1 in %2 pieces: got %3, expected %4")
                                  .arg(i)
@@ -525,7 +684,76 @@ void TestDxfReader::same_when_measured_in_pieces()
         drawing += random_drawing(random);
     const Entries expected = reference_take_off(drawing);
     for (std::size_t pieces : {2, 3, 7, 16, 64})
-        COMPARE_ENTRIES(entries_of(dxf_measure_in_pieces(drawing, pieces)), expected, 0.0);
+        COMPARE_ENTRIES(entries_of(in_pieces(drawing, pieces)), expected, 0.0);
+}
+
+// Random texts through read buffers of random sizes, alone and in pieces.
+void TestDxfReader::same_through_small_buffers()
+{
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string input = i % 2 ? random_drawing(random) : random_soup(random);
+        const Entries expected = reference_take_off(input);
+        const auto buffer = static_cast<std::size_t>(1 + random() % (i % 3 ? 64 : 600));
+        const auto pieces = static_cast<std::size_t>(1 + random() % 5);
+        const Entries actual = entries_of(through_buffer(input, buffer, pieces));
+        if (!same_entries(actual, expected))
+            QFAIL(qPrintable(QStringLiteral("input %1 through %2 bytes in %3 pieces: got %4, expected %5")
+                                 .arg(i)
+                                 .arg(buffer)
+                                 .arg(pieces)
+                                 .arg(describe(actual), describe(expected))));
+    }
+}
+
+void TestDxfReader::contributions_add_up_to_the_totals()
+{
+    std::mt19937_64 random(15);
+    for (int i = 0; i < 600; ++i) {
+        check_contributions(i % 3 ? random_drawing(random) : random_soup(random), random);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("random input %1").arg(i)));
+    }
+}
+
+// What a sink that wants geometry gets: each entity's points, the LAYER
+// table's entries; the take-off itself stays the same.
+void TestDxfReader::geometry_of_the_entities()
+{
+    const std::string input = join({
+        {"0", "TABLE", "2", "LAYER"},
+        entity("LAYER", {{"2", "Duvar"}, {"70", "0"}, {"62", "1"}}),
+        entity("LAYER", {{"2", "Kapi"}, {"62", "-7"}, {"8", "X"}}),
+        entity("LAYER", {{"2", "Bos"}, {"62", "kırmızı"}}),
+        {"0", "ENDTAB"},
+        entity("LINE", {{"8", "Duvar"}, {"10", "1"}, {"20", "2"}, {"11", "4"}, {"21", "6"}}),
+        entity("LINE", {{"8", "Duvar"}, {"10", "1"}, {"20", "2"}}),
+        polyline("Doseme", {{"70", "1"}}, {{0, 0}, {4, 0}, {4, 3}}),
+        entity("INSERT", {{"8", "Kapi"}, {"10", "7"}, {"10", "8"}, {"20", "9"}}),
+        entity("INSERT", {{"8", "Kapi"}}),
+    });
+    for (std::size_t pieces : {1, 2, 5}) {
+        const auto sink = recorded<RecordingSink<true>>(input, 7, pieces);
+        QCOMPARE(sink.layers.size(), std::size_t{3});
+        QCOMPARE(sink.layers[0], std::make_tuple(std::string("Duvar"), true, std::int64_t{1}));
+        QCOMPARE(sink.layers[1], std::make_tuple(std::string("Kapi"), true, std::int64_t{-7}));
+        QCOMPARE(sink.layers[2], std::make_tuple(std::string("Bos"), false, std::int64_t{0}));
+        QCOMPARE(sink.entities.size(), std::size_t{5});
+        QCOMPARE(sink.entities[0].points.size(), std::size_t{2});
+        QCOMPARE(sink.entities[0].points[1].y, 6.0);
+        QCOMPARE(sink.entities[0].contribution.length, 5.0);
+        QVERIFY(sink.entities[1].points.empty()); // incomplete: no segment
+        QCOMPARE(sink.entities[2].points.size(), std::size_t{3});
+        QVERIFY(sink.entities[2].closed);
+        QCOMPARE(sink.entities[2].contribution.area, 6.0);
+        QCOMPARE(sink.entities[3].points[0].x, 8.0);
+        QCOMPARE(sink.entities[3].points[0].y, 9.0);
+        QCOMPARE(sink.entities[4].points[0].x, 0.0);
+        QCOMPARE(sink.entities[4].layer, std::string("Kapi"));
+    }
+    // A LAYER entry is no entity of the take-off.
+    COMPARE_ENTRIES(entries_of(dxf_measure(input)),
+                    (Entries{{"Duvar", 5.0, 0.0, 0}, {"Doseme", 12.0, 6.0, 0}, {"Kapi", 0.0, 0.0, 2}}), 0.0);
 }
 
 void TestDxfReader::same_as_reference_at_every_block_offset_data()
@@ -570,12 +798,12 @@ void TestDxfReader::same_as_reference_at_every_block_offset()
         if (!same_entries(actual, expected))
             QFAIL(qPrintable(QStringLiteral("shift %1: got %2, expected %3").arg(shift).arg(describe(actual), describe(expected))));
         const auto pieces = static_cast<std::size_t>(2 + shift % 6);
-        const Entries in_pieces = entries_of(dxf_measure_in_pieces(input, pieces));
-        if (!same_entries(in_pieces, expected))
+        const Entries cut = entries_of(in_pieces(input, pieces));
+        if (!same_entries(cut, expected))
             QFAIL(qPrintable(QStringLiteral("shift %1 in %2 pieces: got %3, expected %4")
                                  .arg(shift)
                                  .arg(pieces)
-                                 .arg(describe(in_pieces), describe(expected))));
+                                 .arg(describe(cut), describe(expected))));
     }
 }
 
@@ -668,6 +896,87 @@ void TestDxfReader::unreadable_file()
         QCOMPARE(error.path(), path);
         QVERIFY(!error.reason().isEmpty());
     }
+}
+
+// A drawing larger than the buffer, read from the file window by window.
+void TestDxfReader::read_through_small_buffers()
+{
+    std::mt19937_64 random(21);
+    std::string input;
+    while (input.size() < 300000)
+        input += random_drawing(random);
+    const Entries expected = reference_take_off(input);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("çizim.dxf"));
+    write_bytes(path, QByteArray::fromStdString(input));
+    COMPARE_ENTRIES(entries_of(dxf_read(path)), expected, 0.0);
+    for (const auto &[buffer, pieces] : {std::pair<std::size_t, std::size_t>{4096, 1}, {4096, 3}, {100000, 4}, {777, 2}}) {
+        TakeOffOptions options;
+        options.buffer_bytes = buffer;
+        options.pieces = pieces;
+        COMPARE_ENTRIES(entries_of(dxf_read(path, options)), expected, 0.0);
+    }
+    // Lines far longer than the buffer and than the pieces' look past their
+    // ends: the buffer grows, the pieces give way to one buffer.
+    const std::string long_lines = input.substr(0, 5000) + join({
+        entity("INSERT", {{"8", std::string(20000, 'K')}}),
+        entity("LINE", {{"8", "Uzun"}, {"10", std::string(9000, ' ') + "1"}, {"20", "2"}, {"11", "4"}, {"21", "6"}}),
+    }) + input.substr(0, 7000);
+    for (std::size_t pieces : {1, 2, 4})
+        COMPARE_ENTRIES(entries_of(through_buffer(long_lines, 300, pieces)), reference_take_off(long_lines), 0.0);
+}
+
+void TestDxfReader::changed_file_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<std::size_t>("pieces");
+    for (std::size_t pieces : {1, 3}) {
+        const QByteArray suffix = pieces == 1 ? QByteArray() : QByteArray(" in pieces");
+        QTest::newRow("truncated" + suffix) << QStringLiteral("truncated") << pieces;
+        QTest::newRow("appended to" + suffix) << QStringLiteral("appended") << pieces;
+        QTest::newRow("written over, same size" + suffix) << QStringLiteral("touched") << pieces;
+    }
+}
+
+// A file that changes between two reads is a read error with the reason
+// that says so, never a crash and never a result.
+void TestDxfReader::changed_file()
+{
+    QFETCH(QString, change);
+    QFETCH(std::size_t, pieces);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("değişen.dxf"));
+    std::string input;
+    while (input.size() < 20000)
+        input += first_example;
+    write_bytes(path, QByteArray::fromStdString(input));
+    int reads = 0;
+    TakeOffOptions options;
+    options.buffer_bytes = 4096;
+    options.pieces = pieces;
+    options.after_read = [&] {
+        if (++reads != 1)
+            return;
+        QFile file(path);
+        if (change == QLatin1String("truncated")) {
+            QVERIFY(file.resize(1000));
+        } else if (change == QLatin1String("appended")) {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("0\nINSERT\n8\nKapi\n");
+        } else {
+            set_modification_time(path, QDateTime::currentDateTime().addSecs(-3600));
+        }
+    };
+    try {
+        dxf_read(path, options);
+        QFAIL("no FileError");
+    } catch (const FileError &error) {
+        QCOMPARE(error.path(), path);
+        QCOMPARE(error.reason(), QStringLiteral("Dosya okunurken değişti."));
+    }
+    QVERIFY(reads >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestDxfReader)
