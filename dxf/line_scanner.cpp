@@ -393,45 +393,6 @@ std::string_view decode_line(Line line, std::string &scratch)
     return trim_text(scratch);
 }
 
-// Blocks whose only breaks are line feeds (CR LF pairs among them) are
-// counted by their masks alone; from the start of the line that reaches
-// into any other block, a cursor counts up to the first cut after it.
-std::uint64_t count_lines(std::string_view piece)
-{
-    const auto *const start = reinterpret_cast<const Byte *>(piece.data());
-    const Byte *const end = start + piece.size();
-    const BreakIndex index;
-    const auto count_slowly = [&index](const Byte *from, const Byte *to) {
-        LineCursor lines(as_text(from, to), to, index);
-        Line line;
-        std::uint64_t count = 0;
-        while (lines.next(line))
-            ++count;
-        return count;
-    };
-    std::uint64_t count = 0;
-    const Byte *line_start = start; // the start of the line being counted
-    const Byte *block = start;
-    while (end - block >= BLOCK) {
-        const BlockMasks masks = BaselineBlocks::masks(block);
-        const bool line_feed_after = end - block > BLOCK && block[BLOCK] == '\n';
-        if ((candidates_of(masks, line_feed_after) & ~masks.line_feeds) != 0) {
-            // Lines do not cross a cut, and decode on either side of it as
-            // they would together.
-            const Byte *const cut = start + first_cut_from(piece, static_cast<std::size_t>(block + BLOCK - start));
-            count += count_slowly(line_start, cut);
-            line_start = block = cut;
-            continue;
-        }
-        if (masks.line_feeds != 0) {
-            count += static_cast<std::uint64_t>(BaselineBlocks::count(masks.line_feeds));
-            line_start = block + (63 - std::countl_zero(masks.line_feeds)) + 1;
-        }
-        block += BLOCK;
-    }
-    return count + (line_start < end ? count_slowly(line_start, end) : 0);
-}
-
 namespace {
 
 // Whether the text may be cut right before `at` (0 < at < size).

@@ -281,9 +281,6 @@ private:
     bool plain_chunk_ = false;     // and 8 bytes may be read after its end
 };
 
-// The number of lines of a text, as the cursor would count them.
-std::uint64_t count_lines(std::string_view text);
-
 // Places where a text may be cut so that both sides are whole lines that
 // decode as they would together: right after a break that no later byte can
 // extend (any ASCII break but CR; a CR before an ASCII byte other than LF).
