@@ -2,7 +2,6 @@
 // for a drawing, as a JSON list on standard output.
 
 #include "core/file_error.h"
-#include "core/json.h"
 #include "core/line_end.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_records.h"
@@ -111,15 +110,29 @@ int usage_error(const QString &problem)
 
 int take_off(const QString &path, Rounding rounding)
 {
-    std::string output;
+    LayerTotals totals;
     try {
-        output = write_json(layer_records(dxf_read(path), rounding), line_end());
+        totals = dxf_read(path);
     } catch (const FileError &error) {
         write_line(stderr, QStringLiteral("tarvelo-dxf: %1: %2").arg(error.path(), error.reason()));
         return Unreadable;
     }
-    output += line_end();
-    if (!write_all(stdout, output)) {
+    // The records go out as they are written, in pieces of some hundred
+    // kilobytes.
+    std::string pending;
+    bool written = true;
+    const auto flush = [&] {
+        written = written && std::fwrite(pending.data(), 1, pending.size(), stdout) == pending.size();
+        pending.clear();
+    };
+    write_layer_records(totals, rounding, line_end(), [&](std::string_view piece) {
+        pending += piece;
+        if (pending.size() >= (std::size_t{256} << 10))
+            flush();
+    });
+    pending += line_end();
+    flush();
+    if (!written || std::fflush(stdout) != 0) {
         write_line(stderr, QStringLiteral("tarvelo-dxf: standart çıktıya yazılamadı"));
         return Unreadable;
     }

@@ -95,11 +95,12 @@ QWidget *Main::page_dxf()
             return;
         // Reading, the records, the table and the save: the whole import.
         const WaitCursor wait;
-        const std::optional<LayerTotals> totals = read_drawing(this, path);
+        std::optional<LayerTotals> totals = read_drawing(this, path);
         if (!totals)
             return;
         records->setRowCount(0);
         d.set("dxf", layer_records(*totals));
+        totals.reset(); // a drawing of a million layers: its totals go before the table comes
         fill_table(records, d.find("dxf"), heads);
         save_document();
     };
