@@ -220,6 +220,12 @@ public:
         begin_ = begin;
     }
 
+    // Whether the indexed chunk lies between the addresses `from` and `to`.
+    bool indexed_within(std::uintptr_t from, std::uintptr_t to) const
+    {
+        return reinterpret_cast<std::uintptr_t>(base_) >= from && reinterpret_cast<std::uintptr_t>(scanned_) <= to;
+    }
+
     // Whether 8 bytes from `p` may be read.
     bool has_eight_bytes(const Byte *p) const { return readable_end_ - p >= 8; }
 

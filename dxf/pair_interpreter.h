@@ -8,6 +8,10 @@
 #include "dxf/planar_distance.h"
 #include "dxf/take_off_sink.h"
 
+#ifdef TARVELO_SSE2
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cfloat>
@@ -38,12 +42,19 @@ public:
     void add(double term)
     {
         const double total = sum_ + term;
+#ifdef TARVELO_SSE2
+        const __m128d sign = _mm_set_sd(-0.0);
+        const __m128d sum = _mm_set_sd(sum_);
+        const __m128d added = _mm_set_sd(term);
         // All ones when the sum is the larger.
-        const std::uint64_t sum_larger = 0 - std::uint64_t{std::fabs(sum_) >= std::fabs(term)};
-        const auto sum_bits = std::bit_cast<std::uint64_t>(sum_);
-        const auto term_bits = std::bit_cast<std::uint64_t>(term);
-        const auto larger = std::bit_cast<double>((sum_bits & sum_larger) | (term_bits & ~sum_larger));
-        const auto smaller = std::bit_cast<double>((term_bits & sum_larger) | (sum_bits & ~sum_larger));
+        const __m128d sum_larger = _mm_cmpge_sd(_mm_andnot_pd(sign, sum), _mm_andnot_pd(sign, added));
+        const double larger = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, sum), _mm_andnot_pd(sum_larger, added)));
+        const double smaller = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, added), _mm_andnot_pd(sum_larger, sum)));
+#else
+        const bool sum_larger = std::fabs(sum_) >= std::fabs(term);
+        const double larger = sum_larger ? sum_ : term;
+        const double smaller = sum_larger ? term : sum_;
+#endif
         compensation_ += (larger - total) + smaller;
         sum_ = total;
     }
@@ -338,16 +349,17 @@ public:
         // Local copies, so that their words stay in registers.
         LineCursor lines = cursor;
         Entity entity = state.entity;
-        const auto read = [&](const CodeCache::Slot &slot, Line value) TARVELO_INLINE_LAMBDA {
+        const auto read = [&](const CodeCache::Slot &slot, Line value, bool in_place) TARVELO_INLINE_LAMBDA {
             const Action action = slot.actions[static_cast<std::size_t>(entity)];
             if (action != Action::Skip) {
-                take(action, slot.code, LineValue{*this, value});
+                take(action, slot.code, LineValue{*this, value, in_place});
                 entity = state.entity;
             }
         };
         for (;;) {
+            const bool in_place = lines.indexed_within(in_place_from_, in_place_to_);
             lines.plain_pairs([&](Line code_line, Line value) TARVELO_INLINE_LAMBDA {
-                read(plain_code_of(code_line.begin, code_line.end), value);
+                read(plain_code_of(code_line.begin, code_line.end), value, in_place);
             });
             Line code_line;
             Line value;
@@ -357,7 +369,7 @@ public:
                     pending_code = code_of(lines, code_line).code;
                 break;
             }
-            read(code_of(lines, code_line), value);
+            read(code_of(lines, code_line), value, false);
         }
         cursor = lines;
     }
@@ -416,6 +428,7 @@ private:
     struct LineValue {
         PairInterpreter &reader;
         Line line;
+        bool in_place = false; // known to lie where numerals may be read in place
 
         TARVELO_INLINE std::string_view text() const
         {
@@ -444,8 +457,9 @@ private:
                 const char *const end = reinterpret_cast<const char *>(line.end) - (line.end[-1] == '\r' ? 1 : 0);
                 double value = 0.0;
                 const auto at = reinterpret_cast<std::uintptr_t>(begin);
-                if (line.form == Line::Form::Plain && line.end > line.begin && at >= reader.in_place_from_
-                    && at <= reader.in_place_to_ && read_numeral_in_place(begin, end, value))
+                if (line.form == Line::Form::Plain && line.end > line.begin
+                    && (in_place || (at >= reader.in_place_from_ && at <= reader.in_place_to_))
+                    && read_numeral_in_place(begin, end, value))
                     return value;
             }
 #endif

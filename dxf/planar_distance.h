@@ -74,8 +74,11 @@ TARVELO_INLINE bool corrected_root(double x, double y, double &result)
 
 } // namespace distance_detail
 
-// Whether corrected_root gives the library's hypot; decided at the first call.
+// Whether corrected_root gives the library's hypot.
 bool library_hypot_is_corrected_root();
+
+// Decided once, at the program's start.
+inline const bool LIBRARY_HYPOT_IS_CORRECTED_ROOT = library_hypot_is_corrected_root();
 
 #endif
 
@@ -83,9 +86,8 @@ bool library_hypot_is_corrected_root();
 TARVELO_INLINE double planar_distance(double dx, double dy)
 {
 #ifdef TARVELO_INLINE_HYPOT
-    static const bool same = library_hypot_is_corrected_root();
     double result = 0.0;
-    if (same && distance_detail::corrected_root(dx, dy, result)) [[likely]]
+    if (LIBRARY_HYPOT_IS_CORRECTED_ROOT && distance_detail::corrected_root(dx, dy, result)) [[likely]]
         return result;
 #endif
     return std::hypot(dx, dy);
