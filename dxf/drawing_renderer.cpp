@@ -96,7 +96,7 @@ Frame make_frame(const DrawingGeometry &geometry, const DrawingViewport &view, Q
     const std::vector<std::string> &names = geometry.layer_names();
     std::vector<std::size_t> full;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const LayerColour colour = layer_colour(names[i], geometry.layer_colour(names[i]));
+        const LayerColour colour = layer_colour(i, geometry.layer_colour(names[i]));
         const bool in_full = selection ? i < selected.size() && selected[i] : !colour.off;
         const float alpha = in_full ? FULL_FILL_ALPHA : DIMMED_FILL_ALPHA;
         LayerPaint paint;
@@ -501,6 +501,12 @@ unsigned render_threads()
 QColor drawing_background()
 {
     return QColor::fromRgb(BACKGROUND);
+}
+
+QColor layer_line_colour(const DrawingGeometry &geometry, std::size_t layer)
+{
+    const LayerColour colour = layer_colour(layer, geometry.layer_colour(geometry.layer_names().at(layer)));
+    return QColor::fromRgb(mixed(colour.rgb, colour.off ? DIMMED_LINE_WEIGHT : 1.0));
 }
 
 QPointF DrawingViewport::to_pixel(double x, double y, QSizeF size) const

@@ -1,6 +1,8 @@
 #include "core/file_error.h"
-#include "dxf/dxf_reader.h"
+#include "dxf/drawing_renderer.h"
+#include "dxf/drawing_view.h"
 #include "dxf/layer_records.h"
+#include "dxf/preview_sink.h"
 #include "reports/export_row.h"
 #include "window/main_window.h"
 #include "window/messages.h"
@@ -10,12 +12,18 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -62,15 +70,71 @@ QStringList layer_headings()
     return heads;
 }
 
-std::optional<LayerTotals> read_drawing(QWidget *parent, const QString &path)
+std::optional<DrawingTakeOff> read_drawing(QWidget *parent, const QString &path)
 {
     try {
-        return dxf_read(path);
+        return dxf_read_drawing(path);
     } catch (const FileError &error) {
         QMessageBox::warning(parent, QStringLiteral("DXF Okunamadı"),
                              QStringLiteral("DXF dosyası okunamadı.\n\n%1").arg(file_error_text(error)));
         return std::nullopt;
     }
+}
+
+// The layer names of the records, in their order: the layer of each row of
+// the table, whatever its cells show after an edit.
+QStringList record_layers(const Json &records)
+{
+    QStringList layers;
+    for (const Json &record : records.items())
+        layers.append(QString::fromStdString(record.find("Layer")->as_string()));
+    return layers;
+}
+
+// The layers of the rows that hold a selected cell.
+QStringList selected_layers(const QTableWidget *table, const QStringList &row_layers)
+{
+    std::set<int> rows;
+    for (const QModelIndex &index : table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    QStringList layers;
+    for (int row : rows)
+        if (row < row_layers.size())
+            layers.append(row_layers[row]);
+    return layers;
+}
+
+// The table as the drawing's legend: beside each layer's name a swatch of
+// the colour its lines are drawn in.
+void show_layer_colours(QTableWidget *table, const QStringList &row_layers, const DrawingGeometry &geometry)
+{
+    for (int row = 0; row < table->rowCount() && row < row_layers.size(); ++row) {
+        QTableWidgetItem *item = table->item(row, 0);
+        const std::optional<std::size_t> layer = geometry.find_layer(row_layers[row].toStdString());
+        if (item && layer)
+            item->setData(Qt::DecorationRole, layer_line_colour(geometry, *layer));
+    }
+}
+
+// The name column takes the room the numbers leave; the numbers' columns
+// are as wide as their headings and the first rows need.
+void fit_columns(QTableWidget *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    header->setResizeContentsPrecision(200);
+    for (int column = 1; column < table->columnCount(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+// The view in a frame of the page's look.
+QFrame *framed(QWidget *view)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("card"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(view);
+    return frame;
 }
 
 } // namespace
@@ -82,25 +146,47 @@ QWidget *Main::page_dxf()
     auto *button = new QPushButton(QStringLiteral("DXF Yükle ve Metraj Çıkar"));
     const QStringList heads = layer_headings();
     QTableWidget *records = table(heads);
+    fit_columns(records);
+    auto *view = new DrawingView;
+    // The results beside the drawing they were measured from, the table
+    // about a third of the width.
+    auto *sides = new QSplitter(Qt::Horizontal);
+    sides->setChildrenCollapsible(false);
+    sides->addWidget(records);
+    sides->addWidget(framed(view));
+    sides->setStretchFactor(0, 2);
+    sides->setStretchFactor(1, 3);
+    sides->setSizes({2000, 3000});
     layout->addWidget(button);
-    layout->addWidget(records);
+    layout->addWidget(sides, 1);
     add_export_row(layout, this, records, QStringLiteral("dxf_metraj.csv"));
 
+    // The layer of each row, for the view to draw the selected ones in full.
+    auto row_layers = std::make_shared<QStringList>();
+    connect(records->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+            [records, view, row_layers] { view->set_selected_layers(selected_layers(records, *row_layers)); });
+
     // The file is read before anything changes, so a file that can't be
-    // read leaves the table, the collection and the data file as they were.
-    auto load = [this, records, heads] {
+    // read leaves the table, the collection, the data file and the drawing
+    // as they were.
+    auto load = [this, records, heads, view, row_layers] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
             return;
-        // Reading, the records, the table and the save: the whole import.
+        // Reading, the records, the table, the drawing and the save: the
+        // whole import.
         const WaitCursor wait;
-        const std::optional<LayerTotals> totals = read_drawing(this, path);
-        if (!totals)
+        std::optional<DrawingTakeOff> drawing = read_drawing(this, path);
+        if (!drawing)
             return;
         records->setRowCount(0);
-        d.set("dxf", layer_records(*totals));
+        d.set("dxf", layer_records(drawing->totals));
         fill_table(records, d.find("dxf"), heads);
+        *row_layers = record_layers(*d.find("dxf"));
+        auto geometry = std::make_shared<const DrawingGeometry>(std::move(drawing->geometry));
+        show_layer_colours(records, *row_layers, *geometry);
+        view->set_geometry(std::move(geometry));
         save_document();
     };
     connect(button, &QPushButton::clicked, this, load);

@@ -1,4 +1,6 @@
 #include "core/json.h"
+#include "dxf/drawing_renderer.h"
+#include "dxf/drawing_view.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
@@ -9,6 +11,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,10 +50,22 @@ QByteArray line_of_length(const QString &layer, const char *length)
     return "0\nLINE\n8\n" + layer.toUtf8() + "\n10\n0\n20\n0\n11\n" + length + "\n21\n0\n";
 }
 
+// Two walls crossing, on layers the LAYER table colours red and green, and
+// a column on a layer without an entry.
+const QByteArray walls = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
+                         "0\nLAYER\n2\nDuvar\n70\n0\n62\n1\n0\nLAYER\n2\nAks\n70\n0\n62\n3\n"
+                         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\nDuvar\n10\n-40\n20\n0\n11\n40\n21\n0\n"
+                         "0\nLINE\n8\nAks\n10\n0\n20\n-30\n11\n0\n21\n30\n"
+                         "0\nINSERT\n8\nKolon\n10\n40\n20\n30\n0\nENDSEC\n0\nEOF\n";
+
+const QColor BACKGROUND(0x11, 0x18, 0x27);
+
 struct DxfPage {
     QWidget *page = nullptr;
     QPushButton *load = nullptr;
     QTableWidget *table = nullptr;
+    DrawingView *view = nullptr;
 };
 
 DxfPage find_page(const Main &window)
@@ -59,9 +75,31 @@ DxfPage find_page(const Main &window)
     if (found.page) {
         found.load = button_labelled(found.page, button_text);
         found.table = record_table_of(found.page);
+        found.view = found.page->findChild<DrawingView *>();
     }
     return found;
 }
+
+// The window shown on the DXF page.
+DxfPage show_page(Main &window)
+{
+    const DxfPage page = find_page(window);
+    if (!page.page)
+        return page;
+    window.change(window.stack->indexOf(page.page));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return {};
+    return page;
+}
+
+// The colour the view shows at a point of the drawing.
+QColor colour_at(DrawingView *view, double x, double y)
+{
+    const QPointF pixel = view->viewport().to_pixel(x, y, view->size());
+    return view->grab().toImage().pixelColor(static_cast<int>(pixel.x()), static_cast<int>(pixel.y()));
+}
+
 
 QString write_drawing(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
 {
@@ -138,6 +176,9 @@ private Q_SLOTS:
     void unreadable_file_changes_nothing();
     void cancel_changes_nothing();
     void wait_cursor_lasts_the_import_and_gives_way_to_boxes();
+    void view_asks_for_a_drawing_before_an_import();
+    void import_shows_the_drawing_beside_the_results();
+    void selected_rows_drawn_in_full_the_others_dimmed();
 };
 
 void TestDxfPage::page_layout()
@@ -381,6 +422,114 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
     QCOMPARE((*warning)->icon, QMessageBox::Warning);
     QCOMPARE(boxes.waiting_at_boxes, QList<bool>({false, false}));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestDxfPage::view_asks_for_a_drawing_before_an_import()
+{
+    ScratchDataFolder folder;
+    Main window;
+    const DxfPage page = show_page(window);
+    QVERIFY(page.view && page.table);
+    QVERIFY(!page.view->geometry());
+
+    // The table on the left, about a third of the width, the view on the
+    // right, side by side in a splitter below the button.
+    auto *sides = qobject_cast<QSplitter *>(page.table->parentWidget());
+    QVERIFY(sides);
+    QVERIFY(sides->isAncestorOf(page.view));
+    const int table_width = page.table->width();
+    const int view_width = page.view->width();
+    QVERIFY2(table_width * 10 >= (table_width + view_width) * 3 && table_width * 10 <= (table_width + view_width) * 45 / 10,
+             qPrintable(QStringLiteral("%1 and %2").arg(table_width).arg(view_width)));
+    QVERIFY(page.view->mapTo(page.page, QPoint()).x() > page.table->mapTo(page.page, QPoint()).x() + table_width);
+    QVERIFY(page.view->mapTo(page.page, QPoint()).y() > page.load->mapTo(page.page, QPoint()).y());
+
+    // The centred text and nothing else.
+    const QImage image = page.view->grab().toImage();
+    QRect text = QFontMetrics(page.view->font())
+                     .boundingRect(page.view->rect(), Qt::AlignCenter, QStringLiteral("Bir DXF dosyası yükleyin."));
+    text.adjust(-2, -2, 2, 2);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            (text.contains(x, y) ? inside : outside) += image.pixelColor(x, y) != BACKGROUND ? 1 : 0;
+    QVERIFY2(inside > 50, qPrintable(QString::number(inside)));
+    QCOMPARE(outside, 0);
+}
+
+void TestDxfPage::import_shows_the_drawing_beside_the_results()
+{
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    const QString path = write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls);
+    Main window;
+    const DxfPage page = show_page(window);
+    QVERIFY(page.view && page.table);
+    import(page, path);
+
+    QCOMPARE(all_rows(page.table), rows({{"Aks", "60.0", "0.0", "0"},
+                                         {"Duvar", "80.0", "0.0", "0"},
+                                         {"Kolon", "0.0", "0.0", "1"}}));
+    const DrawingGeometry *geometry = page.view->geometry();
+    QVERIFY(geometry);
+    QCOMPARE(geometry->segment_count(), std::size_t{2});
+    QCOMPARE(geometry->marker_count(), std::size_t{1});
+    // Fitted: the walls' ends inside the view, near its edges.
+    const DrawingViewport fitted = fitted_viewport(geometry->bounds(), page.view->size());
+    QCOMPARE(page.view->viewport().scale, fitted.scale);
+    QCOMPARE(colour_at(page.view, -20, 0), QColor(Qt::red));
+    QCOMPARE(colour_at(page.view, 0, 15), QColor(Qt::green));
+    // Each row's swatch is the colour its layer is drawn in.
+    QCOMPARE(page.table->item(0, 0)->data(Qt::DecorationRole).value<QColor>(), QColor(Qt::green));
+    QCOMPARE(page.table->item(1, 0)->data(Qt::DecorationRole).value<QColor>(), QColor(Qt::red));
+    const QColor column = page.table->item(2, 0)->data(Qt::DecorationRole).value<QColor>();
+    QVERIFY(column.isValid() && column != BACKGROUND);
+
+    // A drawing that can't be read leaves the drawing shown.
+    const auto dialog = answer_next_file_dialog(drawings.filePath(QStringLiteral("yok.dxf")));
+    const auto box = close_box_after(dialog);
+    page.load->click();
+    QTRY_VERIFY((*box)->seen);
+    QCOMPARE(page.view->geometry(), geometry);
+}
+
+void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
+{
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    const QString path = write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls);
+    Main window;
+    const DxfPage page = show_page(window);
+    QVERIFY(page.view && page.table);
+    import(page, path);
+    QCOMPARE(page.table->rowCount(), 3);
+    const auto wall = [&] { return colour_at(page.view, -20, 0); };
+    const auto axis = [&] { return colour_at(page.view, 0, 15); };
+
+    // The row of Duvar: the wall in full, the axis dimmed.
+    select_rows(page.table, {1});
+    QCOMPARE(wall(), QColor(Qt::red));
+    const QColor dimmed_axis = axis();
+    QVERIFY2(dimmed_axis.green() < 120 && dimmed_axis.green() > BACKGROUND.green() && dimmed_axis.red() < 60,
+             qPrintable(dimmed_axis.name()));
+
+    // Both walls' rows: both in full; no selection: all in full.
+    select_rows(page.table, {0, 1});
+    QCOMPARE(wall(), QColor(Qt::red));
+    QCOMPARE(axis(), QColor(Qt::green));
+    select_rows(page.table, {2});
+    QVERIFY(wall().red() < 120);
+    QVERIFY(axis().green() < 120);
+    page.table->clearSelection();
+    QCOMPARE(wall(), QColor(Qt::red));
+    QCOMPARE(axis(), QColor(Qt::green));
+
+    // A row stands for its layer, whatever its cell shows after an edit.
+    QVERIFY(edit_cell(page.table, 0, 0, QStringLiteral("Duvar")));
+    select_rows(page.table, {0});
+    QCOMPARE(axis(), QColor(Qt::green));
+    const QColor dimmed_wall = wall();
+    QVERIFY2(dimmed_wall.red() < 120 && dimmed_wall.red() > BACKGROUND.red(), qPrintable(dimmed_wall.name()));
 }
 
 QTEST_MAIN(TestDxfPage)
