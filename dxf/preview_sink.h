@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 // The take-off with its picture: the layer totals, and the geometry they
 // were measured from.
@@ -77,7 +78,8 @@ public:
     // About the memory a sink for a piece holds, in bytes.
     std::size_t footprint() const { return totals_.footprint() + geometry_.primitive_bytes(); }
 
-    // The result, once the last piece is merged.
+    // The result, once the last piece is merged: the pieces' geometry is
+    // joined on several threads.
     DrawingTakeOff take_result();
 
 private:
@@ -87,6 +89,10 @@ private:
     }
 
     TakeOffSink totals_;
+    // The geometry of the entities handed to this sink since its last
+    // merge; the geometry before them, of its own and of the pieces merged,
+    // in file order. Merging moves geometry, joining it comes at the end.
     DrawingGeometry geometry_;
-    NameCache layers_; // the geometry's layer numbers
+    std::vector<DrawingGeometry> earlier_;
+    NameCache layers_; // geometry_'s layer numbers
 };
