@@ -258,8 +258,12 @@ int main(int argc, char **argv)
     if (!options.png)
         return take_off(options);
     // The picture's legend needs fonts, so Qt Gui, and no display: the
-    // offscreen platform. Qt is given none of the arguments.
+    // offscreen platform. Windows' own platform, the one deployed beside
+    // the programs, opens no window either. Qt is given none of the
+    // arguments.
+#ifndef _WIN32
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     qInstallMessageHandler(qt_errors_only);
     int qt_argc = 1;
     char *qt_argv[] = {argv[0], nullptr};

@@ -3,8 +3,8 @@
 # (tools/sample_data.py) under Xvfb, using it as a person would: it adds a
 # bill item by typing, corrects a cell of the daily log, asks to delete two
 # records and thinks better of it, imports the sample drawing through the DXF
-# page's file dialog, then starts the program again, searches the bill and
-# pictures the pages.
+# page's file dialog and selects a layer of its results, then starts the
+# program again, searches the bill and pictures the pages.
 #
 # Usage: tools/take_screenshots.sh [PROGRAM]   (default: build/release/tarvelo,
 #        which tools/run.sh builds). Needs xvfb-run, xdotool and ImageMagick.
@@ -46,6 +46,8 @@ daily_weather=(612 358)
 daily_rows_x=400
 daily_rows_y=(388 418)
 dxf_button=(825 139)
+# The DUVAR row of the results, the second.
+dxf_walls_row=(340 253)
 
 start() {
     APPDATA="$scratch" QT_QPA_PLATFORM=xcb "$program" >>"$scratch/program.log" 2>&1 &
@@ -138,6 +140,10 @@ xdotool type --delay 10 "$scratch/ornek_kat_plani.dxf"
 xdotool key Return
 sleep 1.5
 shoot dxf.png
+# The walls' row selected: its lines in full, the other layers dimmed.
+click "${dxf_walls_row[@]}"
+sleep 0.6
+shoot dxf_katman.png
 stop
 
 # Typing is only as reliable as the X server's key map: check what was saved.
