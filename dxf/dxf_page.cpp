@@ -62,6 +62,17 @@ QStringList layer_headings()
     return heads;
 }
 
+// What the PDF of the results carries besides the table: the three totals
+// after the layer's name right-aligned. `picture` is the place for a picture
+// of the drawing above the table; the page shows none yet.
+PdfDescription results_pdf(const QString &title, const QStringList &heads)
+{
+    PdfDescription pdf;
+    pdf.title = title;
+    pdf.number_columns = heads.mid(1);
+    return pdf;
+}
+
 std::optional<LayerTotals> read_drawing(QWidget *parent, const QString &path)
 {
     try {
@@ -77,14 +88,14 @@ std::optional<LayerTotals> read_drawing(QWidget *parent, const QString &path)
 
 QWidget *Main::page_dxf()
 {
-    auto [page, layout] = base(QStringLiteral("AutoCAD DXF Metraj"),
-                               QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın."));
+    const QString title = QStringLiteral("AutoCAD DXF Metraj");
+    auto [page, layout] = base(title, QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın."));
     auto *button = new QPushButton(QStringLiteral("DXF Yükle ve Metraj Çıkar"));
     const QStringList heads = layer_headings();
     QTableWidget *records = table(heads);
     layout->addWidget(button);
     layout->addWidget(records);
-    add_export_row(layout, this, records, QStringLiteral("dxf_metraj.csv"));
+    add_export_row(layout, *this, records, QStringLiteral("dxf_metraj.csv"), results_pdf(title, heads));
 
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection and the data file as they were.
