@@ -1,4 +1,5 @@
 #include "core/file_error.h"
+#include "dxf/drawing_picture.h"
 #include "dxf/drawing_renderer.h"
 #include "dxf/drawing_view.h"
 #include "dxf/layer_records.h"
@@ -14,14 +15,15 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -68,6 +70,29 @@ QStringList layer_headings()
     for (std::string_view field : LAYER_RECORD_FIELDS)
         heads.append(QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())));
     return heads;
+}
+
+// The picture on a page of the PDF, the width of its table: small enough in
+// pixels for the legend's names to be read on paper.
+constexpr QSize PDF_PICTURE_SIZE(1000, 625);
+
+// What the PDF of the results carries besides the table: the three totals
+// after the layer's name right-aligned, and above the table on the first
+// page the picture of the drawing they were measured from, once there is
+// one.
+PdfDescription results_pdf(const QString &title, const QStringList &heads, const DrawingView *view)
+{
+    PdfDescription pdf;
+    pdf.title = title;
+    pdf.number_columns = heads.mid(1);
+    pdf.picture = [view] {
+        try {
+            return view->geometry() ? drawing_picture(*view->geometry(), PDF_PICTURE_SIZE) : QImage();
+        } catch (const std::bad_alloc &) {
+            return QImage(); // no memory for the picture: the table alone
+        }
+    };
+    return pdf;
 }
 
 std::optional<DrawingTakeOff> read_drawing(QWidget *parent, const QString &path)
@@ -141,8 +166,8 @@ QFrame *framed(QWidget *view)
 
 QWidget *Main::page_dxf()
 {
-    auto [page, layout] = base(QStringLiteral("AutoCAD DXF Metraj"),
-                               QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın."));
+    const QString title = QStringLiteral("AutoCAD DXF Metraj");
+    auto [page, layout] = base(title, QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın."));
     auto *button = new QPushButton(QStringLiteral("DXF Yükle ve Metraj Çıkar"));
     const QStringList heads = layer_headings();
     QTableWidget *records = table(heads);
@@ -159,7 +184,7 @@ QWidget *Main::page_dxf()
     sides->setSizes({2000, 3000});
     layout->addWidget(button);
     layout->addWidget(sides, 1);
-    add_export_row(layout, this, records, QStringLiteral("dxf_metraj.csv"));
+    add_export_row(layout, *this, records, QStringLiteral("dxf_metraj.csv"), results_pdf(title, heads, view));
 
     // The layer of each row, for the view to draw the selected ones in full.
     auto row_layers = std::make_shared<QStringList>();

@@ -1,6 +1,7 @@
 #include "core/json.h"
 #include "dxf/drawing_renderer.h"
 #include "dxf/drawing_view.h"
+#include "tests/reports/pdf_probe.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -179,6 +181,7 @@ private Q_SLOTS:
     void view_asks_for_a_drawing_before_an_import();
     void import_shows_the_drawing_beside_the_results();
     void selected_rows_drawn_in_full_the_others_dimmed();
+    void results_pdf_shows_the_drawing_on_its_first_page();
 };
 
 void TestDxfPage::page_layout()
@@ -530,6 +533,68 @@ void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
     QCOMPARE(axis(), QColor(Qt::green));
     const QColor dimmed_wall = wall();
     QVERIFY2(dimmed_wall.red() < 120 && dimmed_wall.red() > BACKGROUND.red(), qPrintable(dimmed_wall.name()));
+}
+
+// The results' PDF: before any import the table alone; after one the
+// picture of the whole drawing above the table on the first page.
+void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
+{
+    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    Main window;
+    const DxfPage page = find_page(window);
+    QVERIFY(page.page && page.view);
+    const auto print = [&](const QString &name) {
+        const QString target = drawings.filePath(name);
+        const BoxRecorder boxes;
+        const auto dialog = answer_next_file_dialog(target);
+        button_labelled(page.page, QStringLiteral("PDF Çıktı"))->click();
+        return dialog->seen ? target : QString();
+    };
+    QString error;
+    const QString empty = print(QStringLiteral("bos.pdf"));
+    QCOMPARE(pdf_images_per_page(empty, &error), QList<int>{0});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    import(page, write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls));
+    const QString printed = print(QStringLiteral("duvarlar.pdf"));
+    QCOMPARE(pdf_images_per_page(printed, &error), QList<int>{1});
+    const QList<PdfPage> pages = pdf_pages(printed, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(pages.size(), 1);
+    const PdfLine *heading = pages[0].line_starting(QStringLiteral("Layer"));
+    const PdfLine *title = pages[0].line_starting(page_title);
+    QVERIFY(heading && title);
+    QVERIFY(pages[0].line_starting(QStringLiteral("Duvar 80.0 0.0 0")));
+
+    // Between the title and the table's headings: the drawing on its dark
+    // background, the red wall across it.
+    QProcess pdftoppm;
+    const QString prefix = drawings.filePath(QStringLiteral("sayfa"));
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                QStringLiteral("-singlefile"), printed, prefix});
+    QVERIFY(pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0);
+    const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!rendered.isNull());
+    const double to_pixels = rendered.width() / pages[0].size.width();
+    // Rows mostly of the drawing's background (text in the report's ink,
+    // the same colour, never fills half a row), and red pixels.
+    int dark_rows_above = 0, dark_rows_elsewhere = 0, red_above = 0;
+    for (int y = 0; y < rendered.height(); ++y) {
+        const bool above = y > title->box.bottom() * to_pixels && y < heading->box.top() * to_pixels;
+        int dark = 0;
+        for (int x = 0; x < rendered.width(); ++x) {
+            const QColor colour = rendered.pixelColor(x, y);
+            dark += std::abs(colour.red() - BACKGROUND.red()) < 8 && std::abs(colour.blue() - BACKGROUND.blue()) < 8 ? 1 : 0;
+            red_above += above && colour.red() > colour.green() + 60 && colour.red() > colour.blue() + 60 ? 1 : 0;
+        }
+        if (dark > rendered.width() / 2)
+            (above ? dark_rows_above : dark_rows_elsewhere) += 1;
+    }
+    QVERIFY2(dark_rows_above > 200, qPrintable(QString::number(dark_rows_above)));
+    QCOMPARE(dark_rows_elsewhere, 0);
+    QVERIFY2(red_above > 40, qPrintable(QString::number(red_above)));
 }
 
 QTEST_MAIN(TestDxfPage)
