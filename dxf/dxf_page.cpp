@@ -15,10 +15,13 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -130,16 +133,35 @@ QStringList selected_layers(const QTableWidget *table, const QStringList &row_la
 }
 
 // The table as the drawing's legend: beside each layer's name a swatch of
-// the colour its lines are drawn in.
-void show_layer_colours(QTableWidget *table, const QStringList &row_layers, const DrawingGeometry &geometry)
-{
-    for (int row = 0; row < table->rowCount() && row < row_layers.size(); ++row) {
-        QTableWidgetItem *item = table->item(row, 0);
-        const std::optional<std::size_t> layer = geometry.find_layer(row_layers[row].toStdString());
-        if (item && layer)
-            item->setData(Qt::DecorationRole, layer_line_colour(geometry, *layer));
+// the colour its lines are drawn in. Painted for the rows shown only, so a
+// drawing of a million layers costs nothing more to import.
+class LayerSwatches : public QStyledItemDelegate {
+public:
+    LayerSwatches(const DrawingView *view, std::shared_ptr<const QStringList> row_layers, QObject *parent)
+        : QStyledItemDelegate(parent), view_(view), row_layers_(std::move(row_layers))
+    {
     }
-}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const DrawingGeometry *geometry = view_->geometry();
+        if (!geometry || index.row() >= row_layers_->size())
+            return;
+        const std::optional<std::size_t> layer = geometry->find_layer((*row_layers_)[index.row()].toStdString());
+        if (!layer)
+            return;
+        QPixmap swatch(option->decorationSize);
+        swatch.fill(layer_line_colour(*geometry, *layer));
+        option->icon = QIcon(swatch);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
+private:
+    const DrawingView *view_;
+    std::shared_ptr<const QStringList> row_layers_;
+};
 
 // The name column takes the room the numbers leave; the numbers' columns
 // are as wide as their headings and the first rows need.
@@ -188,6 +210,7 @@ QWidget *Main::page_dxf()
 
     // The layer of each row, for the view to draw the selected ones in full.
     auto row_layers = std::make_shared<QStringList>();
+    records->setItemDelegateForColumn(0, new LayerSwatches(view, row_layers, records));
     connect(records->selectionModel(), &QItemSelectionModel::selectionChanged, view,
             [records, view, row_layers] { view->set_selected_layers(selected_layers(records, *row_layers)); });
 
@@ -209,9 +232,7 @@ QWidget *Main::page_dxf()
         d.set("dxf", layer_records(drawing->totals));
         fill_table(records, d.find("dxf"), heads);
         *row_layers = record_layers(*d.find("dxf"));
-        auto geometry = std::make_shared<const DrawingGeometry>(std::move(drawing->geometry));
-        show_layer_colours(records, *row_layers, *geometry);
-        view->set_geometry(std::move(geometry));
+        view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
         save_document();
     };
     connect(button, &QPushButton::clicked, this, load);

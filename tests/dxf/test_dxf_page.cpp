@@ -482,11 +482,23 @@ void TestDxfPage::import_shows_the_drawing_beside_the_results()
     QCOMPARE(page.view->viewport().scale, fitted.scale);
     QCOMPARE(colour_at(page.view, -20, 0), QColor(Qt::red));
     QCOMPARE(colour_at(page.view, 0, 15), QColor(Qt::green));
-    // Each row's swatch is the colour its layer is drawn in.
-    QCOMPARE(page.table->item(0, 0)->data(Qt::DecorationRole).value<QColor>(), QColor(Qt::green));
-    QCOMPARE(page.table->item(1, 0)->data(Qt::DecorationRole).value<QColor>(), QColor(Qt::red));
-    const QColor column = page.table->item(2, 0)->data(Qt::DecorationRole).value<QColor>();
-    QVERIFY(column.isValid() && column != BACKGROUND);
+    // Each row's swatch, in its name's cell, is the colour its layer is
+    // drawn in: Aks green, Duvar red, Kolon one of the palette.
+    const QImage table = page.table->viewport()->grab().toImage();
+    const auto pixels_of = [&](int row, const QColor &colour) {
+        const QRect cell = page.table->visualItemRect(page.table->item(row, 0));
+        int count = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                count += table.pixelColor(x, y) == colour ? 1 : 0;
+        return count;
+    };
+    QVERIFY(pixels_of(0, QColor(Qt::green)) >= 64);
+    QCOMPARE(pixels_of(0, QColor(Qt::red)), 0);
+    QVERIFY(pixels_of(1, QColor(Qt::red)) >= 64);
+    QCOMPARE(pixels_of(2, QColor(Qt::red)) + pixels_of(2, QColor(Qt::green)), 0);
+    const QColor kolon = layer_line_colour(*geometry, *geometry->find_layer("Kolon"));
+    QVERIFY(pixels_of(2, kolon) >= 64);
 
     // A drawing that can't be read leaves the drawing shown.
     const auto dialog = answer_next_file_dialog(drawings.filePath(QStringLiteral("yok.dxf")));
