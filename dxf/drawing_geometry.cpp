@@ -350,10 +350,18 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         whole.bounds_.include(piece.bounds_);
         whole.unshown_ += piece.unshown_;
     }
-    // Each piece's layers and where their primitives go, in file order.
+    // Each piece's layers and where their primitives go, in file order. The
+    // index of names gets room for as many as the pieces name together, so
+    // that a drawing of many layers is not rehashed as they come (a bucket
+    // costs a pointer).
+    std::size_t named = 0;
+    for (const DrawingGeometry &piece : pieces)
+        named += piece.names_.size();
+    whole.index_.reserve(named);
     std::vector<std::vector<Placement>> placements(pieces.size());
     std::vector<Placement> sizes;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
+        placements[i].reserve(pieces[i].names_.size());
         for (std::size_t layer = 0; layer < pieces[i].names_.size(); ++layer) {
             const std::size_t to = whole.layer_index(pieces[i].names_[layer]);
             if (to == sizes.size())
@@ -375,15 +383,19 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         run_end(size.closed_vertices);
     }
     // The vectors are made, their memory first touched, on the team too.
-    team.run(sizes.size(), [&](std::size_t layer) {
-        const Placement &size = sizes[layer];
-        LayerGeometry &to = whole.layers_[layer];
-        to.segments.resize(size.segments);
-        to.open_polylines.vertices.resize(size.open_vertices);
-        to.open_polylines.ends.resize(size.open_runs);
-        to.closed_polylines.vertices.resize(size.closed_vertices);
-        to.closed_polylines.ends.resize(size.closed_runs);
-        to.markers.resize(size.markers);
+    // In a few runs of layers a thread, whatever the number of layers.
+    const std::size_t runs = std::min(sizes.size(), 8 * team.size());
+    team.run(runs, [&](std::size_t run) {
+        for (std::size_t layer = sizes.size() * run / runs; layer < sizes.size() * (run + 1) / runs; ++layer) {
+            const Placement &size = sizes[layer];
+            LayerGeometry &to = whole.layers_[layer];
+            to.segments.resize(size.segments);
+            to.open_polylines.vertices.resize(size.open_vertices);
+            to.open_polylines.ends.resize(size.open_runs);
+            to.closed_polylines.vertices.resize(size.closed_vertices);
+            to.closed_polylines.ends.resize(size.closed_runs);
+            to.markers.resize(size.markers);
+        }
     });
     std::atomic<bool> all_fit{true};
     team.run(pieces.size(), [&](std::size_t i) {
