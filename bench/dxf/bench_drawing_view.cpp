@@ -100,9 +100,8 @@ BENCHMARK(BM_fill_geometry)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->I
 
 // The first picture after a read: a new renderer, fitted, at the size the
 // command line writes.
-void BM_first_picture(benchmark::State &state)
+void first_picture(benchmark::State &state, const DrawingGeometry &geometry)
 {
-    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
     const QSize size(1600, 1000);
     for (auto _ : state) {
         DrawingRenderer renderer;
@@ -110,6 +109,11 @@ void BM_first_picture(benchmark::State &state)
         benchmark::DoNotOptimize(picture.constBits());
     }
     report_geometry(state, geometry);
+}
+
+void BM_first_picture(benchmark::State &state)
+{
+    first_picture(state, geometry_of(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_first_picture)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -157,9 +161,8 @@ BENCHMARK(BM_moving_frame)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 
 // An exact frame of zooming and panning: each iteration the next view of
 // the walk.
-void BM_zoom_and_pan(benchmark::State &state)
+void zoom_and_pan(benchmark::State &state, const DrawingGeometry &geometry)
 {
-    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
     const QSize size(1200, 800);
     const std::vector<DrawingViewport> walk = zoom_and_pan_walk(geometry, size);
     DrawingRenderer renderer;
@@ -169,6 +172,11 @@ void BM_zoom_and_pan(benchmark::State &state)
         benchmark::DoNotOptimize(picture.constBits());
     }
     report_geometry(state, geometry);
+}
+
+void BM_zoom_and_pan(benchmark::State &state)
+{
+    zoom_and_pan(state, geometry_of(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_zoom_and_pan)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -197,14 +205,7 @@ BENCHMARK(BM_import)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMilliseco
 // the view or tarvelo-dxf draws it once the read is done.
 void BM_first_picture_read(benchmark::State &state)
 {
-    const DrawingGeometry &geometry = read_geometry(static_cast<std::size_t>(state.range(0)));
-    const QSize size(1600, 1000);
-    for (auto _ : state) {
-        DrawingRenderer renderer;
-        const QImage &picture = renderer.render(geometry, fitted_viewport(geometry.bounds(), size), size);
-        benchmark::DoNotOptimize(picture.constBits());
-    }
-    report_geometry(state, geometry);
+    first_picture(state, read_geometry(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_first_picture_read)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -212,16 +213,7 @@ BENCHMARK(BM_first_picture_read)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecon
 // generated drawing.
 void BM_zoom_and_pan_read(benchmark::State &state)
 {
-    const DrawingGeometry &geometry = read_geometry(static_cast<std::size_t>(state.range(0)));
-    const QSize size(1200, 800);
-    const std::vector<DrawingViewport> walk = zoom_and_pan_walk(geometry, size);
-    DrawingRenderer renderer;
-    std::size_t frame = 0;
-    for (auto _ : state) {
-        const QImage &picture = renderer.render(geometry, walk[frame++ % walk.size()], size);
-        benchmark::DoNotOptimize(picture.constBits());
-    }
-    report_geometry(state, geometry);
+    zoom_and_pan(state, read_geometry(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_zoom_and_pan_read)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

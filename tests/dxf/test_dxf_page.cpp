@@ -116,6 +116,17 @@ std::shared_ptr<SeenDialog> import(const DxfPage &page, const QString &path)
     return dialog;
 }
 
+// A window on a data folder of its own, shown on the DXF page, and a
+// folder for drawings.
+struct ShownPage {
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    Main window;
+    DxfPage page = show_page(window);
+
+    void import_walls() { import(page, write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls)); }
+};
+
 Json record(const char *layer, double length, double area, int count)
 {
     Json::Object members;
@@ -429,9 +440,8 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
 
 void TestDxfPage::view_asks_for_a_drawing_before_an_import()
 {
-    ScratchDataFolder folder;
-    Main window;
-    const DxfPage page = show_page(window);
+    const ShownPage shown;
+    const DxfPage &page = shown.page;
     QVERIFY(page.view && page.table);
     QVERIFY(!page.view->geometry());
 
@@ -462,13 +472,10 @@ void TestDxfPage::view_asks_for_a_drawing_before_an_import()
 
 void TestDxfPage::import_shows_the_drawing_beside_the_results()
 {
-    ScratchDataFolder folder;
-    QTemporaryDir drawings;
-    const QString path = write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls);
-    Main window;
-    const DxfPage page = show_page(window);
+    ShownPage shown;
+    const DxfPage &page = shown.page;
     QVERIFY(page.view && page.table);
-    import(page, path);
+    shown.import_walls();
 
     QCOMPARE(all_rows(page.table), rows({{"Aks", "60.0", "0.0", "0"},
                                          {"Duvar", "80.0", "0.0", "0"},
@@ -501,7 +508,7 @@ void TestDxfPage::import_shows_the_drawing_beside_the_results()
     QVERIFY(pixels_of(2, kolon) >= 64);
 
     // A drawing that can't be read leaves the drawing shown.
-    const auto dialog = answer_next_file_dialog(drawings.filePath(QStringLiteral("yok.dxf")));
+    const auto dialog = answer_next_file_dialog(shown.drawings.filePath(QStringLiteral("yok.dxf")));
     const auto box = close_box_after(dialog);
     page.load->click();
     QTRY_VERIFY((*box)->seen);
@@ -510,13 +517,10 @@ void TestDxfPage::import_shows_the_drawing_beside_the_results()
 
 void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
 {
-    ScratchDataFolder folder;
-    QTemporaryDir drawings;
-    const QString path = write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls);
-    Main window;
-    const DxfPage page = show_page(window);
+    ShownPage shown;
+    const DxfPage &page = shown.page;
     QVERIFY(page.view && page.table);
-    import(page, path);
+    shown.import_walls();
     QCOMPARE(page.table->rowCount(), 3);
     const auto wall = [&] { return colour_at(page.view, -20, 0); };
     const auto axis = [&] { return colour_at(page.view, 0, 15); };
@@ -552,13 +556,11 @@ void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
 void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
 {
     QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
-    ScratchDataFolder folder;
-    QTemporaryDir drawings;
-    Main window;
-    const DxfPage page = find_page(window);
+    ShownPage shown;
+    const DxfPage &page = shown.page;
     QVERIFY(page.page && page.view);
     const auto print = [&](const QString &name) {
-        const QString target = drawings.filePath(name);
+        const QString target = shown.drawings.filePath(name);
         const BoxRecorder boxes;
         const auto dialog = answer_next_file_dialog(target);
         button_labelled(page.page, QStringLiteral("PDF Çıktı"))->click();
@@ -569,7 +571,7 @@ void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
     QCOMPARE(pdf_images_per_page(empty, &error), QList<int>{0});
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    import(page, write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls));
+    shown.import_walls();
     const QString printed = print(QStringLiteral("duvarlar.pdf"));
     QCOMPARE(pdf_images_per_page(printed, &error), QList<int>{1});
     const QList<PdfPage> pages = pdf_pages(printed, &error);
@@ -583,7 +585,7 @@ void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
     // Between the title and the table's headings: the drawing on its dark
     // background, the red wall across it.
     QProcess pdftoppm;
-    const QString prefix = drawings.filePath(QStringLiteral("sayfa"));
+    const QString prefix = shown.drawings.filePath(QStringLiteral("sayfa"));
     pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
                                                 QStringLiteral("-singlefile"), printed, prefix});
     QVERIFY(pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0);

@@ -307,20 +307,27 @@ private:
     }
 };
 
-// The contributions added up per layer in file order, by plain addition.
+// Adds a recorded entity's contribution to its layer's sums, by plain
+// addition; a layer met first goes last.
+template <class Entity>
+void add_contribution(Entries &entries, const Entity &entity)
+{
+    auto found = std::find_if(entries.begin(), entries.end(),
+                              [&](const ReferenceEntry &entry) { return entry.name == entity.layer; });
+    if (found == entries.end())
+        found = entries.insert(entries.end(), ReferenceEntry{entity.layer});
+    found->uzunluk += entity.contribution.length;
+    found->alan += entity.contribution.area;
+    found->adet += entity.contribution.count;
+}
+
+// The contributions added up per layer in file order.
 template <class Sink>
 Entries summed(const Sink &sink)
 {
     Entries entries;
-    for (const auto &entity : sink.entities) {
-        auto found = std::find_if(entries.begin(), entries.end(),
-                                  [&](const ReferenceEntry &entry) { return entry.name == entity.layer; });
-        if (found == entries.end())
-            found = entries.insert(entries.end(), ReferenceEntry{entity.layer});
-        found->uzunluk += entity.contribution.length;
-        found->alan += entity.contribution.area;
-        found->adet += entity.contribution.count;
-    }
+    for (const auto &entity : sink.entities)
+        add_contribution(entries, entity);
     return entries;
 }
 
@@ -387,7 +394,7 @@ public:
                 problem = QStringLiteral("an entity with a contribution but no geometry");
                 return false;
             }
-            add(entity);
+            add_contribution(sums_, entity);
             return true;
         }
         if (!found(entity, *layer)) {
@@ -397,7 +404,7 @@ public:
             }
             ++unshown_;
         }
-        add(entity);
+        add_contribution(sums_, entity);
         return true;
     }
 
@@ -475,17 +482,6 @@ private:
             });
         return next(at.open, layer.open_polylines.size(),
                     [&](std::size_t i) { return same_run(layer.open_polylines.run(i), points); });
-    }
-
-    void add(const RecordingSink<true>::Entity &entity)
-    {
-        auto sum = std::find_if(sums_.begin(), sums_.end(),
-                                [&](const ReferenceEntry &entry) { return entry.name == entity.layer; });
-        if (sum == sums_.end())
-            sum = sums_.insert(sums_.end(), ReferenceEntry{entity.layer});
-        sum->uzunluk += entity.contribution.length;
-        sum->alan += entity.contribution.area;
-        sum->adet += entity.contribution.count;
     }
 
     const DrawingGeometry &geometry_;

@@ -28,23 +28,28 @@ const QByteArray rectangle = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
 
 const QColor BACKGROUND(0x11, 0x18, 0x27);
 
-// The rows of the column (or the columns of the row) whose pixels have the colour.
+// The places along a line of pixels (a column down from `start`, or a row
+// across) whose pixels have the colour.
+QList<int> where_along(const QImage &image, QPoint start, Qt::Orientation along, const QColor &colour)
+{
+    QList<int> places;
+    const int length = along == Qt::Vertical ? image.height() : image.width();
+    for (int i = 0; i < length; ++i) {
+        const QPoint at = along == Qt::Vertical ? QPoint(start.x(), i) : QPoint(i, start.y());
+        if (image.pixelColor(at) == colour)
+            places.append(i);
+    }
+    return places;
+}
+
 QList<int> where_in_column(const QImage &image, int x, const QColor &colour)
 {
-    QList<int> rows;
-    for (int y = 0; y < image.height(); ++y)
-        if (image.pixelColor(x, y) == colour)
-            rows.append(y);
-    return rows;
+    return where_along(image, QPoint(x, 0), Qt::Vertical, colour);
 }
 
 QList<int> where_in_row(const QImage &image, int y, const QColor &colour)
 {
-    QList<int> columns;
-    for (int x = 0; x < image.width(); ++x)
-        if (image.pixelColor(x, y) == colour)
-            columns.append(x);
-    return columns;
+    return where_along(image, QPoint(0, y), Qt::Horizontal, colour);
 }
 
 struct Run {
