@@ -28,7 +28,7 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace {
 
@@ -119,15 +119,18 @@ QStringList record_layers(const Json &records)
     return layers;
 }
 
-// The layers of the rows that hold a selected cell.
+// The layers of the rows that hold a selected cell, taken from the ranges
+// of the selection (a whole table selected is one range, not a million
+// cells).
 QStringList selected_layers(const QTableWidget *table, const QStringList &row_layers)
 {
-    std::set<int> rows;
-    for (const QModelIndex &index : table->selectionModel()->selectedIndexes())
-        rows.insert(index.row());
+    std::vector<bool> selected(static_cast<std::size_t>(row_layers.size()), false);
+    for (const QItemSelectionRange &range : table->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom() && row < row_layers.size(); ++row)
+            selected[static_cast<std::size_t>(row)] = true;
     QStringList layers;
-    for (int row : rows)
-        if (row < row_layers.size())
+    for (qsizetype row = 0; row < row_layers.size(); ++row)
+        if (selected[static_cast<std::size_t>(row)])
             layers.append(row_layers[row]);
     return layers;
 }
