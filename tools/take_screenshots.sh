@@ -3,11 +3,11 @@
 # (tools/sample_data.py) under Xvfb, using it as a person would: it adds a
 # bill item by typing, corrects a cell of the daily log, asks to delete two
 # records and thinks better of it, imports the sample drawing through the DXF
-# page's file dialog, then starts the program again, prints the bill to PDF
-# through its button, searches the bill and pictures the pages. The first
-# page of the bill's PDF becomes a picture too, checked for what a reader
-# must find on it: every item, the grand total and the company's name, in
-# dark text on a white page.
+# page's file dialog and selects a layer of its results, then starts the
+# program again, prints the bill to PDF through its button, searches the
+# bill and pictures the pages. The first page of the bill's PDF becomes a
+# picture too, checked for what a reader must find on it: every item, the
+# grand total and the company's name, in dark text on a white page.
 #
 # Usage: tools/take_screenshots.sh [PROGRAM]   (default: build/release/tarvelo,
 #        which tools/run.sh builds). Needs xvfb-run, xdotool, ImageMagick and
@@ -51,6 +51,8 @@ daily_weather=(612 358)
 daily_rows_x=400
 daily_rows_y=(388 418)
 dxf_button=(825 139)
+# The DUVAR row of the results, the second.
+dxf_walls_row=(340 253)
 
 start() {
     APPDATA="$scratch" QT_QPA_PLATFORM=xcb "$program" >>"$scratch/program.log" 2>&1 &
@@ -158,6 +160,10 @@ click "${dxf_button[@]}"
 answer_file_dialog '^DXF Se' "$scratch/ornek_kat_plani.dxf"
 sleep 1.5
 shoot dxf.png
+# The walls' row selected: its lines in full, the other layers dimmed.
+click "${dxf_walls_row[@]}"
+sleep 0.6
+shoot dxf_katman.png
 stop
 
 # Typing is only as reliable as the X server's key map: check what was saved.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -159,7 +160,11 @@ void TestExportRows::every_record_table_exports_under_its_name()
         QCOMPARE(above->objectName(), QStringLiteral("grandTotal"));
         above = root->itemAt(root->count() - 3)->widget();
     }
-    QCOMPARE(above, record_table_of(page));
+    // The drawing's results share a splitter with the drawing.
+    if (title == drawing_page)
+        QVERIFY(qobject_cast<QSplitter *>(above) && above->isAncestorOf(record_table_of(page)));
+    else
+        QCOMPARE(above, record_table_of(page));
 
     const BoxRecorder boxes;
     if (title == drawing_page)
