@@ -1,16 +1,24 @@
 // tarvelo-dxf: prints the layer records that the DXF import page would store
-// for a drawing, as a JSON list on standard output.
+// for a drawing, as a JSON list on standard output, and on request writes
+// the drawing's picture as the page shows it.
 
 #include "core/file_error.h"
 #include "core/line_end.h"
+#include "dxf/drawing_picture.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_records.h"
+#include "dxf/preview_sink.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +33,11 @@ namespace {
 
 enum ExitStatus { Success = 0, Unreadable = 1, UsageError = 2 };
 
-constexpr std::string_view USAGE = "Kullanım: tarvelo-dxf [--raw] DOSYA.dxf";
+constexpr std::string_view USAGE =
+    "Kullanım: tarvelo-dxf [--raw] [--png RESİM.png [--size GENİŞLİKxYÜKSEKLİK]] DOSYA.dxf";
+
+// The largest side of a picture: beyond it a picture takes gigabytes.
+constexpr int LARGEST_SIDE = 16384;
 
 constexpr std::string_view HELP =
     "\n\n"
@@ -35,17 +47,27 @@ constexpr std::string_view HELP =
     "(katman adına göre artan).\n"
     "\n"
     "Seçenekler:\n"
-    "  --raw     toplamları iki ondalığa yuvarlamadan yazar\n"
-    "  --help    bu yardımı gösterir\n"
-    "  --        ardından gelenleri seçenek saymaz (adı - ile başlayan dosyalar için)\n"
+    "  --raw               toplamları iki ondalığa yuvarlamadan yazar\n"
+    "  --png RESİM.png     ayrıca çizimin resmini PNG olarak yazar: DXF sayfasının\n"
+    "                      gösterdiği çizim, bütünü sığdırılmış, köşesinde\n"
+    "                      katman adları ve renkleriyle\n"
+    "  --size GxY          resmin piksel boyutu (varsayılan 1600x1000, en çok\n"
+    "                      16384x16384); yalnızca --png ile\n"
+    "  --help              bu yardımı gösterir\n"
+    "  --                  ardından gelenleri seçenek saymaz (adı - ile başlayan\n"
+    "                      dosyalar için)\n"
     "\n"
-    "Çıkış durumu: 0 başarılı, 1 dosya okunamadı, 2 kullanım hatası.\n";
+    "Çıkış durumu: 0 başarılı, 1 dosya okunamadı ya da resim yazılamadı, 2 kullanım\n"
+    "hatası.\n";
 
 struct Options {
     bool raw = false;
     bool help = false;
+    std::optional<QString> png;
+    QSize size = DEFAULT_PICTURE_SIZE;
+    bool size_given = false;
     QStringList files;
-    QString unknown_option;
+    QString problem; // the first usage error
 };
 
 QStringList program_arguments(int argc, char **argv)
@@ -68,11 +90,42 @@ QStringList program_arguments(int argc, char **argv)
     return arguments;
 }
 
+// WIDTHxHEIGHT in pixels, each side from 1 to LARGEST_SIDE.
+std::optional<QSize> picture_size(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int width = match.captured(1).toInt();
+    const int height = match.captured(2).toInt();
+    if (width < 1 || height < 1 || width > LARGEST_SIDE || height > LARGEST_SIDE)
+        return std::nullopt;
+    return QSize(width, height);
+}
+
 Options parse_options(const QStringList &arguments)
 {
     Options options;
+    const auto fail = [&options](const QString &problem) {
+        if (options.problem.isEmpty())
+            options.problem = problem;
+    };
     bool options_ended = false;
-    for (const QString &argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        // The value of an option: after "=" or the next argument.
+        const auto value_of = [&](QLatin1String name) -> std::optional<QString> {
+            if (argument.size() > name.size())
+                return argument.mid(name.size() + 1);
+            if (i + 1 < arguments.size())
+                return arguments[++i];
+            fail(QStringLiteral("%1 bir değer ister").arg(name));
+            return std::nullopt;
+        };
+        const auto is_option = [&](QLatin1String name) {
+            return argument == name || argument.startsWith(name + QLatin1Char('='));
+        };
         if (options_ended || argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
             options.files.append(argument);
         } else if (argument == QLatin1String("--")) {
@@ -81,10 +134,26 @@ Options parse_options(const QStringList &arguments)
             options.raw = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
-        } else if (options.unknown_option.isEmpty()) {
-            options.unknown_option = argument;
+        } else if (is_option(QLatin1String("--png"))) {
+            options.png = value_of(QLatin1String("--png"));
+            if (options.png && options.png->isEmpty())
+                fail(QStringLiteral("--png bir dosya adı ister"));
+        } else if (is_option(QLatin1String("--size"))) {
+            options.size_given = true;
+            if (const std::optional<QString> text = value_of(QLatin1String("--size"))) {
+                if (const std::optional<QSize> size = picture_size(*text))
+                    options.size = *size;
+                else
+                    fail(QStringLiteral("geçersiz resim boyutu: %1 (GENİŞLİKxYÜKSEKLİK, 1 ile %2 arası)")
+                             .arg(*text)
+                             .arg(LARGEST_SIDE));
+            }
+        } else {
+            fail(QStringLiteral("bilinmeyen seçenek: %1").arg(argument));
         }
     }
+    if (options.size_given && !options.png)
+        fail(QStringLiteral("--size yalnızca --png ile kullanılır"));
     return options;
 }
 
@@ -108,17 +177,39 @@ int usage_error(const QString &problem)
     return UsageError;
 }
 
-int take_off(const QString &path, Rounding rounding)
+void report_file_error(const FileError &error)
 {
-    LayerTotals totals;
+    write_line(stderr, QStringLiteral("tarvelo-dxf: %1: %2").arg(error.path(), error.reason()));
+}
+
+// Qt's warnings (about a missing runtime folder, say) tell nothing about
+// the drawing: standard error keeps to the program's own lines and Qt's
+// errors.
+void qt_errors_only(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        write_line(stderr, QStringLiteral("tarvelo-dxf: %1").arg(message));
+}
+
+// The picture of --png; false, with the reason on standard error, when it
+// can't be made or written.
+bool write_picture(const Options &options, const DrawingGeometry &geometry)
+{
     try {
-        totals = dxf_read(path);
+        write_drawing_png(*options.png, geometry, options.size);
+        return true;
     } catch (const FileError &error) {
-        write_line(stderr, QStringLiteral("tarvelo-dxf: %1: %2").arg(error.path(), error.reason()));
-        return Unreadable;
+        report_file_error(error);
+    } catch (const std::bad_alloc &) {
+        write_line(stderr, QStringLiteral("tarvelo-dxf: %1: resme yetecek bellek yok").arg(*options.png));
     }
-    // The records go out as they are written, in pieces of some hundred
-    // kilobytes.
+    return false;
+}
+
+// The records as JSON, written as they are made, in pieces of some hundred
+// kilobytes; false when standard output refuses them.
+bool write_records(const LayerTotals &totals, Rounding rounding)
+{
     std::string pending;
     bool written = true;
     const auto flush = [&] {
@@ -132,7 +223,30 @@ int take_off(const QString &path, Rounding rounding)
     });
     pending += line_end();
     flush();
-    if (!written || std::fflush(stdout) != 0) {
+    return written && std::fflush(stdout) == 0;
+}
+
+// The records as JSON; with a picture asked for, the drawing is read once
+// for both and the picture written first.
+int take_off(const Options &options)
+{
+    const QString &path = options.files.front();
+    const Rounding rounding = options.raw ? Rounding::None : Rounding::TwoDecimals;
+    LayerTotals totals;
+    try {
+        if (options.png) {
+            DrawingTakeOff drawing = dxf_read_drawing(path);
+            if (!write_picture(options, drawing.geometry))
+                return Unreadable;
+            totals = std::move(drawing.totals);
+        } else {
+            totals = dxf_read(path);
+        }
+    } catch (const FileError &error) {
+        report_file_error(error);
+        return Unreadable;
+    }
+    if (!write_records(totals, rounding)) {
         write_line(stderr, QStringLiteral("tarvelo-dxf: standart çıktıya yazılamadı"));
         return Unreadable;
     }
@@ -148,8 +262,8 @@ int main(int argc, char **argv)
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     const Options options = parse_options(program_arguments(argc, argv));
-    if (!options.unknown_option.isEmpty())
-        return usage_error(QStringLiteral("bilinmeyen seçenek: %1").arg(options.unknown_option));
+    if (!options.problem.isEmpty())
+        return usage_error(options.problem);
     if (options.help) {
         std::string help(USAGE);
         help += HELP;
@@ -159,5 +273,18 @@ int main(int argc, char **argv)
         return usage_error(QStringLiteral("DXF dosyası belirtilmedi"));
     if (options.files.size() > 1)
         return usage_error(QStringLiteral("yalnızca bir DXF dosyası verilebilir"));
-    return take_off(options.files.front(), options.raw ? Rounding::None : Rounding::TwoDecimals);
+    if (!options.png)
+        return take_off(options);
+    // The picture's legend needs fonts, so Qt Gui, and no display: the
+    // offscreen platform. Windows' own platform, the one deployed beside
+    // the programs, opens no window either. Qt is given none of the
+    // arguments.
+#ifndef _WIN32
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    qInstallMessageHandler(qt_errors_only);
+    int qt_argc = 1;
+    char *qt_argv[] = {argv[0], nullptr};
+    const QGuiApplication application(qt_argc, qt_argv);
+    return take_off(options);
 }

@@ -1,6 +1,9 @@
 #include "dxf/drawing_geometry.h"
 
+#include "dxf/thread_team.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -286,6 +289,147 @@ void DrawingGeometry::append(DrawingGeometry &&later)
     bounds_.include(later.bounds_);
     unshown_ += later.unshown_;
     later = DrawingGeometry();
+}
+
+namespace {
+
+// Where a piece's primitives of one layer go in the joined layer.
+struct Placement {
+    std::size_t layer = 0; // in the joined geometry
+    std::size_t segments = 0, open_vertices = 0, open_runs = 0, closed_vertices = 0, closed_runs = 0, markers = 0;
+};
+
+// Copies `from` to `to` moved by `shift`; false when a point no longer fits.
+bool shifted_copy(const std::vector<DrawingPoint> &from, DrawingPoint *to, const Shift *shift)
+{
+    bool fits = true;
+    for (DrawingPoint point : from) {
+        fits = (!shift || (*shift)(point)) && fits;
+        *to++ = point;
+    }
+    return fits;
+}
+
+bool shifted_copy(const std::vector<DrawingSegment> &from, DrawingSegment *to, const Shift *shift)
+{
+    bool fits = true;
+    for (DrawingSegment segment : from) {
+        if (shift) {
+            fits = (*shift)(segment.start) && fits;
+            fits = (*shift)(segment.end) && fits;
+        }
+        *to++ = segment;
+    }
+    return fits;
+}
+
+void copy_ends(const std::vector<std::uint32_t> &from, std::uint32_t *to, std::size_t base)
+{
+    for (std::uint32_t end : from)
+        *to++ = static_cast<std::uint32_t>(base + end);
+}
+
+} // namespace
+
+DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, dxf::ThreadTeam &team)
+{
+    DrawingGeometry whole;
+    if (pieces.size() == 1) {
+        whole = std::move(pieces.front());
+        whole.shrink_to_fit();
+        return whole;
+    }
+    for (const DrawingGeometry &piece : pieces) {
+        if (piece.has_origin_ && !whole.has_origin_) {
+            whole.origin_x_ = piece.origin_x_;
+            whole.origin_y_ = piece.origin_y_;
+            whole.has_origin_ = true;
+        }
+        for (const auto &[name, number] : piece.colours_)
+            whole.set_layer_colour(name, number);
+        whole.bounds_.include(piece.bounds_);
+        whole.unshown_ += piece.unshown_;
+    }
+    // Each piece's layers and where their primitives go, in file order. The
+    // index of names gets room for as many as the pieces name together, so
+    // that a drawing of many layers is not rehashed as they come (a bucket
+    // costs a pointer).
+    std::size_t named = 0;
+    for (const DrawingGeometry &piece : pieces)
+        named += piece.names_.size();
+    whole.index_.reserve(named);
+    std::vector<std::vector<Placement>> placements(pieces.size());
+    std::vector<Placement> sizes;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        placements[i].reserve(pieces[i].names_.size());
+        for (std::size_t layer = 0; layer < pieces[i].names_.size(); ++layer) {
+            const std::size_t to = whole.layer_index(pieces[i].names_[layer]);
+            if (to == sizes.size())
+                sizes.emplace_back();
+            Placement &end = sizes[to];
+            placements[i].push_back({to, end.segments, end.open_vertices, end.open_runs, end.closed_vertices,
+                                     end.closed_runs, end.markers});
+            const LayerGeometry &from = pieces[i].layers_[layer];
+            end.segments += from.segments.size();
+            end.open_vertices += from.open_polylines.vertices.size();
+            end.open_runs += from.open_polylines.size();
+            end.closed_vertices += from.closed_polylines.vertices.size();
+            end.closed_runs += from.closed_polylines.size();
+            end.markers += from.markers.size();
+        }
+    }
+    for (const Placement &size : sizes) {
+        run_end(size.open_vertices);
+        run_end(size.closed_vertices);
+    }
+    // The vectors are made, their memory first touched, on the team too.
+    // In a few runs of layers a thread, whatever the number of layers.
+    const std::size_t runs = std::min(sizes.size(), 8 * team.size());
+    team.run(runs, [&](std::size_t run) {
+        for (std::size_t layer = sizes.size() * run / runs; layer < sizes.size() * (run + 1) / runs; ++layer) {
+            const Placement &size = sizes[layer];
+            LayerGeometry &to = whole.layers_[layer];
+            to.segments.resize(size.segments);
+            to.open_polylines.vertices.resize(size.open_vertices);
+            to.open_polylines.ends.resize(size.open_runs);
+            to.closed_polylines.vertices.resize(size.closed_vertices);
+            to.closed_polylines.ends.resize(size.closed_runs);
+            to.markers.resize(size.markers);
+        }
+    });
+    std::atomic<bool> all_fit{true};
+    team.run(pieces.size(), [&](std::size_t i) {
+        const DrawingGeometry &piece = pieces[i];
+        const bool moved = piece.has_origin_ && (piece.origin_x_ != whole.origin_x_ || piece.origin_y_ != whole.origin_y_);
+        const Shift shift(piece.origin_x_ - whole.origin_x_, piece.origin_y_ - whole.origin_y_);
+        const Shift *by = moved ? &shift : nullptr;
+        bool fits = true;
+        for (std::size_t layer = 0; layer < placements[i].size(); ++layer) {
+            const Placement &at = placements[i][layer];
+            const LayerGeometry &from = piece.layers_[layer];
+            LayerGeometry &to = whole.layers_[at.layer];
+            fits = shifted_copy(from.segments, to.segments.data() + at.segments, by) && fits;
+            fits = shifted_copy(from.open_polylines.vertices, to.open_polylines.vertices.data() + at.open_vertices, by) && fits;
+            copy_ends(from.open_polylines.ends, to.open_polylines.ends.data() + at.open_runs, at.open_vertices);
+            fits = shifted_copy(from.closed_polylines.vertices, to.closed_polylines.vertices.data() + at.closed_vertices, by) && fits;
+            copy_ends(from.closed_polylines.ends, to.closed_polylines.ends.data() + at.closed_runs, at.closed_vertices);
+            fits = shifted_copy(from.markers, to.markers.data() + at.markers, by) && fits;
+        }
+        if (!fits)
+            all_fit = false;
+    });
+    if (all_fit) {
+        // The pieces' memory given back on the team as well.
+        team.run(pieces.size(), [&](std::size_t i) { pieces[i] = DrawingGeometry(); });
+        return whole;
+    }
+    // Points beyond single precision once moved: the primitives that hold
+    // them are dropped as append() drops them.
+    whole = DrawingGeometry();
+    for (DrawingGeometry &piece : pieces)
+        whole.append(std::move(piece));
+    whole.shrink_to_fit();
+    return whole;
 }
 
 void DrawingGeometry::shrink_to_fit()

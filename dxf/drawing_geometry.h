@@ -23,6 +23,10 @@
 // single precision (infinite or not-a-number coordinates) can't be drawn:
 // the primitive it belongs to is counted in unshown() and not kept.
 
+namespace dxf {
+class ThreadTeam;
+}
+
 // A point relative to the origin.
 struct DrawingPoint {
     float x = 0.0F;
@@ -123,6 +127,11 @@ public:
     // Merging the pieces of a drawing in file order gives the geometry one
     // reading in file order would have made.
     void append(DrawingGeometry &&later);
+
+    // The pieces of a drawing, in file order, as one geometry: the one that
+    // appending each to the one before would make, made in one pass whose
+    // copying the team shares out, with no memory beyond the primitives'.
+    static DrawingGeometry joined(std::vector<DrawingGeometry> &&pieces, dxf::ThreadTeam &team);
 
     // Gives back the memory vectors hold beyond their size, once complete.
     void shrink_to_fit();

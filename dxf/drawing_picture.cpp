@@ -3,7 +3,6 @@
 #include "core/files.h"
 #include "dxf/drawing_geometry.h"
 #include "dxf/drawing_renderer.h"
-#include "dxf/layer_colour.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -20,11 +19,6 @@ constexpr int LEGEND_MARGIN = 12;
 constexpr int LEGEND_PADDING = 8;
 constexpr int SWATCH = 10;
 constexpr int NAME_WIDTH = 220;
-
-QColor qcolor(Rgb rgb)
-{
-    return QColor(rgb.red, rgb.green, rgb.blue);
-}
 
 std::vector<std::size_t> layers_by_name(const DrawingGeometry &geometry)
 {
@@ -81,12 +75,8 @@ void draw_legend(QPainter &painter, const DrawingGeometry &geometry, QSize size)
             painter.drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter, rest);
             break;
         }
-        const std::string &name = geometry.layer_names()[order[static_cast<std::size_t>(i)]];
-        const LayerColour colour = layer_colour(name, geometry.layer_colour(name));
-        QColor swatch = qcolor(colour.rgb);
-        if (colour.off)
-            swatch.setAlpha(90);
-        painter.fillRect(QRect(box.left() + LEGEND_PADDING, top + (line - SWATCH) / 2, SWATCH, SWATCH), swatch);
+        painter.fillRect(QRect(box.left() + LEGEND_PADDING, top + (line - SWATCH) / 2, SWATCH, SWATCH),
+                         layer_line_colour(geometry, order[static_cast<std::size_t>(i)]));
         painter.drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter, names[i]);
     }
 }

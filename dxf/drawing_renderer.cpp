@@ -1,17 +1,15 @@
 #include "dxf/drawing_renderer.h"
 
 #include "dxf/layer_colour.h"
+#include "dxf/thread_team.h"
 
 #include <QPainter>
 #include <QRect>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <numeric>
 #include <thread>
@@ -96,7 +94,7 @@ Frame make_frame(const DrawingGeometry &geometry, const DrawingViewport &view, Q
     const std::vector<std::string> &names = geometry.layer_names();
     std::vector<std::size_t> full;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const LayerColour colour = layer_colour(names[i], geometry.layer_colour(names[i]));
+        const LayerColour colour = layer_colour(i, geometry.layer_colour(names[i]));
         const bool in_full = selection ? i < selected.size() && selected[i] : !colour.off;
         const float alpha = in_full ? FULL_FILL_ALPHA : DIMMED_FILL_ALPHA;
         LayerPaint paint;
@@ -457,40 +455,6 @@ private:
     std::vector<double> crossings_;
 };
 
-// Runs work(0) to work(count - 1) on up to `threads` threads, the calling
-// one among them, each taking the next undone item; rethrows the first
-// exception once all have stopped.
-template <class Work>
-void share_out(std::size_t count, unsigned threads, const Work &work)
-{
-    std::atomic<std::size_t> next_item{0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto worker = [&] {
-        try {
-            for (std::size_t item = next_item++; item < count; item = next_item++)
-                work(item);
-        } catch (...) {
-            const std::lock_guard lock(failure_lock);
-            if (!failure)
-                failure = std::current_exception();
-            next_item = count;
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back(worker);
-    } catch (const std::system_error &) {
-        // Fewer helpers than asked for: the others do their part.
-    }
-    worker();
-    for (std::thread &helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 unsigned render_threads()
 {
     return std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
@@ -501,6 +465,12 @@ unsigned render_threads()
 QColor drawing_background()
 {
     return QColor::fromRgb(BACKGROUND);
+}
+
+QColor layer_line_colour(const DrawingGeometry &geometry, std::size_t layer)
+{
+    const LayerColour colour = layer_colour(layer, geometry.layer_colour(geometry.layer_names().at(layer)));
+    return QColor::fromRgb(mixed(colour.rgb, colour.off ? DIMMED_LINE_WEIGHT : 1.0));
 }
 
 QPointF DrawingViewport::to_pixel(double x, double y, QSizeF size) const
@@ -578,7 +548,8 @@ const QImage &DrawingRenderer::render_at(const DrawingGeometry &geometry, const 
     // More bands than threads even out the work of dense and empty rows.
     const int band_count = std::clamp(static_cast<int>(threads) * 2, 1, std::max(1, size.height() / 8));
     auto *const bits = reinterpret_cast<QRgb *>(image_.bits());
-    share_out(static_cast<std::size_t>(band_count), threads, [&](std::size_t band) {
+    dxf::ThreadTeam team(threads);
+    team.run(static_cast<std::size_t>(band_count), [&](std::size_t band) {
         const auto index = static_cast<int>(band);
         const int first = size.height() * index / band_count;
         const int end = size.height() * (index + 1) / band_count;

@@ -9,8 +9,8 @@
 #include <QSizeF>
 
 #include <cstdint>
-#include <span>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -18,6 +18,11 @@ class QRect;
 
 // The background drawings are shown on: the theme's card and table colour.
 QColor drawing_background();
+
+// The colour a layer's lines are drawn in when no layer is selected (a
+// layer switched off in the LAYER table dimmed): its swatch in a legend.
+// `layer` is a number of layer_names().
+QColor layer_line_colour(const DrawingGeometry &geometry, std::size_t layer);
 
 // Which part of the drawing a picture shows: the drawing point at the
 // picture's centre and the pixels per drawing unit. Y points up, as in the

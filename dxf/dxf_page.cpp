@@ -1,6 +1,9 @@
 #include "core/file_error.h"
-#include "dxf/dxf_reader.h"
+#include "dxf/drawing_picture.h"
+#include "dxf/drawing_renderer.h"
+#include "dxf/drawing_view.h"
 #include "dxf/layer_records.h"
+#include "dxf/preview_sink.h"
 #include "reports/export_row.h"
 #include "window/main_window.h"
 #include "window/messages.h"
@@ -10,12 +13,22 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <new>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -62,10 +75,33 @@ QStringList layer_headings()
     return heads;
 }
 
-std::optional<LayerTotals> read_drawing(QWidget *parent, const QString &path)
+// The picture on a page of the PDF, the width of its table: small enough in
+// pixels for the legend's names to be read on paper.
+constexpr QSize PDF_PICTURE_SIZE(1000, 625);
+
+// What the PDF of the results carries besides the table: the three totals
+// after the layer's name right-aligned, and above the table on the first
+// page the picture of the drawing they were measured from, once there is
+// one.
+PdfDescription results_pdf(const QString &title, const QStringList &heads, const DrawingView *view)
+{
+    PdfDescription pdf;
+    pdf.title = title;
+    pdf.number_columns = heads.mid(1);
+    pdf.picture = [view] {
+        try {
+            return view->geometry() ? drawing_picture(*view->geometry(), PDF_PICTURE_SIZE) : QImage();
+        } catch (const std::bad_alloc &) {
+            return QImage(); // no memory for the picture: the table alone
+        }
+    };
+    return pdf;
+}
+
+std::optional<DrawingTakeOff> read_drawing(QWidget *parent, const QString &path)
 {
     try {
-        return dxf_read(path);
+        return dxf_read_drawing(path);
     } catch (const FileError &error) {
         QMessageBox::warning(parent, QStringLiteral("DXF Okunamadı"),
                              QStringLiteral("DXF dosyası okunamadı.\n\n%1").arg(file_error_text(error)));
@@ -73,35 +109,134 @@ std::optional<LayerTotals> read_drawing(QWidget *parent, const QString &path)
     }
 }
 
+// The layer names of the records, in their order: the layer of each row of
+// the table, whatever its cells show after an edit.
+QStringList record_layers(const Json &records)
+{
+    QStringList layers;
+    for (const Json &record : records.items())
+        layers.append(QString::fromStdString(record.find("Layer")->as_string()));
+    return layers;
+}
+
+// The layers of the rows that hold a selected cell, taken from the ranges
+// of the selection (a whole table selected is one range, not a million
+// cells).
+QStringList selected_layers(const QTableWidget *table, const QStringList &row_layers)
+{
+    std::vector<bool> selected(static_cast<std::size_t>(row_layers.size()), false);
+    for (const QItemSelectionRange &range : table->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom() && row < row_layers.size(); ++row)
+            selected[static_cast<std::size_t>(row)] = true;
+    QStringList layers;
+    for (qsizetype row = 0; row < row_layers.size(); ++row)
+        if (selected[static_cast<std::size_t>(row)])
+            layers.append(row_layers[row]);
+    return layers;
+}
+
+// The table as the drawing's legend: beside each layer's name a swatch of
+// the colour its lines are drawn in. Painted for the rows shown only, so a
+// drawing of a million layers costs nothing more to import.
+class LayerSwatches : public QStyledItemDelegate {
+public:
+    LayerSwatches(const DrawingView *view, std::shared_ptr<const QStringList> row_layers, QObject *parent)
+        : QStyledItemDelegate(parent), view_(view), row_layers_(std::move(row_layers))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const DrawingGeometry *geometry = view_->geometry();
+        if (!geometry || index.row() >= row_layers_->size())
+            return;
+        const std::optional<std::size_t> layer = geometry->find_layer((*row_layers_)[index.row()].toStdString());
+        if (!layer)
+            return;
+        QPixmap swatch(option->decorationSize);
+        swatch.fill(layer_line_colour(*geometry, *layer));
+        option->icon = QIcon(swatch);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
+private:
+    const DrawingView *view_;
+    std::shared_ptr<const QStringList> row_layers_;
+};
+
+// The name column takes the room the numbers leave; the numbers' columns
+// are as wide as their headings and the first rows need.
+void fit_columns(QTableWidget *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    header->setResizeContentsPrecision(200);
+    for (int column = 1; column < table->columnCount(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+// The view in a frame of the page's look.
+QFrame *framed(QWidget *view)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("card"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(view);
+    return frame;
+}
+
 } // namespace
 
 QWidget *Main::page_dxf()
 {
-    auto [page, layout] = base(QStringLiteral("AutoCAD DXF Metraj"),
-                               QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın."));
+    const QString title = QStringLiteral("AutoCAD DXF Metraj");
+    auto [page, layout] = base(title, QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın."));
     auto *button = new QPushButton(QStringLiteral("DXF Yükle ve Metraj Çıkar"));
     const QStringList heads = layer_headings();
     QTableWidget *records = table(heads);
+    fit_columns(records);
+    auto *view = new DrawingView;
+    // The results beside the drawing they were measured from, the table
+    // about a third of the width.
+    auto *sides = new QSplitter(Qt::Horizontal);
+    sides->setChildrenCollapsible(false);
+    sides->addWidget(records);
+    sides->addWidget(framed(view));
+    sides->setStretchFactor(0, 2);
+    sides->setStretchFactor(1, 3);
+    sides->setSizes({2000, 3000});
     layout->addWidget(button);
-    layout->addWidget(records);
-    add_export_row(layout, this, records, QStringLiteral("dxf_metraj.csv"));
+    layout->addWidget(sides, 1);
+    add_export_row(layout, *this, records, QStringLiteral("dxf_metraj.csv"), results_pdf(title, heads, view));
+
+    // The layer of each row, for the view to draw the selected ones in full.
+    auto row_layers = std::make_shared<QStringList>();
+    records->setItemDelegateForColumn(0, new LayerSwatches(view, row_layers, records));
+    connect(records->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+            [records, view, row_layers] { view->set_selected_layers(selected_layers(records, *row_layers)); });
 
     // The file is read before anything changes, so a file that can't be
-    // read leaves the table, the collection and the data file as they were.
-    auto load = [this, records, heads] {
+    // read leaves the table, the collection, the data file and the drawing
+    // as they were.
+    auto load = [this, records, heads, view, row_layers] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
             return;
-        // Reading, the records, the table and the save: the whole import.
+        // Reading, the records, the table, the drawing and the save: the
+        // whole import.
         const WaitCursor wait;
-        std::optional<LayerTotals> totals = read_drawing(this, path);
-        if (!totals)
+        std::optional<DrawingTakeOff> drawing = read_drawing(this, path);
+        if (!drawing)
             return;
         records->setRowCount(0);
-        d.set("dxf", layer_records(*totals));
-        totals.reset(); // a drawing of a million layers: its totals go before the table comes
+        d.set("dxf", layer_records(drawing->totals));
+        drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         fill_table(records, d.find("dxf"), heads);
+        *row_layers = record_layers(*d.find("dxf"));
+        view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
         save_document();
     };
     connect(button, &QPushButton::clicked, this, load);

@@ -3,30 +3,47 @@
 #include "core/file_error.h"
 #include "dxf/block_source.h"
 #include "dxf/parallel_take_off.h"
+#include "dxf/preview_sink.h"
 #include "dxf/take_off_sink.h"
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
 using namespace dxf;
 
-LayerTotals take_off(ByteReader &reader, const TakeOffOptions &options)
+FileError out_of_memory(const QString &path)
 {
-    return dxf::take_off<TakeOffSink>(reader, options).take_totals();
+    return FileError(path, QStringLiteral("Dosyayı okumaya yetecek bellek yok."));
+}
+
+template <class Sink>
+Sink read_file(const QString &path, const TakeOffOptions &options)
+{
+    try {
+        const std::unique_ptr<ByteReader> reader = file_reader(path, options.after_read);
+        return take_off<Sink>(*reader, options);
+    } catch (const std::bad_alloc &) {
+        throw out_of_memory(path);
+    } catch (const std::length_error &) {
+        throw out_of_memory(path); // a vector past its largest size
+    }
+}
+
+template <class Sink>
+Sink read_bytes(std::string_view bytes, const TakeOffOptions &options)
+{
+    const std::unique_ptr<ByteReader> reader = memory_reader(bytes);
+    return take_off<Sink>(*reader, options);
 }
 
 } // namespace
 
 LayerTotals dxf_read(const QString &path, const TakeOffOptions &options)
 {
-    try {
-        const std::unique_ptr<ByteReader> reader = file_reader(path, options.after_read);
-        return take_off(*reader, options);
-    } catch (const std::bad_alloc &) {
-        throw FileError(path, QStringLiteral("Dosyayı okumaya yetecek bellek yok."));
-    }
+    return read_file<TakeOffSink>(path, options).take_totals();
 }
 
 LayerTotals dxf_measure(std::string_view bytes)
@@ -36,6 +53,20 @@ LayerTotals dxf_measure(std::string_view bytes)
 
 LayerTotals dxf_measure(std::string_view bytes, const TakeOffOptions &options)
 {
-    const std::unique_ptr<ByteReader> reader = memory_reader(bytes);
-    return take_off(*reader, options);
+    return read_bytes<TakeOffSink>(bytes, options).take_totals();
+}
+
+DrawingTakeOff dxf_read_drawing(const QString &path, const TakeOffOptions &options)
+{
+    return read_file<PreviewSink>(path, options).take_result();
+}
+
+DrawingTakeOff dxf_measure_drawing(std::string_view bytes)
+{
+    return take_off_in_place<PreviewSink>(bytes).take_result();
+}
+
+DrawingTakeOff dxf_measure_drawing(std::string_view bytes, const TakeOffOptions &options)
+{
+    return read_bytes<PreviewSink>(bytes, options).take_result();
 }

@@ -75,17 +75,6 @@ Rgb hue_shade(int index)
     return {at_level(components[0], level), at_level(components[1], level), at_level(components[2], level)};
 }
 
-// FNV-1a over the name's bytes: the same on every platform and run.
-std::uint32_t name_hash(std::string_view name)
-{
-    std::uint32_t hash = 2166136261U;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619U;
-    }
-    return hash;
-}
-
 } // namespace
 
 Rgb aci_colour(int index)
@@ -101,14 +90,14 @@ Rgb aci_colour(int index)
     return {};
 }
 
-Rgb palette_colour(std::string_view layer_name)
+Rgb palette_colour(std::size_t layer_number)
 {
-    return PALETTE[name_hash(layer_name) % PALETTE.size()];
+    return PALETTE[layer_number % PALETTE.size()];
 }
 
-LayerColour layer_colour(std::string_view layer_name, std::optional<int> number)
+LayerColour layer_colour(std::size_t layer_number, std::optional<int> number)
 {
     if (number && *number >= -255 && *number <= 255 && *number != 0)
         return {aci_colour(std::abs(*number)), *number < 0};
-    return {palette_colour(layer_name), false};
+    return {palette_colour(layer_number), false};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -27,12 +27,14 @@ struct LayerColour {
 Rgb aci_colour(int index);
 
 // The colour of the fixed palette of distinct colours that a layer without
-// a colour of its own gets; the same name always gets the same colour.
-Rgb palette_colour(std::string_view layer_name);
+// a colour of its own gets, by the layer's number in its drawing (the order
+// in which the drawing first names its layers): a drawing's first twelve
+// layers get twelve different colours, whatever their names.
+Rgb palette_colour(std::size_t layer_number);
 
 // The colour of a layer from the number of its entry in the drawing's LAYER
 // table (group 62): 1 to 255 through the colour index; the negative of such
 // a number the same colour, switched off. No entry, or a number outside
 // those (0 and 256, by-block and by-layer, mean nothing for a layer), gives
-// the palette colour of the name.
-LayerColour layer_colour(std::string_view layer_name, std::optional<int> number);
+// the palette colour of the layer's number.
+LayerColour layer_colour(std::size_t layer_number, std::optional<int> number);

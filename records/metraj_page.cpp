@@ -44,5 +44,6 @@ QWidget *Main::page_metraj()
     };
     spec.grand_total = true;
     spec.csv_name = QStringLiteral("kesif_metraj.csv");
+    spec.number_fields = {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
     return build_record_page(*this, spec).page;
 }

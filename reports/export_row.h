@@ -1,15 +1,33 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+
+class Main;
 class QHBoxLayout;
 class QTableWidget;
 class QVBoxLayout;
-class QWidget;
+
+// What a table's PDF carries besides the table itself (its headings, the
+// rows it shows and today's date) and the company name, which the export
+// row reads from the stored company details at the moment of the click.
+struct PdfDescription {
+    QString title;              // the page's title
+    QStringList number_columns; // headings of the right-aligned columns
+    // Made at the moment of the click; none when not set or empty.
+    std::function<QString()> total_line; // after the last row
+    std::function<QImage()> picture;     // on the first page above the table
+};
 
 // Adds, at the end of a page's `layout`, the row of the export buttons of
 // `table`: a stretch, then the buttons at the right end. "Excel CSV Çıktı"
-// exports what the table shows (export_table_csv) under `csv_name`, with
-// `parent` owning the dialog and the boxes. Every table's export buttons
-// are made here; a page may add buttons of its own to the returned row.
-QHBoxLayout *add_export_row(QVBoxLayout *layout, QWidget *parent, QTableWidget *table, const QString &csv_name);
+// exports what the table shows (export_table_csv) under `csv_name`, "PDF
+// Çıktı" the same as a PDF report (export_table_pdf) as `pdf` describes it,
+// both with the main window owning the dialog and the boxes. Every table's
+// export buttons are made here; a page may add buttons of its own to the
+// returned row.
+QHBoxLayout *add_export_row(QVBoxLayout *layout, Main &main, QTableWidget *table, const QString &csv_name,
+                            PdfDescription pdf);

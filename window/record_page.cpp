@@ -409,7 +409,12 @@ RecordPageParts build_record_page(Main &main, const RecordPageSpec &spec)
         parts.grand_total = make_grand_total_label();
         parts.layout->addWidget(parts.grand_total);
     }
-    parts.exports = add_export_row(parts.layout, &main, parts.table, spec.csv_name);
+    PdfDescription pdf;
+    pdf.title = spec.title;
+    pdf.number_columns = spec.number_fields;
+    if (QLabel *total = parts.grand_total)
+        pdf.total_line = [total] { return total->text(); };
+    parts.exports = add_export_row(parts.layout, main, parts.table, spec.csv_name, std::move(pdf));
 
     auto *page = new RecordPage(main, spec, inputs, parts.table, parts.grand_total, parts.page);
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.table));

@@ -48,7 +48,8 @@ struct RecordPageSpec {
     std::optional<ComputedField> computed;
     // The bill's "Genel Toplam" line under the table (grand_total_text).
     bool grand_total = false;
-    QString csv_name; // proposed by the export
+    QString csv_name;          // proposed by the export
+    QStringList number_fields; // right-aligned in the table's PDF
 };
 
 struct RecordPageParts {
@@ -63,8 +64,9 @@ struct RecordPageParts {
 
 // Builds a register page, top to bottom: the page header, the input frame
 // with its button, the search box "Ara…", the record table, the grand total
-// when asked for, and the export row. Every record can be added, edited in
-// its cell, deleted (Delete or the table's menu, after a question) and the
-// page's changes undone and redone (Ctrl+Z, Ctrl+Y or Ctrl+Shift+Z); each
-// change is written to the data file at once.
+// when asked for, and the export row, whose PDF carries the page's title
+// and the grand total line as the label shows it at the click. Every record
+// can be added, edited in its cell, deleted (Delete or the table's menu,
+// after a question) and the page's changes undone and redone (Ctrl+Z, Ctrl+Y
+// or Ctrl+Shift+Z); each change is written to the data file at once.
 RecordPageParts build_record_page(Main &main, const RecordPageSpec &spec);

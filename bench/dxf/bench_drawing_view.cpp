@@ -1,17 +1,30 @@
 // The drawing's picture: memory of the geometry, the first picture of a
 // drawing the size of the 200 MB generated one, and redrawing while zooming
-// and panning a 20 MB one.
+// and panning a 20 MB one; over geometry made directly (shaped like the
+// generated drawings') and over the geometry the import keeps of the
+// generated drawings themselves. And what the picture costs the import: the
+// generated drawing read from its file with the picture's geometry and
+// without, through the same entry points the page and tarvelo-dxf use.
 
+#include "drawing_generator.h"
 #include "geometry_generator.h"
 #include "dxf/drawing_renderer.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/preview_sink.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -22,6 +35,42 @@ const DrawingGeometry &geometry_of(std::size_t megabytes)
     auto found = made.find(megabytes);
     if (found == made.end())
         found = made.emplace(megabytes, generate_geometry(megabytes << 20, 20240611)).first;
+    return found->second;
+}
+
+// The generated drawing of that many megabytes, written once a run into a
+// folder of its own (TARVELO_BENCH_DIR, else the temporary folder).
+const QString &drawing_file(std::size_t megabytes)
+{
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        const QByteArray root = qgetenv("TARVELO_BENCH_DIR");
+        return std::make_unique<QTemporaryDir>(root.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarvelo-bench-XXXXXX")
+                                                              : QString::fromLocal8Bit(root) + QStringLiteral("/tarvelo-bench-XXXXXX"));
+    }();
+    static std::map<std::size_t, QString> written;
+    auto found = written.find(megabytes);
+    if (found == written.end()) {
+        const QString path = folder->filePath(QStringLiteral("%1M.dxf").arg(megabytes));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        generate_drawing(megabytes << 20, 20240611, [&file](std::string_view piece) {
+            file.write(piece.data(), static_cast<qint64>(piece.size()));
+        });
+        found = written.emplace(megabytes, path).first;
+    }
+    return found->second;
+}
+
+// The geometry the import keeps of the generated drawing.
+const DrawingGeometry &read_geometry(std::size_t megabytes)
+{
+    static std::map<std::size_t, DrawingGeometry> read;
+    auto found = read.find(megabytes);
+    if (found == read.end())
+        found = read.emplace(megabytes, dxf_read_drawing(drawing_file(megabytes)).geometry).first;
     return found->second;
 }
 
@@ -51,9 +100,8 @@ BENCHMARK(BM_fill_geometry)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->I
 
 // The first picture after a read: a new renderer, fitted, at the size the
 // command line writes.
-void BM_first_picture(benchmark::State &state)
+void first_picture(benchmark::State &state, const DrawingGeometry &geometry)
 {
-    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
     const QSize size(1600, 1000);
     for (auto _ : state) {
         DrawingRenderer renderer;
@@ -61,6 +109,11 @@ void BM_first_picture(benchmark::State &state)
         benchmark::DoNotOptimize(picture.constBits());
     }
     report_geometry(state, geometry);
+}
+
+void BM_first_picture(benchmark::State &state)
+{
+    first_picture(state, geometry_of(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_first_picture)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -108,9 +161,8 @@ BENCHMARK(BM_moving_frame)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 
 // An exact frame of zooming and panning: each iteration the next view of
 // the walk.
-void BM_zoom_and_pan(benchmark::State &state)
+void zoom_and_pan(benchmark::State &state, const DrawingGeometry &geometry)
 {
-    const DrawingGeometry &geometry = geometry_of(static_cast<std::size_t>(state.range(0)));
     const QSize size(1200, 800);
     const std::vector<DrawingViewport> walk = zoom_and_pan_walk(geometry, size);
     DrawingRenderer renderer;
@@ -121,7 +173,49 @@ void BM_zoom_and_pan(benchmark::State &state)
     }
     report_geometry(state, geometry);
 }
+
+void BM_zoom_and_pan(benchmark::State &state)
+{
+    zoom_and_pan(state, geometry_of(static_cast<std::size_t>(state.range(0))));
+}
 BENCHMARK(BM_zoom_and_pan)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The import of the generated drawing from its file (page cache warm):
+// the take-off alone (range 1 = 0), as the page read before it showed the
+// drawing, and with the picture's geometry (range 1 = 1). Compare the two
+// with --benchmark_repetitions and --benchmark_enable_random_interleaving.
+void BM_import(benchmark::State &state)
+{
+    const QString &path = drawing_file(static_cast<std::size_t>(state.range(0)));
+    const bool with_view = state.range(1) != 0;
+    for (auto _ : state) {
+        if (with_view) {
+            const DrawingTakeOff drawing = dxf_read_drawing(path);
+            benchmark::DoNotOptimize(drawing.geometry.segment_count());
+        } else {
+            const LayerTotals totals = dxf_read(path);
+            benchmark::DoNotOptimize(totals.size());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(QFile(path).size()));
+}
+BENCHMARK(BM_import)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The first picture of the import's geometry of the generated drawing, as
+// the view or tarvelo-dxf draws it once the read is done.
+void BM_first_picture_read(benchmark::State &state)
+{
+    first_picture(state, read_geometry(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_first_picture_read)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Exact frames of zooming and panning the import's geometry of the
+// generated drawing.
+void BM_zoom_and_pan_read(benchmark::State &state)
+{
+    zoom_and_pan(state, read_geometry(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_zoom_and_pan_read)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

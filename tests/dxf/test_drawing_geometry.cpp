@@ -1,4 +1,5 @@
 #include "dxf/drawing_geometry.h"
+#include "dxf/thread_team.h"
 
 #include <QtTest>
 
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void colours_by_layer_name();
     void merged_pieces_as_one_read_data();
     void merged_pieces_as_one_read();
+    void joined_pieces_drop_what_no_longer_fits();
     void at_most_sixteen_bytes_a_segment_data();
     void at_most_sixteen_bytes_a_segment();
 };
@@ -296,21 +298,49 @@ void TestDrawingGeometry::merged_pieces_as_one_read()
         for (int i = 1; i < pieces; ++i)
             cuts.push_back(random() % (steps.size() + 1));
         std::sort(cuts.begin(), cuts.end());
+        std::vector<DrawingGeometry> piece_list;
         for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
             DrawingGeometry piece = shared_origin ? DrawingGeometry(origin_x, origin_y) : DrawingGeometry();
             for (std::size_t k = cuts[i]; k < cuts[i + 1]; ++k)
                 apply(piece, steps[k]);
+            piece_list.push_back(piece);
             merged.append(std::move(piece));
         }
         // With one origin the pieces are copied bit for bit; with their own
         // origins each point moves to the first piece's origin, within the
         // spacing of single precision at the drawing's size.
         compare(merged, whole, shared_origin ? 0.0 : 2000 * std::numeric_limits<float>::epsilon());
+        // Joined at once on threads, the pieces give what appending gave,
+        // bit for bit, in vectors of their size.
+        dxf::ThreadTeam team(3);
+        const DrawingGeometry joined = DrawingGeometry::joined(std::move(piece_list), team);
+        compare(joined, merged, 0.0);
+        merged.shrink_to_fit();
+        QCOMPARE(joined.primitive_bytes(), merged.primitive_bytes());
         if (QTest::currentTestFailed()) {
             qWarning("seed %u", seed);
             return;
         }
     }
+}
+
+// A piece whose points lie beyond single precision from the first piece's
+// origin: joined as appended, its primitives counted as unshown.
+void TestDrawingGeometry::joined_pieces_drop_what_no_longer_fits()
+{
+    std::vector<DrawingGeometry> pieces(3);
+    pieces[0].add_line(pieces[0].layer_index("A"), -1e38, 0, -0.9e38, 1);
+    pieces[1].add_line(pieces[1].layer_index("B"), 3e38, 0, 3.1e38, 0);
+    pieces[1].add_insert(pieces[1].layer_index("A"), 1e10, 1e10);
+    pieces[2].add_insert(pieces[2].layer_index("C"), 5, 5);
+    DrawingGeometry appended;
+    for (const DrawingGeometry &piece : pieces)
+        appended.append(DrawingGeometry(piece));
+    QCOMPARE(appended.unshown(), std::size_t{1});
+    dxf::ThreadTeam team(2);
+    const DrawingGeometry joined = DrawingGeometry::joined(std::move(pieces), team);
+    compare(joined, appended, 0.0);
+    QCOMPARE(joined.marker_count(), std::size_t{2});
 }
 
 void TestDrawingGeometry::at_most_sixteen_bytes_a_segment_data()

@@ -1,4 +1,7 @@
 #include "core/json.h"
+#include "dxf/drawing_renderer.h"
+#include "dxf/drawing_view.h"
+#include "tests/reports/pdf_probe.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
@@ -8,7 +11,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,10 +52,22 @@ QByteArray line_of_length(const QString &layer, const char *length)
     return "0\nLINE\n8\n" + layer.toUtf8() + "\n10\n0\n20\n0\n11\n" + length + "\n21\n0\n";
 }
 
+// Two walls crossing, on layers the LAYER table colours red and green, and
+// a column on a layer without an entry.
+const QByteArray walls = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
+                         "0\nLAYER\n2\nDuvar\n70\n0\n62\n1\n0\nLAYER\n2\nAks\n70\n0\n62\n3\n"
+                         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\nDuvar\n10\n-40\n20\n0\n11\n40\n21\n0\n"
+                         "0\nLINE\n8\nAks\n10\n0\n20\n-30\n11\n0\n21\n30\n"
+                         "0\nINSERT\n8\nKolon\n10\n40\n20\n30\n0\nENDSEC\n0\nEOF\n";
+
+const QColor BACKGROUND(0x11, 0x18, 0x27);
+
 struct DxfPage {
     QWidget *page = nullptr;
     QPushButton *load = nullptr;
     QTableWidget *table = nullptr;
+    DrawingView *view = nullptr;
 };
 
 DxfPage find_page(const Main &window)
@@ -59,9 +77,31 @@ DxfPage find_page(const Main &window)
     if (found.page) {
         found.load = button_labelled(found.page, button_text);
         found.table = record_table_of(found.page);
+        found.view = found.page->findChild<DrawingView *>();
     }
     return found;
 }
+
+// The window shown on the DXF page.
+DxfPage show_page(Main &window)
+{
+    const DxfPage page = find_page(window);
+    if (!page.page)
+        return page;
+    window.change(window.stack->indexOf(page.page));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return {};
+    return page;
+}
+
+// The colour the view shows at a point of the drawing.
+QColor colour_at(DrawingView *view, double x, double y)
+{
+    const QPointF pixel = view->viewport().to_pixel(x, y, view->size());
+    return view->grab().toImage().pixelColor(static_cast<int>(pixel.x()), static_cast<int>(pixel.y()));
+}
+
 
 QString write_drawing(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
 {
@@ -75,6 +115,17 @@ std::shared_ptr<SeenDialog> import(const DxfPage &page, const QString &path)
     page.load->click();
     return dialog;
 }
+
+// A window on a data folder of its own, shown on the DXF page, and a
+// folder for drawings.
+struct ShownPage {
+    ScratchDataFolder folder;
+    QTemporaryDir drawings;
+    Main window;
+    DxfPage page = show_page(window);
+
+    void import_walls() { import(page, write_drawing(drawings, QStringLiteral("duvarlar.dxf"), walls)); }
+};
 
 Json record(const char *layer, double length, double area, int count)
 {
@@ -138,6 +189,10 @@ private Q_SLOTS:
     void unreadable_file_changes_nothing();
     void cancel_changes_nothing();
     void wait_cursor_lasts_the_import_and_gives_way_to_boxes();
+    void view_asks_for_a_drawing_before_an_import();
+    void import_shows_the_drawing_beside_the_results();
+    void selected_rows_drawn_in_full_the_others_dimmed();
+    void results_pdf_shows_the_drawing_on_its_first_page();
 };
 
 void TestDxfPage::page_layout()
@@ -381,6 +436,179 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
     QCOMPARE((*warning)->icon, QMessageBox::Warning);
     QCOMPARE(boxes.waiting_at_boxes, QList<bool>({false, false}));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestDxfPage::view_asks_for_a_drawing_before_an_import()
+{
+    const ShownPage shown;
+    const DxfPage &page = shown.page;
+    QVERIFY(page.view && page.table);
+    QVERIFY(!page.view->geometry());
+
+    // The table on the left, about a third of the width, the view on the
+    // right, side by side in a splitter below the button.
+    auto *sides = qobject_cast<QSplitter *>(page.table->parentWidget());
+    QVERIFY(sides);
+    QVERIFY(sides->isAncestorOf(page.view));
+    const int table_width = page.table->width();
+    const int view_width = page.view->width();
+    QVERIFY2(table_width * 10 >= (table_width + view_width) * 3 && table_width * 10 <= (table_width + view_width) * 45 / 10,
+             qPrintable(QStringLiteral("%1 and %2").arg(table_width).arg(view_width)));
+    QVERIFY(page.view->mapTo(page.page, QPoint()).x() > page.table->mapTo(page.page, QPoint()).x() + table_width);
+    QVERIFY(page.view->mapTo(page.page, QPoint()).y() > page.load->mapTo(page.page, QPoint()).y());
+
+    // The centred text and nothing else.
+    const QImage image = page.view->grab().toImage();
+    QRect text = QFontMetrics(page.view->font())
+                     .boundingRect(page.view->rect(), Qt::AlignCenter, QStringLiteral("Bir DXF dosyası yükleyin."));
+    text.adjust(-2, -2, 2, 2);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            (text.contains(x, y) ? inside : outside) += image.pixelColor(x, y) != BACKGROUND ? 1 : 0;
+    QVERIFY2(inside > 50, qPrintable(QString::number(inside)));
+    QCOMPARE(outside, 0);
+}
+
+void TestDxfPage::import_shows_the_drawing_beside_the_results()
+{
+    ShownPage shown;
+    const DxfPage &page = shown.page;
+    QVERIFY(page.view && page.table);
+    shown.import_walls();
+
+    QCOMPARE(all_rows(page.table), rows({{"Aks", "60.0", "0.0", "0"},
+                                         {"Duvar", "80.0", "0.0", "0"},
+                                         {"Kolon", "0.0", "0.0", "1"}}));
+    const DrawingGeometry *geometry = page.view->geometry();
+    QVERIFY(geometry);
+    QCOMPARE(geometry->segment_count(), std::size_t{2});
+    QCOMPARE(geometry->marker_count(), std::size_t{1});
+    // Fitted: the walls' ends inside the view, near its edges.
+    const DrawingViewport fitted = fitted_viewport(geometry->bounds(), page.view->size());
+    QCOMPARE(page.view->viewport().scale, fitted.scale);
+    QCOMPARE(colour_at(page.view, -20, 0), QColor(Qt::red));
+    QCOMPARE(colour_at(page.view, 0, 15), QColor(Qt::green));
+    // Each row's swatch, in its name's cell, is the colour its layer is
+    // drawn in: Aks green, Duvar red, Kolon one of the palette.
+    const QImage table = page.table->viewport()->grab().toImage();
+    const auto pixels_of = [&](int row, const QColor &colour) {
+        const QRect cell = page.table->visualItemRect(page.table->item(row, 0));
+        int count = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                count += table.pixelColor(x, y) == colour ? 1 : 0;
+        return count;
+    };
+    QVERIFY(pixels_of(0, QColor(Qt::green)) >= 64);
+    QCOMPARE(pixels_of(0, QColor(Qt::red)), 0);
+    QVERIFY(pixels_of(1, QColor(Qt::red)) >= 64);
+    QCOMPARE(pixels_of(2, QColor(Qt::red)) + pixels_of(2, QColor(Qt::green)), 0);
+    const QColor kolon = layer_line_colour(*geometry, *geometry->find_layer("Kolon"));
+    QVERIFY(pixels_of(2, kolon) >= 64);
+
+    // A drawing that can't be read leaves the drawing shown.
+    const auto dialog = answer_next_file_dialog(shown.drawings.filePath(QStringLiteral("yok.dxf")));
+    const auto box = close_box_after(dialog);
+    page.load->click();
+    QTRY_VERIFY((*box)->seen);
+    QCOMPARE(page.view->geometry(), geometry);
+}
+
+void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
+{
+    ShownPage shown;
+    const DxfPage &page = shown.page;
+    QVERIFY(page.view && page.table);
+    shown.import_walls();
+    QCOMPARE(page.table->rowCount(), 3);
+    const auto wall = [&] { return colour_at(page.view, -20, 0); };
+    const auto axis = [&] { return colour_at(page.view, 0, 15); };
+
+    // The row of Duvar: the wall in full, the axis dimmed.
+    select_rows(page.table, {1});
+    QCOMPARE(wall(), QColor(Qt::red));
+    const QColor dimmed_axis = axis();
+    QVERIFY2(dimmed_axis.green() < 120 && dimmed_axis.green() > BACKGROUND.green() && dimmed_axis.red() < 60,
+             qPrintable(dimmed_axis.name()));
+
+    // Both walls' rows: both in full; no selection: all in full.
+    select_rows(page.table, {0, 1});
+    QCOMPARE(wall(), QColor(Qt::red));
+    QCOMPARE(axis(), QColor(Qt::green));
+    select_rows(page.table, {2});
+    QVERIFY(wall().red() < 120);
+    QVERIFY(axis().green() < 120);
+    page.table->clearSelection();
+    QCOMPARE(wall(), QColor(Qt::red));
+    QCOMPARE(axis(), QColor(Qt::green));
+
+    // A row stands for its layer, whatever its cell shows after an edit.
+    QVERIFY(edit_cell(page.table, 0, 0, QStringLiteral("Duvar")));
+    select_rows(page.table, {0});
+    QCOMPARE(axis(), QColor(Qt::green));
+    const QColor dimmed_wall = wall();
+    QVERIFY2(dimmed_wall.red() < 120 && dimmed_wall.red() > BACKGROUND.red(), qPrintable(dimmed_wall.name()));
+}
+
+// The results' PDF: before any import the table alone; after one the
+// picture of the whole drawing above the table on the first page.
+void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
+{
+    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
+    ShownPage shown;
+    const DxfPage &page = shown.page;
+    QVERIFY(page.page && page.view);
+    const auto print = [&](const QString &name) {
+        const QString target = shown.drawings.filePath(name);
+        const BoxRecorder boxes;
+        const auto dialog = answer_next_file_dialog(target);
+        button_labelled(page.page, QStringLiteral("PDF Çıktı"))->click();
+        return dialog->seen ? target : QString();
+    };
+    QString error;
+    const QString empty = print(QStringLiteral("bos.pdf"));
+    QCOMPARE(pdf_images_per_page(empty, &error), QList<int>{0});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    shown.import_walls();
+    const QString printed = print(QStringLiteral("duvarlar.pdf"));
+    QCOMPARE(pdf_images_per_page(printed, &error), QList<int>{1});
+    const QList<PdfPage> pages = pdf_pages(printed, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(pages.size(), 1);
+    const PdfLine *heading = pages[0].line_starting(QStringLiteral("Layer"));
+    const PdfLine *title = pages[0].line_starting(page_title);
+    QVERIFY(heading && title);
+    QVERIFY(pages[0].line_starting(QStringLiteral("Duvar 80.0 0.0 0")));
+
+    // Between the title and the table's headings: the drawing on its dark
+    // background, the red wall across it.
+    QProcess pdftoppm;
+    const QString prefix = shown.drawings.filePath(QStringLiteral("sayfa"));
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                QStringLiteral("-singlefile"), printed, prefix});
+    QVERIFY(pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0);
+    const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!rendered.isNull());
+    const double to_pixels = rendered.width() / pages[0].size.width();
+    // Rows mostly of the drawing's background (text in the report's ink,
+    // the same colour, never fills half a row), and red pixels.
+    int dark_rows_above = 0, dark_rows_elsewhere = 0, red_above = 0;
+    for (int y = 0; y < rendered.height(); ++y) {
+        const bool above = y > title->box.bottom() * to_pixels && y < heading->box.top() * to_pixels;
+        int dark = 0;
+        for (int x = 0; x < rendered.width(); ++x) {
+            const QColor colour = rendered.pixelColor(x, y);
+            dark += std::abs(colour.red() - BACKGROUND.red()) < 8 && std::abs(colour.blue() - BACKGROUND.blue()) < 8 ? 1 : 0;
+            red_above += above && colour.red() > colour.green() + 60 && colour.red() > colour.blue() + 60 ? 1 : 0;
+        }
+        if (dark > rendered.width() / 2)
+            (above ? dark_rows_above : dark_rows_elsewhere) += 1;
+    }
+    QVERIFY2(dark_rows_above > 200, qPrintable(QString::number(dark_rows_above)));
+    QCOMPARE(dark_rows_elsewhere, 0);
+    QVERIFY2(red_above > 40, qPrintable(QString::number(red_above)));
 }
 
 QTEST_MAIN(TestDxfPage)

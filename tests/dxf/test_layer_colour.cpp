@@ -29,6 +29,7 @@ class TestLayerColour : public QObject {
 private Q_SLOTS:
     void layer_colour_data();
     void layer_colour();
+    void every_entry_of_the_index();
     void palette_for_layers_without_a_colour();
 };
 
@@ -85,28 +86,46 @@ void TestLayerColour::layer_colour()
     QFETCH(std::optional<int>, number);
     QFETCH(unsigned, rgb);
     QFETCH(bool, off);
-    const LayerColour colour = ::layer_colour("DUVAR", number);
-    QCOMPARE(text(colour.rgb), text(hex(rgb)));
-    QCOMPARE(colour.off, off);
+    for (std::size_t layer : {0, 5, 40}) {
+        const LayerColour colour = ::layer_colour(layer, number);
+        QCOMPARE(text(colour.rgb), text(hex(rgb)));
+        QCOMPARE(colour.off, off);
+    }
+}
+
+// Every entry of the index is a colour of its own kind (none is the black
+// of the numbers outside it), the same switched off when negative, for
+// whichever layer.
+void TestLayerColour::every_entry_of_the_index()
+{
+    std::set<std::tuple<int, int, int>> seen;
+    for (int number = 1; number <= 255; ++number) {
+        const Rgb rgb = aci_colour(number);
+        QVERIFY2(!(rgb == Rgb{}), qPrintable(QString::number(number)));
+        seen.insert({rgb.red, rgb.green, rgb.blue});
+        QCOMPARE(::layer_colour(std::size_t{3}, number), (LayerColour{rgb, false}));
+        QCOMPARE(::layer_colour(std::size_t{3}, -number), (LayerColour{rgb, true}));
+    }
+    // Nearly all different: the index's few repeats are its whites and reds.
+    QVERIFY2(seen.size() >= 240, qPrintable(QString::number(seen.size())));
 }
 
 void TestLayerColour::palette_for_layers_without_a_colour()
 {
-    const std::vector<std::string> names = {"0", "DUVAR", "Döşeme", "KAPI", "PENCERE", "Aks",
-                                            "Ölçü", "Merdiven", "Kolon", "Zemin Kat", ""};
     std::set<std::tuple<int, int, int>> seen;
-    for (const std::string &name : names) {
-        const LayerColour colour = ::layer_colour(name, std::nullopt);
+    for (std::size_t layer = 0; layer < 12; ++layer) {
+        const LayerColour colour = ::layer_colour(layer, std::nullopt);
         QVERIFY(!colour.off);
-        // The same for the same name, also when the table's number means
+        // The same for the same layer, also when the table's number means
         // nothing for a layer (0 by block, 256 by layer) or is out of range.
         for (int meaningless : {0, 256, -256, 1000})
-            QCOMPARE(::layer_colour(name, meaningless), colour);
-        QCOMPARE(palette_colour(name), colour.rgb);
+            QCOMPARE(::layer_colour(layer, meaningless), colour);
+        QCOMPARE(palette_colour(layer), colour.rgb);
         seen.insert({colour.rgb.red, colour.rgb.green, colour.rgb.blue});
     }
-    // Distinct colours for most layers: a palette, not one colour for all.
-    QVERIFY2(seen.size() >= 6, qPrintable(QString::number(seen.size())));
+    // A drawing's first twelve layers in twelve colours, then round again.
+    QCOMPARE(seen.size(), std::size_t{12});
+    QCOMPARE(palette_colour(12), palette_colour(0));
     // Each palette colour stands out from the dark background.
     for (const auto &[red, green, blue] : seen)
         QVERIFY(std::max({red, green, blue}) >= 0xc0);

@@ -1,6 +1,8 @@
 #include "core/line_end.h"
 #include "tests/support/test_files.h"
 
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +14,43 @@ const QByteArray first_example = "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n3\n21\n4\
                                   "10\n4\n20\n3\n10\n0\n20\n3\n"
                                   "0\nINSERT\n8\nKapi\n"
                                   "0\nCIRCLE\n8\nDaire\n10\n0\n20\n0\n40\n1\n0\nEOF\n";
+
+// A 200 x 100 rectangle from the origin on Duvar (red), the first fifth of
+// its bottom side on Aks (blue) and an INSERT at its top right corner on Kapi
+// (green), after a LAYER table that gives the colours.
+const QByteArray rectangle = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
+                             "0\nLAYER\n2\nDuvar\n62\n1\n0\nLAYER\n2\nAks\n62\n5\n0\nLAYER\n2\nKapi\n62\n3\n"
+                             "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                             "0\nLWPOLYLINE\n8\nDuvar\n70\n1\n10\n0\n20\n0\n10\n200\n20\n0\n"
+                             "10\n200\n20\n100\n10\n0\n20\n100\n"
+                             "0\nLINE\n8\nAks\n10\n0\n20\n0\n11\n40\n21\n0\n"
+                             "0\nINSERT\n8\nKapi\n10\n200\n20\n100\n0\nENDSEC\n0\nEOF\n";
+
+const QColor BACKGROUND(0x11, 0x18, 0x27);
+
+// The places along a line of pixels (a column down from `start`, or a row
+// across) whose pixels have the colour.
+QList<int> where_along(const QImage &image, QPoint start, Qt::Orientation along, const QColor &colour)
+{
+    QList<int> places;
+    const int length = along == Qt::Vertical ? image.height() : image.width();
+    for (int i = 0; i < length; ++i) {
+        const QPoint at = along == Qt::Vertical ? QPoint(start.x(), i) : QPoint(i, start.y());
+        if (image.pixelColor(at) == colour)
+            places.append(i);
+    }
+    return places;
+}
+
+QList<int> where_in_column(const QImage &image, int x, const QColor &colour)
+{
+    return where_along(image, QPoint(x, 0), Qt::Vertical, colour);
+}
+
+QList<int> where_in_row(const QImage &image, int y, const QColor &colour)
+{
+    return where_along(image, QPoint(0, y), Qt::Horizontal, colour);
+}
 
 struct Run {
     int status = -1;
@@ -56,6 +95,9 @@ private Q_SLOTS:
     void usage_errors_data();
     void usage_errors();
     void help();
+    void picture_fits_the_drawing_y_up();
+    void picture_at_the_default_size_same_records();
+    void unwritable_picture();
 };
 
 void TestTarveloDxf::first_example_records()
@@ -142,6 +184,15 @@ void TestTarveloDxf::usage_errors_data()
     QTest::newRow("only --raw") << QStringList{QStringLiteral("--raw")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--rw"), QStringLiteral("a.dxf")};
     QTest::newRow("two files") << QStringList{QStringLiteral("a.dxf"), QStringLiteral("b.dxf")};
+    QTest::newRow("--png without its file") << QStringList{QStringLiteral("a.dxf"), QStringLiteral("--png")};
+    QTest::newRow("--png=") << QStringList{QStringLiteral("--png="), QStringLiteral("a.dxf")};
+    QTest::newRow("--size without --png") << QStringList{QStringLiteral("--size"), QStringLiteral("800x600"), QStringLiteral("a.dxf")};
+    for (const char *size : {"800", "800x", "x600", "0x600", "800x0", "-800x600", "800x600x2", "800X600", "16385x100",
+                             "100x99999", "8OOx600", " 800x600", ""})
+        QTest::addRow("--size '%s'", size) << QStringList{QStringLiteral("--png"), QStringLiteral("a.png"),
+                                                           QStringLiteral("--size"), QString::fromLatin1(size),
+                                                           QStringLiteral("a.dxf")};
+    QTest::newRow("--size= bad") << QStringList{QStringLiteral("--png=a.png"), QStringLiteral("--size=12"), QStringLiteral("a.dxf")};
 }
 
 void TestTarveloDxf::usage_errors()
@@ -151,14 +202,18 @@ void TestTarveloDxf::usage_errors()
     QCOMPARE(result.status, 2);
     QCOMPARE(result.out, QByteArray());
     QVERIFY(result.err.contains("Kullanım: tarvelo-dxf"));
+    // Nothing was read or written.
+    QVERIFY(!QFile::exists(QStringLiteral("a.png")));
 }
 
 void TestTarveloDxf::help()
 {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.status, 0);
-    QVERIFY(result.out.startsWith("Kullanım: tarvelo-dxf [--raw] DOSYA.dxf"));
+    QVERIFY(result.out.startsWith("Kullanım: tarvelo-dxf [--raw] [--png RESİM.png [--size GENİŞLİKxYÜKSEKLİK]] DOSYA.dxf\n"));
     QVERIFY(result.out.contains("--raw"));
+    QVERIFY(result.out.contains("--png RESİM.png"));
+    QVERIFY(result.out.contains("1600x1000"));
     QCOMPARE(result.err, QByteArray());
 
     // After --, a name that starts with a dash is a file.
@@ -170,6 +225,90 @@ void TestTarveloDxf::help()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().contains("\"Doseme\""));
+}
+
+// A picture of 250 x 125 of the drawing: at 1.15 pixels a unit with a
+// margin of 4% the rectangle spans the columns 10 to 240 and the rows 5
+// (its top, y = 100) to 120 (its bottom, y = 0).
+void TestTarveloDxf::picture_fits_the_drawing_y_up()
+{
+    QTemporaryDir folder;
+    const QString drawing = write_bytes(folder.filePath(QStringLiteral("dikdörtgen.dxf")), rectangle);
+    const QString png = folder.filePath(QStringLiteral("resim.png"));
+    const Run result = run({QStringLiteral("--png"), png, QStringLiteral("--size"), QStringLiteral("250x125"), drawing});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, QByteArray());
+    QImage image(png);
+    QCOMPARE(image.size(), QSize(250, 125));
+    image = image.convertToFormat(QImage::Format_RGB32);
+
+    const QColor red(Qt::red), blue(Qt::blue), green(Qt::green);
+    // The left and right sides from top to bottom (the legend lies just
+    // right of the left one), the top and bottom sides across.
+    QCOMPARE(where_in_row(image, 60, red), QList<int>({10, 240}));
+    const QList<int> right = where_in_column(image, 200, red);
+    QVERIFY2(right.size() == 2 && std::abs(right[0] - 5) <= 1 && std::abs(right[1] - 120) <= 1,
+             qPrintable(QStringLiteral("%1").arg(right.size())));
+    // Aks over the start of the bottom side: blue at the bottom, so y points up.
+    const QList<int> axis = where_in_column(image, 40, blue);
+    QVERIFY2(axis.size() == 1 && std::abs(axis[0] - 120) <= 1, qPrintable(QString::number(axis.value(0))));
+    QVERIFY(where_in_row(image, axis[0], blue).size() >= 40);
+    QVERIFY(where_in_column(image, 40, blue).size() == 1);
+    // The marker: a small green ring around the top right corner.
+    int ring = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 232; x < 248; ++x)
+            ring += image.pixelColor(x, y) == green ? 1 : 0;
+    QVERIFY2(ring >= 8, qPrintable(QString::number(ring)));
+    // Inside, the translucent red fill; outside, the background.
+    const QColor fill = image.pixelColor(160, 80);
+    QVERIFY2(fill.red() > fill.green() + 20 && fill != red, qPrintable(fill.name()));
+    QCOMPARE(image.pixelColor(245, 60), BACKGROUND);
+    QCOMPARE(image.pixelColor(160, 123), BACKGROUND);
+    QCOMPARE(image.pixelColor(5, 123), BACKGROUND);
+    // The legend in the top left corner: swatches of the three colours.
+    for (const QColor &swatch : {red, blue, green}) {
+        int found = 0;
+        for (int y = 12; y < 90; ++y)
+            for (int x = 12; x < 40; ++x)
+                found += image.pixelColor(x, y) == swatch ? 1 : 0;
+        QVERIFY2(found >= 50, qPrintable(swatch.name()));
+    }
+}
+
+// The records are those of a run without a picture, byte for byte.
+void TestTarveloDxf::picture_at_the_default_size_same_records()
+{
+    QTemporaryDir folder;
+    const QString drawing = write_bytes(folder.filePath(QStringLiteral("plan.dxf")), first_example + rectangle);
+    const QString png = folder.filePath(QStringLiteral("plan.png"));
+    for (const QString &raw : {QString(), QStringLiteral("--raw")}) {
+        QStringList plain = {drawing};
+        if (!raw.isEmpty())
+            plain.prepend(raw);
+        const Run without = run(plain);
+        const Run with = run(QStringList{QStringLiteral("--png=") + png} + plain);
+        QCOMPARE(with.status, 0);
+        QCOMPARE(with.err, QByteArray());
+        QCOMPARE(with.out, without.out);
+        QCOMPARE(QImage(png).size(), QSize(1600, 1000));
+    }
+}
+
+void TestTarveloDxf::unwritable_picture()
+{
+    QTemporaryDir folder;
+    const QString drawing = write_bytes(folder.filePath(QStringLiteral("plan.dxf")), first_example);
+    const QString png = folder.filePath(QStringLiteral("yok/plan.png"));
+    const Run result = run({QStringLiteral("--png"), png, drawing});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.startsWith("tarvelo-dxf: " + png.toUtf8() + ": "), result.err.constData());
+    QCOMPARE(result.err.count('\n'), 1);
+    // A drawing that can't be read writes no picture.
+    const QString written = folder.filePath(QStringLiteral("plan.png"));
+    QCOMPARE(run({QStringLiteral("--png"), written, folder.filePath(QStringLiteral("yok.dxf"))}).status, 1);
+    QVERIFY(!QFile::exists(written));
 }
 
 QTEST_GUILESS_MAIN(TestTarveloDxf)

@@ -208,11 +208,12 @@ void TestBusinessPages::builds_the_register_form()
     auto *row = qobject_cast<QHBoxLayout *>(root->itemAt(4)->layout());
     QVERIFY(row);
     const bool offers = title == QStringLiteral("Teklifler");
-    QCOMPARE(row->count(), offers ? 3 : 2);
+    QCOMPARE(row->count(), offers ? 4 : 3);
     QVERIFY(row->itemAt(0)->spacerItem());
     QCOMPARE(qobject_cast<QPushButton *>(row->itemAt(1)->widget())->text(), QStringLiteral("Excel CSV Çıktı"));
+    QCOMPARE(qobject_cast<QPushButton *>(row->itemAt(2)->widget())->text(), QStringLiteral("PDF Çıktı"));
     if (offers)
-        QCOMPARE(qobject_cast<QPushButton *>(row->itemAt(2)->widget())->text(), QStringLiteral("PDF Rapor Taslağı"));
+        QCOMPARE(qobject_cast<QPushButton *>(row->itemAt(3)->widget())->text(), QStringLiteral("PDF Rapor Taslağı"));
 }
 
 void TestBusinessPages::shows_the_stored_records()
