@@ -3,7 +3,6 @@
 // the drawing's picture as the page shows it.
 
 #include "core/file_error.h"
-#include "core/json.h"
 #include "core/line_end.h"
 #include "dxf/drawing_picture.h"
 #include "dxf/dxf_reader.h"
@@ -207,28 +206,47 @@ bool write_picture(const Options &options, const DrawingGeometry &geometry)
     return false;
 }
 
+// The records as JSON, written as they are made, in pieces of some hundred
+// kilobytes; false when standard output refuses them.
+bool write_records(const LayerTotals &totals, Rounding rounding)
+{
+    std::string pending;
+    bool written = true;
+    const auto flush = [&] {
+        written = written && std::fwrite(pending.data(), 1, pending.size(), stdout) == pending.size();
+        pending.clear();
+    };
+    write_layer_records(totals, rounding, line_end(), [&](std::string_view piece) {
+        pending += piece;
+        if (pending.size() >= (std::size_t{256} << 10))
+            flush();
+    });
+    pending += line_end();
+    flush();
+    return written && std::fflush(stdout) == 0;
+}
+
 // The records as JSON; with a picture asked for, the drawing is read once
 // for both and the picture written first.
 int take_off(const Options &options)
 {
     const QString &path = options.files.front();
     const Rounding rounding = options.raw ? Rounding::None : Rounding::TwoDecimals;
-    std::string output;
+    LayerTotals totals;
     try {
         if (options.png) {
-            const DrawingTakeOff drawing = dxf_read_drawing(path);
+            DrawingTakeOff drawing = dxf_read_drawing(path);
             if (!write_picture(options, drawing.geometry))
                 return Unreadable;
-            output = write_json(layer_records(drawing.totals, rounding), line_end());
+            totals = std::move(drawing.totals);
         } else {
-            output = write_json(layer_records(dxf_read(path), rounding), line_end());
+            totals = dxf_read(path);
         }
     } catch (const FileError &error) {
         report_file_error(error);
         return Unreadable;
     }
-    output += line_end();
-    if (!write_all(stdout, output)) {
+    if (!write_records(totals, rounding)) {
         write_line(stderr, QStringLiteral("tarvelo-dxf: standart çıktıya yazılamadı"));
         return Unreadable;
     }

@@ -16,15 +16,34 @@
 #define TARVELO_INT128 1
 #endif
 
+// Functions for processors of the AVX2 generation (AVX2, BMI1, BMI2,
+// POPCNT: x86-64-v3), compiled with TARVELO_AVX2_TARGET and called only
+// where cpu_has_avx2() says they may run; GCC and clang on x86. Other
+// compilers take the SSE2 code.
+#if defined(TARVELO_SSE2) && defined(__GNUC__)
+#define TARVELO_AVX2 1
+#define TARVELO_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+inline bool cpu_has_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
+        && __builtin_cpu_supports("popcnt");
+}
+#endif
+
 // Inlining hints for the hot loops: TARVELO_INLINE forces a function into
 // its caller, TARVELO_NOINLINE keeps a rare path out of it.
+// TARVELO_INLINE_LAMBDA does the same for a lambda, after its parameters.
 #if defined(_MSC_VER)
 #define TARVELO_INLINE __forceinline
 #define TARVELO_NOINLINE __declspec(noinline)
+#define TARVELO_INLINE_LAMBDA
 #elif defined(TARVELO_PORTABLE)
 #define TARVELO_INLINE inline
 #define TARVELO_NOINLINE
+#define TARVELO_INLINE_LAMBDA
 #else
 #define TARVELO_INLINE inline __attribute__((always_inline))
 #define TARVELO_NOINLINE __attribute__((noinline))
+#define TARVELO_INLINE_LAMBDA __attribute__((always_inline))
 #endif

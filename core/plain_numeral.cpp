@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr double POWERS_OF_TEN[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
-
 constexpr std::uint64_t POWERS_OF_FIVE[] = {
     1ULL,
     5ULL,
@@ -50,7 +45,6 @@ constexpr std::uint64_t POWERS_OF_FIVE[] = {
 };
 
 constexpr int MAX_DIGITS = 19;
-constexpr std::uint64_t EXACT_LIMIT = std::uint64_t{1} << 53;
 constexpr std::uint64_t HIDDEN_BIT = std::uint64_t{1} << 52;
 constexpr std::uint64_t FRACTION_MASK = HIDDEN_BIT - 1;
 
@@ -117,8 +111,8 @@ int compare_numeral(std::uint64_t m, int k, std::uint64_t n, int c)
     return left == right ? 0 : (left < right ? -1 : 1);
 }
 
-// The double nearest to m / 10^k (ties to even), for m > 2^53; false in
-// the unexpected case that the first guess is more than a few steps off.
+} // namespace
+
 bool round_quotient(std::uint64_t m, int k, double &result)
 {
     double guess = static_cast<double>(m) / POWERS_OF_TEN[k];
@@ -145,8 +139,6 @@ bool round_quotient(std::uint64_t m, int k, double &result)
     }
     return false;
 }
-
-} // namespace
 
 std::optional<double> read_plain_numeral(std::string_view text)
 {
@@ -187,11 +179,3 @@ std::optional<double> read_plain_numeral(std::string_view text)
 #endif
 }
 
-bool decimal_quotient(std::uint64_t m, int k, double &result)
-{
-    if (m <= EXACT_LIMIT) {
-        result = static_cast<double>(m) / POWERS_OF_TEN[k];
-        return true;
-    }
-    return round_quotient(m, k, result);
-}

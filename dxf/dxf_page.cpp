@@ -233,6 +233,7 @@ QWidget *Main::page_dxf()
             return;
         records->setRowCount(0);
         d.set("dxf", layer_records(drawing->totals));
+        drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         fill_table(records, d.find("dxf"), heads);
         *row_layers = record_layers(*d.find("dxf"));
         view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));

@@ -1,9 +1,10 @@
 #include "dxf/layer_records.h"
 
 #include "core/numbers.h"
-#include "dxf/dxf_reader.h"
+#include "dxf/layer_totals.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,22 +23,70 @@ Json layer_record(const LayerEntry &entry, Rounding rounding)
     });
 }
 
+// The entries in ascending order of name. std::string compares its
+// characters as unsigned bytes, which for UTF-8 is the order of the code
+// points; the first eight bytes, read as a big-endian number, decide most
+// comparisons without a call.
+std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals)
+{
+    struct Keyed {
+        std::uint64_t prefix = 0;
+        const LayerEntry *entry = nullptr;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(totals.size());
+    for (const LayerEntry &entry : totals.entries()) {
+        std::uint64_t prefix = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            prefix = prefix << 8 | (i < entry.name.size() ? static_cast<unsigned char>(entry.name[i]) : 0u);
+        keyed.push_back({prefix, &entry});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.entry->name < b.entry->name;
+    });
+    std::vector<const LayerEntry *> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed &k : keyed)
+        sorted.push_back(k.entry);
+    return sorted;
+}
+
 } // namespace
 
 Json layer_records(const LayerTotals &totals, Rounding rounding)
 {
-    std::vector<const LayerEntry *> sorted;
-    sorted.reserve(totals.size());
-    for (const LayerEntry &entry : totals.entries())
-        sorted.push_back(&entry);
-    // std::string compares its characters as unsigned bytes, which for UTF-8
-    // is the order of the code points.
-    std::sort(sorted.begin(), sorted.end(),
-              [](const LayerEntry *a, const LayerEntry *b) { return a->name < b->name; });
-
     Json::Array records;
-    records.reserve(sorted.size());
-    for (const LayerEntry *entry : sorted)
+    records.reserve(totals.size());
+    for (const LayerEntry *entry : sorted_by_name(totals))
         records.push_back(layer_record(*entry, rounding));
     return Json(std::move(records));
+}
+
+void write_layer_records(const LayerTotals &totals, Rounding rounding, std::string_view line_end,
+                         const std::function<void(std::string_view)> &out)
+{
+    if (totals.empty()) {
+        out(write_json(Json::array(), line_end));
+        return;
+    }
+    // A list of some records is written as "[", then for each record the
+    // line end, its indentation and the record, a comma between records,
+    // and the line end and "]": the text of a batch between its brackets
+    // is the same part of the text of all records.
+    constexpr std::size_t batch_size = 4096;
+    const std::vector<const LayerEntry *> sorted = sorted_by_name(totals);
+    out("[");
+    for (std::size_t first = 0; first < sorted.size(); first += batch_size) {
+        Json::Array batch;
+        const std::size_t last = std::min(sorted.size(), first + batch_size);
+        batch.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i)
+            batch.push_back(layer_record(*sorted[i], rounding));
+        const std::string text = write_json(Json(std::move(batch)), line_end);
+        if (first > 0)
+            out(",");
+        out(std::string_view(text).substr(1, text.size() - 2 - line_end.size()));
+    }
+    out(line_end);
+    out("]");
 }

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 class LayerTotals;
@@ -21,3 +22,9 @@ enum class Rounding {
 // order of the UTF-8 names): the name as a text, length and area as doubles,
 // the block count as an integer.
 Json layer_records(const LayerTotals &totals, Rounding rounding = Rounding::TwoDecimals);
+
+// The text of write_json(layer_records(totals, rounding), line_end), byte for
+// byte, handed to `out` piece by piece: a drawing of a million layers never
+// holds all its records, nor the whole text, at once.
+void write_layer_records(const LayerTotals &totals, Rounding rounding, std::string_view line_end,
+                         const std::function<void(std::string_view)> &out);

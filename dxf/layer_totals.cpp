@@ -1,16 +1,32 @@
 #include "dxf/layer_totals.h"
 
+void NameIndex::grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    bits_ = old.empty() ? 4 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, Slot{});
+    for (const Slot &slot : old) {
+        if (slot.number == EMPTY)
+            continue;
+        std::size_t i = place(slot.tag);
+        while (slots_[i].number != EMPTY)
+            i = (i + 1) & mask();
+        slots_[i] = slot;
+    }
+}
+
 const LayerEntry *LayerTotals::find(std::string_view name) const
 {
-    const auto found = index_.find(name);
-    return found == index_.end() ? nullptr : &entries_[found->second];
+    const auto name_of = [this](std::size_t number) -> std::string_view { return entries_[number].name; };
+    const std::optional<std::size_t> found = index_.find(name, name_of);
+    return found ? &entries_[*found] : nullptr;
 }
 
 std::size_t LayerTotals::entry_index(std::string_view name)
 {
-    // One look-up whether the name is new or not.
-    const auto [found, added] = index_.try_emplace(std::string(name), entries_.size());
+    const auto name_of = [this](std::size_t number) -> std::string_view { return entries_[number].name; };
+    const auto [number, added] = index_.find_or_add(name, entries_.size(), name_of);
     if (added)
         entries_.push_back(LayerEntry{std::string(name)});
-    return found->second;
+    return number;
 }

@@ -4,10 +4,14 @@
 #include "core/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 #ifdef TARVELO_SSE2
 #include <emmintrin.h>
+#endif
+#ifdef TARVELO_AVX2
+#include <immintrin.h>
 #endif
 
 namespace dxf {
@@ -18,7 +22,9 @@ namespace {
 // well-formed sequence starts, one byte is dropped and decoding goes on with
 // the next. Dropping the maximal ill-formed subpart at once gives the same
 // text, since such a subpart holds only continuation bytes after its first
-// byte, and no well-formed sequence starts with one.
+// byte, and no well-formed sequence starts with one. For the same reason a
+// well-formed sequence is read as one wherever it stands: its first byte is
+// never taken for a continuation of the bytes before it.
 TARVELO_INLINE int sequence_at(const Byte *p, const Byte *end, char32_t &code_point)
 {
     return utf8_sequence(p, end, code_point);
@@ -68,6 +74,210 @@ std::string_view trim_text(std::string_view text)
 
 namespace {
 
+// --- The first stage --------------------------------------------------------
+//
+// A break candidate is a byte that is a control character (below 0x20), or
+// C2, E1, E2 or E3: the first bytes of U+0085, U+2028, U+2029 and of every
+// Unicode space but the blank. The CR of a CR LF pair is none: its line
+// feed is.
+
+constexpr bool is_candidate_byte(Byte b)
+{
+    return b < 0x20 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
+}
+
+// One bit per byte of a 64-byte block, first byte lowest.
+struct BlockMasks {
+    std::uint64_t candidates = 0; // with every CR and LF
+    std::uint64_t carriage_returns = 0;
+    std::uint64_t line_feeds = 0;
+};
+
+// The masks of a block, and bit counts, for processors with SSE2 (or
+// none: then byte by byte).
+struct BaselineBlocks {
+    static TARVELO_INLINE BlockMasks masks(const Byte *p)
+    {
+        BlockMasks masks;
+#ifdef TARVELO_SSE2
+        const __m128i highest_control = _mm_set1_epi8(0x1F);
+        const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2));
+        const __m128i e1 = _mm_set1_epi8(static_cast<char>(0xE1));
+        const __m128i two = _mm_set1_epi8(2);
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const auto bits = [](__m128i m) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+        };
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+            // Unsigned compares by the minimum: b <= x exactly when min(b, x) == b.
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes);
+            const __m128i from_e1 = _mm_sub_epi8(bytes, e1);
+            const __m128i e1_to_e3 = _mm_cmpeq_epi8(_mm_min_epu8(from_e1, two), from_e1);
+            const __m128i candidate = _mm_or_si128(_mm_or_si128(control, e1_to_e3), _mm_cmpeq_epi8(bytes, c2));
+            masks.candidates |= bits(candidate) << (16 * i);
+            masks.carriage_returns |= bits(_mm_cmpeq_epi8(bytes, cr)) << (16 * i);
+            masks.line_feeds |= bits(_mm_cmpeq_epi8(bytes, lf)) << (16 * i);
+        }
+#else
+        for (int i = 0; i < BLOCK; ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            masks.candidates |= is_candidate_byte(p[i]) ? bit : 0;
+            masks.carriage_returns |= p[i] == '\r' ? bit : 0;
+            masks.line_feeds |= p[i] == '\n' ? bit : 0;
+        }
+#endif
+        return masks;
+    }
+
+    static TARVELO_INLINE int count(std::uint64_t x)
+    {
+#if defined(__POPCNT__) || !defined(__GNUC__)
+        return std::popcount(x);
+#else
+        // Without the instruction, GCC and clang call a library function.
+        x = x - ((x >> 1) & 0x5555555555555555u);
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return static_cast<int>((x * 0x0101010101010101u) >> 56);
+#endif
+    }
+};
+
+#ifdef TARVELO_AVX2
+// The same with 32 bytes a compare and the bit instructions.
+struct Avx2Blocks {
+    static TARVELO_AVX2_TARGET BlockMasks masks(const Byte *p)
+    {
+        BlockMasks masks;
+        const __m256i highest_control = _mm256_set1_epi8(0x1F);
+        const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
+        const __m256i e1 = _mm256_set1_epi8(static_cast<char>(0xE1));
+        const __m256i two = _mm256_set1_epi8(2);
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const auto bits = [](__m256i m) TARVELO_AVX2_TARGET {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)));
+        };
+        for (int i = 0; i < 2; ++i) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * i));
+            const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest_control), bytes);
+            const __m256i from_e1 = _mm256_sub_epi8(bytes, e1);
+            const __m256i e1_to_e3 = _mm256_cmpeq_epi8(_mm256_min_epu8(from_e1, two), from_e1);
+            const __m256i candidate =
+                _mm256_or_si256(_mm256_or_si256(control, e1_to_e3), _mm256_cmpeq_epi8(bytes, c2));
+            masks.candidates |= bits(candidate) << (32 * i);
+            masks.carriage_returns |= bits(_mm256_cmpeq_epi8(bytes, cr)) << (32 * i);
+            masks.line_feeds |= bits(_mm256_cmpeq_epi8(bytes, lf)) << (32 * i);
+        }
+        return masks;
+    }
+
+    static TARVELO_AVX2_TARGET int count(std::uint64_t x) { return __builtin_popcountll(x); }
+};
+#endif
+
+// The break candidates of a block, given whether the byte after it is a LF.
+TARVELO_INLINE std::uint64_t candidates_of(const BlockMasks &masks, bool line_feed_after)
+{
+    const std::uint64_t before_line_feed = (masks.line_feeds >> 1) | (std::uint64_t{line_feed_after} << 63);
+    return masks.candidates & ~(masks.carriage_returns & before_line_feed);
+}
+
+// The masks of the bytes [p, end) of a block shorter than 64; the bytes
+// past them are blanks, which are no candidates.
+template <class Blocks>
+TARVELO_INLINE BlockMasks tail_masks(const Byte *p, const Byte *end)
+{
+    Byte padded[BLOCK];
+    std::fill(std::begin(padded), std::end(padded), Byte{' '});
+    std::copy(p, end, padded);
+    return Blocks::masks(padded);
+}
+
+// Writes the offsets of the set bits of `bits` plus `offset`, in order: ten
+// at once without a test, which covers most blocks of a drawing, then the
+// rest one by one. The writes past the last bit are overwritten later.
+template <class Blocks>
+TARVELO_INLINE std::uint16_t *write_offsets(std::uint64_t bits, unsigned offset, std::uint16_t *out)
+{
+    constexpr int at_once = 10;
+    constexpr std::uint64_t top = std::uint64_t{1} << 63; // keeps the bit scans off zero
+    const int count = Blocks::count(bits);
+    for (int k = 0; k < at_once; ++k) {
+        out[k] = static_cast<std::uint16_t>(offset + static_cast<unsigned>(std::countr_zero(bits | top)));
+        bits &= bits - 1;
+    }
+    for (int k = at_once; k < count; ++k) {
+        out[k] = static_cast<std::uint16_t>(offset + static_cast<unsigned>(std::countr_zero(bits)));
+        bits &= bits - 1;
+    }
+    return out + count;
+}
+
+template <class Blocks>
+TARVELO_INLINE ChunkBreaks index_with(const Byte *from, const Byte *to, const Byte *text_end, std::uint16_t *out)
+{
+    std::uint16_t *const first = out;
+    std::uint64_t others = 0; // candidates that are no line feed
+    const Byte *p = from;
+    for (; to - p >= BLOCK; p += BLOCK) {
+        const bool line_feed_after = p + BLOCK < text_end && p[BLOCK] == '\n';
+        const BlockMasks masks = Blocks::masks(p);
+        const std::uint64_t candidates = candidates_of(masks, line_feed_after);
+        others |= candidates & ~masks.line_feeds;
+        out = write_offsets<Blocks>(candidates, static_cast<unsigned>(p - from), out);
+    }
+    if (p < to) {
+        const auto length = static_cast<int>(to - p);
+        const bool line_feed_after = to < text_end && *to == '\n';
+        BlockMasks masks = tail_masks<Blocks>(p, to);
+        masks.line_feeds |= std::uint64_t{line_feed_after} << length;
+        const std::uint64_t candidates = candidates_of(masks, false) & ((std::uint64_t{1} << length) - 1);
+        others |= candidates & ~masks.line_feeds;
+        out = write_offsets<Blocks>(candidates, static_cast<unsigned>(p - from), out);
+    }
+    return {static_cast<std::size_t>(out - first), others == 0};
+}
+
+ChunkBreaks index_baseline(const Byte *from, const Byte *to, const Byte *text_end, std::uint16_t *out)
+{
+    return index_with<BaselineBlocks>(from, to, text_end, out);
+}
+
+#ifdef TARVELO_AVX2
+TARVELO_AVX2_TARGET ChunkBreaks index_avx2(const Byte *from, const Byte *to, const Byte *text_end, std::uint16_t *out)
+{
+    return index_with<Avx2Blocks>(from, to, text_end, out);
+}
+#endif
+
+} // namespace
+
+ChunkBreaks index_breaks(const Byte *from, const Byte *to, const Byte *text_end, std::uint16_t *out)
+{
+#ifdef TARVELO_AVX2
+    static const bool avx2 = cpu_has_avx2();
+    if (avx2)
+        return index_avx2(from, to, text_end, out);
+#endif
+    return index_baseline(from, to, text_end, out);
+}
+
+IndexedChunk index_next_chunk(const Byte *scanned, const Byte *end, std::uint16_t *entries)
+{
+    for (;;) {
+        const Byte *const to = scanned + std::min<std::ptrdiff_t>(end - scanned, BreakIndex::CHUNK);
+        const ChunkBreaks breaks = index_breaks(scanned, to, end, entries);
+        if (breaks.count > 0 || to == end)
+            return {scanned, to, entries + breaks.count, breaks.line_feeds_only};
+        scanned = to;
+    }
+}
+
+namespace {
+
 // Printable ASCII (U+0020 to U+007F) is neither a break nor white space
 // other than the blank; every other byte needs a closer look.
 bool is_special(Byte b)
@@ -83,87 +293,10 @@ const Byte *find_special(const Byte *p, const Byte *end)
     return p;
 }
 
-// One bit per byte of a 64-byte block, first byte lowest, for the bytes
-// that are no printable ASCII.
-std::uint64_t special_bytes(const Byte *p)
-{
-#ifdef TARVELO_SSE2
-    // As signed bytes, both b < 0x20 and b >= 0x80 are below 0x20.
-    const __m128i limit = _mm_set1_epi8(0x20);
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, limit)));
-        mask |= std::uint64_t{bits} << (16 * i);
-    }
-    return mask;
-#else
-    std::uint64_t mask = 0;
-    for (int i = 0; i < BLOCK; ++i)
-        if (is_special(p[i]))
-            mask |= std::uint64_t{1} << i;
-    return mask;
-#endif
-}
-
-// One bit per byte of a 64-byte block, first byte lowest.
-struct BlockMasks {
-    std::uint64_t special = 0; // no printable ASCII
-    std::uint64_t carriage_returns = 0;
-    std::uint64_t line_feeds = 0;
-};
-
-BlockMasks block_masks(const Byte *p)
-{
-    BlockMasks masks;
-#ifdef TARVELO_SSE2
-    const __m128i limit = _mm_set1_epi8(0x20);
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const auto bits = [](__m128i m) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
-    };
-    for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-        masks.special |= bits(_mm_cmplt_epi8(bytes, limit)) << (16 * i);
-        masks.carriage_returns |= bits(_mm_cmpeq_epi8(bytes, cr)) << (16 * i);
-        masks.line_feeds |= bits(_mm_cmpeq_epi8(bytes, lf)) << (16 * i);
-    }
-#else
-    for (int i = 0; i < BLOCK; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        masks.special |= is_special(p[i]) ? bit : 0;
-        masks.carriage_returns |= p[i] == '\r' ? bit : 0;
-        masks.line_feeds |= p[i] == '\n' ? bit : 0;
-    }
-#endif
-    return masks;
-}
-
-} // namespace
-
-std::uint64_t marks_from(const Byte *at, const Byte *start, const Byte *end)
-{
-    std::uint64_t mask = 0;
-    if (end - at >= BLOCK) {
-        mask = special_bytes(at);
-    } else {
-        Byte padded[BLOCK];
-        std::fill(std::begin(padded), std::end(padded), Byte{' '});
-        std::copy(at, end, padded);
-        mask = special_bytes(padded);
-    }
-    if (at > start && at < end && at[-1] == '\r' && at[0] == '\n')
-        mask &= ~std::uint64_t{1};
-    return mask;
-}
-
-namespace {
-
 // Where the text goes on after a carriage return followed by a byte of 0x80
 // or above. Bytes that decoding drops may stand between the CR and a line
 // feed, which then still makes one break with it.
-TARVELO_NOINLINE const Byte *after_carriage_return(const Byte *next, const Byte *end)
+const Byte *after_carriage_return(const Byte *next, const Byte *end)
 {
     const Byte *p = next;
     char32_t c = 0;
@@ -172,27 +305,26 @@ TARVELO_NOINLINE const Byte *after_carriage_return(const Byte *next, const Byte 
     return p < end && *p == '\n' ? p + 1 : next;
 }
 
-struct SlowLine {
-    Line line;
-    const Byte *next_begin = nullptr;
-    bool found = false;
-};
+} // namespace
 
-// The line from `begin`, decoded one character at a time from `special`,
-// its first byte that is no printable ASCII and no ASCII break.
-TARVELO_NOINLINE SlowLine read_slowly(const Byte *begin, const Byte *special, const Byte *end)
+CursorStep read_line_slowly(const Byte *begin, const Byte *end)
 {
-    SlowLine result;
+    CursorStep result;
     result.line.begin = begin;
     bool dropped = false;
-    bool holds_character = special != begin;
-    const Byte *p = special;
+    bool holds_character = false;
+    const Byte *p = begin;
     for (;;) {
+        const Byte *next = find_special(p, end);
+        if (next != p) {
+            holds_character = true;
+            p = next;
+        }
         if (p == end) {
             // Without a break after it, the last line is there only when
             // some character of it survives decoding.
             result.line.end = end;
-            result.next_begin = end;
+            result.begin = end;
             result.found = holds_character;
             break;
         }
@@ -201,13 +333,13 @@ TARVELO_NOINLINE SlowLine read_slowly(const Byte *begin, const Byte *special, co
             if (is_ascii_break(b)) {
                 result.line.end = p;
                 if (b != '\r')
-                    result.next_begin = p + 1;
+                    result.begin = p + 1;
                 else if (p + 1 < end && p[1] == '\n')
-                    result.next_begin = p + 2;
+                    result.begin = p + 2;
                 else if (p + 1 < end && p[1] >= 0x80)
-                    result.next_begin = after_carriage_return(p + 1, end);
+                    result.begin = after_carriage_return(p + 1, end);
                 else
-                    result.next_begin = p + 1;
+                    result.begin = p + 1;
                 result.found = true;
                 break;
             }
@@ -221,7 +353,7 @@ TARVELO_NOINLINE SlowLine read_slowly(const Byte *begin, const Byte *special, co
                 ++p;
             } else if (is_unicode_break(c)) {
                 result.line.end = p;
-                result.next_begin = p + length;
+                result.begin = p + length;
                 result.found = true;
                 break;
             } else {
@@ -229,24 +361,28 @@ TARVELO_NOINLINE SlowLine read_slowly(const Byte *begin, const Byte *special, co
                 p += length;
             }
         }
-        const Byte *next = find_special(p, end);
-        if (next != p) {
-            holds_character = true;
-            p = next;
-        }
     }
     result.line.form = dropped ? Line::Form::Dropped : Line::Form::Valid;
     return result;
 }
 
-} // namespace
-
 std::string_view decode_line(Line line, std::string &scratch)
 {
-    scratch.clear();
+    const Byte *const end = line.form == Line::Form::Plain ? bytes_end(line) : line.end;
+    const Byte *p = line.begin;
     char32_t c = 0;
-    for (const Byte *p = line.begin; p < line.end;) {
-        const int length = sequence_at(p, line.end, c);
+    // Well-formed text is its own decoding.
+    while (p < end) {
+        const int length = sequence_at(p, end, c);
+        if (length == 0)
+            break;
+        p += length;
+    }
+    if (p == end)
+        return trim_text(as_text(line.begin, end));
+    scratch.assign(reinterpret_cast<const char *>(line.begin), static_cast<std::size_t>(p - line.begin));
+    while (p < end) {
+        const int length = sequence_at(p, end, c);
         if (length == 0) {
             ++p;
             continue;
@@ -256,72 +392,6 @@ std::string_view decode_line(Line line, std::string &scratch)
     }
     return trim_text(scratch);
 }
-
-// A line that ends in no plain break (LF, CR, CR LF), or has bytes that are
-// no printable ASCII, or a CR followed by a byte of 0x80 or above.
-Resync next_slowly(const Byte *begin, const Byte *special, const Byte *start, const Byte *end)
-{
-    Resync result{{begin, special, Line::Form::Printable}, true, special + 1};
-    const Byte b = *special;
-    if (b == '\r') {
-        result.begin = after_carriage_return(special + 1, end);
-    } else if (!is_ascii_break(b)) {
-        const SlowLine slow = read_slowly(begin, special, end);
-        result.line = slow.line;
-        result.found = slow.found;
-        result.begin = slow.next_begin;
-    }
-    result.block = result.begin;
-    result.marks = marks_from(result.begin, start, end);
-    return result;
-}
-
-// Blocks of printable ASCII with CR and LF breaks are counted by their masks
-// alone; from the start of the line that reaches into any other block, the
-// cursor counts until it has passed that block.
-std::uint64_t count_lines(std::string_view piece)
-{
-    const auto *const start = reinterpret_cast<const Byte *>(piece.data());
-    const Byte *const end = start + piece.size();
-    std::uint64_t count = 0;
-    const Byte *line_start = start; // the start of the line being counted
-    const Byte *block = start;
-    bool cr_before = false;
-    while (end - block >= BLOCK) {
-        const BlockMasks masks = block_masks(block);
-        const std::uint64_t crs = masks.carriage_returns;
-        const std::uint64_t lfs = masks.line_feeds;
-        const bool cr_before_high = (crs >> 63) != 0 && end - block > BLOCK && block[BLOCK] >= 0x80;
-        if ((masks.special & ~(crs | lfs)) != 0 || cr_before_high) {
-            LineCursor lines(as_text(line_start, end), end);
-            Line line;
-            while (lines.position() < block + BLOCK && lines.next(line))
-                ++count;
-            line_start = lines.position();
-            block = line_start;
-            cr_before = false;
-            continue;
-        }
-        const std::uint64_t lf_tails = lfs & ((crs << 1) | (cr_before ? 1 : 0));
-        const std::uint64_t breaks = crs | (lfs & ~lf_tails);
-        if (breaks != 0) {
-            count += static_cast<std::uint64_t>(std::popcount(breaks));
-            const int last = 63 - std::countl_zero(breaks);
-            const Byte *after = block + last + 1;
-            line_start = after + (((crs >> last) & 1) != 0 && after < end && *after == '\n' ? 1 : 0);
-        }
-        cr_before = (crs >> 63) != 0;
-        block += BLOCK;
-    }
-    if (line_start < end) {
-        LineCursor lines(as_text(line_start, end), end);
-        Line line;
-        while (lines.next(line))
-            ++count;
-    }
-    return count;
-}
-
 
 namespace {
 

@@ -5,11 +5,18 @@
 #include "core/cpu_features.h"
 #include "dxf/coordinate.h"
 #include "dxf/line_scanner.h"
+#include "dxf/planar_distance.h"
 #include "dxf/take_off_sink.h"
+
+#ifdef TARVELO_SSE2
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,13 +36,26 @@ namespace dxf {
 // Neumaier's improved Kahan-Babuska summation.
 class CompensatedSum {
 public:
+    // The larger of the two in magnitude loses the low bits of the other:
+    // they are what the compensation gains. Selected without a branch, which
+    // the shoelace terms' signs would make a guess.
     void add(double term)
     {
         const double total = sum_ + term;
-        if (std::fabs(sum_) >= std::fabs(term))
-            compensation_ += (sum_ - total) + term;
-        else
-            compensation_ += (term - total) + sum_;
+#ifdef TARVELO_SSE2
+        const __m128d sign = _mm_set_sd(-0.0);
+        const __m128d sum = _mm_set_sd(sum_);
+        const __m128d added = _mm_set_sd(term);
+        // All ones when the sum is the larger.
+        const __m128d sum_larger = _mm_cmpge_sd(_mm_andnot_pd(sign, sum), _mm_andnot_pd(sign, added));
+        const double larger = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, sum), _mm_andnot_pd(sum_larger, added)));
+        const double smaller = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, added), _mm_andnot_pd(sum_larger, sum)));
+#else
+        const bool sum_larger = std::fabs(sum_) >= std::fabs(term);
+        const double larger = sum_larger ? sum_ : term;
+        const double smaller = sum_larger ? term : sum_;
+#endif
+        compensation_ += (larger - total) + smaller;
         sum_ = total;
     }
 
@@ -78,7 +98,7 @@ inline std::optional<WholeNumber> whole_number(std::string_view text)
 
 // The group codes that matter, compared as text. Name and Colour are read
 // only in LAYER table entries.
-enum class Code { Other, Entity, Layer, X, Y, EndX, EndY, Flags, Name, Colour };
+enum class Code : unsigned char { Other, Entity, Layer, X, Y, EndX, EndY, Flags, Name, Colour };
 inline constexpr int CODE_KINDS = 10;
 
 inline Code classify(std::string_view code)
@@ -96,7 +116,7 @@ inline Code classify(std::string_view code)
 // Prefix: the start of a piece of the text, before its first code-0 pair,
 // whose entity only the pieces before it know. LayerRecord: an entry of the
 // LAYER table, read only for sinks that want geometry.
-enum class Entity { None, Line, Polyline, Insert, LayerRecord, Prefix };
+enum class Entity : unsigned char { None, Line, Polyline, Insert, LayerRecord, Prefix };
 inline constexpr int ENTITY_KINDS = 6;
 
 inline Entity entity_type(std::string_view type, bool geometry)
@@ -176,81 +196,41 @@ constexpr ActionTable action_table(bool geometry)
     return table;
 }
 
-// --- Group codes of printable ASCII, eight bytes at a time -----------------
-//
-// A code line such as "  0" or " 10" is loaded as one 64-bit word (first
-// byte lowest), trimmed of blanks with bit operations and looked up in a
-// small perfect hash of the codes that matter, without a branch on the
-// code's text.
-
-constexpr std::uint64_t word_of(std::string_view text)
-{
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-    return word;
-}
-
-struct CodeSlot {
-    std::uint64_t word = 0; // 0 for an empty slot: no code text is empty
-    Code code = Code::Other;
-};
-
-inline constexpr int CODE_HASH_BITS = 4;
-
-constexpr unsigned code_hash(std::uint64_t word, std::uint64_t multiplier)
-{
-    return static_cast<unsigned>((word * multiplier) >> (64 - CODE_HASH_BITS));
-}
-
-struct CodeHash {
-    std::uint64_t multiplier = 0;
-    std::array<CodeSlot, 1 << CODE_HASH_BITS> table{};
-};
-
-constexpr CodeHash make_code_hash()
-{
-    constexpr std::pair<std::string_view, Code> codes[] = {
-        {"0", Code::Entity}, {"8", Code::Layer}, {"10", Code::X},    {"20", Code::Y},       {"11", Code::EndX},
-        {"21", Code::EndY},  {"70", Code::Flags}, {"2", Code::Name}, {"62", Code::Colour},
+// The actions of the code lines met, by the bytes of the line: a line of
+// at most seven bytes with its CR, loaded as a word with the bytes past it
+// cleared. Such a line holds no zero byte (a control character never stands
+// in a line read the fast way), so the word tells its bytes exactly. An
+// AutoCAD drawing has a few dozen code lines ("  0", " 10", "330"...), each
+// classified once; a collision only costs a second classification. A slot
+// holds the code's action in each kind of entity, one load away.
+class CodeCache {
+public:
+    struct Slot {
+        std::uint64_t word = ~std::uint64_t{0}; // no line's word: its top byte is zero
+        std::array<Action, ENTITY_KINDS> actions{};
+        Code code = Code::Other;
     };
-    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15u;; multiplier += 0x2545F4914F6CDD1Du) {
-        CodeHash hash;
-        hash.multiplier = multiplier;
-        bool distinct = true;
-        for (const auto &[text, code] : codes) {
-            CodeSlot &slot = hash.table[code_hash(word_of(text), multiplier)];
-            distinct = distinct && slot.word == 0;
-            slot = {word_of(text), code};
-        }
-        if (distinct)
-            return hash;
+
+    TARVELO_INLINE Slot &slot(std::uint64_t word)
+    {
+        return slots_[static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> (64 - BITS))];
     }
-}
 
-inline constexpr CodeHash CODE_HASH = make_code_hash();
+    // A slot for the word and its code, by the table of actions.
+    static Slot slot_for(std::uint64_t word, Code code, const ActionTable &table)
+    {
+        Slot slot;
+        slot.word = word;
+        slot.code = code;
+        for (int e = 0; e < ENTITY_KINDS; ++e)
+            slot.actions[static_cast<std::size_t>(e)] = table[static_cast<std::size_t>(e)][static_cast<std::size_t>(code)];
+        return slot;
+    }
 
-// High bit of each byte of the word that is no blank.
-constexpr std::uint64_t non_blank_bytes(std::uint64_t word)
-{
-    const std::uint64_t blanks_cleared = word ^ 0x2020202020202020u;
-    return (((blanks_cleared & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | blanks_cleared)
-        & 0x8080808080808080u;
-}
-
-// The code of a line of at most seven printable ASCII bytes, loaded as
-// `word` with the bytes past the line cleared; empty when the line has a
-// blank after its first other character (then the text decides).
-TARVELO_INLINE std::optional<Code> code_of_word(std::uint64_t word)
-{
-    // Cleared bytes count as no blank, so the scan stops at the line's end.
-    const int leading_blanks = std::countr_zero(non_blank_bytes(word)) / 8;
-    const std::uint64_t trimmed = word >> (8 * leading_blanks);
-    if ((~non_blank_bytes(trimmed) & 0x8080808080808080u) != 0)
-        return std::nullopt;
-    const CodeSlot &slot = CODE_HASH.table[code_hash(trimmed, CODE_HASH.multiplier)];
-    return slot.word == trimmed ? slot.code : Code::Other;
-}
+private:
+    static constexpr int BITS = 8;
+    std::array<Slot, std::size_t{1} << BITS> slots_{};
+};
 
 // The last value of each of the codes 10, 20, 11, 21 of a body, in that
 // order: a LINE's end points, an INSERT's insertion point.
@@ -279,13 +259,23 @@ struct PolylineBody {
     CompensatedSum length;
     CompensatedSum shoelace;
 
+    // Empty again, for the next polyline.
+    void start()
+    {
+        closed = false;
+        has_pending_x = false;
+        vertices = 0;
+        length = CompensatedSum();
+        shoelace = CompensatedSum();
+    }
+
     void add_vertex(double x, double y)
     {
         if (vertices == 0) {
             first_x = x;
             first_y = y;
         } else {
-            length.add(std::hypot(x - last_x, y - last_y));
+            length.add(planar_distance(x - last_x, y - last_y));
             shoelace.add(last_x * y - x * last_y);
         }
         last_x = x;
@@ -333,7 +323,9 @@ public:
             Line value;
             if (!lines.next(value))
                 return;
-            read_pair(*pending_code, line_text(value, value_scratch_));
+            const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(*pending_code)];
+            if (action != Action::Skip)
+                take(action, *pending_code, LineValue{*this, value});
             pending_code.reset();
         }
         read_lines(lines);
@@ -344,24 +336,40 @@ public:
     LineCursor cursor_over(std::string_view text, std::string_view readable)
     {
         bytes_ = readable;
-        return LineCursor(text, reinterpret_cast<const Byte *>(readable.data() + readable.size()));
+        // Where a numeral may start to be read in place (see read_coordinate).
+        const auto begin = reinterpret_cast<std::uintptr_t>(readable.data());
+        in_place_from_ = begin + COORDINATE_READ_BEFORE;
+        in_place_to_ = readable.size() >= COORDINATE_READ_AFTER ? begin + readable.size() - COORDINATE_READ_AFTER : 0;
+        return LineCursor(text, reinterpret_cast<const Byte *>(readable.data() + readable.size()), index_);
     }
 
     // Reads the lines of the cursor as pairs, the first line a code.
     void read_lines(LineCursor &cursor)
     {
-        // A local copy, so that the cursor's words stay in registers.
+        // Local copies, so that their words stay in registers.
         LineCursor lines = cursor;
-        Line line;
-        while (lines.next(line)) {
-            const Code code = code_of(lines, line);
-            if (!lines.next(line)) {
-                pending_code = code;
+        Entity entity = state.entity;
+        const auto read = [&](const CodeCache::Slot &slot, Line value, bool in_place) TARVELO_INLINE_LAMBDA {
+            const Action action = slot.actions[static_cast<std::size_t>(entity)];
+            if (action != Action::Skip) {
+                take(action, slot.code, LineValue{*this, value, in_place});
+                entity = state.entity;
+            }
+        };
+        for (;;) {
+            const bool in_place = lines.indexed_within(in_place_from_, in_place_to_);
+            lines.plain_pairs([&](Line code_line, Line value) TARVELO_INLINE_LAMBDA {
+                read(plain_code_of(code_line.begin, code_line.end), value, in_place);
+            });
+            Line code_line;
+            Line value;
+            const int count = lines.next_pair(code_line, value);
+            if (count < 2) [[unlikely]] {
+                if (count == 1)
+                    pending_code = code_of(lines, code_line).code;
                 break;
             }
-            const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
-            if (action != Action::Skip)
-                take(action, code, line_text(line, value_scratch_));
+            read(code_of(lines, code_line), value, false);
         }
         cursor = lines;
     }
@@ -371,7 +379,7 @@ public:
     {
         const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
         if (action != Action::Skip)
-            take(action, code, value);
+            take(action, code, TextValue{value, bytes_});
     }
 
     // The entity ends: it goes to the sink.
@@ -415,33 +423,86 @@ public:
 private:
     static constexpr ActionTable ACTIONS = action_table(geometry);
 
-    void take(Action action, Code code, std::string_view value)
+    // A value given as its line: its text is looked at only as far as the
+    // action needs, and a coordinate is read straight from the bytes.
+    struct LineValue {
+        PairInterpreter &reader;
+        Line line;
+        bool in_place = false; // known to lie where numerals may be read in place
+
+        TARVELO_INLINE std::string_view text() const
+        {
+            if (line.form == Line::Form::Plain) {
+                // A short line of ASCII, the usual layer name or entity type,
+                // told by two words.
+                const Byte *const end = bytes_end(line);
+                const auto length = end - line.begin;
+                if (length <= 16 && reader.readable_end() - line.begin >= 16) {
+                    using coordinate_detail::LOW_BYTES;
+                    const std::uint64_t first = load8(line.begin) & LOW_BYTES[std::min<std::ptrdiff_t>(length, 8)];
+                    const std::uint64_t second = load8(line.begin + 8) & LOW_BYTES[std::max<std::ptrdiff_t>(length - 8, 0)];
+                    if (((first | second) & 0x8080808080808080u) == 0)
+                        return trim_blanks(line.begin, end);
+                }
+            }
+            return line_text(line, reader.value_scratch_);
+        }
+
+        TARVELO_INLINE double coordinate() const
+        {
+#if FLT_EVAL_METHOD == 0
+            if constexpr (std::endian::native == std::endian::little) {
+                const char *const begin = reinterpret_cast<const char *>(line.begin);
+                // Without the CR of a CR LF: the lines of a drawing end alike.
+                const char *const end = reinterpret_cast<const char *>(line.end) - (line.end[-1] == '\r' ? 1 : 0);
+                double value = 0.0;
+                const auto at = reinterpret_cast<std::uintptr_t>(begin);
+                if (line.form == Line::Form::Plain && line.end > line.begin
+                    && (in_place || (at >= reader.in_place_from_ && at <= reader.in_place_to_))
+                    && read_numeral_in_place(begin, end, value))
+                    return value;
+            }
+#endif
+            return read_coordinate(text(), reader.bytes_);
+        }
+    };
+
+    // A value given as its text.
+    struct TextValue {
+        std::string_view value;
+        std::string_view bytes;
+
+        std::string_view text() const { return value; }
+        double coordinate() const { return read_coordinate(value, bytes); }
+    };
+
+    template <class Value>
+    TARVELO_INLINE void take(Action action, Code code, const Value &value)
     {
         switch (action) {
         case Action::Start:
             if (state.entity == Entity::Prefix)
                 prefix_ended = true;
             finish_entity();
-            start_entity(entity_type(value, geometry));
+            start_entity(entity_type(value.text(), geometry));
             break;
         case Action::Layer:
         case Action::Name:
-            set_layer(value);
+            set_layer(value.text());
             break;
         case Action::StartX:
         case Action::StartY:
         case Action::EndX:
         case Action::EndY:
-            state.points.set(static_cast<int>(action) - static_cast<int>(Action::StartX),
-                             read_coordinate(value, bytes_));
+            state.points.set(static_cast<int>(action) - static_cast<int>(Action::StartX), value.coordinate());
             break;
         case Action::PolylineX:
-            state.polyline.pending_x = read_coordinate(value, bytes_);
+            state.polyline.pending_x = value.coordinate();
             state.polyline.has_pending_x = true;
             break;
         case Action::PolylineY:
             if (state.polyline.has_pending_x) {
-                const double y = read_coordinate(value, bytes_);
+                const double y = value.coordinate();
                 state.polyline.add_vertex(state.polyline.pending_x, y);
                 if constexpr (geometry)
                     state.vertices.push_back({state.polyline.pending_x, y});
@@ -449,15 +510,15 @@ private:
             }
             break;
         case Action::Flags:
-            if (const std::optional<WholeNumber> flags = whole_number(value))
+            if (const std::optional<WholeNumber> flags = whole_number(value.text()))
                 state.polyline.closed = flags->odd;
             break;
         case Action::Colour:
-            if (const std::optional<WholeNumber> colour = whole_number(value))
+            if (const std::optional<WholeNumber> colour = whole_number(value.text()))
                 state.colour = colour->value;
             break;
         case Action::Keep:
-            kept.push_back({code, std::string(value)});
+            kept.push_back({code, std::string(value.text())});
             break;
         case Action::Skip:
             break;
@@ -469,9 +530,10 @@ private:
         state.entity = type;
         state.layer = type == Entity::LayerRecord ? std::string_view() : std::string_view("0");
         state.layer_owned = false;
-        state.points = PointCodes{};
-        state.polyline = PolylineBody{};
+        state.points.seen = 0;
+        state.polyline.start();
         if constexpr (geometry) {
+            state.points.values = {};
             state.vertices.clear();
             state.colour.reset();
         }
@@ -496,7 +558,7 @@ private:
     {
         const PointCodes &p = state.points;
         const bool complete = p.seen == PointCodes::all;
-        const double length = complete ? std::hypot(p.values[2] - p.values[0], p.values[3] - p.values[1]) : 0.0;
+        const double length = complete ? planar_distance(p.values[2] - p.values[0], p.values[3] - p.values[1]) : 0.0;
         sink_.line(state.layer_name(), Contribution{length, 0.0, 0},
                    LineGeometry{complete, {p.values[0], p.values[1]}, {p.values[2], p.values[3]}});
     }
@@ -508,7 +570,7 @@ private:
         if (p.vertices >= 2) {
             contribution.length = p.length.total();
             if (p.closed) {
-                contribution.length += std::hypot(p.first_x - p.last_x, p.first_y - p.last_y);
+                contribution.length += planar_distance(p.first_x - p.last_x, p.first_y - p.last_y);
                 p.shoelace.add(p.last_x * p.first_y - p.first_x * p.last_y);
                 contribution.area = std::fabs(p.shoelace.total()) / 2.0;
             }
@@ -516,21 +578,51 @@ private:
         sink_.polyline(state.layer_name(), contribution, PolylineGeometry{state.vertices, p.closed});
     }
 
-    Code code_of(const LineCursor &lines, Line line)
+    // The actions of a code line. A short line is looked up by its bytes
+    // (its CR included) in the code lines seen before; see CodeCache.
+    TARVELO_INLINE const CodeCache::Slot &code_of(const LineCursor &lines, Line line)
     {
-        if constexpr (std::endian::native == std::endian::little) {
-            const auto length = line.end - line.begin;
-            if (line.form == Line::Form::Printable && length < 8 && lines.has_eight_bytes(line.begin)) {
-                const std::uint64_t word = load8(line.begin) & ((std::uint64_t{1} << (8 * length)) - 1);
-                if (const std::optional<Code> known = code_of_word(word))
-                    return *known;
-            }
-        }
-        return classify(line_text(line, code_scratch_));
+        if (line.form == Line::Form::Plain && lines.has_eight_bytes(line.begin))
+            return plain_code_of(line.begin, line.end);
+        return uncached(line.begin, line.end, line.form);
     }
 
+    // The same for a Plain line with 8 bytes readable from its start.
+    TARVELO_INLINE const CodeCache::Slot &plain_code_of(const Byte *begin, const Byte *end)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            const auto length = end - begin;
+            if (length < 8) [[likely]] {
+                const std::uint64_t word = load8(begin) & ((std::uint64_t{1} << (8 * length)) - 1);
+                CodeCache::Slot &slot = codes_.slot(word);
+                if (slot.word != word) [[unlikely]]
+                    slot = CodeCache::slot_for(word, classify_line(begin, end, Line::Form::Plain), ACTIONS);
+                return slot;
+            }
+        }
+        return uncached(begin, end, Line::Form::Plain);
+    }
+
+    TARVELO_NOINLINE const CodeCache::Slot &uncached(const Byte *begin, const Byte *end, Line::Form form)
+    {
+        uncached_ = CodeCache::slot_for(0, classify_line(begin, end, form), ACTIONS);
+        return uncached_;
+    }
+
+    TARVELO_NOINLINE Code classify_line(const Byte *begin, const Byte *end, Line::Form form)
+    {
+        return classify(line_text(Line{begin, end, form}, code_scratch_));
+    }
+
+    const Byte *readable_end() const { return reinterpret_cast<const Byte *>(bytes_.data() + bytes_.size()); }
+
     Sink &sink_;
+    BreakIndex index_;
+    CodeCache codes_;
+    CodeCache::Slot uncached_;
     std::string_view bytes_;
+    std::uintptr_t in_place_from_ = 0;
+    std::uintptr_t in_place_to_ = 0;
     std::string code_scratch_;
     std::string value_scratch_;
 };

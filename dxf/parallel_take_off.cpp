@@ -1,5 +1,7 @@
 #include "dxf/parallel_take_off.h"
 
+#include "core/ascii.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -9,6 +11,38 @@ namespace dxf {
 std::size_t processors()
 {
     return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())), 1, MOST_PIECES);
+}
+
+namespace {
+
+bool is_whole_number(std::string_view line)
+{
+    const std::string_view text = strip_blanks(line);
+    const std::size_t digits = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
+    if (digits == text.size())
+        return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(), is_digit);
+}
+
+} // namespace
+
+bool guess_starts_with_value(std::string_view piece)
+{
+    // Lines split at line feeds, without a CR before them, as drawings have
+    // them; a guess needs no more.
+    constexpr int lines_looked_at = 32;
+    for (int line = 0; line < lines_looked_at && !piece.empty(); ++line) {
+        const std::size_t feed = piece.find('\n');
+        std::string_view text = piece.substr(0, feed);
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (!is_whole_number(text))
+            return line % 2 == 0;
+        if (feed == std::string_view::npos)
+            break;
+        piece.remove_prefix(feed + 1);
+    }
+    return false;
 }
 
 std::vector<std::size_t> piece_starts(std::string_view text, std::size_t pieces)

@@ -27,22 +27,32 @@
 // one pass.
 //
 // Pieces are cut where a line ends (line_scanner.h), so each is a whole
-// number of lines. A piece's lines are counted first: the count of the
-// lines before it tells whether it starts with a code or with the value of
-// a pair begun before. Then each piece is measured on its own with a sink
-// for a piece; what lies across its ends is kept aside: the pairs before
-// its first code-0 pair, which belong to the entity open from before, and
-// the entity still open at its end. The merge reads those with the sink of
-// the text's start, in order.
+// number of lines. Whether a piece starts with a code or with the value of
+// a pair begun before depends on the number of lines before it; rather than
+// wait for the pieces before it, each piece guesses (a well-formed drawing's
+// code lines are whole numbers, so its first line that is none is a value),
+// is measured on its own with a sink for a piece and counts its lines on
+// the way. The merge, in file order, knows the truth from those counts and
+// measures a piece again in the rare case its guess was wrong. What lies
+// across a piece's ends is kept aside: the pairs before its first code-0
+// pair, which belong to the entity open from before, and the entity still
+// open at its end. The merge reads those with the sink of the text's start,
+// in order.
 
 namespace dxf {
 
 // The starts of about `pieces` pieces of the text, from 0 on.
 std::vector<std::size_t> piece_starts(std::string_view text, std::size_t pieces);
 
+// Whether a piece of a drawing starts with the value of a pair begun before
+// it, as its first lines suggest: in a well-formed drawing every code line
+// is a whole number, so the first line that is none is a value.
+bool guess_starts_with_value(std::string_view piece);
+
 // How a piece of the text went, for the merge.
 template <class Sink>
 struct PieceResult {
+    bool starts_with_value = false;   // how it was read
     std::optional<std::string> first_value; // its first line, the value of a pair begun before
     std::optional<Code> dangling;     // a code line at its end without its value
     std::vector<KeptPair> kept;       // the pairs before its first code-0 pair
@@ -51,26 +61,31 @@ struct PieceResult {
     EntityState open;                 // the entity still open at its end
 };
 
+// The piece measured on its own. The result keeps nothing of the bytes.
 template <class Sink>
-void measure_piece(std::string_view piece, std::string_view readable, bool starts_with_value,
-                   PieceResult<Sink> &result)
+std::unique_ptr<PieceResult<Sink>> measure_piece(std::string_view piece, std::string_view readable,
+                                                 bool starts_with_value)
 {
-    PairInterpreter<Sink> reader(result.sink);
+    auto result = std::make_unique<PieceResult<Sink>>();
+    result->starts_with_value = starts_with_value;
+    PairInterpreter<Sink> reader(result->sink);
     reader.state.entity = Entity::Prefix;
     LineCursor lines = reader.cursor_over(piece, readable);
     if (starts_with_value) {
         Line first;
         std::string scratch;
         if (lines.next(first))
-            result.first_value = line_text(first, scratch);
+            result->first_value = line_text(first, scratch);
     }
     reader.read_lines(lines);
     if (reader.state.entity == Entity::Prefix)
         reader.state.entity = Entity::None;
-    result.dangling = reader.pending_code;
-    result.kept = std::move(reader.kept);
-    result.prefix_ended = reader.prefix_ended;
-    result.open = std::move(reader.state);
+    reader.keep_layer_name();
+    result->dangling = reader.pending_code;
+    result->kept = std::move(reader.kept);
+    result->prefix_ended = reader.prefix_ended;
+    result->open = std::move(reader.state);
+    return result;
 }
 
 // Merges the pieces' results, in file order, into the sink of the text's
@@ -82,10 +97,16 @@ public:
     PieceMerger(const PieceMerger &) = delete;
     PieceMerger &operator=(const PieceMerger &) = delete;
 
-    void merge(PieceResult<Sink> &piece, bool starts_with_value)
+    // Whether the line after the text merged so far is the value of a pair:
+    // of the code line it ends with.
+    bool value_next() const { return head.pending_code.has_value(); }
+
+    // Merges the next piece, which must have been read the way value_next()
+    // tells.
+    void merge(PieceResult<Sink> &piece)
     {
         // The pair whose code ends the text before and whose value opens this piece.
-        if (starts_with_value && head.pending_code && piece.first_value)
+        if (piece.starts_with_value && head.pending_code && piece.first_value)
             head.read_pair(*head.pending_code, *piece.first_value);
         head.pending_code.reset();
         for (const KeptPair &pair : piece.kept)
@@ -106,18 +127,16 @@ public:
         std::vector<std::string_view> parts(count);
         for (std::size_t i = 0; i < count; ++i)
             parts[i] = text.substr(starts[i], (i + 1 < count ? starts[i + 1] : text.size()) - starts[i]);
-        std::vector<std::uint64_t> lines(count);
-        team.run(count, [&](std::size_t i) { lines[i] = count_lines(parts[i]); });
-        std::vector<bool> starts_with_value(count);
-        std::uint64_t before = head.pending_code ? 1 : 0;
+        std::vector<std::unique_ptr<PieceResult<Sink>>> results(count);
+        team.run(count, [&](std::size_t i) {
+            const bool guess = i == 0 ? value_next() : guess_starts_with_value(parts[i]);
+            results[i] = measure_piece<Sink>(parts[i], readable, guess);
+        });
         for (std::size_t i = 0; i < count; ++i) {
-            starts_with_value[i] = before % 2 == 1;
-            before += lines[i];
+            if (results[i]->starts_with_value != value_next())
+                results[i] = measure_piece<Sink>(parts[i], readable, value_next());
+            merge(*results[i]);
         }
-        std::vector<PieceResult<Sink>> results(count);
-        team.run(count, [&](std::size_t i) { measure_piece(parts[i], readable, starts_with_value[i], results[i]); });
-        for (std::size_t i = 0; i < count; ++i)
-            merge(results[i], starts_with_value[i]);
     }
 
     // Every window of a source (BlockSource or WholeBytes), each text cut
@@ -154,11 +173,11 @@ public:
 };
 
 // The file read in pieces by several threads at once, each piece into a
-// buffer of the thread's own, without waiting for the others but for the
-// line counts of the pieces before it; the pieces are merged as they are
-// measured, in file order, by whichever thread measured the next one to
-// merge (one at a time), and a piece is begun only when it is among the next
-// few to merge, so memory stays bounded by the threads, not the file.
+// buffer of the thread's own, without waiting for the others; the pieces
+// are merged as they are measured, in file order, by whichever thread
+// measured the next one to merge (one at a time), and a piece is begun only
+// when it is among the next few to merge, so memory stays bounded by the
+// threads, not the file.
 //
 // Piece k is the text from the first cut at or after k * piece_bytes to the
 // first cut at or after (k + 1) * piece_bytes. Its thread reads a little past
@@ -184,7 +203,10 @@ public:
         }
         if (failure_)
             std::rethrow_exception(failure_);
-        merge_ready();
+        {
+            Buffer buffer;
+            merge_ready(0, buffer);
+        }
         // Short of the end only at a piece with a line too long.
         if (merged_ < pieces_)
             fallback_from_ = slots_[merged_].start;
@@ -199,15 +221,12 @@ public:
 
 private:
     struct Slot {
-        bool counted = false;
         bool measured = false;
         bool too_long = false; // no cut near its end: no result
-        bool empty = false;    // no cut inside its range: no lines
-        std::uint64_t lines = 0;
         std::uint64_t start = 0; // where its text begins in the file
+        std::uint64_t end = 0;   // and ends
         std::size_t held_bytes = 0; // of its result
-        bool starts_with_value = false;
-        std::unique_ptr<PieceResult<Sink>> result;
+        std::unique_ptr<PieceResult<Sink>> result; // none for a piece without lines
     };
 
     // A piece's text in a thread's buffer, with room to read around it.
@@ -256,7 +275,7 @@ private:
                 if (!k)
                     return;
                 measure(*k, handle, buffer);
-                merge_ready();
+                merge_ready(handle, buffer);
             }
         } catch (...) {
             const std::lock_guard lock(mutex_);
@@ -294,7 +313,7 @@ private:
         if (k > 0) {
             start = first_cut_from(buffer.text().substr(0, static_cast<std::size_t>(nominal_end - from)), 1);
             if (start >= nominal_end - from) {
-                publish_empty(k);
+                publish(k, false, nullptr);
                 return;
             }
         }
@@ -305,7 +324,7 @@ private:
                 if (end < buffer.filled || to == size)
                     break;
                 if (to - nominal_end >= lookahead_) {
-                    publish_too_long(k, from + start);
+                    publish(k, true, nullptr, from + start);
                     return;
                 }
                 to = std::min(size, nominal_end + std::min<std::uint64_t>(2 * (to - nominal_end), lookahead_));
@@ -313,73 +332,33 @@ private:
             }
         }
         const std::string_view piece = buffer.text().substr(start, end - start);
-        const bool starts_with_value = publish_count(k, count_lines(piece), from + start);
-        auto result = std::make_unique<PieceResult<Sink>>();
-        measure_piece(piece, buffer.readable(), starts_with_value, *result);
-        // Its open entity's layer name is copied before the buffer is reused.
-        if (result->open.entity != Entity::None && !result->open.layer_owned) {
-            result->open.layer_copy.assign(result->open.layer);
-            result->open.layer_owned = true;
-        }
-        const std::size_t held = footprint(*result);
+        // The first piece starts the file with a code.
+        const bool guess = k > 0 && guess_starts_with_value(piece);
+        publish(k, false, measure_piece<Sink>(piece, buffer.readable(), guess), from + start, from + end);
+    }
+
+    void publish(std::size_t k, bool too_long, std::unique_ptr<PieceResult<Sink>> result, std::uint64_t start = 0,
+                 std::uint64_t end = 0)
+    {
+        const std::size_t held = result ? footprint(*result) : 0;
         const std::lock_guard lock(mutex_);
-        slots_[k].result = std::move(result);
-        slots_[k].held_bytes = held;
+        Slot &slot = slots_[k];
+        slot.result = std::move(result);
+        slot.held_bytes = held;
+        slot.start = start;
+        slot.end = end;
+        slot.too_long = too_long;
+        slot.measured = true;
         held_bytes_ += held;
-        slots_[k].measured = true;
+        if (too_long)
+            stopping_ = true; // the pieces after it are not needed
         changed_.notify_all();
-    }
-
-    void publish_empty(std::size_t k)
-    {
-        const std::lock_guard lock(mutex_);
-        slots_[k].empty = slots_[k].counted = slots_[k].measured = true;
-        advance_parities();
-        changed_.notify_all();
-    }
-
-    void publish_too_long(std::size_t k, std::uint64_t start)
-    {
-        const std::lock_guard lock(mutex_);
-        slots_[k].too_long = slots_[k].counted = slots_[k].measured = true;
-        slots_[k].start = start;
-        advance_parities();
-        stopping_ = true; // the pieces after it are not needed
-        changed_.notify_all();
-    }
-
-    // Publishes the piece's line count and waits for the counts before it:
-    // whether the piece starts with a value. Pieces are counted in order of
-    // taking, so the wait is short.
-    bool publish_count(std::size_t k, std::uint64_t lines, std::uint64_t start)
-    {
-        std::unique_lock lock(mutex_);
-        slots_[k].lines = lines;
-        slots_[k].start = start;
-        slots_[k].counted = true;
-        advance_parities();
-        changed_.notify_all();
-        // Not on stopping_ alone: after a line too long, the pieces before
-        // it are still merged and need their parities.
-        changed_.wait(lock, [&] { return parity_known_ > k || failure_; });
-        return slots_[k].starts_with_value;
-    }
-
-    // The parities of the counted pieces in a row from the start; under the
-    // lock.
-    void advance_parities()
-    {
-        while (parity_known_ < pieces_ && slots_[parity_known_].counted) {
-            Slot &slot = slots_[parity_known_];
-            slot.starts_with_value = odd_before_;
-            odd_before_ = (odd_before_ ? 1 : 0) + slot.lines % 2 == 1;
-            ++parity_known_;
-        }
     }
 
     // Merges the measured pieces next in file order, on whichever thread
-    // measured one: one thread at a time, the others go on measuring.
-    void merge_ready()
+    // measured one: one thread at a time, the others go on measuring. A
+    // piece read the wrong way is read again, with the thread's buffer.
+    void merge_ready(std::size_t handle, Buffer &buffer)
     {
         {
             const std::lock_guard lock(mutex_);
@@ -389,7 +368,8 @@ private:
         }
         for (;;) {
             std::unique_ptr<PieceResult<Sink>> result;
-            bool starts_with_value = false;
+            std::uint64_t start = 0;
+            std::uint64_t end = 0;
             {
                 const std::lock_guard lock(mutex_);
                 const bool ready = merged_ < pieces_ && slots_[merged_].measured && !slots_[merged_].too_long;
@@ -398,11 +378,17 @@ private:
                     return;
                 }
                 result = std::move(slots_[merged_].result);
-                starts_with_value = slots_[merged_].starts_with_value;
+                start = slots_[merged_].start;
+                end = slots_[merged_].end;
                 held_bytes_ -= slots_[merged_].held_bytes;
             }
-            if (result)
-                merger_.merge(*result, starts_with_value);
+            if (result) {
+                if (result->starts_with_value != merger_.value_next()) {
+                    buffer.load(reader_, handle, start, end);
+                    result = measure_piece<Sink>(buffer.text(), buffer.readable(), merger_.value_next());
+                }
+                merger_.merge(*result);
+            }
             result.reset();
             const std::lock_guard lock(mutex_);
             ++merged_;
@@ -423,8 +409,6 @@ private:
     std::vector<Slot> slots_;
     std::size_t next_ = 0;
     std::size_t merged_ = 0;
-    std::size_t parity_known_ = 0;
-    bool odd_before_ = false;
     bool stopping_ = false;
     bool merging_ = false;
     std::size_t held_bytes_ = 0; // of the results waiting for their merge

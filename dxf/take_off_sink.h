@@ -6,12 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // What the pair interpreter hands on, and the take-off's sink.
@@ -178,18 +176,18 @@ private:
     // A piece's layers, numbered in the order it meets them; smaller than
     // LayerTotals, for the pieces waiting to be merged.
     struct PieceLayers {
-        std::deque<std::string> names; // a deque keeps the names in place for the views
+        std::vector<std::string> names;
         std::vector<std::int64_t> counts;
-        std::unordered_map<std::string_view, std::uint32_t, NameHash> numbers;
+        NameIndex numbers;
 
         std::size_t number_of(std::string_view name)
         {
-            const auto found = numbers.find(name);
-            if (found != numbers.end())
-                return found->second;
-            const auto number = static_cast<std::uint32_t>(names.size());
-            numbers.emplace(names.emplace_back(name), number);
-            counts.push_back(0);
+            const auto name_of = [this](std::size_t number) -> std::string_view { return names[number]; };
+            const auto [number, added] = numbers.find_or_add(name, names.size(), name_of);
+            if (added) {
+                names.emplace_back(name);
+                counts.push_back(0);
+            }
             return number;
         }
     };

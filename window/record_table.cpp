@@ -82,15 +82,33 @@ void fill_table(QTableWidget *table, const Json *collection, const QStringList &
     // view hears of the whole block once instead.
     QAbstractItemModel *model = table->model();
     const bool model_signals_blocked = model->blockSignals(true);
+    // Rows often repeat a column's value (a zero total, a unit, a date). A
+    // cell with the value of the cell above takes that cell's text and, when
+    // it is new, a copy of the item made for it, which share their storage:
+    // a million rows of layer totals hold one "0.0".
+    struct CellAbove {
+        const Json *value = nullptr;
+        QString text;
+        const QTableWidgetItem *made = nullptr; // made by this fill
+    };
+    std::vector<CellAbove> above(static_cast<std::size_t>(columns));
     for (int row = 0; row < rows; ++row) {
         const Json &record = *records[static_cast<std::size_t>(row)];
         for (int column = 0; column < columns; ++column) {
             const Json *value = record.find(keys[static_cast<std::size_t>(column)]);
-            QString text = value ? display_text(*value) : QString();
-            if (QTableWidgetItem *item = table->item(row, column))
-                item->setText(text);
-            else
-                table->setItem(row, column, new QTableWidgetItem(std::move(text)));
+            CellAbove &cell = above[static_cast<std::size_t>(column)];
+            const bool as_above = row > 0 && (value && cell.value ? *value == *cell.value : value == cell.value);
+            if (!as_above)
+                cell.text = value ? display_text(*value) : QString();
+            cell.value = value;
+            if (QTableWidgetItem *item = table->item(row, column)) {
+                item->setText(cell.text);
+                cell.made = nullptr;
+            } else {
+                auto *made = as_above && cell.made ? new QTableWidgetItem(*cell.made) : new QTableWidgetItem(cell.text);
+                table->setItem(row, column, made);
+                cell.made = made;
+            }
         }
     }
     model->blockSignals(model_signals_blocked);

@@ -3,7 +3,9 @@
 #include "dxf/block_source.h"
 #include "dxf/coordinate.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/layer_records.h"
 #include "dxf/parallel_take_off.h"
+#include "dxf/planar_distance.h"
 #include "dxf/preview_sink.h"
 #include "tests/dxf/reference_take_off.h"
 #include "tests/support/test_files.h"
@@ -582,6 +584,11 @@ private Q_SLOTS:
     void read_through_small_buffers();
     void changed_file_data();
     void changed_file();
+    void coordinates_read_in_place_between_other_bytes();
+    void distances_are_the_library_hypot();
+    void same_in_pieces_that_start_unlike_they_look();
+    void layer_records_written_in_batches_data();
+    void layer_records_written_in_batches();
 };
 
 void TestDxfReader::take_off_data()
@@ -1156,6 +1163,180 @@ void TestDxfReader::changed_file()
         QCOMPARE(error.reason(), QStringLiteral("Dosya okunurken değişti."));
     }
     QVERIFY(reads >= 1);
+}
+
+// Numerals where a drawing has them: in a buffer between other lines, so
+// that the reads before and after their bytes (which the in-place reading
+// does a word or sixteen bytes at a time) meet digits, points and signs of
+// the lines around; every form the fast paths take or refuse, from one
+// character to twenty.
+void TestDxfReader::coordinates_read_in_place_between_other_bytes()
+{
+    std::mt19937_64 random(1717);
+    const std::string neighbours = "0123456789.-+ \r\nE";
+    int read = 0;
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        switch (random() % 4) {
+        case 0: { // as AutoCAD writes them: up to sixteen significant digits
+            char printed[40];
+            const double value = (static_cast<double>(random() % 2000000001) - 1e9) / std::pow(10.0, random() % 12);
+            std::snprintf(printed, sizeof printed, "%.*g", static_cast<int>(1 + random() % 17), value);
+            text = printed;
+            break;
+        }
+        case 1: { // digits around a point anywhere, seventeen or more of them too
+            if (random() % 3 == 0)
+                text += random() % 2 ? '-' : '+';
+            const int digits = 1 + static_cast<int>(random() % 19);
+            const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;
+            for (int k = 0; k < digits; ++k) {
+                if (k == point)
+                    text += '.';
+                text += static_cast<char>('0' + random() % 10);
+            }
+            if (point == digits)
+                text += '.';
+            break;
+        }
+        case 2: // near the largest mantissa a double holds exactly
+            text = std::to_string((std::uint64_t{1} << 53) - 3 + random() % 7);
+            text.insert(text.size() - random() % text.size(), ".");
+            break;
+        default: // anything of the characters of numerals
+            for (int k = static_cast<int>(random() % 20); k > 0; --k)
+                text += neighbours[random() % (neighbours.size() - 2)];
+        }
+        std::string buffer;
+        for (int k = 0; k < 40; ++k)
+            buffer += neighbours[random() % neighbours.size()];
+        const std::size_t at = buffer.size();
+        buffer += text;
+        for (int k = 0; k < 40; ++k)
+            buffer += neighbours[random() % neighbours.size()];
+        const std::string_view in_buffer(buffer.data() + at, text.size());
+        const double expected = read_decimal(text).value_or(0.0);
+        read += read_decimal(text) ? 1 : 0;
+        if (!same_double(read_coordinate(in_buffer, buffer), expected))
+            QFAIL(qPrintable(QStringLiteral("'%1' in '%2': %3, expected %4")
+                                 .arg(QString::fromStdString(text), QString::fromStdString(buffer))
+                                 .arg(read_coordinate(in_buffer, buffer), 0, 'g', 17)
+                                 .arg(expected, 0, 'g', 17)));
+    }
+    // Most of them numbers, so that the fast paths carry the test.
+    QVERIFY(read > 200000);
+}
+
+// The take-off's distance is the C library's hypot, bit for bit, wherever
+// it is computed inline: over drawing coordinates, over every magnitude, at
+// the edges of the operands taken inline, and for zeros, infinities and NaNs.
+void TestDxfReader::distances_are_the_library_hypot()
+{
+    std::mt19937_64 random(2035);
+    const auto check = [](double x, double y) {
+        const double library = std::hypot(x, y);
+        const double ours = dxf::planar_distance(x, y);
+        return same_double(ours, library);
+    };
+    for (int i = 0; i < 2000000; ++i) {
+        double x = 0.0;
+        double y = 0.0;
+        switch (i % 4) {
+        case 0:
+            x = (static_cast<double>(random() % 100000000) - 5e7) / 1000.0;
+            y = (static_cast<double>(random() % 100000000) - 5e7) / 1000.0;
+            break;
+        case 1:
+            x = std::bit_cast<double>(random());
+            y = std::bit_cast<double>(random());
+            break;
+        case 2: {
+            x = std::ldexp(static_cast<double>(random() % 1000000 + 1), static_cast<int>(random() % 1100) - 550);
+            y = x * std::ldexp(static_cast<double>(random() % 1000000 + 1), -static_cast<int>(random() % 80) - 20);
+            break;
+        }
+        default:
+            x = std::ldexp(1.0, static_cast<int>(random() % 2100) - 1075) * (random() % 2 ? 1 : -1);
+            y = std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000.0, static_cast<int>(random() % 2100) - 1075);
+        }
+        if (!check(x, y))
+            QFAIL(qPrintable(QStringLiteral("hypot(%1, %2)").arg(x, 0, 'a').arg(y, 0, 'a')));
+    }
+    for (const double edge : {0.0, -0.0, 0x1p-459, 0x1p-460, 0x1p+511, 0x1p+512, 0x1p-1074, 1e308, infinity,
+                              -infinity, not_a_number, 1.0, 3.0})
+        for (const double other : {0.0, 1.0, 0x1p-54, 0x1p-53, 0x1p-459, 0x1p+511, 4.0, infinity, not_a_number})
+            QVERIFY2(check(edge, other) && check(other, edge) && check(-edge, other),
+                     qPrintable(QStringLiteral("hypot(%1, %2)").arg(edge, 0, 'a').arg(other, 0, 'a')));
+}
+
+// A piece guesses whether it starts with a value from its first lines; the
+// guess fails where the first lines are all whole numbers (flags, counts,
+// whole coordinates) and where a code line is none. Cut at every line, such
+// drawings still give the reference's totals.
+void TestDxfReader::same_in_pieces_that_start_unlike_they_look()
+{
+    std::mt19937_64 random(512);
+    std::vector<std::vector<std::string>> entities;
+    for (int e = 0; e < 300; ++e) {
+        std::vector<std::string> lines = {"0", "LWPOLYLINE", "8", "L" + std::to_string(e % 3), "90", "40", "70", "1"};
+        for (int v = 0; v < 40; ++v) {
+            lines.push_back("10");
+            lines.push_back(std::to_string(random() % 1000));
+            lines.push_back("20");
+            lines.push_back(std::to_string(random() % 1000));
+        }
+        if (e % 7 == 0) {
+            lines.push_back("x1"); // a code that is no number
+            lines.push_back("5");
+        }
+        entities.push_back(std::move(lines));
+    }
+    for (const std::string &line_break : {std::string("\n"), std::string("\r\n")}) {
+        const std::string input = join(entities, line_break);
+        const Entries expected = reference_take_off(input);
+        QVERIFY(!expected.empty());
+        for (std::size_t pieces : {2, 3, 5, 16, 61})
+            COMPARE_ENTRIES(entries_of(in_pieces(input, pieces)), expected, 0.0);
+        for (std::size_t buffer : {900, 4096})
+            COMPARE_ENTRIES(entries_of(through_buffer(input, buffer, 4)), expected, 0.0);
+    }
+}
+
+void TestDxfReader::layer_records_written_in_batches_data()
+{
+    QTest::addColumn<int>("layers");
+    QTest::addColumn<std::string>("line_end");
+    for (int layers : {0, 1, 2, 4095, 4096, 4097, 9000})
+        for (const char *line_end : {"\n", "\r\n"})
+            QTest::addRow("%d layers, %s", layers, line_end[0] == '\r' ? "CR LF" : "LF") << layers << std::string(line_end);
+}
+
+// The records tarvelo-dxf writes piece by piece are the text of the whole
+// list, byte for byte: names that need escapes and that are no ASCII,
+// totals of every kind (rounded and not, non-finite), the batches' seams.
+void TestDxfReader::layer_records_written_in_batches()
+{
+    QFETCH(int, layers);
+    QFETCH(std::string, line_end);
+    const std::vector<std::string> names = {"Duvar", "Çatı \"iç\"", "a\\b", "\t", "", "\x01x", "İskele"};
+    std::string input;
+    for (int i = 0; i < layers; ++i) {
+        const std::string name = names[static_cast<std::size_t>(i) % names.size()] + std::to_string(i * 7919 % 100003);
+        input += i % 3 == 0 ? "0\nINSERT\n8\n" + name + "\n"
+                            : "0\nLINE\n8\n" + name + "\n10\n0\n20\n0\n11\n" + (i % 11 == 0 ? "inf" : std::to_string(i) + ".125") + "\n21\n0\n";
+    }
+    const LayerTotals totals = dxf_measure(input);
+    QCOMPARE(totals.size(), static_cast<std::size_t>(layers));
+    for (const Rounding rounding : {Rounding::TwoDecimals, Rounding::None}) {
+        std::string written;
+        int pieces = 0;
+        write_layer_records(totals, rounding, line_end, [&](std::string_view piece) {
+            written += piece;
+            ++pieces;
+        });
+        QCOMPARE(written, write_json(layer_records(totals, rounding), line_end));
+        QVERIFY(pieces >= 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDxfReader)
