@@ -13,11 +13,11 @@ fonts-noto-color-emoji fonts-dejavu-core ca-certificates"
 
 # Testing, on top: the test feed's certificates (openssl), the sanitizer and
 # fuzzing stages (clang, its runtime, llvm), the benchmarks (Google Benchmark,
-# and hyperfine and GNU time for their scripts), the package test (dpkg-dev,
+# and GNU time for the start-up script), the package test (dpkg-dev,
 # file, desktop-file-utils, appstream, xdotool, imagemagick, python3), the
 # checks of written PDF reports (poppler-utils: pdftotext, pdfinfo, pdftoppm),
 # the syntax check of the Windows-only sources (the MinGW-w64 compiler).
-test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev hyperfine time python3 dpkg-dev
+test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev time python3 dpkg-dev
 file appstream xdotool imagemagick desktop-file-utils poppler-utils g++-mingw-w64-x86-64-posix"
 
 case "${1:-}" in
