@@ -673,20 +673,25 @@ public:
     }
 
 private:
-    // The text's length, exact but for escapes and doubles, which may take
-    // more or fewer bytes than counted here.
+    // The text's length, exact but for escapes, which take more bytes than
+    // counted here. Numbers are counted as written: the buffer is filled
+    // when sized, and a million records of small numbers would otherwise
+    // fill it half again as large as their text.
     std::size_t size_bound(const Json &value, std::size_t depth) const
     {
         switch (value.kind()) {
         case Json::Kind::Null:
         case Json::Kind::Boolean:
             return 5;
-        case Json::Kind::Integer:
-            return 20;
+        case Json::Kind::Integer: {
+            char digits[24];
+            return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value.as_integer()).ptr
+                                            - digits);
+        }
         case Json::Kind::BigInteger:
             return value.big_integer_digits().size();
         case Json::Kind::Double:
-            return 24;
+            return std::isfinite(value.as_double()) ? format_double(value.as_double()).size() : 9;
         case Json::Kind::String:
             return value.as_string().size() + 2;
         case Json::Kind::Array: {
