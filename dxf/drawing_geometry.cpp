@@ -134,21 +134,27 @@ DrawingGeometry::DrawingGeometry(double origin_x, double origin_y)
 {
 }
 
+std::pair<std::size_t, bool> DrawingGeometry::number_of(std::string_view name)
+{
+    const auto name_of = [this](std::size_t number) -> std::string_view { return names_[number]; };
+    const auto found = index_.find_or_add(name, names_.size(), name_of);
+    if (found.second)
+        names_.emplace_back(name);
+    return found;
+}
+
 std::size_t DrawingGeometry::layer_index(std::string_view name)
 {
-    if (const auto found = index_.find(name); found != index_.end())
-        return found->second;
-    names_.emplace_back(name);
-    layers_.emplace_back();
-    index_.emplace(names_.back(), names_.size() - 1);
-    return names_.size() - 1;
+    const auto [number, added] = number_of(name);
+    if (added)
+        layers_.emplace_back();
+    return number;
 }
 
 std::optional<std::size_t> DrawingGeometry::find_layer(std::string_view name) const
 {
-    if (const auto found = index_.find(name); found != index_.end())
-        return found->second;
-    return std::nullopt;
+    const auto name_of = [this](std::size_t number) -> std::string_view { return names_[number]; };
+    return index_.find(name, name_of);
 }
 
 bool DrawingGeometry::relative(double x, double y, DrawingPoint &point)
@@ -351,19 +357,14 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         whole.unshown_ += piece.unshown_;
     }
     // Each piece's layers and where their primitives go, in file order. The
-    // index of names gets room for as many as the pieces name together, so
-    // that a drawing of many layers is not rehashed as they come (a bucket
-    // costs a pointer).
-    std::size_t named = 0;
-    for (const DrawingGeometry &piece : pieces)
-        named += piece.names_.size();
-    whole.index_.reserve(named);
+    // layers are made once all are named, at their number: a drawing of
+    // many layers never holds two copies of its layer table while it grows.
     std::vector<std::vector<Placement>> placements(pieces.size());
     std::vector<Placement> sizes;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         placements[i].reserve(pieces[i].names_.size());
         for (std::size_t layer = 0; layer < pieces[i].names_.size(); ++layer) {
-            const std::size_t to = whole.layer_index(pieces[i].names_[layer]);
+            const std::size_t to = whole.number_of(pieces[i].names_[layer]).first;
             if (to == sizes.size())
                 sizes.emplace_back();
             Placement &end = sizes[to];
@@ -382,6 +383,7 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         run_end(size.open_vertices);
         run_end(size.closed_vertices);
     }
+    whole.layers_.resize(whole.names_.size());
     // The vectors are made, their memory first touched, on the team too.
     // In a few runs of layers a thread, whatever the number of layers.
     const std::size_t runs = std::min(sizes.size(), 8 * team.size());

@@ -43,7 +43,11 @@ DrawingTakeOff PreviewSink::take_result()
     std::size_t bytes = 0;
     for (const DrawingGeometry &piece : earlier_)
         bytes += piece.primitive_bytes();
-    dxf::ThreadTeam team(earlier_.size() > 1 && bytes >= JOINED_ALONE_BYTES ? dxf::processors() : 1);
+    const bool in_pieces = earlier_.size() > 1;
+    dxf::ThreadTeam team(in_pieces && bytes >= JOINED_ALONE_BYTES ? dxf::processors() : 1);
     DrawingGeometry geometry = DrawingGeometry::joined(std::exchange(earlier_, {}), team);
+    // The pieces' layers and primitives, freed on the threads that made them.
+    if (in_pieces)
+        dxf::give_back_free_memory();
     return {totals_.take_totals(), std::move(geometry)};
 }
