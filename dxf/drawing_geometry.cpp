@@ -299,11 +299,21 @@ void DrawingGeometry::append(DrawingGeometry &&later)
 
 namespace {
 
-// Where a piece's primitives of one layer go in the joined layer.
+// Where a piece's primitives of one layer go in the joined layer, and the
+// joined layer's sizes: counts of 32 bits, as the runs' ends are, so that
+// a drawing of a million layers spends 28 bytes on each piece's layer here.
 struct Placement {
-    std::size_t layer = 0; // in the joined geometry
-    std::size_t segments = 0, open_vertices = 0, open_runs = 0, closed_vertices = 0, closed_runs = 0, markers = 0;
+    std::uint32_t layer = 0; // in the joined geometry
+    std::uint32_t segments = 0, open_vertices = 0, open_runs = 0, closed_vertices = 0, closed_runs = 0, markers = 0;
 };
+
+// A joined layer's count with `more` added.
+void add_count(std::uint32_t &count, std::size_t more)
+{
+    if (more > std::numeric_limits<std::uint32_t>::max() - count)
+        throw std::length_error("too many primitives on one layer");
+    count += static_cast<std::uint32_t>(more);
+}
 
 // Copies `from` to `to` moved by `shift`; false when a point no longer fits.
 bool shifted_copy(const std::vector<DrawingPoint> &from, DrawingPoint *to, const Shift *shift)
@@ -368,20 +378,16 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
             if (to == sizes.size())
                 sizes.emplace_back();
             Placement &end = sizes[to];
-            placements[i].push_back({to, end.segments, end.open_vertices, end.open_runs, end.closed_vertices,
-                                     end.closed_runs, end.markers});
+            placements[i].push_back({static_cast<std::uint32_t>(to), end.segments, end.open_vertices, end.open_runs,
+                                     end.closed_vertices, end.closed_runs, end.markers});
             const LayerGeometry &from = pieces[i].layers_[layer];
-            end.segments += from.segments.size();
-            end.open_vertices += from.open_polylines.vertices.size();
-            end.open_runs += from.open_polylines.size();
-            end.closed_vertices += from.closed_polylines.vertices.size();
-            end.closed_runs += from.closed_polylines.size();
-            end.markers += from.markers.size();
+            add_count(end.segments, from.segments.size());
+            add_count(end.open_vertices, from.open_polylines.vertices.size());
+            add_count(end.open_runs, from.open_polylines.size());
+            add_count(end.closed_vertices, from.closed_polylines.vertices.size());
+            add_count(end.closed_runs, from.closed_polylines.size());
+            add_count(end.markers, from.markers.size());
         }
-    }
-    for (const Placement &size : sizes) {
-        run_end(size.open_vertices);
-        run_end(size.closed_vertices);
     }
     whole.layers_.resize(whole.names_.size());
     // The vectors are made, their memory first touched, on the team too.
