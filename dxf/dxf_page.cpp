@@ -239,7 +239,13 @@ QWidget *Main::page_dxf()
         std::optional<DrawingTakeOff> drawing = read_drawing(this, path);
         if (!drawing)
             return;
+        // What the drawing before left, its rows, records and picture, goes
+        // before the new ones are made: a drawing of a million layers
+        // imported again never holds two of them.
         records->setRowCount(0);
+        row_layers->clear();
+        view->set_geometry(nullptr);
+        d.set("dxf", Json::array());
         d.set("dxf", layer_records(drawing->totals));
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         fill_table(records, d.find("dxf"), heads);
