@@ -673,8 +673,26 @@ public:
     }
 
 private:
-    // The text's length, exact but for escapes and doubles, which may take
-    // more or fewer bytes than counted here.
+    // The length of an integer's digits and sign.
+    static std::size_t integer_length(std::int64_t value)
+    {
+        char digits[24];
+        return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    }
+
+    // At least the length of a double's text: exact for whole numbers of
+    // up to fifteen digits ("0.0", "-12.0"), a bound for the others.
+    static std::size_t double_length(double value)
+    {
+        if (std::abs(value) < 1e15 && value == std::trunc(value))
+            return integer_length(static_cast<std::int64_t>(value)) + (std::signbit(value) && value == 0 ? 1 : 0) + 2;
+        return 24;
+    }
+
+    // The text's length, exact but for escapes, which take more bytes than
+    // counted here, and for doubles other than whole numbers. The buffer is
+    // filled when sized: a million records of small numbers, counted with
+    // room for any number, would fill it half again as large as their text.
     std::size_t size_bound(const Json &value, std::size_t depth) const
     {
         switch (value.kind()) {
@@ -682,11 +700,11 @@ private:
         case Json::Kind::Boolean:
             return 5;
         case Json::Kind::Integer:
-            return 20;
+            return integer_length(value.as_integer());
         case Json::Kind::BigInteger:
             return value.big_integer_digits().size();
         case Json::Kind::Double:
-            return 24;
+            return double_length(value.as_double());
         case Json::Kind::String:
             return value.as_string().size() + 2;
         case Json::Kind::Array: {

@@ -134,21 +134,27 @@ DrawingGeometry::DrawingGeometry(double origin_x, double origin_y)
 {
 }
 
+std::pair<std::size_t, bool> DrawingGeometry::number_of(std::string_view name)
+{
+    const auto name_of = [this](std::size_t number) -> std::string_view { return names_[number]; };
+    const auto found = index_.find_or_add(name, names_.size(), name_of);
+    if (found.second)
+        names_.emplace_back(name);
+    return found;
+}
+
 std::size_t DrawingGeometry::layer_index(std::string_view name)
 {
-    if (const auto found = index_.find(name); found != index_.end())
-        return found->second;
-    names_.emplace_back(name);
-    layers_.emplace_back();
-    index_.emplace(names_.back(), names_.size() - 1);
-    return names_.size() - 1;
+    const auto [number, added] = number_of(name);
+    if (added)
+        layers_.emplace_back();
+    return number;
 }
 
 std::optional<std::size_t> DrawingGeometry::find_layer(std::string_view name) const
 {
-    if (const auto found = index_.find(name); found != index_.end())
-        return found->second;
-    return std::nullopt;
+    const auto name_of = [this](std::size_t number) -> std::string_view { return names_[number]; };
+    return index_.find(name, name_of);
 }
 
 bool DrawingGeometry::relative(double x, double y, DrawingPoint &point)
@@ -293,11 +299,21 @@ void DrawingGeometry::append(DrawingGeometry &&later)
 
 namespace {
 
-// Where a piece's primitives of one layer go in the joined layer.
+// Where a piece's primitives of one layer go in the joined layer, and the
+// joined layer's sizes: counts of 32 bits, as the runs' ends are, so that
+// a drawing of a million layers spends 28 bytes on each piece's layer here.
 struct Placement {
-    std::size_t layer = 0; // in the joined geometry
-    std::size_t segments = 0, open_vertices = 0, open_runs = 0, closed_vertices = 0, closed_runs = 0, markers = 0;
+    std::uint32_t layer = 0; // in the joined geometry
+    std::uint32_t segments = 0, open_vertices = 0, open_runs = 0, closed_vertices = 0, closed_runs = 0, markers = 0;
 };
+
+// A joined layer's count with `more` added.
+void add_count(std::uint32_t &count, std::size_t more)
+{
+    if (more > std::numeric_limits<std::uint32_t>::max() - count)
+        throw std::length_error("too many primitives on one layer");
+    count += static_cast<std::uint32_t>(more);
+}
 
 // Copies `from` to `to` moved by `shift`; false when a point no longer fits.
 bool shifted_copy(const std::vector<DrawingPoint> &from, DrawingPoint *to, const Shift *shift)
@@ -351,37 +367,29 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         whole.unshown_ += piece.unshown_;
     }
     // Each piece's layers and where their primitives go, in file order. The
-    // index of names gets room for as many as the pieces name together, so
-    // that a drawing of many layers is not rehashed as they come (a bucket
-    // costs a pointer).
-    std::size_t named = 0;
-    for (const DrawingGeometry &piece : pieces)
-        named += piece.names_.size();
-    whole.index_.reserve(named);
+    // layers are made once all are named, at their number: a drawing of
+    // many layers never holds two copies of its layer table while it grows.
     std::vector<std::vector<Placement>> placements(pieces.size());
     std::vector<Placement> sizes;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         placements[i].reserve(pieces[i].names_.size());
         for (std::size_t layer = 0; layer < pieces[i].names_.size(); ++layer) {
-            const std::size_t to = whole.layer_index(pieces[i].names_[layer]);
+            const std::size_t to = whole.number_of(pieces[i].names_[layer]).first;
             if (to == sizes.size())
                 sizes.emplace_back();
             Placement &end = sizes[to];
-            placements[i].push_back({to, end.segments, end.open_vertices, end.open_runs, end.closed_vertices,
-                                     end.closed_runs, end.markers});
+            placements[i].push_back({static_cast<std::uint32_t>(to), end.segments, end.open_vertices, end.open_runs,
+                                     end.closed_vertices, end.closed_runs, end.markers});
             const LayerGeometry &from = pieces[i].layers_[layer];
-            end.segments += from.segments.size();
-            end.open_vertices += from.open_polylines.vertices.size();
-            end.open_runs += from.open_polylines.size();
-            end.closed_vertices += from.closed_polylines.vertices.size();
-            end.closed_runs += from.closed_polylines.size();
-            end.markers += from.markers.size();
+            add_count(end.segments, from.segments.size());
+            add_count(end.open_vertices, from.open_polylines.vertices.size());
+            add_count(end.open_runs, from.open_polylines.size());
+            add_count(end.closed_vertices, from.closed_polylines.vertices.size());
+            add_count(end.closed_runs, from.closed_polylines.size());
+            add_count(end.markers, from.markers.size());
         }
     }
-    for (const Placement &size : sizes) {
-        run_end(size.open_vertices);
-        run_end(size.closed_vertices);
-    }
+    whole.layers_.resize(whole.names_.size());
     // The vectors are made, their memory first touched, on the team too.
     // In a few runs of layers a thread, whatever the number of layers.
     const std::size_t runs = std::min(sizes.size(), 8 * team.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dxf/layer_totals.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -157,7 +159,6 @@ private:
             return std::hash<std::string_view>{}(name);
         }
     };
-    using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
     // The finite point relative to the origin, fixing the origin at the
     // first one; false when the offset doesn't fit single precision.
@@ -168,8 +169,12 @@ private:
     double origin_y_ = 0.0;
     bool has_origin_ = false;
     DrawingBounds bounds_;
+    // The number of a name and whether it is new, the name then kept, but
+    // no layer made for it.
+    std::pair<std::size_t, bool> number_of(std::string_view name);
+
     std::vector<std::string> names_;
-    NameIndex index_;
+    NameIndex index_; // of names_: a few bytes a layer, for drawings of many
     std::vector<LayerGeometry> layers_;
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> colours_;
     std::size_t unshown_ = 0;

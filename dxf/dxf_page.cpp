@@ -110,12 +110,20 @@ std::optional<DrawingTakeOff> read_drawing(QWidget *parent, const QString &path)
 }
 
 // The layer names of the records, in their order: the layer of each row of
-// the table, whatever its cells show after an edit.
-QStringList record_layers(const Json &records)
+// the table, whatever its cells show after an edit. A name the table's
+// first column shows shares that cell's text.
+QStringList record_layers(const Json &records, const QTableWidget *table)
 {
     QStringList layers;
-    for (const Json &record : records.items())
-        layers.append(QString::fromStdString(record.find("Layer")->as_string()));
+    layers.reserve(static_cast<qsizetype>(records.items().size()));
+    for (const Json &record : records.items()) {
+        QString layer = QString::fromStdString(record.find("Layer")->as_string());
+        if (const QTableWidgetItem *cell = table->item(static_cast<int>(layers.size()), 0)) {
+            if (QString shown = cell->text(); shown == layer)
+                layer = std::move(shown);
+        }
+        layers.append(std::move(layer));
+    }
     return layers;
 }
 
@@ -231,11 +239,17 @@ QWidget *Main::page_dxf()
         std::optional<DrawingTakeOff> drawing = read_drawing(this, path);
         if (!drawing)
             return;
+        // What the drawing before left, its rows, records and picture, goes
+        // before the new ones are made: a drawing of a million layers
+        // imported again never holds two of them.
         records->setRowCount(0);
+        row_layers->clear();
+        view->set_geometry(nullptr);
+        d.set("dxf", Json::array());
         d.set("dxf", layer_records(drawing->totals));
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         fill_table(records, d.find("dxf"), heads);
-        *row_layers = record_layers(*d.find("dxf"));
+        *row_layers = record_layers(*d.find("dxf"), records);
         view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
         save_document();
     };

@@ -6,11 +6,22 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace dxf {
 
 std::size_t processors()
 {
     return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())), 1, MOST_PIECES);
+}
+
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 namespace {

@@ -420,6 +420,12 @@ private:
 std::size_t processors();
 
 inline constexpr std::size_t MOST_PIECES = 16;
+
+// Hands the memory that the threads' allocations left free back to the
+// system where the C library keeps it apart per thread (glibc): otherwise
+// what a parallel read freed stays resident while the program goes on
+// allocating elsewhere.
+void give_back_free_memory();
 // A buffer's text is shared out among the threads in pieces of this size,
 // which fill the buffer; smaller texts give fewer pieces.
 inline constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;

@@ -88,11 +88,16 @@ private:
         return layers_.number_of(name, [this](std::string_view layer) { return geometry_.layer_index(layer); });
     }
 
+    static bool many_layers(const DrawingGeometry &piece);
+    void keep(DrawingGeometry &&piece);
+
     TakeOffSink totals_;
     // The geometry of the entities handed to this sink since its last
     // merge; the geometry before them, of its own and of the pieces merged,
     // in file order. Merging moves geometry, joining it comes at the end.
     DrawingGeometry geometry_;
     std::vector<DrawingGeometry> earlier_;
+    bool folding_ = false;   // earlier_ is one geometry, appended to as pieces come
+    bool in_pieces_ = false; // pieces were merged, measured on threads of their own
     NameCache layers_; // geometry_'s layer numbers
 };

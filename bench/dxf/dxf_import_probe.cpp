@@ -1,10 +1,12 @@
 // The DXF page's import of one drawing, measured in the window program:
-//   dxf_import_probe DRAWING.dxf
+//   dxf_import_probe DRAWING.dxf [IMPORTS]
 // builds the main window over an empty data folder of its own, presses the
 // page's "DXF Yükle ve Metraj Çıkar", picks the drawing in the file dialog
 // and prints how long the import took (reading, records, table, saving the
-// data file) and how many rows the table shows. The process's peak memory
-// is that of the window with the imported rows (measure.sh takes it).
+// data file) and how many rows the table shows; IMPORTS times (default
+// once), each import over the one before, as a user imports a drawing again
+// after changing it. The process's peak memory is that of the window with
+// the imported rows (measure.sh takes it).
 
 #include "core/identity.h"
 #include "window/main_window.h"
@@ -61,8 +63,9 @@ QTableWidget *record_table_beside(const QPushButton *button)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: dxf_import_probe DRAWING.dxf\n");
+    const int imports = argc == 3 ? std::atoi(argv[2]) : 1;
+    if ((argc != 2 && argc != 3) || imports < 1) {
+        std::fprintf(stderr, "usage: dxf_import_probe DRAWING.dxf [IMPORTS]\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -79,13 +82,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "dxf_import_probe: the DXF page's button or table is missing\n");
         return 1;
     }
-    pick_in_next_file_dialog(drawing);
-    QElapsedTimer timer;
-    timer.start();
-    button->click();
-    const qint64 elapsed = timer.elapsed();
-    std::printf("import %lld ms, %d rows\n", static_cast<long long>(elapsed), table->rowCount());
-    std::fflush(stdout);
+    for (int i = 0; i < imports; ++i) {
+        pick_in_next_file_dialog(drawing);
+        QElapsedTimer timer;
+        timer.start();
+        button->click();
+        const qint64 elapsed = timer.elapsed();
+        std::printf("import %lld ms, %d rows\n", static_cast<long long>(elapsed), table->rowCount());
+        std::fflush(stdout);
+    }
     // The window's teardown is not part of the import.
     std::_Exit(table->rowCount() > 0 ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,13 +42,19 @@ void apply(DrawingGeometry &geometry, const Step &step)
 }
 
 // A drawing far from the coordinate origin, as surveyed site plans are, with
-// layers that first appear late and colours set twice.
-std::vector<Step> random_drawing(unsigned seed, int count)
+// layers that first appear late and colours set twice; with `many_layers`,
+// on that many layers instead of a few.
+std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
 {
     std::mt19937 random(seed);
     const auto coordinate = [&](double base) { return base + std::uniform_real_distribution<double>(-800, 800)(random); };
     const auto point = [&] { return DrawingVertex{coordinate(512000.0), coordinate(4410000.0)}; };
-    const std::vector<std::string> layers = {"0", "DUVAR", "Döşeme", "KAPI", "Aks", "Ölçü", ""};
+    std::vector<std::string> layers = {"0", "DUVAR", "Döşeme", "KAPI", "Aks", "Ölçü", ""};
+    if (many_layers > 0) {
+        layers.clear();
+        for (int i = 0; i < many_layers; ++i)
+            layers.push_back("Kat " + std::to_string(i * 7919 % many_layers));
+    }
     std::vector<Step> steps;
     for (int i = 0; i < count; ++i) {
         Step step;
@@ -273,20 +280,28 @@ void TestDrawingGeometry::merged_pieces_as_one_read_data()
 {
     QTest::addColumn<int>("pieces");
     QTest::addColumn<bool>("shared_origin");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("many_layers");
     for (int pieces : {1, 2, 3, 8, 40}) {
-        QTest::addRow("%d pieces, shared origin", pieces) << pieces << true;
-        QTest::addRow("%d pieces, own origins", pieces) << pieces << false;
+        QTest::addRow("%d pieces, shared origin", pieces) << pieces << true << 400 << 0;
+        QTest::addRow("%d pieces, own origins", pieces) << pieces << false << 400 << 0;
     }
+    // Layers met by several pieces, each in an order of its own, and more
+    // than any piece's table of names starts with.
+    for (int pieces : {2, 8, 40})
+        QTest::addRow("%d pieces, 1500 layers", pieces) << pieces << true << 4000 << 1500;
 }
 
 void TestDrawingGeometry::merged_pieces_as_one_read()
 {
     QFETCH(int, pieces);
     QFETCH(bool, shared_origin);
+    QFETCH(int, count);
+    QFETCH(int, many_layers);
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::vector<Step> steps = random_drawing(seed, 400);
+        std::vector<Step> steps = random_drawing(seed, count, many_layers);
         // An undrawable primitive in the middle is counted once either way.
-        steps.insert(steps.begin() + 200, Step{Step::Line, "DUVAR", {{0, 0}, {not_a_number, 0}}, false, 0});
+        steps.insert(steps.begin() + count / 2, Step{Step::Line, "DUVAR", {{0, 0}, {not_a_number, 0}}, false, 0});
         const double origin_x = 512000.0, origin_y = 4410000.0;
         DrawingGeometry whole = shared_origin ? DrawingGeometry(origin_x, origin_y) : DrawingGeometry();
         for (const Step &step : steps)
@@ -315,6 +330,10 @@ void TestDrawingGeometry::merged_pieces_as_one_read()
         dxf::ThreadTeam team(3);
         const DrawingGeometry joined = DrawingGeometry::joined(std::move(piece_list), team);
         compare(joined, merged, 0.0);
+        // Each layer found by its name at its number, and no other.
+        for (std::size_t layer = 0; layer < whole.layer_names().size(); ++layer)
+            QCOMPARE(joined.find_layer(whole.layer_names()[layer]), std::optional<std::size_t>(layer));
+        QCOMPARE(joined.find_layer("Kat"), std::optional<std::size_t>());
         merged.shrink_to_fit();
         QCOMPARE(joined.primitive_bytes(), merged.primitive_bytes());
         if (QTest::currentTestFailed()) {

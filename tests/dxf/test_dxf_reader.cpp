@@ -575,6 +575,8 @@ private Q_SLOTS:
     void same_through_small_buffers();
     void contributions_add_up_to_the_totals();
     void geometry_of_the_entities();
+    void geometry_of_many_layers_in_pieces_data();
+    void geometry_of_many_layers_in_pieces();
     void same_as_reference_at_every_block_offset_data();
     void same_as_reference_at_every_block_offset();
     void coordinates_read_as_read_decimal();
@@ -890,6 +892,52 @@ void TestDxfReader::same_through_small_buffers()
                                  .arg(pieces)
                                  .arg(describe(actual), describe(expected))));
     }
+}
+
+void TestDxfReader::geometry_of_many_layers_in_pieces_data()
+{
+    QTest::addColumn<int>("pieces");
+    for (int pieces : {2, 3, 5, 8})
+        QTest::addRow("%d pieces", pieces) << pieces;
+}
+
+// A drawing whose middle puts each entity on a layer of its own, after and
+// before entities on a few layers: its pieces of thousands of layers are
+// kept as they come, the others joined, and the preview is that of the
+// entities in file order all the same.
+void TestDxfReader::geometry_of_many_layers_in_pieces()
+{
+    QFETCH(int, pieces);
+    std::mt19937_64 random(static_cast<std::uint64_t>(pieces));
+    const auto coordinate = [&random] { return std::to_string(500000 + static_cast<int>(random() % 2000)) + ".25"; };
+    const auto entity = [&](std::string &out, const std::string &layer, std::uint64_t kind) {
+        if (kind == 0) {
+            out += "0\nINSERT\n8\n" + layer + "\n10\n" + coordinate() + "\n20\n" + coordinate() + "\n";
+        } else if (kind == 1) {
+            out += "0\nLWPOLYLINE\n8\n" + layer + "\n70\n1\n";
+            for (int vertex = 0; vertex < 3; ++vertex)
+                out += "10\n" + coordinate() + "\n20\n" + coordinate() + "\n";
+        } else {
+            out += "0\nLINE\n8\n" + layer + "\n10\n" + coordinate() + "\n20\n" + coordinate() + "\n11\n" +
+                   coordinate() + "\n21\n" + coordinate() + "\n";
+        }
+    };
+    std::string input = "0\nSECTION\n2\nENTITIES\n";
+    const std::string few[] = {"DUVAR", "KAPI", "0"};
+    for (int i = 0; i < 2500; ++i)
+        entity(input, few[random() % 3], random() % 3);
+    for (int i = 0; i < 9000; ++i)
+        entity(input, "Kat " + std::to_string(i * 7919 % 9000), random() % 3);
+    for (int i = 0; i < 1500; ++i)
+        entity(input, i % 4 ? few[random() % 3] : "Kat " + std::to_string(random() % 9000), random() % 3);
+    input += "0\nENDSEC\n0\nEOF\n";
+
+    const Entries expected = entries_of(dxf_measure(input));
+    const auto recording = recorded<RecordingSink<true>>(input, input.size(), 1);
+    TakeOffOptions options;
+    options.buffer_bytes = input.size();
+    options.pieces = static_cast<std::size_t>(pieces);
+    check_preview(dxf_measure_drawing(input, options), recording, expected);
 }
 
 void TestDxfReader::contributions_add_up_to_the_totals()
