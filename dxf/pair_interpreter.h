@@ -48,8 +48,12 @@ public:
         const __m128d added = _mm_set_sd(term);
         // All ones when the sum is the larger.
         const __m128d sum_larger = _mm_cmpge_sd(_mm_andnot_pd(sign, sum), _mm_andnot_pd(sign, added));
-        const double larger = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, sum), _mm_andnot_pd(sum_larger, added)));
-        const double smaller = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, added), _mm_andnot_pd(sum_larger, sum)));
+        // The bits in which the two differ, flipped in one of them where the
+        // mask is set, give the other.
+        const __m128d differ = _mm_xor_pd(sum, added);
+        const __m128d larger_bits = _mm_xor_pd(added, _mm_and_pd(sum_larger, differ));
+        const double larger = _mm_cvtsd_f64(larger_bits);
+        const double smaller = _mm_cvtsd_f64(_mm_xor_pd(larger_bits, differ));
 #else
         const bool sum_larger = std::fabs(sum_) >= std::fabs(term);
         const double larger = sum_larger ? sum_ : term;
