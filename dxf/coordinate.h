@@ -197,7 +197,14 @@ TARVELO_INLINE bool read_numeral_in_place(const char *text, const char *const en
     double magnitude = 0.0;
     if (!decimal_quotient(mantissa, decimals, magnitude))
         return false;
-    // The sign without a branch: drawings mix them at random.
+    // The sign without a branch: drawings mix them at random. With SSE2 the
+    // quotient stays in its register rather than go through an integer one
+    // and back, which would lengthen the wait for it.
+#ifdef TARVELO_SSE2
+    const __m128d sign = _mm_castsi128_pd(_mm_set_epi32(0, 0, static_cast<int>(static_cast<unsigned>(negative) << 31), 0));
+    result = _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(magnitude), sign));
+#else
     result = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{negative} << 63));
+#endif
     return true;
 }

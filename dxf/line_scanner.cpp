@@ -131,6 +131,10 @@ struct BaselineBlocks {
         return masks;
     }
 
+    // See Avx2Blocks::opaque.
+    template <class T>
+    static TARVELO_INLINE T opaque(T x) { return x; }
+
     static TARVELO_INLINE int count(std::uint64_t x)
     {
 #if defined(__POPCNT__) || !defined(__GNUC__)
@@ -175,6 +179,16 @@ struct Avx2Blocks {
     }
 
     static TARVELO_AVX2_TARGET int count(std::uint64_t x) { return __builtin_popcountll(x); }
+
+    // The pointer, hidden from the optimiser: the offsets are then stored
+    // one by one as they are found, rather than gathered into a vector lane
+    // by lane first, which costs more than the stores.
+    template <class T>
+    static TARVELO_AVX2_TARGET T opaque(T x)
+    {
+        __asm__("" : "+r"(x));
+        return x;
+    }
 };
 #endif
 
@@ -206,7 +220,8 @@ TARVELO_INLINE std::uint16_t *write_offsets(std::uint64_t bits, unsigned offset,
     constexpr std::uint64_t top = std::uint64_t{1} << 63; // keeps the bit scans off zero
     const int count = Blocks::count(bits);
     for (int k = 0; k < at_once; ++k) {
-        out[k] = static_cast<std::uint16_t>(offset + static_cast<unsigned>(std::countr_zero(bits | top)));
+        const unsigned at = offset + static_cast<unsigned>(std::countr_zero(bits | top));
+        Blocks::opaque(out)[k] = static_cast<std::uint16_t>(at);
         bits &= bits - 1;
     }
     for (int k = at_once; k < count; ++k) {

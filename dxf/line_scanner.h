@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cpu_features.h"
+#include "core/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,26 @@ inline bool is_ascii(const Byte *begin, const Byte *end)
     for (const Byte *p = begin; p < end; ++p)
         high |= *p;
     return high < 0x80;
+}
+
+// Whether the bytes are well-formed UTF-8. ASCII and two-byte sequences,
+// which Turkish letters are, are told here; longer ones by utf8_sequence.
+TARVELO_INLINE bool is_well_formed(const Byte *begin, const Byte *end)
+{
+    for (const Byte *p = begin; p < end;) {
+        if (*p < 0x80) {
+            ++p;
+        } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && is_utf8_continuation(p[1])) {
+            p += 2;
+        } else {
+            char32_t code_point = 0;
+            const int length = utf8_sequence(p, end, code_point);
+            if (length == 0)
+                return false;
+            p += length;
+        }
+    }
+    return true;
 }
 
 // The text of a line that is not printable ASCII, decoded and trimmed, in

@@ -48,8 +48,12 @@ public:
         const __m128d added = _mm_set_sd(term);
         // All ones when the sum is the larger.
         const __m128d sum_larger = _mm_cmpge_sd(_mm_andnot_pd(sign, sum), _mm_andnot_pd(sign, added));
-        const double larger = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, sum), _mm_andnot_pd(sum_larger, added)));
-        const double smaller = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(sum_larger, added), _mm_andnot_pd(sum_larger, sum)));
+        // The bits in which the two differ, flipped in one of them where the
+        // mask is set, give the other.
+        const __m128d differ = _mm_xor_pd(sum, added);
+        const __m128d larger_bits = _mm_xor_pd(added, _mm_and_pd(sum_larger, differ));
+        const double larger = _mm_cvtsd_f64(larger_bits);
+        const double smaller = _mm_cvtsd_f64(_mm_xor_pd(larger_bits, differ));
 #else
         const bool sum_larger = std::fabs(sum_) >= std::fabs(term);
         const double larger = sum_larger ? sum_ : term;
@@ -249,13 +253,16 @@ struct PointCodes {
 
 // An LWPOLYLINE measured vertex by vertex: the open part's length and
 // shoelace terms are summed as the vertices come, the closing segment is
-// added at the end once the closed state is known.
+// added at the end once the closed state is known. The segments are
+// measured two at a time, their lengths added in order.
 struct PolylineBody {
     bool closed = false;
     bool has_pending_x = false;
     double pending_x = 0.0;
     std::size_t vertices = 0;
     double first_x = 0.0, first_y = 0.0, last_x = 0.0, last_y = 0.0;
+    bool has_waiting = false; // a segment not yet measured
+    double waiting_dx = 0.0, waiting_dy = 0.0;
     CompensatedSum length;
     CompensatedSum shoelace;
 
@@ -264,6 +271,7 @@ struct PolylineBody {
     {
         closed = false;
         has_pending_x = false;
+        has_waiting = false;
         vertices = 0;
         length = CompensatedSum();
         shoelace = CompensatedSum();
@@ -275,12 +283,39 @@ struct PolylineBody {
             first_x = x;
             first_y = y;
         } else {
-            length.add(planar_distance(x - last_x, y - last_y));
+            add_segment(x - last_x, y - last_y);
             shoelace.add(last_x * y - x * last_y);
         }
         last_x = x;
         last_y = y;
         ++vertices;
+    }
+
+    // The length of the segments from the first vertex to the last.
+    double open_length()
+    {
+        if (has_waiting) {
+            length.add(planar_distance(waiting_dx, waiting_dy));
+            has_waiting = false;
+        }
+        return length.total();
+    }
+
+private:
+    void add_segment(double dx, double dy)
+    {
+        if (!has_waiting) {
+            waiting_dx = dx;
+            waiting_dy = dy;
+            has_waiting = true;
+            return;
+        }
+        double first = 0.0;
+        double second = 0.0;
+        planar_distances(waiting_dx, waiting_dy, dx, dy, first, second);
+        length.add(first);
+        length.add(second);
+        has_waiting = false;
     }
 };
 
@@ -433,15 +468,17 @@ private:
         TARVELO_INLINE std::string_view text() const
         {
             if (line.form == Line::Form::Plain) {
-                // A short line of ASCII, the usual layer name or entity type,
-                // told by two words.
+                // A short line, the usual layer name or entity type: told by
+                // two words when it is ASCII. A Plain line holds no white space
+                // but blanks (see Line), so well-formed UTF-8, such as a Turkish
+                // name, is its own text once its blanks are trimmed.
                 const Byte *const end = bytes_end(line);
                 const auto length = end - line.begin;
                 if (length <= 16 && reader.readable_end() - line.begin >= 16) {
                     using coordinate_detail::LOW_BYTES;
                     const std::uint64_t first = load8(line.begin) & LOW_BYTES[std::min<std::ptrdiff_t>(length, 8)];
                     const std::uint64_t second = load8(line.begin + 8) & LOW_BYTES[std::max<std::ptrdiff_t>(length - 8, 0)];
-                    if (((first | second) & 0x8080808080808080u) == 0)
+                    if (((first | second) & 0x8080808080808080u) == 0 || is_well_formed(line.begin, end))
                         return trim_blanks(line.begin, end);
                 }
             }
@@ -568,7 +605,7 @@ private:
         PolylineBody &p = state.polyline;
         Contribution contribution;
         if (p.vertices >= 2) {
-            contribution.length = p.length.total();
+            contribution.length = p.open_length();
             if (p.closed) {
                 contribution.length += planar_distance(p.first_x - p.last_x, p.first_y - p.last_y);
                 p.shoelace.add(p.last_x * p.first_y - p.first_x * p.last_y);

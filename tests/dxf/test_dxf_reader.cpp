@@ -1277,14 +1277,24 @@ void TestDxfReader::coordinates_read_in_place_between_other_bytes()
 
 // The take-off's distance is the C library's hypot, bit for bit, wherever
 // it is computed inline: over drawing coordinates, over every magnitude, at
-// the edges of the operands taken inline, and for zeros, infinities and NaNs.
+// the edges of the operands taken inline, and for zeros, infinities and NaNs;
+// one at a time and two at once, each beside the operands checked before it,
+// so that one of the two may be taken inline and the other not.
 void TestDxfReader::distances_are_the_library_hypot()
 {
     std::mt19937_64 random(2035);
-    const auto check = [](double x, double y) {
+    double before_x = 3.0;
+    double before_y = 4.0;
+    const auto check = [&](double x, double y) {
         const double library = std::hypot(x, y);
-        const double ours = dxf::planar_distance(x, y);
-        return same_double(ours, library);
+        double first = 0.0;
+        double second = 0.0;
+        dxf::planar_distances(before_x, before_y, x, y, first, second);
+        const bool same = same_double(dxf::planar_distance(x, y), library)
+            && same_double(first, std::hypot(before_x, before_y)) && same_double(second, library);
+        before_x = x;
+        before_y = y;
+        return same;
     };
     for (int i = 0; i < 2000000; ++i) {
         double x = 0.0;
