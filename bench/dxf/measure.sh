@@ -51,10 +51,16 @@ def load():
         return " ".join(f.read().split()[:3])
 
 def run(command, env=None):
-    """Wall time in seconds, peak resident memory in bytes and output of one run."""
+    """Wall time in seconds, peak resident memory in bytes and the first 64 KiB
+    of the output of one run. The rest of the output is read and dropped: a
+    child's peak counts the memory of this process at the moment it was
+    started, so holding the records of a million layers here would show up
+    in the next runs' figures."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-    output = process.stdout.read()
+    output = process.stdout.read(1 << 16)
+    while process.stdout.read(1 << 20):
+        pass
     _, status, usage = os.wait4(process.pid, 0)
     elapsed = time.perf_counter() - start
     if status != 0:
