@@ -26,24 +26,24 @@ std::optional<Json> item_total(const Json &item)
 
 QWidget *Main::page_metraj()
 {
-    RecordPageSpec spec;
-    spec.title = QStringLiteral("Keşif & Metraj");
-    spec.sub = QStringLiteral("Poz, birim, miktar, fiyat ve toplam hesapları.");
-    spec.key = "metraj";
-    spec.fields = {QStringLiteral("Poz"),    QStringLiteral("Tanım"),       QStringLiteral("Birim"),
+    RecordPageSetup setup;
+    setup.title = QStringLiteral("Keşif & Metraj");
+    setup.sub = QStringLiteral("Poz, birim, miktar, fiyat ve toplam hesapları.");
+    setup.key = "metraj";
+    setup.fields = {QStringLiteral("Poz"),    QStringLiteral("Tanım"),       QStringLiteral("Birim"),
                    QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
     // One row: the five inputs, then the button.
-    spec.grid_columns = 6;
-    spec.button = QStringLiteral("Kalem Ekle");
-    spec.computed = ComputedField{
+    setup.grid_columns = 6;
+    setup.button = QStringLiteral("Kalem Ekle");
+    setup.computed = ComputedField{
         QStringLiteral("Toplam"),
         {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat")},
         item_total,
         QStringLiteral("Hata"),
         QStringLiteral("Miktar ve fiyat sayısal olmalı."),
     };
-    spec.grand_total = true;
-    spec.csv_name = QStringLiteral("kesif_metraj.csv");
-    spec.number_fields = {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
-    return build_record_page(*this, spec).page;
+    setup.grand_total = true;
+    setup.csv_name = QStringLiteral("kesif_metraj.csv");
+    setup.number_fields = {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
+    return build_record_page(*this, setup).page;
 }

@@ -33,13 +33,13 @@ QWidget *Main::page_hakedis()
 QWidget *Main::form_page(const QString &title, const QString &sub, const QStringList &fields,
                          const QString &key, const QString &csv_name)
 {
-    RecordPageSpec spec;
-    spec.title = title;
-    spec.sub = sub;
-    spec.key = to_utf8(key);
-    spec.fields = fields;
-    spec.grid_columns = 4;
-    spec.button = QStringLiteral("Kaydet");
-    spec.csv_name = csv_name;
-    return build_record_page(*this, spec).page;
+    RecordPageSetup setup;
+    setup.title = title;
+    setup.sub = sub;
+    setup.key = to_utf8(key);
+    setup.fields = fields;
+    setup.grid_columns = 4;
+    setup.button = QStringLiteral("Kaydet");
+    setup.csv_name = csv_name;
+    return build_record_page(*this, setup).page;
 }

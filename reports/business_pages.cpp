@@ -27,21 +27,21 @@ QString today()
 
 // Three inputs to a row, the save button under the third column; the first
 // field is the required one.
-RecordPageSpec business_register(QString title, QString sub, QStringList fields,
+RecordPageSetup business_register(QString title, QString sub, QStringList fields,
                                  QList<std::pair<QString, QString>> prefilled, QString warning, QString button,
                                  std::string key, QString csv_name)
 {
-    RecordPageSpec spec;
-    spec.title = std::move(title);
-    spec.sub = std::move(sub);
-    spec.key = std::move(key);
-    spec.fields = std::move(fields);
-    spec.grid_columns = 3;
-    spec.button = std::move(button);
-    spec.prefilled = std::move(prefilled);
-    spec.required_warning = std::move(warning);
-    spec.csv_name = std::move(csv_name);
-    return spec;
+    RecordPageSetup setup;
+    setup.title = std::move(title);
+    setup.sub = std::move(sub);
+    setup.key = std::move(key);
+    setup.fields = std::move(fields);
+    setup.grid_columns = 3;
+    setup.button = std::move(button);
+    setup.prefilled = std::move(prefilled);
+    setup.required_warning = std::move(warning);
+    setup.csv_name = std::move(csv_name);
+    return setup;
 }
 
 } // namespace

@@ -35,28 +35,28 @@ QString field_text(const Json &record, const QString &field)
     return value ? display_text(*value) : QString();
 }
 
-QString prefilled_text(const RecordPageSpec &spec, const QString &field)
+QString prefilled_text(const RecordPageSetup &setup, const QString &field)
 {
-    for (const auto &[name, text] : spec.prefilled)
+    for (const auto &[name, text] : setup.prefilled)
         if (name == field)
             return text;
     return {};
 }
 
-QStringList typed_fields(const RecordPageSpec &spec)
+QStringList typed_fields(const RecordPageSetup &setup)
 {
-    QStringList fields = spec.fields;
-    if (spec.computed)
-        fields.removeAll(spec.computed->name);
+    QStringList fields = setup.fields;
+    if (setup.computed)
+        fields.removeAll(setup.computed->name);
     return fields;
 }
 
 // The inner work of one register page over the window's data document.
 class RecordPage : public QObject {
 public:
-    RecordPage(Main &main, const RecordPageSpec &spec, QList<QLineEdit *> inputs, QTableWidget *table,
+    RecordPage(Main &main, const RecordPageSetup &setup, QList<QLineEdit *> inputs, QTableWidget *table,
                QLabel *grand_total, QObject *parent)
-        : QObject(parent), main_(main), spec_(spec), typed_(typed_fields(spec)), inputs_(std::move(inputs)),
+        : QObject(parent), main_(main), setup_(setup), typed_(typed_fields(setup)), inputs_(std::move(inputs)),
           table_(table), grand_total_(grand_total), search_(table)
     {
     }
@@ -75,7 +75,7 @@ public:
     void redo();
 
 private:
-    Json *collection() { return main_.d.find(spec_.key); }
+    Json *collection() { return main_.d.find(setup_.key); }
     std::vector<std::size_t> selected_positions() const;
     bool ask_to_delete(std::size_t count);
     // Makes `change`, saves, and keeps it for undo; a failed save takes it
@@ -89,7 +89,7 @@ private:
     void update_actions();
 
     Main &main_;
-    const RecordPageSpec spec_;
+    const RecordPageSetup setup_;
     const QStringList typed_;
     const QList<QLineEdit *> inputs_;
     QTableWidget *const table_;
@@ -175,7 +175,7 @@ void RecordPage::refresh()
 {
     const Json *records = collection();
     positions_ = record_positions(records);
-    fill_table(table_, records, spec_.fields);
+    fill_table(table_, records, setup_.fields);
     search_.table_refilled();
     show_grand_total();
     update_actions();
@@ -184,23 +184,23 @@ void RecordPage::refresh()
 void RecordPage::add()
 {
     Json::Object record = record_from_inputs(typed_, inputs_);
-    if (!spec_.required_warning.isEmpty() && inputs_.front()->text().isEmpty()) {
-        QMessageBox::warning(&main_, QStringLiteral("Eksik"), spec_.required_warning);
+    if (!setup_.required_warning.isEmpty() && inputs_.front()->text().isEmpty()) {
+        QMessageBox::warning(&main_, QStringLiteral("Eksik"), setup_.required_warning);
         return;
     }
-    if (spec_.computed) {
-        const std::optional<Json> value = spec_.computed->compute(Json(record));
+    if (setup_.computed) {
+        const std::optional<Json> value = setup_.computed->compute(Json(record));
         if (!value) {
-            QMessageBox::critical(&main_, spec_.computed->refusal_title, spec_.computed->refusal_text);
+            QMessageBox::critical(&main_, setup_.computed->refusal_title, setup_.computed->refusal_text);
             return;
         }
-        record.emplace_back(to_utf8(spec_.computed->name), *value);
+        record.emplace_back(to_utf8(setup_.computed->name), *value);
     }
-    Json *records = collection_for_append(main_.d, spec_.key);
+    Json *records = collection_for_append(main_.d, setup_.key);
     if (!records) {
         QMessageBox::warning(&main_, QStringLiteral("Kaydedilmedi"),
                              QStringLiteral("Veri dosyasındaki \"%1\" bölümü bir liste değil; kayıt eklenemedi.")
-                                 .arg(QString::fromStdString(spec_.key)));
+                                 .arg(QString::fromStdString(setup_.key)));
         return;
     }
     CollectionChange change = CollectionChange::added(records->size(), Json(std::move(record)));
@@ -222,8 +222,8 @@ void RecordPage::search_for(const QString &text)
 
 bool RecordPage::editable(int column) const
 {
-    return column >= 0 && column < spec_.fields.size()
-        && !(spec_.computed && spec_.fields[column] == spec_.computed->name);
+    return column >= 0 && column < setup_.fields.size()
+        && !(setup_.computed && setup_.fields[column] == setup_.computed->name);
 }
 
 void RecordPage::take_edit(int row, int column, const QString &text)
@@ -236,23 +236,23 @@ void RecordPage::take_edit(int row, int column, const QString &text)
     if (position >= records->items().size())
         return;
     const Json &record = records->items()[position];
-    const QString &field = spec_.fields[column];
+    const QString &field = setup_.fields[column];
     if (text == field_text(record, field))
         return;
-    if (column == 0 && !spec_.required_warning.isEmpty() && text.isEmpty()) {
-        QMessageBox::warning(&main_, QStringLiteral("Eksik"), spec_.required_warning);
+    if (column == 0 && !setup_.required_warning.isEmpty() && text.isEmpty()) {
+        QMessageBox::warning(&main_, QStringLiteral("Eksik"), setup_.required_warning);
         return;
     }
 
     Json changed = record;
     changed.set(to_utf8(field), to_json(text));
-    if (spec_.computed && spec_.computed->sources.contains(field)) {
-        const std::optional<Json> value = spec_.computed->compute(changed);
+    if (setup_.computed && setup_.computed->sources.contains(field)) {
+        const std::optional<Json> value = setup_.computed->compute(changed);
         if (!value) {
-            QMessageBox::critical(&main_, spec_.computed->refusal_title, spec_.computed->refusal_text);
+            QMessageBox::critical(&main_, setup_.computed->refusal_title, setup_.computed->refusal_text);
             return;
         }
-        changed.set(to_utf8(spec_.computed->name), *value);
+        changed.set(to_utf8(setup_.computed->name), *value);
     }
     if (make_and_save(CollectionChange::replaced(position, record, std::move(changed))))
         refresh();
@@ -379,44 +379,44 @@ QLabel *make_grand_total_label()
 
 } // namespace
 
-RecordPageParts build_record_page(Main &main, const RecordPageSpec &spec)
+RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
 {
     RecordPageParts parts;
-    std::tie(parts.page, parts.layout) = main.base(spec.title, spec.sub);
+    std::tie(parts.page, parts.layout) = main.base(setup.title, setup.sub);
 
-    const QStringList typed = typed_fields(spec);
-    const int columns = spec.grid_columns;
+    const QStringList typed = typed_fields(setup);
+    const int columns = setup.grid_columns;
     const InputGrid input = make_input_grid();
     QList<QLineEdit *> inputs;
     for (int i = 0; i < typed.size(); ++i) {
         QLineEdit *edit = make_input(typed[i]);
-        edit->setText(prefilled_text(spec, typed[i]));
+        edit->setText(prefilled_text(setup, typed[i]));
         input.grid->addWidget(edit, i / columns, i % columns);
         inputs.append(edit);
     }
-    auto *button = new QPushButton(spec.button);
+    auto *button = new QPushButton(setup.button);
     input.grid->addWidget(button, static_cast<int>(typed.size()) / columns, columns - 1);
     submit_on_enter(inputs, button);
     parts.layout->addWidget(input.frame);
 
     QLineEdit *search = make_search_box();
     parts.layout->addWidget(search);
-    parts.table = main.table(spec.fields);
+    parts.table = main.table(setup.fields);
     parts.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
     parts.layout->addWidget(parts.table);
-    if (spec.grand_total) {
+    if (setup.grand_total) {
         parts.grand_total = make_grand_total_label();
         parts.layout->addWidget(parts.grand_total);
     }
     PdfDescription pdf;
-    pdf.title = spec.title;
-    pdf.number_columns = spec.number_fields;
+    pdf.title = setup.title;
+    pdf.number_columns = setup.number_fields;
     if (QLabel *total = parts.grand_total)
         pdf.total_line = [total] { return total->text(); };
-    parts.exports = add_export_row(parts.layout, main, parts.table, spec.csv_name, std::move(pdf));
+    parts.exports = add_export_row(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
 
-    auto *page = new RecordPage(main, spec, inputs, parts.table, parts.grand_total, parts.page);
+    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.grand_total, parts.page);
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.table));
     page->add_actions(parts.page);
     QObject::connect(button, &QPushButton::clicked, page, &RecordPage::add);

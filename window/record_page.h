@@ -32,7 +32,7 @@ struct ComputedField {
 };
 
 // What sets one register page apart from the others.
-struct RecordPageSpec {
+struct RecordPageSetup {
     QString title;
     QString sub;
     std::string key;    // the collection in the data document
@@ -57,7 +57,7 @@ struct RecordPageParts {
     QVBoxLayout *layout = nullptr;
     QTableWidget *table = nullptr;
     // The "Genel Toplam" line, kept up to date with the table; null unless
-    // the spec asks for it.
+    // RecordPageSetup::grand_total is set.
     QLabel *grand_total = nullptr;
     QHBoxLayout *exports = nullptr; // the export row, last in `layout`
 };
@@ -69,4 +69,4 @@ struct RecordPageParts {
 // can be added, edited in its cell, deleted (Delete or the table's menu,
 // after a question) and the page's changes undone and redone (Ctrl+Z, Ctrl+Y
 // or Ctrl+Shift+Z); each change is written to the data file at once.
-RecordPageParts build_record_page(Main &main, const RecordPageSpec &spec);
+RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup);
