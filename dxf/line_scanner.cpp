@@ -395,16 +395,7 @@ std::string_view decode_line(Line line, std::string &scratch)
     }
     if (p == end)
         return trim_text(as_text(line.begin, end));
-    scratch.assign(reinterpret_cast<const char *>(line.begin), static_cast<std::size_t>(p - line.begin));
-    while (p < end) {
-        const int length = sequence_at(p, end, c);
-        if (length == 0) {
-            ++p;
-            continue;
-        }
-        scratch.append(reinterpret_cast<const char *>(p), static_cast<std::size_t>(length));
-        p += length;
-    }
+    scratch = drop_invalid_utf8(as_text(line.begin, end));
     return trim_text(scratch);
 }
 
