@@ -384,16 +384,8 @@ CursorStep read_line_slowly(const Byte *begin, const Byte *end)
 std::string_view decode_line(Line line, std::string &scratch)
 {
     const Byte *const end = line.form == Line::Form::Plain ? bytes_end(line) : line.end;
-    const Byte *p = line.begin;
-    char32_t c = 0;
     // Well-formed text is its own decoding.
-    while (p < end) {
-        const int length = sequence_at(p, end, c);
-        if (length == 0)
-            break;
-        p += length;
-    }
-    if (p == end)
+    if (is_well_formed(line.begin, end))
         return trim_text(as_text(line.begin, end));
     scratch = drop_invalid_utf8(as_text(line.begin, end));
     return trim_text(scratch);
