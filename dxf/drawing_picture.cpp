@@ -1,5 +1,6 @@
 #include "dxf/drawing_picture.h"
 
+#include "core/file_error.h"
 #include "core/files.h"
 #include "dxf/drawing_geometry.h"
 #include "dxf/drawing_renderer.h"
@@ -99,6 +100,7 @@ void write_drawing_png(const QString &path, const DrawingGeometry &geometry, QSi
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    drawing_picture(geometry, size).save(&buffer, "PNG");
+    if (!drawing_picture(geometry, size).save(&buffer, "PNG"))
+        throw FileError(path, QStringLiteral("PNG resmi oluşturulamadı."));
     write_file_atomically(path, bytes);
 }
