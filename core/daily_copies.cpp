@@ -2,6 +2,7 @@
 
 #include "core/file_error.h"
 #include "core/files.h"
+#include "core/reasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ void remove_beyond(const QString &folder, int kept)
     for (std::size_t i = static_cast<std::size_t>(std::max(kept, 0)); i < copies.size(); ++i) {
         QFile old(copies[i].path);
         if (!old.remove())
-            throw FileError(copies[i].path, old.errorString());
+            throw FileError(copies[i].path, reason_of(old));
     }
 }
 

@@ -12,8 +12,11 @@ std::string message(const QString &path, const QString &reason)
 } // namespace
 
 FileError::FileError(QString path, const QString &reason)
-    : std::runtime_error(message(path, turkish_reason(reason))),
-      path_(std::move(path)),
-      reason_(turkish_reason(reason))
+    : FileError(std::move(path), turkish_reason(reason), Translated{})
+{
+}
+
+FileError::FileError(QString path, QString turkish, Translated)
+    : std::runtime_error(message(path, turkish)), path_(std::move(path)), reason_(std::move(turkish))
 {
 }

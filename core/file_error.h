@@ -15,6 +15,9 @@ public:
     const QString &reason() const { return reason_; }
 
 private:
+    struct Translated {};
+    FileError(QString path, QString turkish, Translated);
+
     QString path_;
     QString reason_;
 };

@@ -3,9 +3,11 @@
 #include "core/ascii.h"
 #include "core/plain_numeral.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -71,25 +73,11 @@ std::string fixed_notation(const Scientific &parts)
     return result;
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word)
-{
-    if (text.size() != lower_word.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower_word[i])
-            return false;
-    }
-    return true;
-}
-
 std::optional<double> read_word(std::string_view word)
 {
-    if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity"))
+    if (equals_ignoring_ascii_case(word, "inf") || equals_ignoring_ascii_case(word, "infinity"))
         return std::numeric_limits<double>::infinity();
-    if (equals_ignoring_case(word, "nan"))
+    if (equals_ignoring_ascii_case(word, "nan"))
         return std::numeric_limits<double>::quiet_NaN();
     return std::nullopt;
 }
@@ -261,4 +249,13 @@ std::optional<double> read_decimal(std::string_view text)
     if (!magnitude)
         return std::nullopt;
     return negative ? -*magnitude : *magnitude;
+}
+
+std::optional<double> read_decimal_comma(std::string_view text)
+{
+    if (text.find(',') == std::string_view::npos)
+        return read_decimal(text);
+    std::string pointed(text);
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    return read_decimal(pointed);
 }

@@ -33,3 +33,6 @@ double round2(double value);
 // Anything else (empty text, a comma, an inner blank, hexadecimal,
 // underscores, other letters) is no number.
 std::optional<double> read_decimal(std::string_view text);
+
+// read_decimal of a number typed with a decimal comma ("12,5") or point.
+std::optional<double> read_decimal_comma(std::string_view text);

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::optional<double> read_amount(QString text)
-{
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return read_decimal(to_utf8(text));
-}
-
 // A sum of doubles without rounding errors (Shewchuk's partial sums, as in
 // Python's math.fsum): the partials together hold the exact sum, and value()
 // gives the double nearest to it. A naive sum of 25,000 totals can be a cent
@@ -118,8 +112,8 @@ QString amount_text(double value)
 
 std::optional<double> bill_total(const QString &quantity, const QString &unit_price)
 {
-    const std::optional<double> amount = read_amount(quantity);
-    const std::optional<double> price = read_amount(unit_price);
+    const std::optional<double> amount = read_decimal_comma(to_utf8(quantity));
+    const std::optional<double> price = read_decimal_comma(to_utf8(unit_price));
     if (!amount || !price)
         return std::nullopt;
     return round2(*amount * *price);

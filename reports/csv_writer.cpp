@@ -28,13 +28,10 @@ bool opens_a_formula(const QByteArray &field)
     return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
 }
 
-// A number is no formula: "-12,5", "-12.5" and "+3" stay as they are. A
-// single comma is a decimal comma here.
-bool reads_as_number(QByteArray field)
+// A number is no formula: "-12,5", "-12.5" and "+3" stay as they are.
+bool reads_as_number(const QByteArray &field)
 {
-    if (field.count(',') == 1)
-        field.replace(',', '.');
-    return read_decimal(std::string_view(field.constData(), static_cast<std::size_t>(field.size()))).has_value();
+    return read_decimal_comma(std::string_view(field.constData(), static_cast<std::size_t>(field.size()))).has_value();
 }
 
 // What goes into the file for a cell: one apostrophe in front of a cell

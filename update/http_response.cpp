@@ -9,18 +9,6 @@ namespace {
 
 constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
-}
-
 // A header name: visible ASCII without the separators of HTTP's token rule.
 bool is_token(std::string_view name)
 {
@@ -70,7 +58,7 @@ bool has_no_body(int status)
 const std::string *HttpResponseReader::header(std::string_view name) const
 {
     for (const auto &[key, value] : headers_) {
-        if (same_name(key, name))
+        if (equals_ignoring_ascii_case(key, name))
             return &value;
     }
     return nullptr;
@@ -234,12 +222,12 @@ void HttpResponseReader::end_head()
     std::optional<std::string_view> last_coding;
     std::optional<std::uint64_t> length;
     for (const auto &[name, value] : headers_) {
-        if (same_name(name, "Transfer-Encoding")) {
+        if (equals_ignoring_ascii_case(name, "Transfer-Encoding")) {
             for (const std::string_view item : list_items(value)) {
                 if (!item.empty())
                     last_coding = item;
             }
-        } else if (same_name(name, "Content-Length")) {
+        } else if (equals_ignoring_ascii_case(name, "Content-Length")) {
             for (const std::string_view item : list_items(value)) {
                 const std::optional<std::uint64_t> number = read_length(item);
                 if (!number || (length && *length != *number)) {
@@ -252,7 +240,7 @@ void HttpResponseReader::end_head()
     }
 
     if (last_coding) {
-        stage_ = same_name(*last_coding, "chunked") ? Stage::ChunkSize : Stage::CloseBody;
+        stage_ = equals_ignoring_ascii_case(*last_coding, "chunked") ? Stage::ChunkSize : Stage::CloseBody;
     } else if (length) {
         declared_length_ = length;
         stage_ = *length == 0 ? Stage::Done : Stage::LengthBody;
