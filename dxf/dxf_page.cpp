@@ -8,10 +8,8 @@
 #include "window/main_window.h"
 #include "window/messages.h"
 #include "window/record_table.h"
+#include "window/wait_cursor.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -31,41 +29,6 @@
 #include <vector>
 
 namespace {
-
-// The wait cursor for as long as the object lives, also when an exception
-// leaves the scope. It gives way the moment any box or dialog opens, so that
-// the user never answers one under a wait cursor.
-class WaitCursor : public QObject {
-public:
-    WaitCursor()
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        qApp->installEventFilter(this);
-    }
-    ~WaitCursor() override { end(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-    void end()
-    {
-        if (!active_)
-            return;
-        active_ = false;
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched))
-            end();
-        return false;
-    }
-
-private:
-    bool active_ = true;
-};
 
 QStringList layer_headings()
 {

@@ -5,12 +5,11 @@
 #include "reports/csv_writer.h"
 #include "reports/html_report.h"
 #include "window/messages.h"
+#include "window/wait_cursor.h"
 
 #include <QDate>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QTableWidget>
 
 #include <exception>
@@ -81,17 +80,15 @@ void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report, co
                                                       QStringLiteral("PDF Dosyası (*.pdf)"));
     if (path.isEmpty())
         return;
-    const bool written = run_reporting_file_errors(parent, path, [&] {
-        // Gone again before any box shows, also when the write fails.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const WaitCursor wait;
+    const bool written = write_export(parent, path, [&] {
         report.headings = headings_of(table);
         report.rows = rows_of(table);
         report.date = QDate::currentDate();
-        const QByteArray bytes = pdf_report_bytes(report);
+        QByteArray bytes = pdf_report_bytes(report);
         if (bytes.isEmpty())
             throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
-        write_file_atomically(path, bytes);
+        return bytes;
     });
     if (!written)
         return;
