@@ -180,13 +180,13 @@ void DrawingGeometry::add_line(std::size_t layer, double x1, double y1, double x
     bounds_.include(x2, y2);
 }
 
-void DrawingGeometry::add_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed)
+void DrawingGeometry::add_polyline(std::size_t layer, std::span<const Point> vertices, bool closed)
 {
     if (vertices.size() >= 2)
         store_polyline(layer, vertices, closed);
 }
 
-void DrawingGeometry::store_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed)
+void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> vertices, bool closed)
 {
     LayerGeometry &geometry = layers_.at(layer);
     if (!closed && vertices.size() == 2) {
@@ -194,14 +194,14 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const DrawingV
         return;
     }
     const bool drawable = std::all_of(vertices.begin(), vertices.end(),
-                                      [](const DrawingVertex &vertex) { return finite({vertex.x, vertex.y}); });
+                                      [](const Point &vertex) { return finite({vertex.x, vertex.y}); });
     if (!drawable) {
         ++unshown_;
         return;
     }
     VertexRuns &runs = closed ? geometry.closed_polylines : geometry.open_polylines;
     const std::size_t first = runs.vertices.size();
-    for (const DrawingVertex &vertex : vertices) {
+    for (const Point &vertex : vertices) {
         DrawingPoint point;
         if (!relative(vertex.x, vertex.y, point)) {
             runs.vertices.resize(first);
@@ -211,7 +211,7 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const DrawingV
         runs.vertices.push_back(point);
     }
     runs.ends.push_back(run_end(runs.vertices.size()));
-    for (const DrawingVertex &vertex : vertices)
+    for (const Point &vertex : vertices)
         bounds_.include(vertex.x, vertex.y);
 }
 
@@ -224,28 +224,6 @@ void DrawingGeometry::add_insert(std::size_t layer, double x, double y)
     }
     layers_.at(layer).markers.push_back(point);
     bounds_.include(x, y);
-}
-
-void DrawingGeometry::begin_polyline(std::size_t layer)
-{
-    pending_layer_ = layer;
-    pending_open_ = true;
-    pending_.clear();
-}
-
-void DrawingGeometry::add_polyline_vertex(double x, double y)
-{
-    if (pending_open_)
-        pending_.push_back({x, y});
-}
-
-void DrawingGeometry::end_polyline(bool closed)
-{
-    if (!pending_open_)
-        return;
-    pending_open_ = false;
-    add_polyline(pending_layer_, pending_, closed);
-    pending_.clear();
 }
 
 void DrawingGeometry::set_layer_colour(std::string_view name, int number)
@@ -450,7 +428,6 @@ void DrawingGeometry::shrink_to_fit()
         layer.closed_polylines.ends.shrink_to_fit();
         layer.markers.shrink_to_fit();
     }
-    pending_.shrink_to_fit();
 }
 
 std::size_t DrawingGeometry::segment_count() const

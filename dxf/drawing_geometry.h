@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dxf/layer_totals.h"
+#include "dxf/point.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,12 +39,6 @@ struct DrawingPoint {
 struct DrawingSegment {
     DrawingPoint start;
     DrawingPoint end;
-};
-
-// A polyline's vertex as the reader has it: absolute, in double.
-struct DrawingVertex {
-    double x = 0.0;
-    double y = 0.0;
 };
 
 // Runs of polyline vertices one after another; run i is
@@ -106,15 +101,8 @@ public:
     void add_line(std::size_t layer, double x1, double y1, double x2, double y2);
     // Fewer than two vertices add nothing. A closed polyline's closing
     // segment runs from the last vertex back to the first.
-    void add_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed);
+    void add_polyline(std::size_t layer, std::span<const Point> vertices, bool closed);
     void add_insert(std::size_t layer, double x, double y);
-
-    // The same polyline vertex by vertex, for a reader that learns whether
-    // it is closed only at its end: begin, add the vertices, end. Beginning
-    // another drops a polyline that was not ended.
-    void begin_polyline(std::size_t layer);
-    void add_polyline_vertex(double x, double y);
-    void end_polyline(bool closed);
 
     // The colour number (group 62) of the layer's entry in the LAYER table;
     // a negative number marks a switched-off layer. A later entry for the
@@ -163,7 +151,7 @@ private:
     // The finite point relative to the origin, fixing the origin at the
     // first one; false when the offset doesn't fit single precision.
     bool relative(double x, double y, DrawingPoint &point);
-    void store_polyline(std::size_t layer, std::span<const DrawingVertex> vertices, bool closed);
+    void store_polyline(std::size_t layer, std::span<const Point> vertices, bool closed);
 
     double origin_x_ = 0.0;
     double origin_y_ = 0.0;
@@ -178,8 +166,4 @@ private:
     std::vector<LayerGeometry> layers_;
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> colours_;
     std::size_t unshown_ = 0;
-    // The polyline being added vertex by vertex.
-    std::size_t pending_layer_ = 0;
-    bool pending_open_ = false;
-    std::vector<DrawingVertex> pending_;
 };

@@ -478,7 +478,7 @@ QPointF DrawingViewport::to_pixel(double x, double y, QSizeF size) const
     return {size.width() / 2 + (x - centre_x) * scale, size.height() / 2 - (y - centre_y) * scale};
 }
 
-DrawingVertex DrawingViewport::to_drawing(QPointF pixel, QSizeF size) const
+Point DrawingViewport::to_drawing(QPointF pixel, QSizeF size) const
 {
     return {centre_x + (pixel.x() - size.width() / 2) / scale, centre_y - (pixel.y() - size.height() / 2) / scale};
 }

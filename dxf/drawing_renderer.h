@@ -33,7 +33,7 @@ struct DrawingViewport {
     double scale = 1.0;
 
     QPointF to_pixel(double x, double y, QSizeF size) const;
-    DrawingVertex to_drawing(QPointF pixel, QSizeF size) const;
+    Point to_drawing(QPointF pixel, QSizeF size) const;
 
     friend bool operator==(const DrawingViewport &, const DrawingViewport &) = default;
 };

@@ -154,7 +154,7 @@ void DrawingView::zoom_about(QPointF position, double factor)
     const double widest = fitted_viewport(geometry_->bounds(), size()).scale * WIDEST_ZOOM;
     const double finest = std::max(finest_scale(*geometry_), widest);
     const double scale = std::clamp(view_.scale * factor, widest, finest);
-    const DrawingVertex fixed = view_.to_drawing(position, size());
+    const Point fixed = view_.to_drawing(position, size());
     view_.scale = scale;
     // Moves the centre so that `fixed` is under the pointer again.
     const QPointF now = view_.to_pixel(fixed.x, fixed.y, size());

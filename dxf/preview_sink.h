@@ -57,12 +57,7 @@ public:
     {
         totals_.polyline(layer, c, g);
         const std::size_t index = layer_of(layer);
-        if (g.vertices.size() < 2)
-            return;
-        geometry_.begin_polyline(index);
-        for (const Point &vertex : g.vertices)
-            geometry_.add_polyline_vertex(vertex.x, vertex.y);
-        geometry_.end_polyline(g.closed);
+        geometry_.add_polyline(index, g.vertices, g.closed);
     }
 
     void insert(std::string_view layer, const Contribution &c, const InsertGeometry &g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dxf/layer_totals.h"
+#include "dxf/point.h"
 
 #include <algorithm>
 #include <array>
@@ -49,11 +50,6 @@ struct Contribution {
     double length = 0.0; // to the layer's uzunluk
     double area = 0.0;   // to the layer's alan
     std::int64_t count = 0; // to the layer's adet
-};
-
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
 };
 
 // A LINE's end points: the last values of its codes 10, 20 and 11, 21; a

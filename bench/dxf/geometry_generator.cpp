@@ -27,7 +27,7 @@ DrawingGeometry generate_geometry(std::size_t drawing_bytes, std::uint64_t seed)
         layers[i] = geometry.layer_index(LAYERS[i]);
         geometry.set_layer_colour(LAYERS[i], 7);
     }
-    std::vector<DrawingVertex> vertices;
+    std::vector<Point> vertices;
     const auto entities = static_cast<std::size_t>(static_cast<double>(drawing_bytes) * ENTITIES_PER_BYTE);
     for (std::size_t i = 0; i < entities; ++i) {
         const unsigned roll = random.below(100);
@@ -38,7 +38,7 @@ DrawingGeometry generate_geometry(std::size_t drawing_bytes, std::uint64_t seed)
         } else if (roll < 75) {
             vertices.resize(2 + random.below(9));
             const bool closed = random.below(2) == 0;
-            for (DrawingVertex &vertex : vertices) {
+            for (Point &vertex : vertices) {
                 vertex.x = x();
                 vertex.y = y();
             }

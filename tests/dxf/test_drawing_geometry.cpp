@@ -20,7 +20,7 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 struct Step {
     enum Kind { Line, Polyline, Insert, Colour } kind = Line;
     std::string layer;
-    std::vector<DrawingVertex> points;
+    std::vector<Point> points;
     bool closed = false;
     int colour = 0;
 };
@@ -32,7 +32,7 @@ void apply(DrawingGeometry &geometry, const Step &step)
         return;
     }
     const std::size_t layer = geometry.layer_index(step.layer);
-    const std::vector<DrawingVertex> &p = step.points;
+    const std::vector<Point> &p = step.points;
     if (step.kind == Step::Line)
         geometry.add_line(layer, p[0].x, p[0].y, p[1].x, p[1].y);
     else if (step.kind == Step::Insert)
@@ -48,7 +48,7 @@ std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
 {
     std::mt19937 random(seed);
     const auto coordinate = [&](double base) { return base + std::uniform_real_distribution<double>(-800, 800)(random); };
-    const auto point = [&] { return DrawingVertex{coordinate(512000.0), coordinate(4410000.0)}; };
+    const auto point = [&] { return Point{coordinate(512000.0), coordinate(4410000.0)}; };
     std::vector<std::string> layers = {"0", "DUVAR", "Döşeme", "KAPI", "Aks", "Ölçü", ""};
     if (many_layers > 0) {
         layers.clear();
@@ -147,7 +147,6 @@ class TestDrawingGeometry : public QObject {
 
 private Q_SLOTS:
     void keeps_primitives_per_layer();
-    void polyline_vertex_by_vertex_as_whole();
     void points_relative_to_the_first();
     void undrawable_points_are_counted();
     void colours_by_layer_name();
@@ -165,7 +164,7 @@ void TestDrawingGeometry::keeps_primitives_per_layer()
     const std::size_t doseme = geometry.layer_index("Döşeme");
     QCOMPARE(geometry.layer_index("Duvar"), duvar);
     geometry.add_line(duvar, 0, 0, 3, 4);
-    const std::vector<DrawingVertex> rectangle = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    const std::vector<Point> rectangle = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
     geometry.add_polyline(doseme, rectangle, true);
     geometry.add_polyline(doseme, rectangle, false);
     geometry.add_polyline(doseme, std::span(rectangle).first(2), false);
@@ -193,31 +192,6 @@ void TestDrawingGeometry::keeps_primitives_per_layer()
     QCOMPARE(geometry.bounds().max_y, 4.0);
     QCOMPARE(geometry.find_layer("Kapi"), std::optional<std::size_t>(2));
     QCOMPARE(geometry.find_layer("kapi"), std::nullopt);
-}
-
-void TestDrawingGeometry::polyline_vertex_by_vertex_as_whole()
-{
-    const std::vector<DrawingVertex> vertices = {{1, 1}, {5, 1}, {5, 7}};
-    DrawingGeometry whole;
-    whole.add_polyline(whole.layer_index("A"), vertices, true);
-    whole.add_polyline(whole.layer_index("A"), vertices, false);
-
-    DrawingGeometry streamed;
-    for (bool closed : {true, false}) {
-        streamed.begin_polyline(streamed.layer_index("A"));
-        for (const DrawingVertex &vertex : vertices)
-            streamed.add_polyline_vertex(vertex.x, vertex.y);
-        streamed.end_polyline(closed);
-    }
-    // A polyline begun again before its end is dropped, and a vertex
-    // outside a polyline goes nowhere.
-    streamed.begin_polyline(streamed.layer_index("A"));
-    streamed.add_polyline_vertex(100, 100);
-    streamed.begin_polyline(streamed.layer_index("A"));
-    streamed.end_polyline(true);
-    streamed.add_polyline_vertex(200, 200);
-    streamed.end_polyline(true);
-    compare(streamed, whole, 0.0);
 }
 
 void TestDrawingGeometry::points_relative_to_the_first()
@@ -248,7 +222,7 @@ void TestDrawingGeometry::undrawable_points_are_counted()
     const std::size_t layer = geometry.layer_index("0");
     geometry.add_line(layer, infinity, 0, 1, 1);
     geometry.add_insert(layer, 0, not_a_number);
-    const std::vector<DrawingVertex> vertices = {{0, 0}, {1, 1}, {2, -infinity}};
+    const std::vector<Point> vertices = {{0, 0}, {1, 1}, {2, -infinity}};
     geometry.add_polyline(layer, vertices, true);
     QCOMPARE(geometry.unshown(), std::size_t{3});
     QVERIFY(geometry.empty());
@@ -378,7 +352,7 @@ void TestDrawingGeometry::at_most_sixteen_bytes_a_segment()
     QFETCH(bool, closed);
     DrawingGeometry geometry;
     const std::size_t layer = geometry.layer_index("0");
-    std::vector<DrawingVertex> run;
+    std::vector<Point> run;
     for (int i = 0; i < vertices; ++i)
         run.push_back({static_cast<double>(i), static_cast<double>(i % 3)});
     for (int i = 0; i < 1000; ++i)

@@ -55,7 +55,7 @@ DrawingGeometry plate()
     geometry.set_layer_colour("Doseme", 3);
     geometry.set_layer_colour("Kapi", 5);
     geometry.set_layer_colour("Kiris", 1);
-    const std::vector<DrawingVertex> outline = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+    const std::vector<Point> outline = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
     geometry.add_polyline(floor, outline, true);
     geometry.add_insert(door, 50, 25);
     geometry.add_line(beam, 0, 45, 30, 45);
@@ -166,7 +166,7 @@ void TestDrawingRenderer::stacked_fills_as_painted_one_by_one()
     const std::vector<QColor> colours = {RED, GREEN, BLUE};
     for (std::size_t i = 0; i < layers.size(); ++i)
         geometry.set_layer_colour(layers[i], static_cast<int>(i) * 2 + 1);
-    const std::vector<DrawingVertex> square = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+    const std::vector<Point> square = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
     for (int i = 0; i < 60; ++i)
         geometry.add_polyline(geometry.layer_index(layers[i % 3]), square, true);
     const QImage image = DrawingRenderer().render(geometry, DrawingViewport{0.0, 0.0, 4.0}, QSize(100, 100));

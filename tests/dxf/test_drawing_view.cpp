@@ -147,7 +147,7 @@ void TestDrawingView::wheel_zooms_about_the_pointer()
     show(view);
     const DrawingViewport fitted = view.viewport();
     for (const QPointF at : {QPointF(70.5, 40.25), QPointF(390, 290), QPointF(200, 150)}) {
-        const DrawingVertex before = view.viewport().to_drawing(at, view.size());
+        const Point before = view.viewport().to_drawing(at, view.size());
         const double scale = view.viewport().scale;
         wheel(view, at, 120);
         QVERIFY(std::abs(view.viewport().scale / scale - 1.2) < 1e-9);
@@ -156,7 +156,7 @@ void TestDrawingView::wheel_zooms_about_the_pointer()
                  qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)").arg(at.x()).arg(at.y()).arg(now.x()).arg(now.y())));
     }
     // Turning back zooms out about the pointer as well.
-    const DrawingVertex before = view.viewport().to_drawing(QPointF(10, 20), view.size());
+    const Point before = view.viewport().to_drawing(QPointF(10, 20), view.size());
     wheel(view, QPointF(10, 20), -360);
     QVERIFY(std::abs(view.viewport().scale / fitted.scale - 1.0) < 1e-9);
     const QPointF now = pixel_of(view, before.x, before.y);
@@ -168,7 +168,7 @@ void TestDrawingView::drag_pans()
     DrawingView view;
     view.set_geometry(walls());
     show(view);
-    const DrawingVertex grabbed = view.viewport().to_drawing(QPointF(100, 100), view.size());
+    const Point grabbed = view.viewport().to_drawing(QPointF(100, 100), view.size());
     QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTest::mouseMove(&view, QPoint(150, 120));
     QTest::mouseMove(&view, QPoint(180, 60));
