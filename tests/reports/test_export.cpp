@@ -131,12 +131,6 @@ void add_kind_rows()
         QTest::newRow(name_of(kind)) << kind;
 }
 
-std::optional<Qt::CursorShape> override_cursor()
-{
-    const QCursor *cursor = QGuiApplication::overrideCursor();
-    return cursor ? std::optional(cursor->shape()) : std::nullopt;
-}
-
 // A cell that notes the override cursor each time its text is read.
 class CursorNotingItem : public QTableWidgetItem {
 public:
@@ -154,23 +148,6 @@ public:
 private:
     QList<std::optional<Qt::CursorShape>> *seen_;
 };
-
-// Notes the override cursor each time a message box is shown, while it lives.
-class CursorAtBoxes : public QObject {
-public:
-    CursorAtBoxes() { qApp->installEventFilter(this); }
-    ~CursorAtBoxes() override { qApp->removeEventFilter(this); }
-    QList<std::optional<Qt::CursorShape>> seen;
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(object))
-            seen.append(override_cursor());
-        return false;
-    }
-};
-
 
 QStringList files_in(const QString &folder)
 {
@@ -542,7 +519,7 @@ void TestExport::pdf_is_made_and_written_under_the_wait_cursor()
     for (const std::optional<Qt::CursorShape> &shape : while_read)
         QCOMPARE(shape, std::optional(Qt::WaitCursor));
     // The box shows the normal cursor, and nothing is left behind.
-    QCOMPARE(at_boxes.seen, (QList<std::optional<Qt::CursorShape>>{std::nullopt}));
+    QCOMPARE(at_boxes.seen(), (QList<std::optional<Qt::CursorShape>>{std::nullopt}));
     QCOMPARE(override_cursor(), std::nullopt);
 }
 
