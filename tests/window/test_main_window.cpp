@@ -328,9 +328,7 @@ void TestMainWindow::failed_save_is_reported_and_the_program_goes_on()
     Main window;
     window.d["projects"].push_back(Json::object());
     // A file where the data folder's parent should be: no folder, no save.
-    QFile blocker(QDir(folder->root()).filePath("Brelvok"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString blocker = write_bytes(QDir(folder->root()).filePath("Brelvok"), {});
     auto box = close_next_message_box();
     QVERIFY(!window.save_document());
     QVERIFY(box->seen);
@@ -339,7 +337,7 @@ void TestMainWindow::failed_save_is_reported_and_the_program_goes_on()
     QCOMPARE(box->parent, &window);
     QCOMPARE(window.d.find("projects")->size(), std::size_t{1});
 
-    QVERIFY(blocker.remove());
+    QVERIFY(QFile::remove(blocker));
     QVERIFY(window.save_document());
     QVERIFY(load_json(DATA_FILE, Json()) == window.d);
 }
