@@ -2,6 +2,7 @@
 #include "reports/export.h"
 #include "reports/html_report.h"
 #include "tests/reports/pdf_probe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 
@@ -17,11 +18,6 @@
 
 #include <memory>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -153,32 +149,6 @@ QStringList files_in(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
-
-#ifdef Q_OS_UNIX
-// Makes every write beyond `bytes` in any file fail, for the process, while it
-// lives; this holds for the superuser too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (active_)
-            setrlimit(RLIMIT_FSIZE, &saved_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    bool active_ = false;
-};
-#endif
 
 } // namespace
 
