@@ -6,7 +6,6 @@
 #include "tests/support/test_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -80,21 +79,16 @@ void TestStore::ensure_creates_every_missing_folder()
     QVERIFY(DATA_DIR.endsWith(QDir::toNativeSeparators("Brelvok/Tarvelo")));
 
     // An existing folder is used as it is, content included.
-    QFile keep(QDir(DATA_DIR).filePath("keep.txt"));
-    QVERIFY(keep.open(QIODevice::WriteOnly));
-    keep.write("x");
-    keep.close();
+    const QString keep = write_bytes(QDir(DATA_DIR).filePath("keep.txt"), "x");
     ensure();
-    QCOMPARE(bytes_of(keep.fileName()), QByteArray("x"));
+    QCOMPARE(bytes_of(keep), QByteArray("x"));
     QVERIFY(!QFileInfo::exists(DATA_FILE));
 }
 
 void TestStore::ensure_fails_where_a_file_stands()
 {
     ScratchDataFolder folder;
-    QFile blocker(QDir(folder.root()).filePath("Brelvok"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    write_bytes(QDir(folder.root()).filePath("Brelvok"), {});
     try {
         ensure();
         QFAIL("ensure() did not fail");
@@ -166,11 +160,9 @@ void TestStore::failed_save_throws_and_keeps_previous_file()
 
     // A data folder that can't be created: nothing is written anywhere.
     ScratchDataFolder other;
-    QFile blocker(QDir(other.root()).filePath("Brelvok"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString blocker = write_bytes(QDir(other.root()).filePath("Brelvok"), {});
     QVERIFY_THROWS_EXCEPTION(FileError, save_data(changed));
-    QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
+    QCOMPARE(QFileInfo(blocker).size(), 0);
 }
 
 void TestStore::missing_file_gives_default_document_quietly()

@@ -156,21 +156,14 @@ bool wait_cursor_shown()
     return cursor && cursor->shape() == Qt::WaitCursor;
 }
 
-// Notes whether the wait cursor shows at the moment a message box opens.
-class BoxCursorWatch : public QObject {
-public:
-    BoxCursorWatch() { qApp->installEventFilter(this); }
-    ~BoxCursorWatch() override { qApp->removeEventFilter(this); }
-    QList<bool> waiting_at_boxes;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
-            waiting_at_boxes.append(wait_cursor_shown());
-        return false;
-    }
-};
+// Whether the wait cursor showed at each message box the watch saw open.
+QList<bool> waiting_at(const CursorAtBoxes &boxes)
+{
+    QList<bool> waiting;
+    for (const std::optional<Qt::CursorShape> &shape : boxes.seen())
+        waiting.append(shape == Qt::WaitCursor);
+    return waiting;
+}
 
 } // namespace
 
@@ -407,12 +400,12 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
     const auto note = [&waiting_at_table] { waiting_at_table.append(wait_cursor_shown()); };
     connect(page.table->model(), &QAbstractItemModel::rowsRemoved, page.table, note);
     connect(page.table->model(), &QAbstractItemModel::rowsInserted, page.table, note);
-    const BoxCursorWatch boxes;
+    const CursorAtBoxes boxes;
 
     // An import that saves.
     import(page, first);
     QCOMPARE(waiting_at_table, QList<bool>{true});
-    QVERIFY(boxes.waiting_at_boxes.isEmpty());
+    QVERIFY(boxes.seen().isEmpty());
     QVERIFY(!QApplication::overrideCursor());
 
     // An import whose save fails: a file stands where the data folder was.
@@ -425,7 +418,7 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
     QTRY_VERIFY((*box)->seen);
     QCOMPARE((*box)->icon, QMessageBox::Critical);
     QCOMPARE(waiting_at_table, QList<bool>({true, true}));
-    QCOMPARE(boxes.waiting_at_boxes, QList<bool>{false});
+    QCOMPARE(waiting_at(boxes), QList<bool>{false});
     QVERIFY(!QApplication::overrideCursor());
 
     // An import whose drawing can't be read.
@@ -434,7 +427,7 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
     page.load->click();
     QTRY_VERIFY((*warning)->seen);
     QCOMPARE((*warning)->icon, QMessageBox::Warning);
-    QCOMPARE(boxes.waiting_at_boxes, QList<bool>({false, false}));
+    QCOMPARE(waiting_at(boxes), QList<bool>({false, false}));
     QVERIFY(!QApplication::overrideCursor());
 }
 

@@ -358,10 +358,7 @@ void TestRecordPages::failed_save_keeps_record_in_memory()
     // A regular file where the data folder must be: the folder can't be
     // made, whatever the user's rights.
     QVERIFY(QDir(folder.data_dir()).removeRecursively());
-    {
-        QFile blocker(folder.data_dir());
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-    }
+    write_bytes(folder.data_dir(), {});
     const QList<QStringList> rows_before = all_rows(records);
     records->item(0, 0)->setText("ekranda");
     const auto seen = close_next_message_box();

@@ -4,12 +4,12 @@
 // sends.
 
 #include "tests/reliability/hostile_server.h"
+#include "tests/support/test_files.h"
 #include "tests/update/feed_server.h"
 #include "update/update_check.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -195,12 +195,10 @@ private Q_SLOTS:
         const QString error = certs.make();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(scratch.isValid());
-        ca_file = scratch.filePath(QStringLiteral("ca.pem"));
-        QFile file(ca_file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray pems;
         for (const QSslCertificate &certificate : certs.ca)
-            file.write(certificate.toPem());
-        file.close();
+            pems += certificate.toPem();
+        ca_file = write_bytes(scratch.filePath(QStringLiteral("ca.pem")), pems);
 
         // The largest of a few ordinary checks, so that the bound never
         // rests on one lucky measurement.

@@ -2,6 +2,7 @@
 #include "reports/backup.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unprivileged.h"
 #include "window/main_window.h"
 
 #include <QDir>
@@ -16,10 +17,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -252,7 +249,7 @@ void TestBackup::restore_of_a_read_only_backup_leaves_the_data_file_writable()
 {
 #ifdef Q_OS_UNIX
     // Qt reports every file as writable for the superuser, and so copies it.
-    if (geteuid() == 0)
+    if (running_as_root())
         QSKIP("the superuser's copy is writable anyway");
 #endif
     scratch->write_data_file(data_bytes);

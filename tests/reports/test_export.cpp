@@ -2,6 +2,7 @@
 #include "reports/export.h"
 #include "reports/html_report.h"
 #include "tests/reports/pdf_probe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 
@@ -17,11 +18,6 @@
 
 #include <memory>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -131,12 +127,6 @@ void add_kind_rows()
         QTest::newRow(name_of(kind)) << kind;
 }
 
-std::optional<Qt::CursorShape> override_cursor()
-{
-    const QCursor *cursor = QGuiApplication::overrideCursor();
-    return cursor ? std::optional(cursor->shape()) : std::nullopt;
-}
-
 // A cell that notes the override cursor each time its text is read.
 class CursorNotingItem : public QTableWidgetItem {
 public:
@@ -155,53 +145,10 @@ private:
     QList<std::optional<Qt::CursorShape>> *seen_;
 };
 
-// Notes the override cursor each time a message box is shown, while it lives.
-class CursorAtBoxes : public QObject {
-public:
-    CursorAtBoxes() { qApp->installEventFilter(this); }
-    ~CursorAtBoxes() override { qApp->removeEventFilter(this); }
-    QList<std::optional<Qt::CursorShape>> seen;
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(object))
-            seen.append(override_cursor());
-        return false;
-    }
-};
-
-
 QStringList files_in(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
-
-#ifdef Q_OS_UNIX
-// Makes every write beyond `bytes` in any file fail, for the process, while it
-// lives; this holds for the superuser too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (active_)
-            setrlimit(RLIMIT_FSIZE, &saved_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    bool active_ = false;
-};
-#endif
 
 } // namespace
 
@@ -542,7 +489,7 @@ void TestExport::pdf_is_made_and_written_under_the_wait_cursor()
     for (const std::optional<Qt::CursorShape> &shape : while_read)
         QCOMPARE(shape, std::optional(Qt::WaitCursor));
     // The box shows the normal cursor, and nothing is left behind.
-    QCOMPARE(at_boxes.seen, (QList<std::optional<Qt::CursorShape>>{std::nullopt}));
+    QCOMPARE(at_boxes.seen(), (QList<std::optional<Qt::CursorShape>>{std::nullopt}));
     QCOMPARE(override_cursor(), std::nullopt);
 }
 

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -132,6 +134,29 @@ QAction *menu_entry(QTableWidget *table, const QString &text)
         if (action->text() == text)
             return action;
     return nullptr;
+}
+
+std::optional<Qt::CursorShape> override_cursor()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? std::optional(cursor->shape()) : std::nullopt;
+}
+
+CursorAtBoxes::CursorAtBoxes()
+{
+    qApp->installEventFilter(this);
+}
+
+CursorAtBoxes::~CursorAtBoxes()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CursorAtBoxes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+        seen_.append(override_cursor());
+    return false;
 }
 
 BoxRecorder::BoxRecorder(FileDialogs file_dialogs)

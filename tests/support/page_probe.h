@@ -50,6 +50,24 @@ void select_rows(QTableWidget *table, const QList<int> &rows);
 // The action of the table's context menu with that text; null when none.
 QAction *menu_entry(QTableWidget *table, const QString &text);
 
+// The shape of the application's override cursor; none when none is set.
+std::optional<Qt::CursorShape> override_cursor();
+
+// Notes the override cursor each time a message box is shown, while it lives.
+class CursorAtBoxes : public QObject {
+public:
+    CursorAtBoxes();
+    ~CursorAtBoxes() override;
+    // One entry per box shown, in order.
+    const QList<std::optional<Qt::CursorShape>> &seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QList<std::optional<Qt::CursorShape>> seen_;
+};
+
 // Records and closes every message box that opens while it lives, so that a
 // box that should not appear is seen instead of blocking the test. File
 // dialogs are left to answer_next_file_dialog(), unless the recorder is told

@@ -29,27 +29,6 @@ namespace {
 const QByteArray newer_feed =
     R"({"latest_version":"1.0.1","download_url":"https://example.com/Tarvelo.exe","message":"Yeni sürüm hazır."})";
 
-// Notes any message box that opens while it is armed, and closes it.
-struct BoxWatch {
-    std::shared_ptr<bool> armed = std::make_shared<bool>(true);
-    std::shared_ptr<QString> seen = std::make_shared<QString>();
-
-    BoxWatch()
-    {
-        on_next_modal(
-            [armed = armed, seen = seen](QWidget *widget) {
-                if (!*armed)
-                    return;
-                if (auto *box = qobject_cast<QMessageBox *>(widget)) {
-                    *seen = box->windowTitle() + u'|' + box->text();
-                    box->reject();
-                }
-            },
-            10000);
-    }
-    ~BoxWatch() { *armed = false; }
-};
-
 // Closes every message box still open after `ms`, so that a fault cannot
 // leave a test waiting on a box nobody answers.
 void close_boxes_after(int ms)
@@ -404,20 +383,20 @@ private Q_SLOTS:
 
         serve_feed(route, 1s);
         close_boxes_after(8000);
-        const BoxWatch watch;
+        const BoxRecorder boxes;
         window->auto_update();
 
-        QCOMPARE(*watch.seen, QString());
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
         QCOMPARE(server->requests().size(), 1);
     }
 
     void auto_update_is_silent_when_unreachable()
     {
         use_feed(closed_feed_address());
-        const BoxWatch watch;
+        const BoxRecorder boxes;
         window->auto_update();
 
-        QCOMPARE(*watch.seen, QString());
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     }
 
     void auto_update_offers_newer_version()

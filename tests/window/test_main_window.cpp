@@ -1,6 +1,7 @@
 #include "core/file_error.h"
 #include "core/identity.h"
 #include "core/store.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 #include "window/messages.h"
@@ -19,11 +20,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -328,9 +324,7 @@ void TestMainWindow::failed_save_is_reported_and_the_program_goes_on()
     Main window;
     window.d["projects"].push_back(Json::object());
     // A file where the data folder's parent should be: no folder, no save.
-    QFile blocker(QDir(folder->root()).filePath("Brelvok"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString blocker = write_bytes(QDir(folder->root()).filePath("Brelvok"), {});
     auto box = close_next_message_box();
     QVERIFY(!window.save_document());
     QVERIFY(box->seen);
@@ -339,7 +333,7 @@ void TestMainWindow::failed_save_is_reported_and_the_program_goes_on()
     QCOMPARE(box->parent, &window);
     QCOMPARE(window.d.find("projects")->size(), std::size_t{1});
 
-    QVERIFY(blocker.remove());
+    QVERIFY(QFile::remove(blocker));
     QVERIFY(window.save_document());
     QVERIFY(load_json(DATA_FILE, Json()) == window.d);
 }
@@ -426,17 +420,14 @@ void TestMainWindow::unusable_data_file_goes_back_when_the_first_save_fails()
     {
         Main window;
         window.d["projects"].push_back(Json(std::string(64 * 1024, 'x')));
-        // Room for the small file that is set aside, none for the document.
-        struct rlimit previous {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        struct rlimit small = previous;
-        small.rlim_cur = 4096;
-        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         auto box = close_next_message_box();
-        const bool saved = window.save_document();
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previous_handler);
+        bool saved = true;
+        {
+            // Room for the small file that is set aside, none for the document.
+            const FileSizeLimit limit(4096);
+            QVERIFY(limit.active());
+            saved = window.save_document();
+        }
         QVERIFY(!saved);
         QVERIFY(box->seen);
         QCOMPARE(box->icon, QMessageBox::Critical);
