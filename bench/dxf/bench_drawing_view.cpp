@@ -34,7 +34,7 @@ const DrawingGeometry &geometry_of(std::size_t megabytes)
     static std::map<std::size_t, DrawingGeometry> made;
     auto found = made.find(megabytes);
     if (found == made.end())
-        found = made.emplace(megabytes, generate_geometry(megabytes << 20, 20240611)).first;
+        found = made.emplace(megabytes, generate_geometry(megabytes << 20, DRAWING_SEED)).first;
     return found->second;
 }
 
@@ -56,7 +56,7 @@ const QString &drawing_file(std::size_t megabytes)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             std::exit(1);
         }
-        generate_drawing(megabytes << 20, 20240611, [&file](std::string_view piece) {
+        generate_drawing(megabytes << 20, DRAWING_SEED, [&file](std::string_view piece) {
             file.write(piece.data(), static_cast<qint64>(piece.size()));
         });
         found = written.emplace(megabytes, path).first;
@@ -88,7 +88,7 @@ void BM_fill_geometry(benchmark::State &state)
 {
     const auto megabytes = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        DrawingGeometry geometry = generate_geometry(megabytes << 20, 20240611);
+        DrawingGeometry geometry = generate_geometry(megabytes << 20, DRAWING_SEED);
         benchmark::DoNotOptimize(geometry);
         state.PauseTiming();
         report_geometry(state, geometry);

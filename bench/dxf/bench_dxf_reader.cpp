@@ -9,7 +9,7 @@ namespace {
 
 const std::string &drawing()
 {
-    static const std::string bytes = generate_drawing(std::size_t{32} << 20, 20240611);
+    static const std::string bytes = generate_drawing(std::size_t{32} << 20, DRAWING_SEED);
     return bytes;
 }
 

@@ -304,3 +304,28 @@ void generate_many_layers(std::size_t layers, const std::function<void(std::stri
         }
     }
 }
+
+bool parse_size(std::string_view text, std::size_t &size)
+{
+    if (text.empty())
+        return false;
+    std::size_t scale = 1;
+    switch (text.back()) {
+    case 'K': case 'k': scale = std::size_t{1} << 10; break;
+    case 'M': case 'm': scale = std::size_t{1} << 20; break;
+    case 'G': case 'g': scale = std::size_t{1} << 30; break;
+    default: break;
+    }
+    if (scale != 1)
+        text.remove_suffix(1);
+    if (text.empty())
+        return false;
+    std::size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    size = value * scale;
+    return true;
+}

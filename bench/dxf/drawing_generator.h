@@ -13,6 +13,13 @@
 // closed, some with bulges), 10% INSERT and the rest CIRCLE and TEXT, on
 // layers with Turkish names. The same size and seed give the same bytes.
 
+// The seed of the drawings measured, so that every benchmark reads the same.
+inline constexpr std::uint64_t DRAWING_SEED = 20240611;
+
+// A size such as 200M: a number with an optional suffix K, M or G (powers
+// of 1024); false for anything else.
+bool parse_size(std::string_view text, std::size_t &size);
+
 // Hands the drawing to `sink` piece by piece until at least `target_bytes`
 // have been written, then closes the sections.
 void generate_drawing(std::size_t target_bytes, std::uint64_t seed,

@@ -12,35 +12,6 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-bool parse_size(std::string_view text, std::size_t &size)
-{
-    if (text.empty())
-        return false;
-    std::size_t scale = 1;
-    switch (text.back()) {
-    case 'K': case 'k': scale = std::size_t{1} << 10; break;
-    case 'M': case 'm': scale = std::size_t{1} << 20; break;
-    case 'G': case 'g': scale = std::size_t{1} << 30; break;
-    default: break;
-    }
-    if (scale != 1)
-        text.remove_suffix(1);
-    if (text.empty())
-        return false;
-    std::size_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    size = value * scale;
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     const std::string_view kind = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
@@ -53,7 +24,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: make_dxf_drawing [--lines|--layers] SIZE OUTPUT [SEED]\n");
         return 2;
     }
-    const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 20240611;
+    const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : DRAWING_SEED;
     std::FILE *out = std::fopen(argv[2], "wb");
     if (!out) {
         std::perror(argv[2]);

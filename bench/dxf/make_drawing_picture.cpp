@@ -2,6 +2,7 @@
 // geometry generate_geometry() makes for a drawing of SIZE bytes (such as
 // 20M), with its legend, to look at.
 
+#include "drawing_generator.h"
 #include "geometry_generator.h"
 #include "core/file_error.h"
 #include "dxf/drawing_picture.h"
@@ -21,10 +22,9 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    const std::string size_text = argv[1];
-    std::size_t bytes = std::strtoull(size_text.c_str(), nullptr, 10);
-    if (size_text.ends_with('M'))
-        bytes <<= 20;
+    std::size_t bytes = 0;
+    if (!parse_size(argv[1], bytes))
+        return 2;
     QSize size = DEFAULT_PICTURE_SIZE;
     if (argc > 3) {
         const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(QString::fromLocal8Bit(argv[3]));
@@ -33,7 +33,7 @@ int main(int argc, char **argv)
         size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     }
     try {
-        write_drawing_png(QString::fromLocal8Bit(argv[2]), generate_geometry(bytes, 20240611), size);
+        write_drawing_png(QString::fromLocal8Bit(argv[2]), generate_geometry(bytes, DRAWING_SEED), size);
     } catch (const FileError &error) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(error.path()), qPrintable(error.reason()));
         return 1;
