@@ -479,7 +479,7 @@ private:
                     const std::uint64_t first = load8(line.begin) & LOW_BYTES[std::min<std::ptrdiff_t>(length, 8)];
                     const std::uint64_t second = load8(line.begin + 8) & LOW_BYTES[std::max<std::ptrdiff_t>(length - 8, 0)];
                     if (((first | second) & 0x8080808080808080u) == 0 || is_well_formed(line.begin, end))
-                        return trim_blanks(line.begin, end);
+                        return strip_blanks(as_text(line.begin, end));
                 }
             }
             return line_text(line, reader.value_scratch_);
