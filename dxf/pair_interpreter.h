@@ -490,8 +490,7 @@ private:
 #if FLT_EVAL_METHOD == 0
             if constexpr (std::endian::native == std::endian::little) {
                 const char *const begin = reinterpret_cast<const char *>(line.begin);
-                // Without the CR of a CR LF: the lines of a drawing end alike.
-                const char *const end = reinterpret_cast<const char *>(line.end) - (line.end[-1] == '\r' ? 1 : 0);
+                const char *const end = reinterpret_cast<const char *>(bytes_end(line));
                 double value = 0.0;
                 const auto at = reinterpret_cast<std::uintptr_t>(begin);
                 if (line.form == Line::Form::Plain && line.end > line.begin
