@@ -1,7 +1,7 @@
 #include "dxf/block_source.h"
 
 #include "core/file_error.h"
-#include "dxf/parallel_take_off.h"
+#include "core/reasons.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,8 +19,11 @@ namespace {
 // time that run past a line's ends (dxf/coordinate.h); they are zeros.
 constexpr std::size_t PADDING = 64;
 
-// Reads of a window are shared out among the team in parts of at least this.
-constexpr std::size_t READ_PART = std::size_t{1} << 20;
+// The reason of the FileError for a file that changed while it was read.
+QString changed_while_read()
+{
+    return reason_text(FileReason::ChangedWhileReading);
+}
 
 // What tells a file's content apart over time, short of its bytes.
 struct FileStamp {
@@ -118,17 +121,11 @@ std::unique_ptr<ByteReader> memory_reader(std::string_view bytes)
     return std::make_unique<MemoryReader>(bytes);
 }
 
-QString changed_while_read()
-{
-    return QStringLiteral("Dosya okunurken değişti.");
-}
-
-BlockSource::BlockSource(ByteReader &reader, std::size_t capacity, ThreadTeam &team, std::uint64_t from)
-    : reader_(reader), team_(team), capacity_(std::max<std::size_t>(capacity, 1)), offset_(from)
+BlockSource::BlockSource(ByteReader &reader, std::size_t capacity, std::uint64_t from)
+    : reader_(reader), capacity_(std::max<std::size_t>(capacity, 1)), offset_(from)
 {
     // No bigger than the bytes there are to read.
     capacity_ = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, std::max<std::uint64_t>(reader.size(), 1)));
-    reader_.open_handles(team_.size());
 }
 
 Window BlockSource::first()
@@ -152,14 +149,8 @@ Window BlockSource::fill(std::size_t kept)
     const std::uint64_t left = reader_.size() - offset_;
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, left));
     char *const into = buffer_.data() + PADDING + kept;
-    const std::size_t parts = std::clamp<std::size_t>(wanted / READ_PART, 1, team_.size());
-    const std::size_t part = wanted / parts;
-    team_.run(parts, [&](std::size_t i) {
-        const std::size_t begin = i * part;
-        const std::size_t end = i + 1 == parts ? wanted : begin + part;
-        if (end > begin)
-            reader_.read(i, offset_ + begin, into + begin, end - begin);
-    });
+    if (wanted > 0)
+        reader_.read(0, offset_, into, wanted);
     offset_ += wanted;
     filled_ = kept + wanted;
     // Bytes past the text left from an earlier window read as zeros again.

@@ -18,8 +18,6 @@
 
 namespace dxf {
 
-class ThreadTeam;
-
 // Reads the bytes at given offsets. Reads with different `handle` numbers
 // may run at once on different threads.
 class ByteReader {
@@ -44,9 +42,6 @@ std::unique_ptr<ByteReader> file_reader(const QString &path, std::function<void(
 // Bytes held in memory, copied as if read from a file.
 std::unique_ptr<ByteReader> memory_reader(std::string_view bytes);
 
-// The reason of the FileError for a file that changed while it was read.
-QString changed_while_read();
-
 // A window of the text: bytes from the text's start or from the first byte
 // the reader kept of the last window on.
 struct Window {
@@ -61,7 +56,7 @@ struct Window {
 class BlockSource {
 public:
     // From the byte at `from` on.
-    BlockSource(ByteReader &reader, std::size_t capacity, ThreadTeam &team, std::uint64_t from = 0);
+    BlockSource(ByteReader &reader, std::size_t capacity, std::uint64_t from = 0);
 
     // The first window.
     Window first();
@@ -76,7 +71,6 @@ private:
     Window window() const;
 
     ByteReader &reader_;
-    ThreadTeam &team_;
     std::vector<char> buffer_; // PADDING bytes, the text, PADDING bytes
     std::size_t capacity_;
     std::size_t filled_ = 0;     // bytes of text in the buffer
@@ -89,7 +83,6 @@ public:
     explicit WholeBytes(std::string_view bytes) : bytes_(bytes) {}
     Window first() const { return {bytes_, bytes_, true}; }
     Window next(std::size_t) const { return first(); }
-    void finish() const {}
 
 private:
     std::string_view bytes_;

@@ -91,22 +91,10 @@ inline constexpr unsigned char LANE_MASKS[32] = {
 // One bit per byte for the bytes from `p` that are ASCII digits, 24 of them.
 TARVELO_INLINE unsigned digits_among(const char *p)
 {
-#ifdef TARVELO_SSE2
-    const __m128i zero_digit = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const auto digit_bits = [&](const char *at) {
-        const __m128i offsets = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), zero_digit);
-        // Digits are the bytes whose offset from '0' is at most 9, unsigned.
-        const __m128i digits = _mm_cmpeq_epi8(_mm_subs_epu8(offsets, nine), _mm_setzero_si128());
-        return static_cast<unsigned>(_mm_movemask_epi8(digits));
-    };
-    return digit_bits(p) | (digit_bits(p + 8) << 8);
-#else
     unsigned bits = 0;
     for (int i = 0; i < 24; ++i)
         bits |= is_digit(p[i]) ? 1u << i : 0u;
     return bits;
-#endif
 }
 
 } // namespace coordinate_detail

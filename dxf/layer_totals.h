@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/cpu_features.h"
+#include "core/byte_words.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,9 +74,7 @@ private:
         const char *p = name.data();
         std::size_t left = name.size();
         for (; left >= 8; p += 8, left -= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, 8);
-            h = (h ^ word) * 0xBF58476D1CE4E5B9u;
+            h = (h ^ load8(p)) * 0xBF58476D1CE4E5B9u;
             h ^= h >> 31;
         }
         std::uint64_t tail = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ascii.h"
 #include "core/cpu_features.h"
 #include "core/utf8.h"
 
@@ -55,16 +56,6 @@ inline const Byte *bytes_end(const Line &line)
     return line.end > line.begin && line.end[-1] == '\r' ? line.end - 1 : line.end;
 }
 
-// Trims bytes where a blank is the only white space.
-inline std::string_view trim_blanks(const Byte *begin, const Byte *end)
-{
-    while (begin < end && *begin == ' ')
-        ++begin;
-    while (end > begin && end[-1] == ' ')
-        --end;
-    return as_text(begin, end);
-}
-
 // Trims well-formed UTF-8 text of the white space of a group pair.
 std::string_view trim_text(std::string_view text);
 
@@ -107,7 +98,7 @@ inline std::string_view line_text(Line line, std::string &scratch)
     if (line.form == Line::Form::Plain) {
         const Byte *const end = bytes_end(line);
         if (is_ascii(line.begin, end))
-            return trim_blanks(line.begin, end);
+            return strip_blanks(as_text(line.begin, end));
     }
     return decode_line(line, scratch);
 }

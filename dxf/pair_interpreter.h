@@ -479,7 +479,7 @@ private:
                     const std::uint64_t first = load8(line.begin) & LOW_BYTES[std::min<std::ptrdiff_t>(length, 8)];
                     const std::uint64_t second = load8(line.begin + 8) & LOW_BYTES[std::max<std::ptrdiff_t>(length - 8, 0)];
                     if (((first | second) & 0x8080808080808080u) == 0 || is_well_formed(line.begin, end))
-                        return trim_blanks(line.begin, end);
+                        return strip_blanks(as_text(line.begin, end));
                 }
             }
             return line_text(line, reader.value_scratch_);
@@ -490,8 +490,7 @@ private:
 #if FLT_EVAL_METHOD == 0
             if constexpr (std::endian::native == std::endian::little) {
                 const char *const begin = reinterpret_cast<const char *>(line.begin);
-                // Without the CR of a CR LF: the lines of a drawing end alike.
-                const char *const end = reinterpret_cast<const char *>(line.end) - (line.end[-1] == '\r' ? 1 : 0);
+                const char *const end = reinterpret_cast<const char *>(bytes_end(line));
                 double value = 0.0;
                 const auto at = reinterpret_cast<std::uintptr_t>(begin);
                 if (line.form == Line::Form::Plain && line.end > line.begin

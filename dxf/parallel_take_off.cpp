@@ -24,19 +24,6 @@ void give_back_free_memory()
 #endif
 }
 
-namespace {
-
-bool is_whole_number(std::string_view line)
-{
-    const std::string_view text = strip_blanks(line);
-    const std::size_t digits = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
-    if (digits == text.size())
-        return false;
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(), is_digit);
-}
-
-} // namespace
-
 bool guess_starts_with_value(std::string_view piece)
 {
     // Lines split at line feeds, without a CR before them, as drawings have
@@ -47,7 +34,7 @@ bool guess_starts_with_value(std::string_view piece)
         std::string_view text = piece.substr(0, feed);
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
-        if (!is_whole_number(text))
+        if (!whole_number(strip_blanks(text)).has_value())
             return line % 2 == 0;
         if (feed == std::string_view::npos)
             break;

@@ -212,7 +212,7 @@ public:
             fallback_from_ = slots_[merged_].start;
         if (fallback_from_) {
             ThreadTeam alone(1);
-            BlockSource source(reader_, 2 * piece_bytes_, alone, *fallback_from_);
+            BlockSource source(reader_, 2 * piece_bytes_, *fallback_from_);
             merger_.read_windows(source, alone, 1, 1);
         }
         reader_.check_unchanged();
@@ -442,7 +442,7 @@ Sink take_off(ByteReader &reader, const TakeOffOptions &options)
     if (pieces > 1 && (options.pieces > 0 || reader.size() >= 2 * PIECE_BYTES))
         return PipelinedTakeOff<Sink>(reader, std::min(pieces, processors()), capacity / pieces).run();
     ThreadTeam alone(1);
-    BlockSource source(reader, capacity, alone);
+    BlockSource source(reader, capacity);
     PieceMerger<Sink> merger;
     merger.read_windows(source, alone, 1, 1);
     source.finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/byte_words.h"
 #include "dxf/layer_totals.h"
 #include "dxf/point.h"
 
@@ -99,7 +100,7 @@ struct NameKey {
         key.length = name.size();
         key.first = first_bytes(name.data(), std::min<std::size_t>(name.size(), 8));
         if (name.size() > 8)
-            std::memcpy(&key.last, name.data() + name.size() - 8, 8);
+            key.last = load8(name.data() + name.size() - 8);
         return key;
     }
 
@@ -114,7 +115,7 @@ private:
         if constexpr (std::endian::native == std::endian::little) {
             const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
             if (n == 8) {
-                std::memcpy(&word, p, 8);
+                word = load8(p);
             } else if (n >= 4) {
                 std::uint32_t low = 0;
                 std::uint32_t high = 0;
