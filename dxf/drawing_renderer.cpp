@@ -12,7 +12,6 @@
 #include <limits>
 #include <new>
 #include <numeric>
-#include <thread>
 
 namespace {
 
@@ -455,11 +454,6 @@ private:
     std::vector<double> crossings_;
 };
 
-unsigned render_threads()
-{
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
-}
-
 } // namespace
 
 QColor drawing_background()
@@ -516,6 +510,9 @@ double finest_scale(const DrawingGeometry &geometry)
     return 1.0 / spacing;
 }
 
+DrawingRenderer::DrawingRenderer() = default;
+DrawingRenderer::~DrawingRenderer() = default;
+
 const QImage &DrawingRenderer::render(const DrawingGeometry &geometry, const DrawingViewport &view, QSize size,
                                       const LayerSelection &selected)
 {
@@ -544,12 +541,12 @@ const QImage &DrawingRenderer::render_at(const DrawingGeometry &geometry, const 
     }
 
     const Frame frame = make_frame(geometry, view, size, selected, pixel_ratio);
-    const unsigned threads = render_threads();
+    if (!team_)
+        team_ = std::make_unique<dxf::ThreadTeam>(dxf::processors());
     // More bands than threads even out the work of dense and empty rows.
-    const int band_count = std::clamp(static_cast<int>(threads) * 2, 1, std::max(1, size.height() / 8));
+    const int band_count = std::clamp(static_cast<int>(team_->size()) * 2, 1, std::max(1, size.height() / 8));
     auto *const bits = reinterpret_cast<QRgb *>(image_.bits());
-    dxf::ThreadTeam team(threads);
-    team.run(static_cast<std::size_t>(band_count), [&](std::size_t band) {
+    team_->run(static_cast<std::size_t>(band_count), [&](std::size_t band) {
         const auto index = static_cast<int>(band);
         const int first = size.height() * index / band_count;
         const int end = size.height() * (index + 1) / band_count;

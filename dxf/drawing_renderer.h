@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,6 +53,10 @@ double finest_scale(const DrawingGeometry &geometry);
 // switched off in the LAYER table are dimmed unless selected.
 using LayerSelection = std::vector<bool>;
 
+namespace dxf {
+class ThreadTeam;
+}
+
 // Draws a geometry in software on several threads: closed polylines filled
 // with a translucent colour of their layer, then every segment as a line of
 // one pixel, then each insertion as a small ring, constant on screen. The
@@ -59,6 +64,11 @@ using LayerSelection = std::vector<bool>;
 // picture to the next, and which layer each pixel's line came from.
 class DrawingRenderer {
 public:
+    DrawingRenderer();
+    ~DrawingRenderer();
+    DrawingRenderer(const DrawingRenderer &) = delete;
+    DrawingRenderer &operator=(const DrawingRenderer &) = delete;
+
     // The picture of `size` pixels. Throws std::bad_alloc when a picture
     // of that size doesn't fit in memory (about 28 bytes a pixel with
     // fills, 8 without).
@@ -95,4 +105,5 @@ private:
     std::vector<std::uint32_t> ids_; // per pixel: layer + 1 of its line, or 0
     std::vector<float> fill_;        // per pixel: colour and transmittance of the fills
     std::vector<std::int32_t> next_; // per pixel: the next pixel that fills still change
+    std::unique_ptr<dxf::ThreadTeam> team_; // made for the first picture, kept for the next
 };

@@ -81,7 +81,7 @@ namespace {
 // Unicode space but the blank. The CR of a CR LF pair is none: its line
 // feed is.
 
-constexpr bool is_candidate_byte(Byte b)
+[[maybe_unused]] constexpr bool is_candidate_byte(Byte b) // the masks without SSE2
 {
     return b < 0x20 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
 }

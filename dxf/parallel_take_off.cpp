@@ -2,8 +2,6 @@
 
 #include "core/ascii.h"
 
-#include <QThread>
-
 #include <algorithm>
 
 #if defined(__GLIBC__)
@@ -11,11 +9,6 @@
 #endif
 
 namespace dxf {
-
-std::size_t processors()
-{
-    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())), 1, MOST_PIECES);
-}
 
 void give_back_free_memory()
 {

@@ -415,11 +415,6 @@ private:
     std::exception_ptr failure_;
 };
 
-// The processors this process may run on (not all that the machine has),
-// at most MOST_PIECES.
-std::size_t processors();
-
-inline constexpr std::size_t MOST_PIECES = 16;
 
 // Hands the memory that the threads' allocations left free back to the
 // system where the C library keeps it apart per thread (glibc): otherwise

@@ -1,9 +1,18 @@
 #include "dxf/thread_team.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace dxf {
+
+std::size_t processors()
+{
+    constexpr std::size_t most = 16;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())), 1, most);
+}
 
 ThreadTeam::ThreadTeam(std::size_t size)
 {

@@ -11,6 +11,10 @@
 
 namespace dxf {
 
+// The processors this process may run on (not all that the machine has),
+// at most 16: the size of a team, and the pieces a drawing is read in.
+std::size_t processors();
+
 // A few threads that run work together with the caller's: the pieces of a
 // drawing's take-off, the bands of its picture.
 class ThreadTeam {
