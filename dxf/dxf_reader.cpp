@@ -51,7 +51,7 @@ LayerTotals dxf_measure(std::string_view bytes)
     return take_off_in_place<TakeOffSink>(bytes).take_totals();
 }
 
-LayerTotals dxf_measure(std::string_view bytes, const TakeOffOptions &options)
+LayerTotals dxf_measure_buffered(std::string_view bytes, const TakeOffOptions &options)
 {
     return read_bytes<TakeOffSink>(bytes, options).take_totals();
 }
@@ -66,7 +66,7 @@ DrawingTakeOff dxf_measure_drawing(std::string_view bytes)
     return take_off_in_place<PreviewSink>(bytes).take_result();
 }
 
-DrawingTakeOff dxf_measure_drawing(std::string_view bytes, const TakeOffOptions &options)
+DrawingTakeOff dxf_measure_drawing_buffered(std::string_view bytes, const TakeOffOptions &options)
 {
     return read_bytes<PreviewSink>(bytes, options).take_result();
 }

@@ -64,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // One input in four in pieces (on threads, which cost far more time).
     const unsigned pieces_byte = size >= 2 ? data[size - 2] : 0;
     options.pieces = pieces_byte % 4 == 3 ? 2 + pieces_byte / 4 % 3 : 1;
-    FUZZ_CHECK(same_as_reference(dxf_measure(input, options), reference),
+    FUZZ_CHECK(same_as_reference(dxf_measure_buffered(input, options), reference),
                "through a small buffer, in pieces: the reference's totals");
 
     if (input.find('\r') == std::string_view::npos && input.find('\n') != std::string_view::npos)
-        FUZZ_CHECK(same_as_reference(dxf_measure(with_crlf(input), options), reference),
+        FUZZ_CHECK(same_as_reference(dxf_measure_buffered(with_crlf(input), options), reference),
                    "CR LF line ends give the same totals as LF");
     return 0;
 }

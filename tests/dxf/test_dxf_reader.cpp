@@ -102,7 +102,7 @@ LayerTotals in_pieces(std::string_view bytes, std::size_t pieces)
 {
     TakeOffOptions options;
     options.pieces = pieces;
-    return dxf_measure(bytes, options);
+    return dxf_measure_buffered(bytes, options);
 }
 
 // The take-off through a read buffer of `buffer_bytes`, cut into `pieces`.
@@ -111,7 +111,7 @@ LayerTotals through_buffer(std::string_view bytes, std::size_t buffer_bytes, std
     TakeOffOptions options;
     options.buffer_bytes = buffer_bytes;
     options.pieces = pieces;
-    return dxf_measure(bytes, options);
+    return dxf_measure_buffered(bytes, options);
 }
 
 bool same_double(double a, double b)
@@ -554,7 +554,7 @@ void check_contributions(const std::string &input, std::mt19937_64 &random)
     TakeOffOptions options;
     options.buffer_bytes = buffer;
     options.pieces = pieces;
-    check_preview(dxf_measure_drawing(input, options), with_geometry, expected);
+    check_preview(dxf_measure_drawing_buffered(input, options), with_geometry, expected);
     check_preview(dxf_measure_drawing(input), with_geometry, expected);
 }
 
@@ -937,7 +937,7 @@ void TestDxfReader::geometry_of_many_layers_in_pieces()
     TakeOffOptions options;
     options.buffer_bytes = input.size();
     options.pieces = static_cast<std::size_t>(pieces);
-    check_preview(dxf_measure_drawing(input, options), recording, expected);
+    check_preview(dxf_measure_drawing_buffered(input, options), recording, expected);
 }
 
 void TestDxfReader::contributions_add_up_to_the_totals()
