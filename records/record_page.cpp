@@ -7,6 +7,7 @@
 #include "reports/table_exports.h"
 #include "window/input_grid.h"
 #include "window/main_window.h"
+#include "window/messages.h"
 #include "window/record_search.h"
 #include "window/record_table.h"
 
@@ -273,14 +274,8 @@ std::vector<std::size_t> RecordPage::selected_positions() const
 
 bool RecordPage::ask_to_delete(std::size_t count)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kayıt Sil"),
-                    QStringLiteral("%1 kayıt silinecek. Emin misiniz?").arg(count), QMessageBox::NoButton, &main_);
-    QPushButton *remove = box.addButton(QStringLiteral("Sil"), QMessageBox::DestructiveRole);
-    QPushButton *keep = box.addButton(QStringLiteral("Vazgeç"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == remove;
+    return confirm(&main_, QStringLiteral("Kayıt Sil"), QStringLiteral("%1 kayıt silinecek. Emin misiniz?").arg(count),
+                   QStringLiteral("Sil"), QStringLiteral("Vazgeç"), QMessageBox::DestructiveRole);
 }
 
 void RecordPage::delete_selected()
