@@ -18,8 +18,10 @@
 // through it is set by TakeOffOptions (take_off_options.h).
 
 // Reads the DXF file at `path` and totals its LINE, LWPOLYLINE and INSERT
-// entities per layer. Throws FileError when the file can't be opened or
-// read, or changes while it is read; nothing in the content is an error.
+// entities per layer, noting its curves and unit beside the totals
+// (LayerTotals::notes()). Throws FileError when the file can't be opened or
+// read, or changes while it is read, and for a binary DXF, which has no
+// text to read; nothing else in the content is an error.
 LayerTotals dxf_read(const QString &path, const TakeOffOptions &options = {});
 
 // The same take-off over the bytes of a drawing held in memory, read in

@@ -86,6 +86,8 @@ struct PolylineBody {
     double first_x = 0.0, first_y = 0.0, last_x = 0.0, last_y = 0.0;
     bool has_waiting = false; // a segment not yet measured
     double waiting_dx = 0.0, waiting_dy = 0.0;
+    std::size_t bulged = 0;   // vertices with a bulge, the last one among them
+    bool last_bulged = false; // the last vertex has one
     CompensatedSum length;
     CompensatedSum shoelace;
 
@@ -96,6 +98,8 @@ struct PolylineBody {
         has_pending_x = false;
         has_waiting = false;
         vertices = 0;
+        bulged = 0;
+        last_bulged = false;
         length = CompensatedSum();
         shoelace = CompensatedSum();
     }
@@ -112,6 +116,29 @@ struct PolylineBody {
         last_x = x;
         last_y = y;
         ++vertices;
+        last_bulged = false;
+    }
+
+    // A code-42 value: the bulge of the segment from the last vertex to the
+    // next, an arc unless it is 0; the last value of a vertex decides.
+    void set_bulge(double bulge)
+    {
+        if (vertices == 0)
+            return;
+        const bool curved = bulge != 0.0;
+        if (curved != last_bulged) {
+            bulged = curved ? bulged + 1 : bulged - 1;
+            last_bulged = curved;
+        }
+    }
+
+    // The segments with a bulge, measured as chords: an open polyline's last
+    // vertex begins none; one of fewer than two vertices has no segment.
+    std::size_t bulged_segments() const
+    {
+        if (vertices < 2)
+            return 0;
+        return !closed && last_bulged ? bulged - 1 : bulged;
     }
 
     // The length of the segments from the first vertex to the last.

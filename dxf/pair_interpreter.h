@@ -41,6 +41,7 @@ struct EntityState {
     std::string layer_copy;
     PointCodes points;
     PolylineBody polyline;
+    Curve curve = Curve::Arc; // of a Curve
     std::vector<Point> vertices; // only for sinks that want geometry
     std::optional<std::int64_t> colour; // of a LAYER table entry
 
@@ -150,6 +151,11 @@ public:
             break;
         case Entity::LayerRecord:
             sink_.layer_entry(LayerTableEntry{state.layer_name(), state.colour.has_value(), state.colour.value_or(0)});
+            break;
+        case Entity::Curve:
+            sink_.curve(state.layer_name(), state.curve, 1);
+            break;
+        case Entity::Units:
             break;
         }
         state.entity = Entity::None;
@@ -267,6 +273,17 @@ private:
             if (const std::optional<WholeNumber> colour = whole_number(value.text()))
                 state.colour = colour->value;
             break;
+        case Action::Bulge:
+            state.polyline.set_bulge(value.coordinate());
+            break;
+        case Action::Variable:
+            // Header variables come outside entities: nothing to finish.
+            state.entity = variable_entity(value.text());
+            break;
+        case Action::Units:
+            if (const std::optional<WholeNumber> units = whole_number(value.text()))
+                sink_.units(units->value);
+            break;
         case Action::Keep:
             kept.push_back({code, std::string(value.text())});
             break;
@@ -275,10 +292,11 @@ private:
         }
     }
 
-    void start_entity(Entity type)
+    void start_entity(EntityType type)
     {
-        state.entity = type;
-        state.layer = type == Entity::LayerRecord ? std::string_view() : std::string_view("0");
+        state.entity = type.entity;
+        state.curve = type.curve;
+        state.layer = type.entity == Entity::LayerRecord ? std::string_view() : std::string_view("0");
         state.layer_owned = false;
         state.points.seen = 0;
         state.polyline.start();
@@ -326,6 +344,8 @@ private:
             }
         }
         sink_.polyline(state.layer_name(), contribution, PolylineGeometry{state.vertices, p.closed});
+        if (const std::size_t bulged = p.bulged_segments(); bulged > 0)
+            sink_.curve(state.layer_name(), Curve::BulgedSegment, static_cast<std::int64_t>(bulged));
     }
 
     // The actions of a code line. A short line is looked up by its bytes

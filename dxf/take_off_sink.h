@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/byte_words.h"
+#include "dxf/drawing_notes.h"
 #include "dxf/layer_totals.h"
 #include "dxf/name_cache.h"
 #include "dxf/point.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +42,13 @@
 //       Each entry of the drawing's LAYER table (a "0"/"LAYER" pair with its
 //       "2" name and "62" colour number), in file order; called only when
 //       wants_geometry.
+//   void curve(std::string_view layer, Curve kind, std::int64_t count);
+//       Curves the take-off does not measure or measures as chords
+//       (dxf/drawing_notes.h), in file order: one call for each ARC,
+//       CIRCLE, ELLIPSE, SPLINE and old-style POLYLINE, and one for each
+//       LWPOLYLINE with bulged segments, right after its polyline() call.
+//   void units(std::int64_t insunits);
+//       Each well-formed value of the header variable $INSUNITS.
 //   void merge(S &&later);
 //       Takes over the sink of the piece that follows this sink's text, as
 //       if this sink had been handed that piece's entities itself. The
@@ -100,6 +109,8 @@ public:
     void polyline(std::string_view layer, const Contribution &c, const PolylineGeometry &) { add(layer, c); }
     void insert(std::string_view layer, const Contribution &c, const InsertGeometry &) { add(layer, c); }
     void layer_entry(const LayerTableEntry &) {}
+    void curve(std::string_view layer, Curve kind, std::int64_t count) { curves_.add(layer, kind, count); }
+    void units(std::int64_t insunits) { insunits_ = insunits; }
 
     void merge(TakeOffSink &&later);
 
@@ -107,10 +118,11 @@ public:
     std::size_t footprint() const
     {
         const std::size_t layers = piece_ ? piece_->names.size() : totals_.size();
-        return kept_.capacity() * sizeof(Kept) + layers * 128;
+        return kept_.capacity() * sizeof(Kept) + (layers + curves_.layers().size()) * 128;
     }
 
-    LayerTotals take_totals() { return std::move(totals_); }
+    // The totals, with the curves and the unit noted beside them.
+    LayerTotals take_totals();
 
 private:
     struct Kept {
@@ -160,4 +172,6 @@ private:
     std::unique_ptr<PieceLayers> piece_; // a later piece: its layers
     NameCache cache_;
     std::vector<Kept> kept_;
+    CurveTally curves_;
+    std::optional<std::int64_t> insunits_;
 };
