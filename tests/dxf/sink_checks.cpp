@@ -1,6 +1,6 @@
 #include "tests/dxf/sink_checks.h"
 
-#include "dxf/drawing_geometry.h"
+#include "dxf/drawing/drawing_geometry.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 #include "dxf/block_source.h"
 #include "dxf/drawing_notes.h"
 #include "dxf/parallel_take_off.h"
-#include "dxf/preview_sink.h"
+#include "dxf/drawing/preview_sink.h"
 #include "dxf/take_off_options.h"
 #include "dxf/take_off_sink.h"
 #include "tests/dxf/drawing_builders.h"

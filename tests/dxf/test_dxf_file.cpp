@@ -4,7 +4,7 @@
 
 #include "core/file_error.h"
 #include "dxf/dxf_reader.h"
-#include "dxf/preview_sink.h"
+#include "dxf/drawing/preview_sink.h"
 #include "tests/dxf/drawing_builders.h"
 #include "tests/dxf/reference_take_off.h"
 #include "tests/support/test_files.h"

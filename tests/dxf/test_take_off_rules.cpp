@@ -6,7 +6,7 @@
 #include "dxf/dxf_reader.h"
 #include "dxf/drawing_notes.h"
 #include "dxf/layer_records.h"
-#include "dxf/preview_sink.h"
+#include "dxf/drawing/preview_sink.h"
 #include "tests/dxf/drawing_builders.h"
 #include "tests/dxf/reference_take_off.h"
 #include "tests/dxf/sink_checks.h"

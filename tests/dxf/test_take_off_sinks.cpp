@@ -5,7 +5,7 @@
 #include "dxf/block_source.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/parallel_take_off.h"
-#include "dxf/preview_sink.h"
+#include "dxf/drawing/preview_sink.h"
 #include "tests/dxf/drawing_builders.h"
 #include "tests/dxf/sink_checks.h"
 #include "tests/dxf/reference_take_off.h"
