@@ -188,6 +188,25 @@ std::string format_integer(std::int64_t value)
     return std::string(buffer, result.ptr);
 }
 
+namespace {
+
+// The digits of a whole part with a point before every group of three from
+// the right, after a minus sign when `negative`.
+std::string grouped_in_threes(bool negative, std::string_view whole)
+{
+    std::string text;
+    if (negative)
+        text.push_back('-');
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            text.push_back('.');
+        text.push_back(whole[i]);
+    }
+    return text;
+}
+
+} // namespace
+
 std::string format_turkish_amount(double value)
 {
     value = round2(value);
@@ -200,17 +219,17 @@ std::string format_turkish_amount(double value)
     const std::size_t point = fixed.find('.');
     const std::string_view whole = fixed.substr(0, point);
 
-    std::string text;
-    if (value < 0)
-        text.push_back('-');
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            text.push_back('.');
-        text.push_back(whole[i]);
-    }
+    std::string text = grouped_in_threes(value < 0, whole);
     text.push_back(',');
     text.append(fixed.substr(point + 1));
     return text;
+}
+
+std::string format_turkish_integer(std::int64_t value)
+{
+    const std::string digits = format_integer(value);
+    const bool negative = value < 0;
+    return grouped_in_threes(negative, std::string_view(digits).substr(negative ? 1 : 0));
 }
 
 double round2(double value)

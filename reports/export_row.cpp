@@ -4,16 +4,17 @@
 #include "reports/pdf_report.h"
 #include "window/main_window.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <utility>
 
 namespace {
 
-QPushButton *csv_button(Main &main, QTableWidget *table, const QString &csv_name)
+QPushButton *csv_button(Main &main, QTableView *table, const QString &csv_name)
 {
     auto *button = new QPushButton(QStringLiteral("Excel CSV Çıktı"));
     QObject::connect(button, &QPushButton::clicked, &main,
@@ -21,18 +22,17 @@ QPushButton *csv_button(Main &main, QTableWidget *table, const QString &csv_name
     return button;
 }
 
-QList<int> columns_headed(const QTableWidget *table, const QStringList &headings)
+QList<int> columns_headed(const QTableView *table, const QStringList &headings)
 {
     QList<int> columns;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *heading = table->horizontalHeaderItem(column);
-        if (heading && headings.contains(heading->text()))
+    const QAbstractItemModel *model = table->model();
+    for (int column = 0; model && column < model->columnCount(); ++column)
+        if (headings.contains(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()))
             columns.append(column);
-    }
     return columns;
 }
 
-PdfReport report_of(const Main &main, const QTableWidget *table, const PdfDescription &pdf)
+PdfReport report_of(const Main &main, const QTableView *table, const PdfDescription &pdf)
 {
     PdfReport report;
     report.title = pdf.title;
@@ -45,7 +45,7 @@ PdfReport report_of(const Main &main, const QTableWidget *table, const PdfDescri
     return report;
 }
 
-QPushButton *pdf_button(Main &main, QTableWidget *table, const QString &csv_name, PdfDescription pdf)
+QPushButton *pdf_button(Main &main, QTableView *table, const QString &csv_name, PdfDescription pdf)
 {
     auto *button = new QPushButton(QStringLiteral("PDF Çıktı"));
     QObject::connect(button, &QPushButton::clicked, &main, [&main, table, csv_name, pdf = std::move(pdf)] {
@@ -56,7 +56,7 @@ QPushButton *pdf_button(Main &main, QTableWidget *table, const QString &csv_name
 
 } // namespace
 
-QHBoxLayout *add_export_row(QVBoxLayout *layout, Main &main, QTableWidget *table, const QString &csv_name,
+QHBoxLayout *add_export_row(QVBoxLayout *layout, Main &main, QTableView *table, const QString &csv_name,
                             PdfDescription pdf)
 {
     auto *row = new QHBoxLayout;

@@ -8,7 +8,7 @@
 
 class Main;
 class QHBoxLayout;
-class QTableWidget;
+class QTableView;
 class QVBoxLayout;
 
 // What a table's PDF carries besides the table itself (its headings, the
@@ -24,10 +24,11 @@ struct PdfDescription {
 
 // Adds, at the end of a page's `layout`, the row of the export buttons of
 // `table`: a stretch, then the buttons at the right end. "Excel CSV Çıktı"
-// exports what the table shows (export_table_csv) under `csv_name`, "PDF
+// exports the rows the table shows, from its model (export_table_csv), under
+// `csv_name`, "PDF
 // Çıktı" the same as a PDF report (export_table_pdf) as `pdf` describes it,
 // both with the main window owning the dialog and the boxes. Every table's
 // export buttons are made here; a page may add buttons of its own to the
 // returned row.
-QHBoxLayout *add_export_row(QVBoxLayout *layout, Main &main, QTableWidget *table, const QString &csv_name,
+QHBoxLayout *add_export_row(QVBoxLayout *layout, Main &main, QTableView *table, const QString &csv_name,
                             PdfDescription pdf);
