@@ -37,7 +37,7 @@ QString csv_cell_text(const ExportCell &cell)
     if (const auto *integer = std::get_if<std::int64_t>(&cell.number))
         return from_std(format_integer(*integer));
     if (const auto *value = std::get_if<double>(&cell.number))
-        return from_std(format_double(*value)).replace(QLatin1Char('.'), QLatin1Char(','));
+        return from_std(format_decimal_comma(*value));
     return cell.text;
 }
 
