@@ -4,12 +4,12 @@
 #include "core/identity.h"
 #include "core/instance_lock.h"
 #include "window/main_window.h"
+#include "window/messages.h"
 #include "window/style.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -26,18 +26,13 @@ int refuse_start(int &argc, char **argv, const QString &title, const QString &te
 // the other's: the user, who knows whether the other one still runs, decides.
 bool open_anyway(const QString &other_computer)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Veri Klasörü Kullanımda"),
-                    QStringLiteral("Bu veri klasörü başka bir bilgisayarda (%1) açık görünüyor:\n%2\n\n"
-                                   "İki bilgisayar aynı verilerle birlikte çalışırsa biri ötekinin "
-                                   "kayıtlarının üzerine yazar. Tarvelo %1 bilgisayarında kapalıysa "
-                                   "\"Yine de Aç\" ile devam edebilirsiniz.")
-                        .arg(other_computer, QDir::toNativeSeparators(DATA_DIR)));
-    QPushButton *open = box.addButton(QStringLiteral("Yine de Aç"), QMessageBox::AcceptRole);
-    QPushButton *quit = box.addButton(QStringLiteral("Çık"), QMessageBox::RejectRole);
-    box.setDefaultButton(quit);
-    box.setEscapeButton(quit);
-    box.exec();
-    return box.clickedButton() == open;
+    return confirm(nullptr, QStringLiteral("Veri Klasörü Kullanımda"),
+                   QStringLiteral("Bu veri klasörü başka bir bilgisayarda (%1) açık görünüyor:\n%2\n\n"
+                                  "İki bilgisayar aynı verilerle birlikte çalışırsa biri ötekinin "
+                                  "kayıtlarının üzerine yazar. Tarvelo %1 bilgisayarında kapalıysa "
+                                  "\"Yine de Aç\" ile devam edebilirsiniz.")
+                       .arg(other_computer, QDir::toNativeSeparators(DATA_DIR)),
+                   QStringLiteral("Yine de Aç"), QStringLiteral("Çık"));
 }
 
 } // namespace
