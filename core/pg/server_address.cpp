@@ -10,8 +10,19 @@ bool is_this_computer(const QString &host)
     if (host.isEmpty() || host.startsWith(QLatin1Char('/'))
         || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    return host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1")
-        || host == QLatin1String("[::1]");
+    if (host == QLatin1String("::1") || host == QLatin1String("[::1]"))
+        return true;
+    // 127.x.y.z, written as four decimal numbers.
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("127"))
+        return false;
+    for (const QString &part : parts) {
+        bool number = false;
+        const int value = part.toInt(&number);
+        if (!number || part.isEmpty() || part.size() > 3 || value < 0 || value > 255 || part.startsWith('+'))
+            return false;
+    }
+    return true;
 }
 
 QString system_certificate_bundle()

@@ -22,4 +22,9 @@ if(TARVELO_POSTGRESQL AND UNIX)
     target_link_libraries(tarvelo_test_pg_server PUBLIC tarvelo_pg tarvelo_test_unprivileged Qt6::Network)
     target_compile_definitions(tarvelo_test_pg_server PRIVATE POSTGRESQL_BIN_DIR="${postgresql_bin_dir}")
     tarvelo_set_warnings(tarvelo_test_pg_server)
+
+    # One desk of the load test and the load benchmark.
+    add_executable(load_client ${CMAKE_CURRENT_LIST_DIR}/../core/pg/load_client.cpp)
+    target_link_libraries(load_client PRIVATE tarvelo_pg)
+    tarvelo_set_warnings(load_client)
 endif()
