@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -266,6 +267,10 @@ private:
     // The memory the results waiting for their merge may hold, beyond one
     // each for the threads.
     static constexpr std::size_t HELD_BYTES = std::size_t{8} << 20;
+    // The pairs a piece wholly inside one entity may keep for the pieces
+    // before it; beyond them the entity is read through one buffer (see
+    // measure()).
+    static constexpr std::size_t KEPT_PAIRS = 4096;
 
     // About the memory a piece's result holds: the pairs it kept for the
     // pieces before it (all of a piece inside one long entity), the entity
@@ -349,7 +354,16 @@ private:
         const std::string_view piece = buffer.text().substr(start, end - start);
         // The first piece starts the file with a code.
         const bool guess = k > 0 && guess_starts_with_value(piece);
-        publish(k, false, measure_piece<Sink>(piece, buffer.readable(), guess, names_), from + start, from + end);
+        std::unique_ptr<PieceResult<Sink>> result = measure_piece<Sink>(piece, buffer.readable(), guess, names_);
+        // A piece wholly inside one entity (a polyline of millions of
+        // vertices) keeps all its pairs for the merge to read on one thread:
+        // the reading of one buffer, with the memory of the pieces waiting
+        // besides. From there on the file goes through one buffer.
+        if (!result->prefix_ended && result->kept.size() > KEPT_PAIRS) {
+            publish(k, true, nullptr, from + start);
+            return;
+        }
+        publish(k, false, std::move(result), from + start, from + end);
     }
 
     void publish(std::size_t k, bool too_long, std::unique_ptr<PieceResult<Sink>> result, std::uint64_t start = 0,
