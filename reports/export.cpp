@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QAbstractItemModel>
 #include <QTableWidget>
 
 #include <exception>
@@ -17,28 +18,35 @@
 
 namespace {
 
-QString text_of(const QTableWidgetItem *item)
+QStringList headings_of(const QTableView *table)
 {
-    return item ? item->text() : QString();
-}
-
-QStringList headings_of(const QTableWidget *table)
-{
+    const QAbstractItemModel *model = table->model();
+    // A table widget's model numbers a column without a heading item; the
+    // export leaves its heading empty.
+    const auto *widget = qobject_cast<const QTableWidget *>(table);
     QStringList headings;
-    for (int column = 0; column < table->columnCount(); ++column)
-        headings.append(text_of(table->horizontalHeaderItem(column)));
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (widget) {
+            const QTableWidgetItem *item = widget->horizontalHeaderItem(column);
+            headings.append(item ? item->text() : QString());
+        } else {
+            headings.append(model->headerData(column, Qt::Horizontal).toString());
+        }
+    }
     return headings;
 }
 
-QList<QStringList> rows_of(const QTableWidget *table)
+QList<QStringList> rows_of(const QTableView *table)
 {
+    const QAbstractItemModel *model = table->model();
     QList<QStringList> rows;
-    rows.reserve(table->rowCount());
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->isRowHidden(row)) continue;
+    rows.reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (table->isRowHidden(row))
+            continue;
         QStringList cells;
-        for (int column = 0; column < table->columnCount(); ++column)
-            cells.append(text_of(table->item(row, column)));
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells.append(model->index(row, column).data().toString());
         rows.append(cells);
     }
     return rows;
@@ -61,7 +69,7 @@ QString pdf_name_for(const QString &csv_name)
 
 } // namespace
 
-void export_table_csv(QWidget *parent, QTableWidget *table, const QString &default_name)
+void export_table_csv(QWidget *parent, QTableView *table, const QString &default_name)
 {
     const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Excel CSV Olarak Kaydet"),
                                                       default_name, QStringLiteral("CSV Dosyası (*.csv)"));
@@ -73,7 +81,7 @@ void export_table_csv(QWidget *parent, QTableWidget *table, const QString &defau
                              QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
 }
 
-void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report, const QString &csv_name)
+void export_table_pdf(QWidget *parent, QTableView *table, PdfReport report, const QString &csv_name)
 {
     const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
                                                       pdf_name_for(csv_name),

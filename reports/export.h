@@ -6,14 +6,14 @@
 #include <QList>
 #include <QString>
 
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 // Asks for a target with the save-file dialog and writes the table as it
 // stands on screen (headings and cells, edits included) as Excel-compatible
 // CSV. A cancelled dialog ends it silently; a failed write is reported and
 // leaves any earlier file whole.
-void export_table_csv(QWidget *parent, QTableWidget *table,
+void export_table_csv(QWidget *parent, QTableView *table,
                       const QString &default_name = QStringLiteral("rapor.csv"));
 
 // Asks for a target, proposing `csv_name` (the name the table's CSV export
@@ -23,7 +23,7 @@ void export_table_csv(QWidget *parent, QTableWidget *table,
 // rows and today's date take the place of the rest. Rows hidden by a search
 // are left out, as in the CSV. The window shows the wait cursor while the
 // report is made and written. Cancel and failure as above.
-void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report,
+void export_table_pdf(QWidget *parent, QTableView *table, PdfReport report,
                       const QString &csv_name = QStringLiteral("rapor.csv"));
 
 // Asks for a target and writes the printable HTML report of `title` and

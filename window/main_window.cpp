@@ -194,17 +194,19 @@ bool Main::keep_unusable_file_aside()
     return true;
 }
 
-bool Main::save_document()
+bool Main::save_document(const QString &failure_note)
 {
     if (saves_held()) {
-        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             failure_note.isEmpty() ? held_saves_reason
+                                                    : held_saves_reason + QStringLiteral("\n\n") + failure_note);
         return false;
     }
     const QString set_aside_now = unusable_file_aside;
     if (!keep_unusable_file_aside())
         return false;
     keep_daily_copy();
-    if (run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); }))
+    if (run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); }, failure_note))
         return true;
     if (!set_aside_now.isEmpty())
         put_unusable_file_back(set_aside_now);

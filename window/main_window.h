@@ -15,6 +15,8 @@ class QFrame;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QAbstractItemModel;
+class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
@@ -32,10 +34,10 @@ public:
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
 
-    // Writes the whole data document. On failure the user is told (and the
-    // change stays in memory for the next save that succeeds); returns
-    // whether the file now holds the document.
-    bool save_document();
+    // Writes the whole data document. On failure the user is told, with
+    // `failure_note` (what the caller does about it) at the end of the box
+    // when given; returns whether the file now holds the document.
+    bool save_document(const QString &failure_note = QString());
 
     // After the data file was replaced on disk (a restore), nothing may be
     // written over it before the program is restarted.
@@ -52,6 +54,9 @@ public:
     // Page frame (window/page_frame.cpp).
     std::pair<QWidget *, QVBoxLayout *> base(const QString &title, const QString &sub = QString());
     QTableWidget *table(const QStringList &heads);
+    // The same record table as a view of `model`, whose header gives the
+    // headings.
+    QTableView *table(QAbstractItemModel *model);
     QFrame *card(const QString &title, const QString &val, const QString &note);
 
     // Page builders, each in the folder of its page.
