@@ -3,6 +3,7 @@
 #include "core/file_error.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
+#include "core/qt_translation.h"
 #include "window/main_window.h"
 #include "window/messages.h"
 #include "window/style.h"
@@ -17,6 +18,7 @@ namespace {
 int refuse_start(int &argc, char **argv, const QString &title, const QString &text)
 {
     QApplication app(argc, argv);
+    install_qt_turkish(app, QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);
     QMessageBox::critical(nullptr, title, text);
     return 1;
@@ -79,6 +81,7 @@ int run_tarvelo(int argc, char **argv)
 
     QApplication app(argc, argv);
     init_program_paths(QCoreApplication::applicationDirPath());
+    install_qt_turkish(app, QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);
     std::unique_ptr<QLockFile> lock;
     if (!lock_for_start(lock))
