@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -487,11 +488,11 @@ void TestRecordEditing::an_editor_left_unchanged_changes_nothing()
         const QModelIndex cell = table->model()->index(0, column);
         table->setCurrentIndex(cell);
         table->edit(cell);
-        QLineEdit *editor = open_cell_editor(table);
+        const QPointer<QLineEdit> editor = open_cell_editor(table);
         QVERIFY(editor);
         QCOMPARE(editor->text().size(), column == 4 ? length : 4);
         QTest::keyClick(editor, column == 4 ? Qt::Key_Return : Qt::Key_Tab);
-        QTRY_VERIFY(!editor->isVisible());
+        QTRY_VERIFY(!editor || !editor->isVisible());
         QCoreApplication::processEvents();
         QCOMPARE(scratch->read_data_file(), file);
     }
@@ -542,7 +543,7 @@ void TestRecordEditing::undo_keys_in_a_text_input_act_on_its_text()
     const QByteArray file = scratch->read_data_file();
     const Json document = window.d;
 
-    QLineEdit *input = nullptr;
+    QPointer<QLineEdit> input;
     if (where == "cell") {
         table->setCurrentIndex(table->model()->index(0, 3));
         table->edit(table->model()->index(0, 3));
