@@ -6,6 +6,9 @@
 #include "core/text_convert.h"
 #include "window/table_roles.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -173,11 +176,48 @@ void RecordTableModel::build_index()
 {
     if (indexed_)
         return;
-    folded_.clear();
     folded_.reserve(all_.size());
-    for (std::size_t position : all_)
-        folded_.push_back(folded_record(position));
+    for (std::size_t index = folded_.size(); index < all_.size(); ++index)
+        folded_.push_back(folded_record(all_[index]));
     indexed_ = true;
+}
+
+void RecordTableModel::prepare_search_when_idle(int delay_ms)
+{
+    index_when_idle_ = true;
+    schedule_index_build(delay_ms);
+}
+
+void RecordTableModel::schedule_index_build(int delay_ms)
+{
+    if (indexed_ || index_build_scheduled_ || !index_when_idle_)
+        return;
+    index_build_scheduled_ = true;
+    QTimer::singleShot(delay_ms, this, [this] {
+        index_build_scheduled_ = false;
+        build_index_for_a_while();
+    });
+}
+
+// A few milliseconds at a time, so that the window answers in between.
+void RecordTableModel::build_index_for_a_while()
+{
+    if (indexed_)
+        return;
+    constexpr qint64 STEP_NS = 3'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    folded_.reserve(all_.size());
+    while (folded_.size() < all_.size()) {
+        folded_.push_back(folded_record(all_[folded_.size()]));
+        if (folded_.size() % 256 == 0 && clock.nsecsElapsed() > STEP_NS)
+            break;
+    }
+    if (folded_.size() == all_.size()) {
+        indexed_ = true;
+        return;
+    }
+    schedule_index_build(0);
 }
 
 bool RecordTableModel::matches(std::size_t index) const
@@ -205,6 +245,7 @@ void RecordTableModel::reload()
     indexed_ = false;
     if (needle_.isEmpty()) {
         rows_ = all_;
+        schedule_index_build(0);
     } else {
         build_index();
         rows_.clear();
@@ -220,7 +261,7 @@ void RecordTableModel::record_changed(std::size_t position)
     const auto found = std::lower_bound(all_.begin(), all_.end(), position);
     const bool known = found != all_.end() && *found == position;
     const std::size_t at = static_cast<std::size_t>(found - all_.begin());
-    if (known && indexed_)
+    if (known && at < folded_.size())
         folded_[at] = folded_record(position);
     const int row = row_of(position);
     if (row < 0) {
@@ -273,6 +314,7 @@ void RecordTableModel::records_inserted(const std::vector<std::size_t> &position
     }
     all_ = std::move(all);
     folded_ = std::move(folded);
+    schedule_index_build(0);
 
     // The rows shown keep their records, now at their new positions.
     j = 0;
@@ -322,6 +364,7 @@ void RecordTableModel::records_removed(const std::vector<std::size_t> &positions
     }
     all_ = std::move(all);
     folded_ = std::move(folded);
+    schedule_index_build(0);
 
     for (std::size_t &row : rows_)
         row = shifted(row);

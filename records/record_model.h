@@ -83,6 +83,10 @@ public:
 
     // The text of the search box; empty shows every record.
     void set_search(const QString &text);
+    // Reads the records' cells for the search in short steps while the
+    // program is idle (from `delay_ms` on, and again after a reload), so
+    // that the first keystroke finds them read.
+    void prepare_search_when_idle(int delay_ms);
     const QString &search_text() const { return search_; }
 
 private:
@@ -91,6 +95,8 @@ private:
     QString folded_record(std::size_t position) const;
     bool matches(std::size_t index) const;
     void build_index();
+    void build_index_for_a_while();
+    void schedule_index_build(int delay_ms);
     // Shows the rows in `rows`, keeping the views' current cell and
     // selection on the rows that stay.
     void show_rows(std::vector<std::size_t> rows);
@@ -107,6 +113,10 @@ private:
     QString needle_; // folded
     // Each record's cells folded and joined by a separator, by its place in
     // all_; made when a search first needs them, kept up to date from then.
+    // While it is read in steps, it holds the first records' texts only,
+    // and any change of the rows starts it over.
     std::vector<QString> folded_;
     bool indexed_ = false;
+    bool index_when_idle_ = false;
+    bool index_build_scheduled_ = false;
 };

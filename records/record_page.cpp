@@ -33,6 +33,9 @@
 
 namespace {
 
+// The search reads the records' cells once the window is up.
+constexpr int SEARCH_PREPARED_AFTER_MS = 300;
+
 QString field_text(const Json &record, const QString &field)
 {
     const Json *value = record.find(to_utf8(field));
@@ -523,6 +526,8 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QObject::connect(parts.button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
     page->refresh();
+    // After the window has been shown.
+    parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);
     parts.refresh = [page = QPointer<RecordPage>(page)] {
         if (page)
             page->refresh();

@@ -348,18 +348,33 @@ void BM_switch_pages(benchmark::State &state)
     }
 }
 
-// The first keystroke in a window just built: the search reads every
-// record's cells once.
-void BM_search_first_keystroke(benchmark::State &state)
+// The first keystroke in a window just built, `idle_ms` after it was
+// shown: at once the search still has to read every record's cells; a
+// moment later it has read them while the window was idle.
+void first_keystroke(benchmark::State &state, int idle_ms)
 {
     for (auto _ : state) {
         state.PauseTiming();
         shown.reset();
         QLineEdit *search = search_box(show_page(QStringLiteral("Projeler")));
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < idle_ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         state.ResumeTiming();
         search->setText(QStringLiteral("i"));
         QApplication::processEvents();
     }
+}
+
+void BM_search_first_keystroke_at_once(benchmark::State &state)
+{
+    first_keystroke(state, 0);
+}
+
+void BM_search_first_keystroke_after_a_second(benchmark::State &state)
+{
+    first_keystroke(state, 1000);
 }
 
 } // namespace
@@ -377,7 +392,8 @@ BENCHMARK(BM_save_document)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_delete_1000_rows)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_undo_delete_1000_rows)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_switch_pages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_search_first_keystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_search_first_keystroke_at_once)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_search_first_keystroke_after_a_second)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -153,12 +153,15 @@ void TestRecordModel::every_change_keeps_the_model_sound_data()
 {
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("idle"); // the search's texts read between the steps
     // Small collections meet every edge; larger removals go past the few
     // runs announced one by one.
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u})
-        QTest::addRow("small, seed %u", seed) << seed << 12;
+        QTest::addRow("small, seed %u", seed) << seed << 12 << false;
     for (unsigned seed : {6u, 7u})
-        QTest::addRow("many runs, seed %u", seed) << seed << 200;
+        QTest::addRow("many runs, seed %u", seed) << seed << 200 << false;
+    for (unsigned seed : {8u, 9u})
+        QTest::addRow("read while idle, seed %u", seed) << seed << 200 << true;
 }
 
 // Random steps of every kind, each told to the model as the pages tell
@@ -167,6 +170,7 @@ void TestRecordModel::every_change_keeps_the_model_sound()
 {
     QFETCH(unsigned, seed);
     QFETCH(int, records);
+    QFETCH(bool, idle);
     std::mt19937 random(seed);
     const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     std::int64_t next_id = 0;
@@ -181,8 +185,12 @@ void TestRecordModel::every_change_keeps_the_model_sound()
     RecordTableModel model([&collection] { return &collection; }, fields);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     Reference reference(collection);
+    if (idle)
+        model.prepare_search_when_idle(0);
 
     for (int step = 0; step < 300; ++step) {
+        if (idle)
+            QCoreApplication::processEvents();
         Json::Array &entries = collection.items();
         const std::size_t kind = pick(6);
         QString what;
