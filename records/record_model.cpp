@@ -105,11 +105,11 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
             return {};
         return role == Qt::DecorationRole ? QVariant(mark->icon) : QVariant(mark->tooltip);
     }
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != STORED_VALUE_ROLE)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != StoredValueRole)
         return {};
     const Json *value = record ? record->find(keys_[static_cast<std::size_t>(index.column())]) : nullptr;
-    if (role == STORED_VALUE_ROLE)
-        return value ? QVariant::fromValue(*value) : QVariant();
+    if (role == StoredValueRole)
+        return value ? stored_value(*value) : QVariant();
     return value ? display_text(*value) : QString();
 }
 

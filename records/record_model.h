@@ -16,7 +16,7 @@
 // A register's records as a table: one row per record (object entry) of the
 // collection, in collection order, one column per field. A cell shows the
 // record's value for its field as text (display_text), empty for a missing
-// field, and answers STORED_VALUE_ROLE with the stored value itself.
+// field, and answers StoredValueRole with the stored value (stored_value).
 //
 // The model holds no copy of the records: it reads the collection each time
 // a cell is asked for and keeps only the positions of the rows. Whoever

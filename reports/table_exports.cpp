@@ -14,10 +14,10 @@ namespace {
 
 QList<int> columns_headed(const QTableView *table, const QStringList &headings)
 {
-    const QAbstractItemModel *model = table->model();
     QList<int> columns;
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (headings.contains(model->headerData(column, Qt::Horizontal).toString()))
+    const QAbstractItemModel *model = table->model();
+    for (int column = 0; model && column < model->columnCount(); ++column)
+        if (headings.contains(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()))
             columns.append(column);
     return columns;
 }

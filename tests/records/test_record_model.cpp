@@ -136,9 +136,14 @@ void TestRecordModel::cells_and_roles()
     QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     QVERIFY(!(model.flags(model.index(0, 2)) & Qt::ItemIsEditable));
     // The stored value keeps its kind; a missing field has none.
-    QCOMPARE(model.index(1, 2).data(STORED_VALUE_ROLE).value<Json>(), Json(2.5));
-    QCOMPARE(model.index(0, 2).data(STORED_VALUE_ROLE).value<Json>(), Json(static_cast<std::int64_t>(1)));
-    QVERIFY(!model.index(1, 0).data(STORED_VALUE_ROLE).isValid());
+    const QVariant real = model.index(1, 2).data(StoredValueRole);
+    QCOMPARE(real.metaType().id(), QMetaType::Double);
+    QCOMPARE(real.toDouble(), 2.5);
+    const QVariant whole = model.index(0, 2).data(StoredValueRole);
+    QCOMPARE(whole.metaType().id(), QMetaType::LongLong);
+    QCOMPARE(whole.toLongLong(), 1);
+    QCOMPARE(model.index(0, 0).data(StoredValueRole).toString(), QStringLiteral("Okul"));
+    QVERIFY(!model.index(1, 0).data(StoredValueRole).isValid());
     QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("x")));
 
     // A collection that is gone or no list shows nothing.
