@@ -621,7 +621,7 @@ void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
     const PdfLine *heading = pages[0].line_starting(QStringLiteral("Layer"));
     const PdfLine *title = pages[0].line_starting(page_title);
     QVERIFY(heading && title);
-    QVERIFY(pages[0].line_starting(QStringLiteral("Duvar 80.0 0.0 0")));
+    QVERIFY(pages[0].line_starting(QStringLiteral("Duvar 80,00 0,00 0")));
 
     // Between the title and the table's headings: the drawing on its dark
     // background, the red wall across it.
