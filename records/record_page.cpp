@@ -64,6 +64,9 @@ public:
     void add_actions(QWidget *page);
 
     void refresh();
+    // After the window read the data file again: the rows anew, no undo
+    // into the document before.
+    void start_over();
     void add();
     void search_for(const QString &text);
     bool editable(int column) const;
@@ -179,6 +182,13 @@ void RecordPage::refresh()
     search_.table_refilled();
     show_footer();
     update_actions();
+}
+
+void RecordPage::start_over()
+{
+    history_ = ChangeHistory();
+    table_->clearSelection();
+    refresh();
 }
 
 void RecordPage::add()
@@ -414,6 +424,7 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     page->add_actions(parts.page);
     QObject::connect(button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
+    QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
     page->refresh();
     return parts;
 }
