@@ -18,6 +18,8 @@ class QLockFile;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QAbstractItemModel;
+class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
@@ -39,13 +41,13 @@ public:
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
 
-    // Writes the whole data document. On failure the user is told (and the
-    // change stays in memory for the next save that succeeds); returns
-    // whether the document is now on disk: in the data file, or, when another
-    // program changed that file, in a file beside it (the user is asked
-    // whether to load the changed file, which then happens after the
-    // handler that saved has returned).
-    bool save_document();
+    // Writes the whole data document. On failure the user is told, with
+    // `failure_note` (what the caller does about it) at the end of the box
+    // when given; returns whether the document is now on disk: in the data
+    // file, or, when another program changed that file, in a file beside it
+    // (the user is asked whether to load the changed file, which then
+    // happens after the handler that saved has returned).
+    bool save_document(const QString &failure_note = QString());
 
     // The data folder's lock, for the whole run: checked before each save.
     void keep_lock(std::unique_ptr<QLockFile> lock);
@@ -68,6 +70,9 @@ public:
     // Page frame (window/page_frame.cpp).
     std::pair<QWidget *, QVBoxLayout *> base(const QString &title, const QString &sub = QString());
     QTableWidget *table(const QStringList &heads);
+    // The same record table as a view of `model`, whose header gives the
+    // headings.
+    QTableView *table(QAbstractItemModel *model);
     QFrame *card(const QString &title, const QString &val, const QString &note);
 
     // Page builders, each in the folder of its page.
@@ -102,7 +107,8 @@ private:
     QWidget *build_sidebar();
     void take_loaded_document(LoadedDocument loaded);
     // The boxes that tell the user what a save did, in their order.
-    void tell_save_outcome(const SaveOutcome &outcome);
+    // The boxes of a save's outcome; a failure box ends with `failure_note`.
+    void tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note = QString());
 
     DataFile data_file;
     QString notice;
