@@ -66,6 +66,10 @@ public:
     void refresh();
     void add();
     void search_for(const QString &text);
+    // The footer line as the table's PDF ends with it, and the search that
+    // chose the PDF's rows.
+    QString footer_for_pdf();
+    std::optional<PdfSearch> search_in_force() const;
     bool editable(int column) const;
     // Takes up an edit that the editor of a cell closed with: checked,
     // stored and saved, or refused with the cell left as it was.
@@ -85,6 +89,9 @@ private:
     // `back` when the save fails; `taken` moves the history on.
     using Step = bool (CollectionChange::*)(Json &) const;
     void take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
+    // The collection positions of the rows shown while the search hides
+    // some; none while it hides none.
+    std::optional<std::vector<std::size_t>> shown_positions() const;
     void show_footer();
     void update_actions();
 
@@ -95,6 +102,7 @@ private:
     QTableWidget *const table_;
     QLabel *const footer_;
     RowSearch search_;
+    QString search_text_; // as typed
     ChangeHistory history_;
     std::vector<std::size_t> positions_; // of the table's rows in the collection
     QAction *delete_action_ = nullptr;
@@ -216,6 +224,7 @@ void RecordPage::add()
 
 void RecordPage::search_for(const QString &text)
 {
+    search_text_ = text;
     search_.show_matching(text);
     show_footer();
 }
@@ -328,11 +337,8 @@ void RecordPage::take_step(const CollectionChange *change, Step forth, Step back
     refresh();
 }
 
-void RecordPage::show_footer()
+std::optional<std::vector<std::size_t>> RecordPage::shown_positions() const
 {
-    if (!footer_)
-        return;
-    const Json *records = collection();
     std::optional<std::vector<std::size_t>> shown;
     if (search_.hides_rows()) {
         shown.emplace();
@@ -340,7 +346,29 @@ void RecordPage::show_footer()
             if (search_.row_shown(static_cast<int>(row)))
                 shown->push_back(positions_[row]);
     }
-    footer_->setText(setup_.footer->text(records, shown));
+    return shown;
+}
+
+void RecordPage::show_footer()
+{
+    if (!footer_)
+        return;
+    footer_->setText(setup_.footer->text(collection(), shown_positions()));
+}
+
+QString RecordPage::footer_for_pdf()
+{
+    if (!setup_.footer)
+        return {};
+    const auto &text = setup_.footer->pdf_text ? setup_.footer->pdf_text : setup_.footer->text;
+    return text(collection(), shown_positions());
+}
+
+std::optional<PdfSearch> RecordPage::search_in_force() const
+{
+    if (search_text_.trimmed().isEmpty())
+        return std::nullopt;
+    return PdfSearch{search_text_, static_cast<int>(positions_.size())};
 }
 
 void RecordPage::update_actions()
@@ -402,14 +430,15 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
         parts.footer = make_footer_label(setup.footer->object_name);
         parts.layout->addWidget(parts.footer);
     }
+    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.footer, parts.page);
     PdfDescription pdf;
     pdf.title = setup.title;
     pdf.number_columns = setup.number_fields;
-    if (QLabel *footer = parts.footer)
-        pdf.total_line = [footer] { return footer->text(); };
+    if (parts.footer)
+        pdf.total_line = [page] { return page->footer_for_pdf(); };
+    pdf.search = [page] { return page->search_in_force(); };
     parts.exports = add_table_exports(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
 
-    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.footer, parts.page);
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.table));
     page->add_actions(parts.page);
     QObject::connect(button, &QPushButton::clicked, page, &RecordPage::add);
