@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -257,7 +257,7 @@ void TestExportRows::every_table_prints_what_it_shows()
     Main window;
     QWidget *page = page_titled(window, title);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     QVERIFY(table);
     if (title == drawing_page)
         import_drawing(page, folder);
@@ -297,11 +297,11 @@ void TestExportRows::every_table_prints_what_it_shows()
     // columns, flush left in the others.
     const qsizetype heading_line = expected.indexOf(headings(table).join(QLatin1Char(' ')));
     const QList<QList<PdfWord>> heads = words_of_cells(pages[0].lines[heading_line], headings(table));
-    QCOMPARE(heads.size(), table->columnCount());
+    QCOMPARE(heads.size(), table->model()->columnCount());
     for (qsizetype row = 0; row < rows.size(); ++row) {
         const QList<QList<PdfWord>> cells = words_of_cells(pages[0].lines[heading_line + 1 + row], rows[row]);
-        QCOMPARE(cells.size(), table->columnCount());
-        for (int column = 0; column < table->columnCount(); ++column) {
+        QCOMPARE(cells.size(), table->model()->columnCount());
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
             if (cells[column].isEmpty())
                 continue;
             const bool number = numbers.contains(column);
