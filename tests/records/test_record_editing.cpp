@@ -377,7 +377,7 @@ void TestRecordEditing::totals_and_drawing_results_are_not_edited()
     button_labelled(dxf, QStringLiteral("DXF Yükle ve Metraj Çıkar"))->click();
     QVERIFY(dialog->seen);
     const QByteArray imported = scratch->read_data_file();
-    QTableWidget *results = record_table_of(dxf);
+    QTableView *results = record_view_of(dxf);
     QCOMPARE(row_texts(results, 0), QStringList({"Duvar", "5.0", "0.0", "0"}));
     const BoxRecorder boxes;
     edit_cell(results, 0, 1, QStringLiteral("99"));

@@ -57,30 +57,38 @@ QTableWidget *record_table_of(QWidget *page)
     return tables.size() == 1 ? tables.front() : nullptr;
 }
 
-QStringList row_texts(const QTableWidget *table, int row)
+QTableView *record_view_of(QWidget *page)
 {
+    const QList<QTableView *> tables = page->findChildren<QTableView *>();
+    return tables.size() == 1 ? tables.front() : nullptr;
+}
+
+QStringList row_texts(const QTableView *table, int row)
+{
+    const QAbstractItemModel *model = table->model();
     QStringList texts;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *item = table->item(row, column);
-        texts.append(item ? item->text() : QStringLiteral("<no item>"));
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QVariant text = model->data(model->index(row, column));
+        texts.append(text.isValid() ? text.toString() : QStringLiteral("<no item>"));
     }
     return texts;
 }
 
-QList<QStringList> all_rows(const QTableWidget *table)
+QList<QStringList> all_rows(const QTableView *table)
 {
     QList<QStringList> rows;
-    for (int row = 0; row < table->rowCount(); ++row)
+    for (int row = 0; row < table->model()->rowCount(); ++row)
         rows.append(row_texts(table, row));
     return rows;
 }
 
-QStringList headings(const QTableWidget *table)
+QStringList headings(const QTableView *table)
 {
+    const QAbstractItemModel *model = table->model();
     QStringList texts;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
-        texts.append(item ? item->text() : QString());
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QVariant text = model->headerData(column, Qt::Horizontal);
+        texts.append(text.typeId() == QMetaType::QString ? text.toString() : QString());
     }
     return texts;
 }
@@ -96,13 +104,13 @@ void type_into(QWidget *page, const QStringList &assignments)
     }
 }
 
-bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt::Key key)
+bool edit_cell(QTableView *table, int row, int column, const QString &text, Qt::Key key)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item)
+    const QModelIndex cell = table->model()->index(row, column);
+    if (!cell.isValid() || !table->model()->data(cell).isValid())
         return false;
-    table->setCurrentItem(item);
-    table->editItem(item);
+    table->setCurrentIndex(cell);
+    table->edit(cell);
     QPointer<QLineEdit> editor;
     for (QLineEdit *child : table->viewport()->findChildren<QLineEdit *>())
         if (child->isVisible())
@@ -119,16 +127,17 @@ bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt
     return closed;
 }
 
-void select_rows(QTableWidget *table, const QList<int> &rows)
+void select_rows(QTableView *table, const QList<int> &rows)
 {
     table->clearSelection();
     QItemSelection selection;
+    const int last = table->model()->columnCount() - 1;
     for (int row : rows)
-        selection.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
+        selection.select(table->model()->index(row, 0), table->model()->index(row, last));
     table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-QAction *menu_entry(QTableWidget *table, const QString &text)
+QAction *menu_entry(const QWidget *table, const QString &text)
 {
     for (QAction *action : table->actions())
         if (action->text() == text)

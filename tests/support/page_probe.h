@@ -17,6 +17,7 @@ class Main;
 class QAction;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -29,11 +30,14 @@ QLineEdit *input_for(QWidget *page, const QString &field);
 QPushButton *button_labelled(QWidget *page, const QString &text);
 // The page's only record table; null when it has none or several.
 QTableWidget *record_table_of(QWidget *page);
+// The same for a table of any kind: a table widget or a view over a model.
+QTableView *record_view_of(QWidget *page);
 
-// Cell texts, "<no item>" for a cell without an item.
-QStringList row_texts(const QTableWidget *table, int row);
-QList<QStringList> all_rows(const QTableWidget *table);
-QStringList headings(const QTableWidget *table);
+// Cell texts as the model shows them, "<no item>" for a cell without any
+// (a table widget's cell without an item).
+QStringList row_texts(const QTableView *table, int row);
+QList<QStringList> all_rows(const QTableView *table);
+QStringList headings(const QTableView *table);
 
 // Types each "field=text" entry into the input of that field.
 void type_into(QWidget *page, const QStringList &assignments);
@@ -42,13 +46,13 @@ void type_into(QWidget *page, const QStringList &assignments);
 // click would), replaces the text and presses `key` (Return or Tab to keep
 // the edit, Escape to cancel), then lets the page take the edit up. The
 // table must be shown. False when the cell opens no editor.
-bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt::Key key = Qt::Key_Return);
+bool edit_cell(QTableView *table, int row, int column, const QString &text, Qt::Key key = Qt::Key_Return);
 
 // Selects the whole rows, and only those, as a user does with the mouse.
-void select_rows(QTableWidget *table, const QList<int> &rows);
+void select_rows(QTableView *table, const QList<int> &rows);
 
 // The action of the table's context menu with that text; null when none.
-QAction *menu_entry(QTableWidget *table, const QString &text);
+QAction *menu_entry(const QWidget *table, const QString &text);
 
 // The shape of the application's override cursor; none when none is set.
 std::optional<Qt::CursorShape> override_cursor();
