@@ -184,18 +184,6 @@ void widen_for_names(QSplitter *sides, QTableView *table)
     sides->setSizes({wanted, total - wanted});
 }
 
-// The record table of the page frame over `rows`: the columns share the
-// width, no row numbers.
-QTableView *layer_table(LayerTableModel *rows)
-{
-    auto *table = new QTableView;
-    table->setModel(rows);
-    rows->setParent(table);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->hide();
-    return table;
-}
-
 // The view in a frame of the page's look.
 QFrame *framed(QWidget *view)
 {
@@ -216,7 +204,8 @@ QWidget *Main::page_dxf()
     auto *button = new QPushButton(QStringLiteral("DXF Yükle ve Metraj Çıkar"));
     const QStringList heads = layer_headings();
     auto *rows = new LayerTableModel(heads);
-    QTableView *records = layer_table(rows);
+    QTableView *records = table(rows);
+    rows->setParent(records);
     fit_columns(records);
     auto *view = new DrawingView;
     // The results beside the drawing they were measured from, the table

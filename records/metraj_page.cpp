@@ -1,4 +1,6 @@
 #include "core/display_text.h"
+#include "core/numbers.h"
+#include "core/text_convert.h"
 #include "records/bill_total.h"
 #include "records/record_page.h"
 #include "window/main_window.h"
@@ -13,13 +15,21 @@ QString text_of(const Json &item, const char *field)
     return value ? display_text(*value) : QString();
 }
 
-// The item's total from its quantity and unit price, as the page stores it.
-std::optional<Json> item_total(const Json &item)
+// The item's total from its quantity and unit price, as the page stores it;
+// the page computes it only once both read as numbers.
+std::optional<Json> item_total(const Json &item, QWidget *)
 {
     const std::optional<double> total = bill_total(text_of(item, "Miktar"), text_of(item, "Birim Fiyat"));
     if (!total)
         return std::nullopt;
     return Json(*total);
+}
+
+QString not_a_number(const QString &field, const QString &text)
+{
+    if (read_decimal_comma(to_utf8(text)))
+        return {};
+    return field + QStringLiteral(" sayısal olmalı.");
 }
 
 // "Genel Toplam: …" of the bill, with the shown items' sum while the search
@@ -30,6 +40,15 @@ QString bill_footer(const Json *items, const std::optional<std::vector<std::size
     if (shown && items)
         shown_sum = bill_sum(*items, *shown);
     return grand_total_text(bill_sum(items), shown_sum);
+}
+
+// The bill's PDF: the grand total, or while the search hides items only the
+// sum of those it shows, never the grand total beside it.
+QString bill_pdf_footer(const Json *items, const std::optional<std::vector<std::size_t>> &shown)
+{
+    if (shown && items)
+        return shown_total_text(bill_sum(*items, *shown));
+    return grand_total_text(bill_sum(items));
 }
 
 } // namespace
@@ -48,11 +67,12 @@ QWidget *Main::page_metraj()
     setup.computed = ComputedField{
         QStringLiteral("Toplam"),
         {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat")},
+        not_a_number,
         item_total,
         QStringLiteral("Hata"),
         QStringLiteral("Miktar ve fiyat sayısal olmalı."),
     };
-    setup.footer = TableFooter{QStringLiteral("grandTotal"), bill_footer};
+    setup.footer = TableFooter{QStringLiteral("grandTotal"), bill_footer, bill_pdf_footer};
     setup.csv_name = QStringLiteral("kesif_metraj.csv");
     setup.number_fields = {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
     return build_record_page(*this, setup).page;

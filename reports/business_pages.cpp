@@ -1,5 +1,6 @@
 #include "core/display_text.h"
 #include "core/text_convert.h"
+#include "records/record_model.h"
 #include "records/record_page.h"
 #include "reports/export.h"
 #include "window/input_grid.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <string>
@@ -29,7 +29,7 @@ QString today()
 // field is the required one.
 RecordPageSetup business_register(QString title, QString sub, QStringList fields,
                                  QList<std::pair<QString, QString>> prefilled, QString warning, QString button,
-                                 std::string key, QString csv_name)
+                                 std::string key, QString csv_name, QStringList amount_fields = {})
 {
     RecordPageSetup setup;
     setup.title = std::move(title);
@@ -41,6 +41,7 @@ RecordPageSetup business_register(QString title, QString sub, QStringList fields
     setup.prefilled = std::move(prefilled);
     setup.required_warning = std::move(warning);
     setup.csv_name = std::move(csv_name);
+    setup.number_fields = std::move(amount_fields);
     return setup;
 }
 
@@ -55,13 +56,13 @@ QWidget *Main::page_offers()
                                   QStringLiteral("Tutar"), QStringLiteral("Durum"), QStringLiteral("Tarih")},
                                  {{QStringLiteral("Durum"), QStringLiteral("Hazırlandı")}, {QStringLiteral("Tarih"), today()}},
                                  QStringLiteral("Teklif No giriniz."), QStringLiteral("Teklif Kaydet"), "offers",
-                                 QStringLiteral("teklifler.csv")));
+                                 QStringLiteral("teklifler.csv"), {QStringLiteral("Tutar")}));
 
     auto *report = new QPushButton(QStringLiteral("PDF Rapor Taslağı"));
-    QTableWidget *table = built.table;
-    connect(report, &QPushButton::clicked, this, [this, table] {
+    const RecordTableModel *shown = built.model;
+    connect(report, &QPushButton::clicked, this, [this, shown] {
         const QList<Json> lines = {
-            to_json(QStringLiteral("Toplam teklif sayısı: ") + QString::number(table->rowCount())),
+            to_json(QStringLiteral("Toplam teklif sayısı: ") + QString::number(shown->rowCount())),
             to_json(QStringLiteral("Rapor tarihi: ") + today()),
         };
         export_simple_pdf(this, QStringLiteral("Teklif Raporu"), lines,
@@ -93,7 +94,8 @@ QWidget *Main::page_subcontractors()
                                          QStringLiteral("Telefon"), QStringLiteral("Sözleşme Tutarı"), QStringLiteral("Durum")},
                                         {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
                                         QStringLiteral("Firma adı giriniz."), QStringLiteral("Taşeron Kaydet"),
-                                        "subcontractors", QStringLiteral("taseronlar.csv")))
+                                        "subcontractors", QStringLiteral("taseronlar.csv"),
+                                        {QStringLiteral("Sözleşme Tutarı")}))
         .page;
 }
 

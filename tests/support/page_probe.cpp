@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <string_view>
@@ -51,26 +51,23 @@ QPushButton *button_labelled(QWidget *page, const QString &text)
     return nullptr;
 }
 
-QTableWidget *record_table_of(QWidget *page)
-{
-    const QList<QTableWidget *> tables = page->findChildren<QTableWidget *>();
-    return tables.size() == 1 ? tables.front() : nullptr;
-}
-
-QTableView *record_view_of(QWidget *page)
+QTableView *record_table_of(QWidget *page)
 {
     const QList<QTableView *> tables = page->findChildren<QTableView *>();
     return tables.size() == 1 ? tables.front() : nullptr;
 }
 
+QString cell_text(const QTableView *table, int row, int column)
+{
+    const QModelIndex index = table->model()->index(row, column);
+    return index.isValid() ? index.data().toString() : QStringLiteral("<no cell>");
+}
+
 QStringList row_texts(const QTableView *table, int row)
 {
-    const QAbstractItemModel *model = table->model();
     QStringList texts;
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const QVariant text = model->data(model->index(row, column));
-        texts.append(text.isValid() ? text.toString() : QStringLiteral("<no item>"));
-    }
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts.append(cell_text(table, row, column));
     return texts;
 }
 
@@ -84,12 +81,9 @@ QList<QStringList> all_rows(const QTableView *table)
 
 QStringList headings(const QTableView *table)
 {
-    const QAbstractItemModel *model = table->model();
     QStringList texts;
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const QVariant text = model->headerData(column, Qt::Horizontal);
-        texts.append(text.typeId() == QMetaType::QString ? text.toString() : QString());
-    }
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts.append(table->model()->headerData(column, Qt::Horizontal).toString());
     return texts;
 }
 
@@ -104,20 +98,30 @@ void type_into(QWidget *page, const QStringList &assignments)
     }
 }
 
-bool edit_cell(QTableView *table, int row, int column, const QString &text, Qt::Key key)
+QLineEdit *open_cell_editor(QTableView *table)
 {
-    const QModelIndex cell = table->model()->index(row, column);
-    if (!cell.isValid() || !table->model()->data(cell).isValid())
-        return false;
-    table->setCurrentIndex(cell);
-    table->edit(cell);
-    QPointer<QLineEdit> editor;
     for (QLineEdit *child : table->viewport()->findChildren<QLineEdit *>())
         if (child->isVisible())
-            editor = child;
+            return child;
+    return nullptr;
+}
+
+bool edit_cell(QTableView *table, int row, int column, const QString &text, Qt::Key key)
+{
+    const QModelIndex index = table->model()->index(row, column);
+    if (!index.isValid())
+        return false;
+    table->setCurrentIndex(index);
+    table->edit(index);
+    QPointer<QLineEdit> editor = open_cell_editor(table);
     if (!editor)
         return false;
-    editor->setText(text);
+    // As typing over the selected text does.
+    editor->selectAll();
+    if (text.isEmpty())
+        editor->del();
+    else
+        editor->insert(text);
     QTest::keyClick(editor, key);
     // The view commits after the key press, and the page takes the edit up
     // after the editor has closed.
@@ -131,13 +135,13 @@ void select_rows(QTableView *table, const QList<int> &rows)
 {
     table->clearSelection();
     QItemSelection selection;
-    const int last = table->model()->columnCount() - 1;
+    const int columns = table->model()->columnCount();
     for (int row : rows)
-        selection.select(table->model()->index(row, 0), table->model()->index(row, last));
+        selection.select(table->model()->index(row, 0), table->model()->index(row, columns - 1));
     table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-QAction *menu_entry(const QWidget *table, const QString &text)
+QAction *menu_entry(QTableView *table, const QString &text)
 {
     for (QAction *action : table->actions())
         if (action->text() == text)

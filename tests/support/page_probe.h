@@ -18,7 +18,6 @@ class QAction;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class QTableWidget;
 class QWidget;
 
 // A page's widgets, found the way a user sees them.
@@ -29,12 +28,11 @@ QWidget *page_titled(const Main &window, const QString &title);
 QLineEdit *input_for(QWidget *page, const QString &field);
 QPushButton *button_labelled(QWidget *page, const QString &text);
 // The page's only record table; null when it has none or several.
-QTableWidget *record_table_of(QWidget *page);
-// The same for a table of any kind: a table widget or a view over a model.
-QTableView *record_view_of(QWidget *page);
+QTableView *record_table_of(QWidget *page);
 
-// Cell texts as the model shows them, "<no item>" for a cell without any
-// (a table widget's cell without an item).
+// The text a cell shows; "<no cell>" for a cell out of range.
+QString cell_text(const QTableView *table, int row, int column);
+// Cell texts, row by row.
 QStringList row_texts(const QTableView *table, int row);
 QList<QStringList> all_rows(const QTableView *table);
 QStringList headings(const QTableView *table);
@@ -43,16 +41,20 @@ QStringList headings(const QTableView *table);
 void type_into(QWidget *page, const QStringList &assignments);
 
 // Edits a cell the way a user does: opens its editor (as F2 or a double
-// click would), replaces the text and presses `key` (Return or Tab to keep
-// the edit, Escape to cancel), then lets the page take the edit up. The
-// table must be shown. False when the cell opens no editor.
+// click would), selects the text and types `text` over it, and presses
+// `key` (Return or Tab to keep the edit, Escape to cancel), then lets the
+// page take the edit up. The table must be shown. False when the cell opens
+// no editor.
 bool edit_cell(QTableView *table, int row, int column, const QString &text, Qt::Key key = Qt::Key_Return);
+
+// The line edit of the cell editor that is open; null when none is.
+QLineEdit *open_cell_editor(QTableView *table);
 
 // Selects the whole rows, and only those, as a user does with the mouse.
 void select_rows(QTableView *table, const QList<int> &rows);
 
 // The action of the table's context menu with that text; null when none.
-QAction *menu_entry(const QWidget *table, const QString &text);
+QAction *menu_entry(QTableView *table, const QString &text);
 
 // The shape of the application's override cursor; none when none is set.
 std::optional<Qt::CursorShape> override_cursor();
