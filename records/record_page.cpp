@@ -98,6 +98,9 @@ public:
     void add_actions(QWidget *page);
 
     void refresh();
+    // After the window read the data file again: the rows anew, no undo
+    // into the document before.
+    void start_over();
     void add();
     void search_for(const QString &text);
     // The footer line as the table's PDF ends with it, and the search that
@@ -236,6 +239,13 @@ void RecordPage::refresh()
     model_->reload();
     show_footer();
     update_actions();
+}
+
+void RecordPage::start_over()
+{
+    history_ = ChangeHistory();
+    table_->clearSelection();
+    refresh();
 }
 
 void RecordPage::add()
@@ -553,6 +563,7 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     page->add_actions(parts.page);
     QObject::connect(parts.button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
+    QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
     page->refresh();
     // After the window has been shown.
     parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);

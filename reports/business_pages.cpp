@@ -125,6 +125,16 @@ QWidget *Main::page_company()
     layout->addWidget(input.frame);
     layout->addStretch();
 
+    connect(this, &Main::document_replaced, page, [this, fields, inputs] {
+        if (!d.find("company"))
+            d.set("company", Json::object());
+        const Json *reloaded = d.find("company");
+        for (int i = 0; i < fields.size(); ++i) {
+            const Json *value = reloaded && reloaded->is_object() ? reloaded->find(to_utf8(fields[i])) : nullptr;
+            inputs[i]->setText(value ? display_text(*value) : QString());
+        }
+    });
+
     auto save_company = [this, fields, inputs] {
         d.set("company", Json(record_from_inputs(fields, inputs)));
         if (!save_document())
