@@ -1,5 +1,7 @@
 #include "app/run_tarvelo.h"
 
+#include "app/program_font.h"
+
 #include "core/file_error.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
@@ -17,6 +19,7 @@ namespace {
 int refuse_start(int &argc, char **argv, const QString &title, const QString &text)
 {
     QApplication app(argc, argv);
+    install_program_font();
     app.setStyleSheet(STYLE);
     QMessageBox::critical(nullptr, title, text);
     return 1;
@@ -83,6 +86,7 @@ int run_tarvelo(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    install_program_font();
     init_program_paths(QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);
     std::unique_ptr<QLockFile> lock;
