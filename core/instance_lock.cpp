@@ -2,11 +2,13 @@
 
 #include "core/reasons.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <QThread>
@@ -22,7 +24,7 @@ constexpr unsigned long recheck_ms = 50;
 // lock meanwhile; a start that gives up counts the folder as in use.
 constexpr qint64 give_up_ms = 10000;
 
-enum class HolderKind { Broken, ThisComputer, OtherComputer };
+enum class HolderKind { Broken, PastRun, ThisComputer, OtherComputer };
 
 struct Holder {
     HolderKind kind = HolderKind::Broken;
@@ -39,14 +41,30 @@ QString this_computer()
 #endif
 }
 
-Holder holder_of(const QLockFile &lock)
+// The lock files this process has taken, released or not.
+QSet<QString> &locks_taken_here()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+Holder holder_of(const QLockFile &lock, const QString &path)
 {
     Holder holder;
     qint64 pid = 0;
     if (!lock.getLockInfo(&pid, &holder.host, nullptr) || pid <= 0)
         return holder;
     const bool elsewhere = !holder.host.isEmpty() && holder.host.compare(this_computer(), Qt::CaseInsensitive) != 0;
-    holder.kind = elsewhere ? HolderKind::OtherComputer : HolderKind::ThisComputer;
+    if (elsewhere)
+        holder.kind = HolderKind::OtherComputer;
+    else
+        // A lock naming this very process that this process never took was
+        // left by an earlier run whose process id the system has given to
+        // this one (Windows hands out the same small ids again, Wine after
+        // every restart): QLockFile sees a live holder where there is none.
+        holder.kind = pid == QCoreApplication::applicationPid() && !locks_taken_here().contains(path)
+            ? HolderKind::PastRun
+            : HolderKind::ThisComputer;
     return holder;
 }
 
@@ -137,8 +155,10 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
     QString allowed_host; // the other computer the user chose to open anyway
 
     while (waited.elapsed() < give_up_ms) {
-        if (lock->tryLock(0))
+        if (lock->tryLock(0)) {
+            locks_taken_here().insert(path);
             return locked(std::move(lock));
+        }
         if (lock->error() != QLockFile::LockFailedError) {
             const QString reason = unwritable_because(data_dir);
             return ending(DataFolderLock::Outcome::Unwritable,
@@ -146,7 +166,7 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
         }
 
         const QByteArray judged = contents_of(path);
-        const Holder holder = holder_of(*lock);
+        const Holder holder = holder_of(*lock, path);
         if (holder.kind == HolderKind::ThisComputer)
             return held_here(data_dir);
         if (holder.kind == HolderKind::Broken && just_created(path) && waited.elapsed() < 2 * young_lock_ms) {

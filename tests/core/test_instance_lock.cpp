@@ -106,6 +106,7 @@ private Q_SLOTS:
     void start_by_lock_file_state();
     void second_instance_is_refused_while_the_first_runs();
     void lock_of_a_crashed_run_is_taken_over();
+    void lock_naming_this_process_is_taken_over();
     void released_lock_can_be_taken_again();
 };
 
@@ -235,6 +236,29 @@ void TestInstanceLock::lock_of_a_crashed_run_is_taken_over()
     const DataFolderLock start = lock_data_folder(dir.path(), [](const QString &) { return false; });
     QCOMPARE(start.outcome, DataFolderLock::Outcome::Locked);
     QVERIFY(start.lock && start.lock->isLocked());
+}
+
+// An earlier run's lock whose process id the system has given to this
+// process: QLockFile finds that process alive and running this program.
+void TestInstanceLock::lock_naming_this_process_is_taken_over()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = lock_file_path(dir.path());
+    const QString earlier = dir.filePath(QStringLiteral("earlier.lock"));
+    {
+        QLockFile own(earlier);
+        QVERIFY(own.tryLock(0));
+        write_bytes(path, bytes_of(earlier));
+    }
+    QLockFile check(path);
+    QVERIFY(!check.tryLock(0)); // what QLockFile alone would make of it
+
+    bool asked = false;
+    const DataFolderLock start = lock_data_folder(dir.path(), [&asked](const QString &) { return asked = true; });
+    QCOMPARE(start.outcome, DataFolderLock::Outcome::Locked);
+    QVERIFY(start.lock && start.lock->isLocked());
+    QVERIFY(!asked);
 }
 
 void TestInstanceLock::released_lock_can_be_taken_again()
