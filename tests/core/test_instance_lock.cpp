@@ -90,7 +90,10 @@ Start run_start(const QString &dir, bool answer, bool without_privileges)
                           .arg(QString::fromLocal8Bit(start.readAllStandardError()));
         return run;
     }
-    run.facts = QString::fromUtf8(start.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The helper's lines end in CR LF on Windows.
+    run.facts = QString::fromUtf8(start.readAllStandardOutput())
+                    .remove(QLatin1Char('\r'))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return run;
 }
 
