@@ -5,13 +5,14 @@
 #include "core/file_error.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
+#include "core/qt_translation.h"
 #include "window/main_window.h"
+#include "window/messages.h"
 #include "window/style.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -20,6 +21,7 @@ int refuse_start(int &argc, char **argv, const QString &title, const QString &te
 {
     QApplication app(argc, argv);
     install_program_font();
+    install_qt_turkish(app, QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);
     QMessageBox::critical(nullptr, title, text);
     return 1;
@@ -29,18 +31,13 @@ int refuse_start(int &argc, char **argv, const QString &title, const QString &te
 // the other's: the user, who knows whether the other one still runs, decides.
 bool open_anyway(const QString &other_computer)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Veri Klasörü Kullanımda"),
-                    QStringLiteral("Bu veri klasörü başka bir bilgisayarda (%1) açık görünüyor:\n%2\n\n"
-                                   "İki bilgisayar aynı verilerle birlikte çalışırsa biri ötekinin "
-                                   "kayıtlarının üzerine yazar. Tarvelo %1 bilgisayarında kapalıysa "
-                                   "\"Yine de Aç\" ile devam edebilirsiniz.")
-                        .arg(other_computer, QDir::toNativeSeparators(DATA_DIR)));
-    QPushButton *open = box.addButton(QStringLiteral("Yine de Aç"), QMessageBox::AcceptRole);
-    QPushButton *quit = box.addButton(QStringLiteral("Çık"), QMessageBox::RejectRole);
-    box.setDefaultButton(quit);
-    box.setEscapeButton(quit);
-    box.exec();
-    return box.clickedButton() == open;
+    return confirm(nullptr, QStringLiteral("Veri Klasörü Kullanımda"),
+                   QStringLiteral("Bu veri klasörü başka bir bilgisayarda (%1) açık görünüyor:\n%2\n\n"
+                                  "İki bilgisayar aynı verilerle birlikte çalışırsa biri ötekinin "
+                                  "kayıtlarının üzerine yazar. Tarvelo %1 bilgisayarında kapalıysa "
+                                  "\"Yine de Aç\" ile devam edebilirsiniz.")
+                       .arg(other_computer, QDir::toNativeSeparators(DATA_DIR)),
+                   QStringLiteral("Yine de Aç"), QStringLiteral("Çık"));
 }
 
 } // namespace
@@ -88,6 +85,7 @@ int run_tarvelo(int argc, char **argv)
     QApplication app(argc, argv);
     install_program_font();
     init_program_paths(QCoreApplication::applicationDirPath());
+    install_qt_turkish(app, QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);
     std::unique_ptr<QLockFile> lock;
     if (!lock_for_start(lock))

@@ -4,10 +4,10 @@
 
 #include "core/file_error.h"
 #include "core/line_end.h"
-#include "dxf/drawing_picture.h"
+#include "dxf/drawing/drawing_picture.h"
+#include "dxf/drawing/preview_sink.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_records.h"
-#include "dxf/preview_sink.h"
 
 #include <QFile>
 #include <QGuiApplication>

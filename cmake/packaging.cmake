@@ -91,8 +91,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time rather than linked: the platform plugins, the colour
-# emoji of the menu symbols, the trusted certificates of the update check.
-set(_tarvelo_runtime_depends "qt6-qpa-plugins, fonts-noto-color-emoji, ca-certificates")
+# emoji of the menu symbols, the trusted certificates of the update check,
+# Qt's Turkish texts.
+set(_tarvelo_runtime_depends "qt6-qpa-plugins, fonts-noto-color-emoji, ca-certificates, qt6-translations-l10n")
 find_program(TARVELO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TARVELO_DPKG_SHLIBDEPS)
     # The linked libraries (libc, libstdc++, Qt Core, Gui, Widgets, Network)

@@ -165,6 +165,112 @@ double convert_numeral(std::string_view text, const Numeral &numeral)
     return value;
 }
 
+// Decimal digits grouped in threes by points from the right ("1234567" ->
+// "1.234.567").
+std::string grouped_digits(std::string_view whole)
+{
+    std::string text;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            text.push_back('.');
+        text.push_back(whole[i]);
+    }
+    return text;
+}
+
+// A Turkish numeral without exponent, taken apart: "-2.349.197,55" is
+// negative, whole "2349197", fraction "55", grouped.
+enum class NumeralForm { Plain, Grouped, Ambiguous };
+struct NumeralParts {
+    bool negative = false;
+    std::string whole;
+    std::string_view fraction;
+    NumeralForm form = NumeralForm::Plain;
+};
+
+bool all_digits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), is_digit);
+}
+
+// Points grouping the whole part in threes: a first group of one to three
+// digits that starts with no zero, then groups of three, each after a point.
+// Gives the digits without the points, or nothing.
+std::optional<std::string> ungrouped(std::string_view whole, std::size_t &points)
+{
+    const std::size_t first_point = whole.find('.');
+    if (first_point == std::string_view::npos || first_point == 0 || first_point > 3 || whole.front() == '0')
+        return std::nullopt;
+    std::string digits;
+    points = 0;
+    std::size_t group_begin = 0;
+    for (std::size_t at = first_point;; at = whole.find('.', group_begin)) {
+        const std::string_view group = whole.substr(group_begin, at - group_begin);
+        if (group.empty() || !all_digits(group) || (points > 0 && group.size() != 3))
+            return std::nullopt;
+        digits += group;
+        if (at == std::string_view::npos)
+            break;
+        ++points;
+        group_begin = at + 1;
+    }
+    return points > 0 ? std::optional<std::string>(std::move(digits)) : std::nullopt;
+}
+
+// Digits with at most one decimal point or comma and at least one digit.
+std::optional<NumeralParts> plain_parts(std::string_view text)
+{
+    const std::size_t separator = text.find_first_of(".,");
+    const std::string_view whole = text.substr(0, separator);
+    const std::string_view fraction =
+        separator == std::string_view::npos ? std::string_view() : text.substr(separator + 1);
+    if (!all_digits(whole) || !all_digits(fraction) || whole.size() + fraction.size() == 0)
+        return std::nullopt;
+    NumeralParts parts;
+    parts.whole = std::string(whole);
+    parts.fraction = fraction;
+    return parts;
+}
+
+std::optional<NumeralParts> numeral_parts(std::string_view text)
+{
+    text = strip_blanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t comma = text.find(',');
+    const std::string_view whole = text.substr(0, comma);
+    std::size_t points = 0;
+    std::optional<NumeralParts> parts;
+    if (std::optional<std::string> digits = ungrouped(whole, points)) {
+        const std::string_view fraction =
+            comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (comma != std::string_view::npos && (fraction.empty() || !all_digits(fraction)))
+            return std::nullopt;
+        parts.emplace();
+        parts->whole = std::move(*digits);
+        parts->fraction = fraction;
+        parts->form = points == 1 && comma == std::string_view::npos ? NumeralForm::Ambiguous
+                                                                     : NumeralForm::Grouped;
+    } else {
+        parts = plain_parts(text);
+    }
+    if (parts)
+        parts->negative = negative;
+    return parts;
+}
+
+double parts_value(bool negative, std::string_view whole, std::string_view fraction)
+{
+    std::string numeral(negative ? "-" : "");
+    numeral += whole;
+    numeral += '.';
+    numeral += fraction;
+    return read_decimal(numeral).value_or(0.0);
+}
+
 } // namespace
 
 std::string format_double(double value)
@@ -203,11 +309,7 @@ std::string format_turkish_amount(double value)
     std::string text;
     if (value < 0)
         text.push_back('-');
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            text.push_back('.');
-        text.push_back(whole[i]);
-    }
+    text += grouped_digits(whole);
     text.push_back(',');
     text.append(fixed.substr(point + 1));
     return text;
@@ -258,4 +360,240 @@ std::optional<double> read_decimal_comma(std::string_view text)
     std::string pointed(text);
     std::replace(pointed.begin(), pointed.end(), ',', '.');
     return read_decimal(pointed);
+}
+
+std::string format_decimal_comma(double value)
+{
+    std::string text = format_double(value);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+TurkishNumber read_turkish_number(std::string_view text)
+{
+    TurkishNumber number;
+    const std::optional<NumeralParts> parts = numeral_parts(text);
+    if (parts && parts->form == NumeralForm::Ambiguous) {
+        number.kind = TurkishNumber::Kind::Ambiguous;
+        const std::string_view digits = parts->whole;
+        const std::size_t point = digits.size() - 3;
+        number.thousands = parts_value(parts->negative, digits, {});
+        number.decimal = parts_value(parts->negative, digits.substr(0, point), digits.substr(point));
+        return number;
+    }
+    std::optional<double> value;
+    if (parts && parts->form == NumeralForm::Grouped)
+        value = parts_value(parts->negative, parts->whole, parts->fraction);
+    else
+        value = read_decimal_comma(text);
+    if (value) {
+        number.kind = TurkishNumber::Kind::Number;
+        number.value = *value;
+    }
+    return number;
+}
+
+std::string thousands_reading_text(const TurkishNumber &number)
+{
+    return format_integer(static_cast<std::int64_t>(number.thousands));
+}
+
+std::string decimal_reading_text(const TurkishNumber &number)
+{
+    return format_decimal_comma(number.decimal);
+}
+
+std::optional<ExactDecimal> read_turkish_exact(std::string_view text)
+{
+    const std::optional<NumeralParts> parts = numeral_parts(text);
+    if (!parts)
+        return std::nullopt;
+    ExactDecimal exact;
+    exact.negative = parts->negative;
+    exact.digits = parts->whole;
+    exact.digits += parts->fraction;
+    exact.scale = static_cast<int>(parts->fraction.size());
+    return exact;
+}
+
+namespace {
+
+constexpr Kurus largest_kurus = std::numeric_limits<Kurus>::max();
+
+// Unsigned 128-bit arithmetic, as much as scaling an amount needs, the same
+// on every compiler.
+struct Wide {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
+
+Wide wide_product(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
+    const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
+    const std::uint64_t low_low = a_low * b_low;
+    const std::uint64_t low_high = a_low * b_high;
+    const std::uint64_t high_low = a_high * b_low;
+    const std::uint64_t high_high = a_high * b_high;
+    const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
+    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+            (middle << 32) | (low_low & 0xFFFFFFFFu)};
+}
+
+// `n` divided by `d` (d > 0), empty when the quotient needs more than 64
+// bits.
+struct WideDivision {
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+};
+std::optional<WideDivision> wide_divide(Wide n, std::uint64_t d)
+{
+    if (n.high >= d)
+        return std::nullopt;
+    // Long division one bit at a time: the remainder stays below d, and a
+    // bit shifted out of it means the true remainder passed 2^64 > d.
+    WideDivision division{0, n.high};
+    for (int bit = 63; bit >= 0; --bit) {
+        const bool carry = (division.remainder >> 63) != 0;
+        division.remainder = (division.remainder << 1) | ((n.low >> bit) & 1u);
+        division.quotient <<= 1;
+        if (carry || division.remainder >= d) {
+            division.remainder -= d;
+            division.quotient |= 1u;
+        }
+    }
+    return division;
+}
+
+std::uint64_t magnitude(Kurus amount)
+{
+    return amount < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+}
+
+std::optional<Kurus> signed_kurus(bool negative, std::uint64_t magnitude)
+{
+    const std::uint64_t limit = static_cast<std::uint64_t>(largest_kurus) + (negative ? 1 : 0);
+    if (magnitude > limit)
+        return std::nullopt;
+    if (negative)
+        return static_cast<Kurus>(std::uint64_t{0} - magnitude);
+    return static_cast<Kurus>(magnitude);
+}
+
+// Decimal digits as a number, empty when they don't fit in 64 bits.
+std::optional<std::uint64_t> digits_value(std::string_view digits)
+{
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::string_view without_leading_zeros(std::string_view digits)
+{
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    return digits;
+}
+
+} // namespace
+
+std::string format_kurus(Kurus amount)
+{
+    const std::uint64_t size = magnitude(amount);
+    std::string text;
+    if (amount < 0)
+        text.push_back('-');
+    text += grouped_digits(std::to_string(size / 100));
+    text.push_back(',');
+    const auto cents = static_cast<int>(size % 100);
+    text.push_back(static_cast<char>('0' + cents / 10));
+    text.push_back(static_cast<char>('0' + cents % 10));
+    return text;
+}
+
+std::optional<Kurus> read_kurus(std::string_view text)
+{
+    std::optional<ExactDecimal> exact = read_turkish_exact(text);
+    if (!exact)
+        return std::nullopt;
+    std::string &digits = exact->digits;
+    bool round_up = false;
+    if (exact->scale > 2) {
+        const std::size_t kept = digits.size() - static_cast<std::size_t>(exact->scale - 2);
+        round_up = digits[kept] >= '5';
+        digits.resize(kept);
+    } else {
+        digits.append(static_cast<std::size_t>(2 - exact->scale), '0');
+    }
+    std::optional<std::uint64_t> value = digits_value(without_leading_zeros(digits));
+    if (!value || (round_up && *value == std::numeric_limits<std::uint64_t>::max()))
+        return std::nullopt;
+    return signed_kurus(exact->negative, *value + (round_up ? 1 : 0));
+}
+
+std::optional<Kurus> scale_kurus(Kurus amount, std::uint64_t numerator, std::uint64_t denominator)
+{
+    if (denominator == 0)
+        return std::nullopt;
+    const std::optional<WideDivision> division =
+        wide_divide(wide_product(magnitude(amount), numerator), denominator);
+    if (!division)
+        return std::nullopt;
+    // Half away from zero: the magnitude rounds half up.
+    std::uint64_t quotient = division->quotient;
+    if (division->remainder >= denominator - division->remainder) {
+        if (quotient == std::numeric_limits<std::uint64_t>::max())
+            return std::nullopt;
+        ++quotient;
+    }
+    return signed_kurus(amount < 0, quotient);
+}
+
+std::optional<Kurus> add_kurus(Kurus a, Kurus b)
+{
+    if ((b > 0 && a > largest_kurus - b) || (b < 0 && a < std::numeric_limits<Kurus>::min() - b))
+        return std::nullopt;
+    return a + b;
+}
+
+std::optional<Fraction> read_percent(std::string_view text)
+{
+    text = strip_blanks(text);
+    if (!text.empty() && text.front() == '%')
+        text.remove_prefix(1);
+    else if (!text.empty() && text.back() == '%')
+        text.remove_suffix(1);
+    std::optional<ExactDecimal> exact = read_turkish_exact(text);
+    if (!exact)
+        return std::nullopt;
+    // Zeros at the end of the decimals change nothing but the scale.
+    while (exact->scale > 0 && exact->digits.back() == '0') {
+        exact->digits.pop_back();
+        --exact->scale;
+    }
+    // A whole percentage is the fraction digits / (100 * 10^scale).
+    constexpr int largest_scale = 17;
+    const std::optional<std::uint64_t> numerator = digits_value(without_leading_zeros(exact->digits));
+    if (!numerator || exact->scale > largest_scale)
+        return std::nullopt;
+    Fraction fraction;
+    fraction.negative = exact->negative && *numerator != 0;
+    fraction.numerator = *numerator;
+    fraction.denominator = 100;
+    for (int i = 0; i < exact->scale; ++i)
+        fraction.denominator *= 10;
+    return fraction;
+}
+
+std::optional<Kurus> apply_fraction(Kurus amount, const Fraction &fraction)
+{
+    const std::optional<Kurus> scaled = scale_kurus(amount, fraction.numerator, fraction.denominator);
+    if (!scaled)
+        return std::nullopt;
+    return fraction.negative ? -*scaled : *scaled;
 }

@@ -1,10 +1,10 @@
 #include "core/file_error.h"
-#include "dxf/drawing_picture.h"
-#include "dxf/drawing_renderer.h"
-#include "dxf/drawing_view.h"
+#include "dxf/drawing/drawing_picture.h"
+#include "dxf/drawing/drawing_renderer.h"
+#include "dxf/drawing/drawing_view.h"
+#include "dxf/drawing/preview_sink.h"
 #include "dxf/layer_records.h"
-#include "dxf/preview_sink.h"
-#include "reports/export_row.h"
+#include "reports/table_exports.h"
 #include "window/main_window.h"
 #include "window/messages.h"
 #include "window/record_table.h"
@@ -180,7 +180,7 @@ QWidget *Main::page_dxf()
     sides->setSizes({2000, 3000});
     layout->addWidget(button);
     layout->addWidget(sides, 1);
-    add_export_row(layout, *this, records, QStringLiteral("dxf_metraj.csv"), results_pdf(title, heads, view));
+    add_table_exports(layout, *this, records, QStringLiteral("dxf_metraj.csv"), results_pdf(title, heads, view));
 
     // The layer of each row, for the view to draw the selected ones in full.
     auto row_layers = std::make_shared<QStringList>();

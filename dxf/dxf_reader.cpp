@@ -2,8 +2,8 @@
 
 #include "core/file_error.h"
 #include "dxf/block_source.h"
+#include "dxf/drawing/preview_sink.h"
 #include "dxf/parallel_take_off.h"
-#include "dxf/preview_sink.h"
 #include "dxf/take_off_sink.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // read_decimal against a recogniser of the number grammar written apart
 // from it: the same texts must be numbers, and each number must have the
-// value that strtod gives under the "C" locale.
+// value that strtod gives under the "C" locale. The Turkish readings of the
+// same text must agree with each other: an exact amount in kuruş is written
+// as the double reading of it is.
 
 #include "core/numbers.h"
 #include "fuzz/fuzz_check.h"
@@ -97,6 +99,22 @@ bool same_value(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The exact and the double reading of a Turkish amount tell the same figure.
+void check_turkish_readings(std::string_view input)
+{
+    const TurkishNumber number = read_turkish_number(input);
+    const std::optional<ExactDecimal> exact = read_turkish_exact(input);
+    FUZZ_CHECK(!exact || number.kind != TurkishNumber::Kind::None,
+               "every exactly read amount is a Turkish number");
+    const std::optional<Kurus> kurus = read_kurus(input);
+    FUZZ_CHECK(kurus.has_value() <= exact.has_value(), "an amount in kuruş is an exact reading");
+    if (!kurus || exact->scale > 2 || *kurus > (Kurus{1} << 50) || *kurus < -(Kurus{1} << 50))
+        return;
+    const double value = number.is_ambiguous() ? number.thousands : number.value;
+    FUZZ_CHECK(format_kurus(*kurus) == format_turkish_amount(value),
+               "the kuruş amount is written as its double reading");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -108,6 +126,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
+    check_turkish_readings(input);
     const std::optional<double> value = read_decimal(input);
     const std::optional<std::string> expected = number_text(input);
     FUZZ_CHECK(value.has_value() == expected.has_value(),

@@ -1,7 +1,7 @@
 #include "core/display_text.h"
 #include "records/bill_total.h"
+#include "records/record_page.h"
 #include "window/main_window.h"
-#include "window/record_page.h"
 
 #include <optional>
 
@@ -20,6 +20,16 @@ std::optional<Json> item_total(const Json &item)
     if (!total)
         return std::nullopt;
     return Json(*total);
+}
+
+// "Genel Toplam: …" of the bill, with the shown items' sum while the search
+// hides some.
+QString bill_footer(const Json *items, const std::optional<std::vector<std::size_t>> &shown)
+{
+    std::optional<BillSum> shown_sum;
+    if (shown && items)
+        shown_sum = bill_sum(*items, *shown);
+    return grand_total_text(bill_sum(items), shown_sum);
 }
 
 } // namespace
@@ -42,7 +52,7 @@ QWidget *Main::page_metraj()
         QStringLiteral("Hata"),
         QStringLiteral("Miktar ve fiyat sayısal olmalı."),
     };
-    setup.grand_total = true;
+    setup.footer = TableFooter{QStringLiteral("grandTotal"), bill_footer};
     setup.csv_name = QStringLiteral("kesif_metraj.csv");
     setup.number_fields = {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
     return build_record_page(*this, setup).page;

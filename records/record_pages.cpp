@@ -1,5 +1,5 @@
+#include "records/record_page.h"
 #include "window/main_window.h"
-#include "window/record_page.h"
 
 #include "core/text_convert.h"
 

@@ -1,9 +1,9 @@
 #include "core/display_text.h"
 #include "core/text_convert.h"
+#include "records/record_page.h"
 #include "reports/export.h"
 #include "window/input_grid.h"
 #include "window/main_window.h"
-#include "window/record_page.h"
 
 #include <QDate>
 #include <QFrame>

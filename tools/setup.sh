@@ -5,11 +5,12 @@
 #   tools/setup.sh test   that, and what the tests need (tools/test.sh)
 set -eu
 
-# Building and running: the compiler, CMake, Qt 6, the fonts of the menu and
-# the certificates of the update check; Xvfb for a machine without a screen.
+# Building and running: the compiler, CMake, Qt 6 and Qt's Turkish texts, the
+# fonts of the menu and the certificates of the update check; Xvfb for a
+# machine without a screen.
 run_packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
 qt6-qpa-plugins libgl-dev libglib2.0-0 libxkbcommon-x11-0 libxcb-cursor0 xvfb xauth
-fonts-noto-color-emoji fonts-dejavu-core ca-certificates"
+fonts-noto-color-emoji fonts-dejavu-core ca-certificates qt6-translations-l10n"
 
 # Testing, on top: the test feed's certificates (openssl), the sanitizer and
 # fuzzing stages (clang, its runtime, llvm), the benchmarks (Google Benchmark,

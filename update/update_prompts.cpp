@@ -4,10 +4,10 @@
 #include "core/identity.h"
 #include "update/update_check.h"
 #include "window/main_window.h"
+#include "window/messages.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -165,25 +165,23 @@ void Main::manual_update()
 // make the prompt grow past the screen.
 void Main::show_update(const UpdateInfo &u)
 {
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("Güncelleme Mevcut"));
-    box.setIcon(QMessageBox::NoIcon);
+    Question question;
+    question.title = QStringLiteral("Güncelleme Mevcut");
+    question.icon = QMessageBox::NoIcon;
     // The message comes from the network: never rich text.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QStringList{
+    question.format = Qt::PlainText;
+    question.text = QStringList{
         QStringLiteral("Güncelleme var!"),
         QString(),
         QStringLiteral("Mevcut sürüm: ") + VERSION,
         wrappable(QStringLiteral("Yeni sürüm: ") + cut_for_prompt(display_text(u.latest), max_version_characters, 1)),
         QString(),
         wrappable(cut_for_prompt(display_text(u.msg), max_message_characters, max_message_lines)),
-    }.join(u'\n'));
-    QPushButton *download = box.addButton(QStringLiteral("Şimdi İndir"), QMessageBox::AcceptRole);
-    QPushButton *later = box.addButton(QStringLiteral("Sonra"), QMessageBox::RejectRole);
-    box.setEscapeButton(later);
-    box.exec();
-
-    if (box.clickedButton() != download)
+    }.join(u'\n');
+    question.buttons = {{QStringLiteral("Şimdi İndir"), QMessageBox::AcceptRole},
+                        {QStringLiteral("Sonra"), QMessageBox::RejectRole}};
+    question.escape_button = 1;
+    if (ask(this, question) != std::size_t{0})
         return;
     if (const std::optional<QUrl> address = browser_url(u.url))
         open_in_browser(*address);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -66,13 +67,26 @@ QLabel *styled_label(const QString &text, const char *style)
     return label;
 }
 
+// What a window frame takes around the client area on the common desktops
+// (the borders and the title bar), kept free so that the framed window fits
+// the screen's work area.
+constexpr QSize frame_room(16, 48);
+
 } // namespace
+
+QSize fitted_to_screen(QSize wanted, const QRect &available)
+{
+    return wanted.boundedTo((available.size() - frame_room).expandedTo(QSize(1, 1)));
+}
 
 Main::Main()
 {
     setWindowTitle(APP);
-    resize(1380, 820);
-    setMinimumSize(1180, 720);
+    // On a small screen (a 1366 x 768 laptop, a large one at 150 %) the
+    // window starts within the work area, and may be made as small as it.
+    const QRect available = screen()->availableGeometry();
+    resize(fitted_to_screen(QSize(1380, 820), available));
+    setMinimumSize(fitted_to_screen(QSize(1180, 720), available));
     setStyleSheet(STYLE);
     take_loaded_document(load_document(DATA_FILE));
 

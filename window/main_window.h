@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QList>
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,10 @@ class QTableWidget;
 class QVBoxLayout;
 class QWidget;
 struct UpdateInfo;
+
+// `wanted` made small enough that a window of that size, with its frame,
+// fits the screen's work area `available`.
+QSize fitted_to_screen(QSize wanted, const QRect &available);
 
 // The program's only window: the sidebar with the navigation menu and the
 // page stack. It owns the data document from its construction to its end;

@@ -8,9 +8,9 @@
 
 #include "drawing_generator.h"
 #include "geometry_generator.h"
-#include "dxf/drawing_renderer.h"
+#include "dxf/drawing/drawing_renderer.h"
+#include "dxf/drawing/preview_sink.h"
 #include "dxf/dxf_reader.h"
-#include "dxf/preview_sink.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "drawing_generator.h"
 #include "geometry_generator.h"
 #include "core/file_error.h"
-#include "dxf/drawing_picture.h"
+#include "dxf/drawing/drawing_picture.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

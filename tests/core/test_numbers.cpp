@@ -50,6 +50,24 @@ private Q_SLOTS:
     void read_decimal_accepts();
     void read_decimal_rejects_data();
     void read_decimal_rejects();
+    void format_decimal_comma_data();
+    void format_decimal_comma();
+    void read_turkish_number_data();
+    void read_turkish_number();
+    void ambiguous_reading_texts_data();
+    void ambiguous_reading_texts();
+    void format_kurus_data();
+    void format_kurus();
+    void format_kurus_agrees_with_amounts();
+    void read_kurus_data();
+    void read_kurus();
+    void read_kurus_reads_back_what_is_written();
+    void scale_kurus_data();
+    void scale_kurus();
+    void add_kurus_data();
+    void add_kurus();
+    void read_percent_data();
+    void read_percent();
 };
 
 void TestNumbers::format_double_data()
@@ -280,6 +298,310 @@ void TestNumbers::read_decimal_rejects()
     QFETCH(QString, text);
     const std::optional<double> value = read_decimal(text.toStdString());
     QVERIFY2(!value, value ? describe(*value).constData() : "");
+}
+
+void TestNumbers::format_decimal_comma_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("whole") << 456925.0 << "456925,0";
+    QTest::newRow("length") << 19.2 << "19,2";
+    QTest::newRow("negative") << -1.8 << "-1,8";
+    QTest::newRow("no grouping") << 2349197.55 << "2349197,55";
+    QTest::newRow("shortest, not two decimals") << 0.1 + 0.2 << "0,30000000000000004";
+    QTest::newRow("exponent form") << 1.5e-5 << "1,5e-05";
+    QTest::newRow("large") << 1e16 << "1e+16";
+    QTest::newRow("infinity") << inf << "inf";
+    QTest::newRow("not a number") << nan_value << "nan";
+}
+
+void TestNumbers::format_decimal_comma()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(::format_decimal_comma(value)), expected);
+}
+
+Q_DECLARE_METATYPE(TurkishNumber::Kind)
+
+void TestNumbers::read_turkish_number_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TurkishNumber::Kind>("kind");
+    // The value of a number; the thousands and decimal readings of an
+    // ambiguous text.
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    using Kind = TurkishNumber::Kind;
+
+    QTest::newRow("grouped with decimals") << "1.250,50" << Kind::Number << 1250.5 << 0.0;
+    QTest::newRow("negative grouped") << "-12.500,00" << Kind::Number << -12500.0 << 0.0;
+    QTest::newRow("two groups") << "2.349.197,55" << Kind::Number << 2349197.55 << 0.0;
+    QTest::newRow("two groups without decimals") << "1.250.000" << Kind::Number << 1250000.0 << 0.0;
+    QTest::newRow("grouped, plus and blanks") << " +1.250,5\t" << Kind::Number << 1250.5 << 0.0;
+    QTest::newRow("one group with decimal comma") << "28.900,0" << Kind::Number << 28900.0 << 0.0;
+    QTest::newRow("decimal comma") << "12,5" << Kind::Number << 12.5 << 0.0;
+    QTest::newRow("decimal point") << "12.5" << Kind::Number << 12.5 << 0.0;
+    QTest::newRow("plain integer") << "1250" << Kind::Number << 1250.0 << 0.0;
+    QTest::newRow("comma before three digits") << "1,250" << Kind::Number << 1.25 << 0.0;
+    QTest::newRow("point before four digits") << "1.2500" << Kind::Number << 1.25 << 0.0;
+    QTest::newRow("point before two digits") << "28.90" << Kind::Number << 28.9 << 0.0;
+    QTest::newRow("four digits before point") << "1234.567" << Kind::Number << 1234.567 << 0.0;
+    QTest::newRow("zero before the point") << "0.250" << Kind::Number << 0.25 << 0.0;
+    QTest::newRow("point first") << ".250" << Kind::Number << 0.25 << 0.0;
+    QTest::newRow("exponent") << "1.250e3" << Kind::Number << 1250.0 << 0.0;
+    QTest::newRow("word") << "inf" << Kind::Number << inf << 0.0;
+    QTest::newRow("ambiguous amount") << "28.900" << Kind::Ambiguous << 28900.0 << 28.9;
+    QTest::newRow("ambiguous quantity") << "1.250" << Kind::Ambiguous << 1250.0 << 1.25;
+    QTest::newRow("ambiguous negative") << "-1.250" << Kind::Ambiguous << -1250.0 << -1.25;
+    QTest::newRow("ambiguous with blanks") << " 123.456 " << Kind::Ambiguous << 123456.0 << 123.456;
+    QTest::newRow("empty") << "" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("lone minus") << "-" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("group of two") << "1.25.000" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("last group of two") << "1.250.00" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("first group of four") << "1250.000,00" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("grouping after a zero") << "0.250.000" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("comma without decimals") << "1.250," << Kind::None << 0.0 << 0.0;
+    QTest::newRow("two commas") << "1.250,5,0" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("point after the comma") << "1,250.50" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("blank inside") << "1. 250,00" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("grouped with exponent") << "1.250,5e3" << Kind::None << 0.0 << 0.0;
+    QTest::newRow("currency") << "1.250,00 TL" << Kind::None << 0.0 << 0.0;
+}
+
+void TestNumbers::read_turkish_number()
+{
+    QFETCH(QString, text);
+    QFETCH(TurkishNumber::Kind, kind);
+    QFETCH(double, first);
+    QFETCH(double, second);
+    const TurkishNumber number = ::read_turkish_number(text.toStdString());
+    QCOMPARE(number.kind, kind);
+    if (kind == TurkishNumber::Kind::Number)
+        QVERIFY2(same_double(number.value, first), describe(number.value).constData());
+    if (kind == TurkishNumber::Kind::Ambiguous) {
+        QVERIFY2(same_double(number.thousands, first), describe(number.thousands).constData());
+        QVERIFY2(same_double(number.decimal, second), describe(number.decimal).constData());
+    }
+}
+
+void TestNumbers::ambiguous_reading_texts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("thousands");
+    QTest::addColumn<QString>("decimal");
+
+    QTest::newRow("price") << "28.900" << "28900" << "28,9";
+    QTest::newRow("quantity") << "1.250" << "1250" << "1,25";
+    QTest::newRow("negative") << "-1.250" << "-1250" << "-1,25";
+    QTest::newRow("all decimals kept") << "123.456" << "123456" << "123,456";
+    QTest::newRow("whole either way") << "1.000" << "1000" << "1,0";
+}
+
+void TestNumbers::ambiguous_reading_texts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, thousands);
+    QFETCH(QString, decimal);
+    const TurkishNumber number = ::read_turkish_number(text.toStdString());
+    QVERIFY(number.is_ambiguous());
+    QCOMPARE(QString::fromStdString(thousands_reading_text(number)), thousands);
+    QCOMPARE(QString::fromStdString(decimal_reading_text(number)), decimal);
+}
+
+void TestNumbers::format_kurus_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("zero") << qint64(0) << "0,00";
+    QTest::newRow("one kuruş") << qint64(1) << "0,01";
+    QTest::newRow("minus half") << qint64(-50) << "-0,50";
+    QTest::newRow("three digits") << qint64(99999) << "999,99";
+    QTest::newRow("four digits") << qint64(100000) << "1.000,00";
+    QTest::newRow("sample") << qint64(234919755) << "2.349.197,55";
+    QTest::newRow("negative grouped") << qint64(-1250000) << "-12.500,00";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "92.233.720.368.547.758,07";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92.233.720.368.547.758,08";
+}
+
+void TestNumbers::format_kurus()
+{
+    QFETCH(qint64, amount);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(::format_kurus(amount)), expected);
+}
+
+void TestNumbers::format_kurus_agrees_with_amounts()
+{
+    // Two writings of an amount, one exact and one from a double, must
+    // never tell the user different figures.
+    std::mt19937_64 random(25);
+    std::uniform_int_distribution<Kurus> amounts(-(Kurus{1} << 50), Kurus{1} << 50);
+    for (int i = 0; i < 20000; ++i) {
+        const Kurus amount = amounts(random);
+        const double value = static_cast<double>(amount) / 100.0;
+        QCOMPARE(QString::fromStdString(::format_kurus(amount)),
+                 QString::fromStdString(::format_turkish_amount(value)));
+    }
+}
+
+void TestNumbers::read_kurus_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("grouped") << "1.250.000,00" << true << qint64(125000000);
+    QTest::newRow("grouped with decimals") << "2.349.197,55" << true << qint64(234919755);
+    QTest::newRow("plain") << "1250000" << true << qint64(125000000);
+    QTest::newRow("decimal comma") << "1250,5" << true << qint64(125050);
+    QTest::newRow("decimal point") << "1250.5" << true << qint64(125050);
+    QTest::newRow("ambiguous is thousands") << "28.900" << true << qint64(2890000);
+    QTest::newRow("negative") << "-12.500,00" << true << qint64(-1250000);
+    QTest::newRow("exact where a double is not") << "0,29" << true << qint64(29);
+    QTest::newRow("third decimal below half") << "10,004" << true << qint64(1000);
+    QTest::newRow("third decimal half up") << "10,005" << true << qint64(1001);
+    QTest::newRow("negative half away from zero") << "-10,005" << true << qint64(-1001);
+    QTest::newRow("many decimals") << "0,00999999999999999999999" << true << qint64(1);
+    QTest::newRow("leading zeros") << "000012,3" << true << qint64(1230);
+    QTest::newRow("largest") << "92233720368547758,07" << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("too large") << "92233720368547758,08" << false << qint64(0);
+    QTest::newRow("rounded past the largest") << "92233720368547758,075" << false << qint64(0);
+    QTest::newRow("far too large") << "123456789012345678901234567890" << false << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("exponent") << "1e3" << false << qint64(0);
+    QTest::newRow("word") << "inf" << false << qint64(0);
+    QTest::newRow("letters") << "bin lira" << false << qint64(0);
+    QTest::newRow("broken grouping") << "1.25.000" << false << qint64(0);
+}
+
+void TestNumbers::read_kurus()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(qint64, expected);
+    const std::optional<Kurus> amount = ::read_kurus(text.toStdString());
+    QCOMPARE(amount.has_value(), readable);
+    if (readable)
+        QCOMPARE(*amount, expected);
+}
+
+void TestNumbers::read_kurus_reads_back_what_is_written()
+{
+    std::mt19937_64 random(22);
+    std::uniform_int_distribution<Kurus> amounts(std::numeric_limits<Kurus>::min() + 1,
+                                                 std::numeric_limits<Kurus>::max());
+    for (int i = 0; i < 20000; ++i) {
+        const Kurus amount = i % 2 ? amounts(random) : amounts(random) % 100000000;
+        const std::optional<Kurus> read = ::read_kurus(::format_kurus(amount));
+        QVERIFY2(read && *read == amount, ::format_kurus(amount).c_str());
+    }
+}
+
+void TestNumbers::scale_kurus_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<quint64>("numerator");
+    QTest::addColumn<quint64>("denominator");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("exact") << qint64(125000000) << quint64(20) << quint64(100) << true << qint64(25000000);
+    QTest::newRow("below half") << qint64(1) << quint64(49) << quint64(100) << true << qint64(0);
+    QTest::newRow("half up") << qint64(1) << quint64(50) << quint64(100) << true << qint64(1);
+    QTest::newRow("negative half away from zero") << qint64(-1) << quint64(50) << quint64(100) << true << qint64(-1);
+    QTest::newRow("negative below half") << qint64(-1) << quint64(49) << quint64(100) << true << qint64(0);
+    QTest::newRow("odd denominator below") << qint64(1) << quint64(1) << quint64(3) << true << qint64(0);
+    QTest::newRow("odd denominator above") << qint64(2) << quint64(1) << quint64(3) << true << qint64(1);
+    QTest::newRow("product past 64 bits") << std::numeric_limits<qint64>::max() << quint64(1000) << quint64(1000)
+                                          << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("product past 64 bits, rounded")
+        << qint64(4000000000000000000) << quint64(9999999999) << quint64(10000000000) << true
+        << qint64(3999999999600000000);
+    QTest::newRow("result too large") << std::numeric_limits<qint64>::max() << quint64(2) << quint64(1) << false
+                                      << qint64(0);
+    QTest::newRow("smallest amount") << std::numeric_limits<qint64>::min() << quint64(1) << quint64(1) << true
+                                     << std::numeric_limits<qint64>::min();
+    QTest::newRow("zero denominator") << qint64(5) << quint64(1) << quint64(0) << false << qint64(0);
+}
+
+void TestNumbers::scale_kurus()
+{
+    QFETCH(qint64, amount);
+    QFETCH(quint64, numerator);
+    QFETCH(quint64, denominator);
+    QFETCH(bool, fits);
+    QFETCH(qint64, expected);
+    const std::optional<Kurus> scaled = ::scale_kurus(amount, numerator, denominator);
+    QCOMPARE(scaled.has_value(), fits);
+    if (fits)
+        QCOMPARE(*scaled, expected);
+}
+
+void TestNumbers::add_kurus_data()
+{
+    QTest::addColumn<qint64>("a");
+    QTest::addColumn<qint64>("b");
+    QTest::addColumn<bool>("fits");
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+
+    QTest::newRow("plain") << qint64(141250000) << qint64(248565600) << true;
+    QTest::newRow("to the largest") << largest - 1 << qint64(1) << true;
+    QTest::newRow("past the largest") << largest << qint64(1) << false;
+    QTest::newRow("to the smallest") << smallest + 1 << qint64(-1) << true;
+    QTest::newRow("past the smallest") << smallest << qint64(-1) << false;
+    QTest::newRow("opposite signs at the ends") << largest << smallest << true;
+}
+
+void TestNumbers::add_kurus()
+{
+    QFETCH(qint64, a);
+    QFETCH(qint64, b);
+    QFETCH(bool, fits);
+    const std::optional<Kurus> sum = ::add_kurus(a, b);
+    QCOMPARE(sum.has_value(), fits);
+    if (fits)
+        QCOMPARE(*sum, qint64(static_cast<quint64>(a) + static_cast<quint64>(b)));
+}
+
+void TestNumbers::read_percent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    // 125.000.000,00 TL (12,5 billion kuruş) at that percentage.
+    QTest::addColumn<qint64>("share");
+
+    const qint64 none = 0;
+    QTest::newRow("whole") << "20" << true << qint64(2500000000);
+    QTest::newRow("sign before") << "%20" << true << qint64(2500000000);
+    QTest::newRow("sign after") << "20%" << true << qint64(2500000000);
+    QTest::newRow("sign and blanks") << " % 18 " << true << qint64(2250000000);
+    QTest::newRow("decimal comma") << "0,5" << true << qint64(62500000);
+    QTest::newRow("trailing zeros") << "%6,000000000000000000000" << true << qint64(750000000);
+    QTest::newRow("negative") << "-6" << true << qint64(-750000000);
+    QTest::newRow("zero") << "0" << true << qint64(0);
+    QTest::newRow("empty") << "" << false << none;
+    QTest::newRow("sign only") << "%" << false << none;
+    QTest::newRow("two signs") << "%20%" << false << none;
+    QTest::newRow("letters") << "yirmi" << false << none;
+    QTest::newRow("too many decimals") << "0,000000000000000001" << false << none;
+}
+
+void TestNumbers::read_percent()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(qint64, share);
+    const std::optional<Fraction> fraction = ::read_percent(text.toStdString());
+    QCOMPARE(fraction.has_value(), readable);
+    if (readable) {
+        const std::optional<Kurus> applied = apply_fraction(12500000000, *fraction);
+        QVERIFY(applied);
+        QCOMPARE(*applied, share);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestNumbers)

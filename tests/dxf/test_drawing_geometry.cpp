@@ -1,4 +1,4 @@
-#include "dxf/drawing_geometry.h"
+#include "dxf/drawing/drawing_geometry.h"
 #include "dxf/thread_team.h"
 
 #include <QtTest>

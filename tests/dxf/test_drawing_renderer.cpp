@@ -1,7 +1,7 @@
 #include "core/file_error.h"
-#include "dxf/drawing_geometry.h"
-#include "dxf/drawing_picture.h"
-#include "dxf/drawing_renderer.h"
+#include "dxf/drawing/drawing_geometry.h"
+#include "dxf/drawing/drawing_picture.h"
+#include "dxf/drawing/drawing_renderer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

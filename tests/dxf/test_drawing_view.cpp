@@ -1,6 +1,6 @@
-#include "dxf/drawing_geometry.h"
-#include "dxf/drawing_renderer.h"
-#include "dxf/drawing_view.h"
+#include "dxf/drawing/drawing_geometry.h"
+#include "dxf/drawing/drawing_renderer.h"
+#include "dxf/drawing/drawing_view.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

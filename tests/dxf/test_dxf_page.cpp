@@ -1,6 +1,6 @@
 #include "core/json.h"
-#include "dxf/drawing_renderer.h"
-#include "dxf/drawing_view.h"
+#include "dxf/drawing/drawing_renderer.h"
+#include "dxf/drawing/drawing_view.h"
 #include "tests/reports/pdf_probe.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"

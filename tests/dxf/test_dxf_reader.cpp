@@ -2,11 +2,11 @@
 #include "core/numbers.h"
 #include "dxf/block_source.h"
 #include "dxf/coordinate.h"
+#include "dxf/drawing/preview_sink.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_records.h"
 #include "dxf/parallel_take_off.h"
 #include "dxf/planar_distance.h"
-#include "dxf/preview_sink.h"
 #include "tests/dxf/reference_take_off.h"
 #include "tests/support/test_files.h"
 

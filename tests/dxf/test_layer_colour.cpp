@@ -1,4 +1,4 @@
-#include "dxf/layer_colour.h"
+#include "dxf/drawing/layer_colour.h"
 
 #include <QtTest>
 

@@ -58,7 +58,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 dependencies="$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$')"
 dependency_names="$(printf '%s\n' "$dependencies" | sed 's/ .*//')"
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins \
-    fonts-noto-color-emoji ca-certificates; do
+    fonts-noto-color-emoji ca-certificates qt6-translations-l10n; do
     printf '%s\n' "$dependency_names" | grep -qx "$package" || fail "Depends lacks $package"
 done
 

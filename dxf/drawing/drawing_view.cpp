@@ -1,4 +1,4 @@
-#include "dxf/drawing_view.h"
+#include "dxf/drawing/drawing_view.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

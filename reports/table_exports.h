@@ -22,12 +22,10 @@ struct PdfDescription {
     std::function<QImage()> picture;     // on the first page above the table
 };
 
-// Adds, at the end of a page's `layout`, the row of the export buttons of
-// `table`: a stretch, then the buttons at the right end. "Excel CSV Çıktı"
-// exports what the table shows (export_table_csv) under `csv_name`, "PDF
-// Çıktı" the same as a PDF report (export_table_pdf) as `pdf` describes it,
-// both with the main window owning the dialog and the boxes. Every table's
-// export buttons are made here; a page may add buttons of its own to the
-// returned row.
-QHBoxLayout *add_export_row(QVBoxLayout *layout, Main &main, QTableWidget *table, const QString &csv_name,
-                            PdfDescription pdf);
+// Adds, at the end of a page's `layout`, the export row (add_export_row) of
+// `table`: "Excel CSV Çıktı" exports what the table shows (export_table_csv)
+// under `csv_name`, "PDF Çıktı" the same as a PDF report (export_table_pdf)
+// as `pdf` describes it, both with the main window owning the dialog and the
+// boxes.
+QHBoxLayout *add_table_exports(QVBoxLayout *layout, Main &main, QTableWidget *table, const QString &csv_name,
+                               PdfDescription pdf);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dxf/drawing_geometry.h"
+#include "dxf/drawing/drawing_geometry.h"
 
 #include <QColor>
 #include <QImage>

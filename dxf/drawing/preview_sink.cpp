@@ -1,4 +1,4 @@
-#include "dxf/preview_sink.h"
+#include "dxf/drawing/preview_sink.h"
 
 #include "dxf/parallel_take_off.h"
 #include "dxf/thread_team.h"

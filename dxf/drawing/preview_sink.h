@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dxf/drawing_geometry.h"
+#include "dxf/drawing/drawing_geometry.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_totals.h"
 #include "dxf/take_off_sink.h"

@@ -1,6 +1,6 @@
-#include "dxf/drawing_renderer.h"
+#include "dxf/drawing/drawing_renderer.h"
 
-#include "dxf/layer_colour.h"
+#include "dxf/drawing/layer_colour.h"
 #include "dxf/thread_team.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "dxf/drawing_picture.h"
+#include "dxf/drawing/drawing_picture.h"
 
 #include "core/file_error.h"
 #include "core/files.h"
-#include "dxf/drawing_geometry.h"
-#include "dxf/drawing_renderer.h"
+#include "dxf/drawing/drawing_geometry.h"
+#include "dxf/drawing/drawing_renderer.h"
 
 #include <QBuffer>
 #include <QFontMetrics>

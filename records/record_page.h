@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class Main;
 class QHBoxLayout;
@@ -31,6 +33,15 @@ struct ComputedField {
     QString refusal_text;
 };
 
+// A line under the table that follows its rows (the bill's grand total):
+// `text` gives it for the page's collection and, while the search hides
+// rows, the positions of the records shown (empty when it hides none). The
+// table's PDF ends with the same line.
+struct TableFooter {
+    QString object_name;
+    std::function<QString(const Json *collection, const std::optional<std::vector<std::size_t>> &shown)> text;
+};
+
 // What sets one register page apart from the others.
 struct RecordPageSetup {
     QString title;
@@ -46,8 +57,7 @@ struct RecordPageSetup {
     // editing: the "Eksik" warning box with this text refuses it.
     QString required_warning;
     std::optional<ComputedField> computed;
-    // The bill's "Genel Toplam" line under the table (grand_total_text).
-    bool grand_total = false;
+    std::optional<TableFooter> footer;
     QString csv_name;          // proposed by the export
     QStringList number_fields; // right-aligned in the table's PDF
 };
@@ -56,16 +66,16 @@ struct RecordPageParts {
     QWidget *page = nullptr;
     QVBoxLayout *layout = nullptr;
     QTableWidget *table = nullptr;
-    // The "Genel Toplam" line, kept up to date with the table; null unless
-    // RecordPageSetup::grand_total is set.
-    QLabel *grand_total = nullptr;
+    // The footer line, kept up to date with the table; null unless the
+    // setup has a footer.
+    QLabel *footer = nullptr;
     QHBoxLayout *exports = nullptr; // the export row, last in `layout`
 };
 
 // Builds a register page, top to bottom: the page header, the input frame
-// with its button, the search box "Ara…", the record table, the grand total
-// when asked for, and the export row, whose PDF carries the page's title
-// and the grand total line as the label shows it at the click. Every record
+// with its button, the search box "Ara…", the record table, the footer line
+// when the setup has one, and the export row, whose PDF carries the page's
+// title and the footer line as the label shows it at the click. Every record
 // can be added, edited in its cell, deleted (Delete or the table's menu,
 // after a question) and the page's changes undone and redone (Ctrl+Z, Ctrl+Y
 // or Ctrl+Shift+Z); each change is written to the data file at once.

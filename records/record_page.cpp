@@ -1,13 +1,13 @@
-#include "window/record_page.h"
+#include "records/record_page.h"
 
 #include "core/display_text.h"
 #include "core/record_document.h"
 #include "core/record_history.h"
 #include "core/text_convert.h"
-#include "records/bill_total.h"
-#include "reports/export_row.h"
+#include "reports/table_exports.h"
 #include "window/input_grid.h"
 #include "window/main_window.h"
+#include "window/messages.h"
 #include "window/record_search.h"
 #include "window/record_table.h"
 
@@ -55,9 +55,9 @@ QStringList typed_fields(const RecordPageSetup &setup)
 class RecordPage : public QObject {
 public:
     RecordPage(Main &main, const RecordPageSetup &setup, QList<QLineEdit *> inputs, QTableWidget *table,
-               QLabel *grand_total, QObject *parent)
+               QLabel *footer, QObject *parent)
         : QObject(parent), main_(main), setup_(setup), typed_(typed_fields(setup)), inputs_(std::move(inputs)),
-          table_(table), grand_total_(grand_total), search_(table)
+          table_(table), footer_(footer), search_(table)
     {
     }
 
@@ -85,7 +85,7 @@ private:
     // `back` when the save fails; `taken` moves the history on.
     using Step = bool (CollectionChange::*)(Json &) const;
     void take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
-    void show_grand_total();
+    void show_footer();
     void update_actions();
 
     Main &main_;
@@ -93,7 +93,7 @@ private:
     const QStringList typed_;
     const QList<QLineEdit *> inputs_;
     QTableWidget *const table_;
-    QLabel *const grand_total_;
+    QLabel *const footer_;
     RowSearch search_;
     ChangeHistory history_;
     std::vector<std::size_t> positions_; // of the table's rows in the collection
@@ -177,7 +177,7 @@ void RecordPage::refresh()
     positions_ = record_positions(records);
     fill_table(table_, records, setup_.fields);
     search_.table_refilled();
-    show_grand_total();
+    show_footer();
     update_actions();
 }
 
@@ -217,7 +217,7 @@ void RecordPage::add()
 void RecordPage::search_for(const QString &text)
 {
     search_.show_matching(text);
-    show_grand_total();
+    show_footer();
 }
 
 bool RecordPage::editable(int column) const
@@ -274,14 +274,8 @@ std::vector<std::size_t> RecordPage::selected_positions() const
 
 bool RecordPage::ask_to_delete(std::size_t count)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kayıt Sil"),
-                    QStringLiteral("%1 kayıt silinecek. Emin misiniz?").arg(count), QMessageBox::NoButton, &main_);
-    QPushButton *remove = box.addButton(QStringLiteral("Sil"), QMessageBox::DestructiveRole);
-    QPushButton *keep = box.addButton(QStringLiteral("Vazgeç"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == remove;
+    return confirm(&main_, QStringLiteral("Kayıt Sil"), QStringLiteral("%1 kayıt silinecek. Emin misiniz?").arg(count),
+                   QStringLiteral("Sil"), QStringLiteral("Vazgeç"), QMessageBox::DestructiveRole);
 }
 
 void RecordPage::delete_selected()
@@ -334,20 +328,19 @@ void RecordPage::take_step(const CollectionChange *change, Step forth, Step back
     refresh();
 }
 
-void RecordPage::show_grand_total()
+void RecordPage::show_footer()
 {
-    if (!grand_total_)
+    if (!footer_)
         return;
     const Json *records = collection();
-    std::optional<BillSum> shown;
-    if (search_.hides_rows() && records) {
-        std::vector<std::size_t> shown_positions;
+    std::optional<std::vector<std::size_t>> shown;
+    if (search_.hides_rows()) {
+        shown.emplace();
         for (std::size_t row = 0; row < positions_.size(); ++row)
             if (search_.row_shown(static_cast<int>(row)))
-                shown_positions.push_back(positions_[row]);
-        shown = bill_sum(*records, shown_positions);
+                shown->push_back(positions_[row]);
     }
-    grand_total_->setText(grand_total_text(bill_sum(records), shown));
+    footer_->setText(setup_.footer->text(records, shown));
 }
 
 void RecordPage::update_actions()
@@ -368,10 +361,10 @@ QLineEdit *make_search_box()
     return search;
 }
 
-QLabel *make_grand_total_label()
+QLabel *make_footer_label(const QString &object_name)
 {
     auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("grandTotal"));
+    label->setObjectName(object_name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setStyleSheet(QStringLiteral("font-size:16px;font-weight:800;color:white"));
     return label;
@@ -405,18 +398,18 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     parts.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
     parts.layout->addWidget(parts.table);
-    if (setup.grand_total) {
-        parts.grand_total = make_grand_total_label();
-        parts.layout->addWidget(parts.grand_total);
+    if (setup.footer) {
+        parts.footer = make_footer_label(setup.footer->object_name);
+        parts.layout->addWidget(parts.footer);
     }
     PdfDescription pdf;
     pdf.title = setup.title;
     pdf.number_columns = setup.number_fields;
-    if (QLabel *total = parts.grand_total)
-        pdf.total_line = [total] { return total->text(); };
-    parts.exports = add_export_row(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
+    if (QLabel *footer = parts.footer)
+        pdf.total_line = [footer] { return footer->text(); };
+    parts.exports = add_table_exports(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
 
-    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.grand_total, parts.page);
+    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.footer, parts.page);
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.table));
     page->add_actions(parts.page);
     QObject::connect(button, &QPushButton::clicked, page, &RecordPage::add);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dxf/drawing_geometry.h"
-#include "dxf/drawing_renderer.h"
+#include "dxf/drawing/drawing_geometry.h"
+#include "dxf/drawing/drawing_renderer.h"
 
 #include <QPoint>
 #include <QStringList>

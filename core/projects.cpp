@@ -1,0 +1,245 @@
+#include "core/projects.h"
+
+#include "core/record_document.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view PROGRAM_KEY = "tarvelo";
+constexpr std::string_view CHOSEN_KEY = "secili_proje";
+// Stands for "records of no project"; no id is ever made of these characters.
+constexpr std::string_view PROJECTLESS_CHOICE = "(projesiz)";
+
+std::string random_project_id()
+{
+    // Letters and digits that can't be mistaken for one another when read
+    // aloud or typed from a printout.
+    static constexpr char alphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+    std::string id(8, ' ');
+    for (char &c : id)
+        c = alphabet[QRandomGenerator::global()->bounded(static_cast<int>(sizeof alphabet - 1))];
+    return id;
+}
+
+bool contains(const std::vector<std::string> &ids, std::string_view id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+Json::Object without_project_id(Json::Object members)
+{
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [](const Json::Member &member) { return member.first == PROJECT_ID; }),
+                  members.end());
+    return members;
+}
+
+} // namespace
+
+const std::vector<std::string_view> &filed_collections()
+{
+    static const std::vector<std::string_view> keys = {"daily",  "metraj",    "dxf",           "hakedis",
+                                                       "offers", "personnel", "subcontractors"};
+    return keys;
+}
+
+std::string project_id_of(const Json &record)
+{
+    const Json *id = record.find(PROJECT_ID);
+    return id && id->is_string() ? id->as_string() : std::string();
+}
+
+std::vector<std::string> project_ids(const Json &document)
+{
+    std::vector<std::string> ids;
+    const Json *projects = document.find("projects");
+    for (std::size_t position : record_positions(projects))
+        if (std::string id = project_id_of(projects->items()[position]); !id.empty())
+            ids.push_back(std::move(id));
+    return ids;
+}
+
+QString project_label(const Json &projects, std::size_t position)
+{
+    const std::vector<std::size_t> positions = record_positions(&projects);
+    const auto at = std::find(positions.begin(), positions.end(), position);
+    if (at == positions.end())
+        return {};
+    const Json *name = projects.items()[position].find("Proje Adı");
+    const QString text = name && name->is_string() ? QString::fromStdString(name->as_string()) : QString();
+    if (!text.trimmed().isEmpty())
+        return text;
+    return QStringLiteral("(adsız proje %1)").arg(at - positions.begin() + 1);
+}
+
+std::string give_project_id(Json &document, std::size_t position, const std::function<std::string()> &random_text)
+{
+    Json *projects = document.find("projects");
+    if (!projects || !projects->is_array() || position >= projects->items().size()
+        || !projects->items()[position].is_object())
+        return {};
+    Json &project = projects->items()[position];
+    if (std::string id = project_id_of(project); !id.empty())
+        return id;
+    const std::vector<std::string> taken = project_ids(document);
+    std::string id;
+    do
+        id = random_text ? random_text() : random_project_id();
+    while (id.empty() || id == PROJECTLESS_CHOICE || contains(taken, id));
+    project = filed_under(std::move(project), id);
+    return id;
+}
+
+bool shown_under(const Json &record, const ProjectFilter &filter, const std::vector<std::string> &known_ids)
+{
+    switch (filter.kind) {
+    case ProjectFilter::Kind::All:
+        return true;
+    case ProjectFilter::Kind::Projectless: {
+        const std::string id = project_id_of(record);
+        return id.empty() || !contains(known_ids, id);
+    }
+    case ProjectFilter::Kind::Project:
+        return !filter.id.empty() && project_id_of(record) == filter.id;
+    }
+    return true;
+}
+
+std::vector<std::size_t> positions_shown_under(const Json *collection, const ProjectFilter &filter,
+                                               const std::vector<std::string> &known_ids)
+{
+    std::vector<std::size_t> positions = record_positions(collection);
+    if (filter.kind == ProjectFilter::Kind::All)
+        return positions;
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [&](std::size_t position) {
+                                       return !shown_under(collection->items()[position], filter, known_ids);
+                                   }),
+                    positions.end());
+    return positions;
+}
+
+Json filed_under(Json record, std::string_view id)
+{
+    if (!record.is_object())
+        return record;
+    Json::Object members = without_project_id(std::move(record.members()));
+    if (!id.empty())
+        members.emplace_back(std::string(PROJECT_ID), Json(id));
+    return Json(std::move(members));
+}
+
+namespace {
+
+// Calls `visit` with each filed collection of the document that is a list.
+template<typename Visit>
+void for_each_filed_collection(Json &document, Visit visit)
+{
+    for (std::string_view key : filed_collections())
+        if (Json *collection = document.find(key); collection && collection->is_array())
+            visit(collection->items());
+}
+
+} // namespace
+
+std::size_t records_filed_under(const Json &document, std::string_view id)
+{
+    std::size_t count = 0;
+    for (std::string_view key : filed_collections())
+        for (std::size_t position : record_positions(document.find(key)))
+            if (!id.empty() && project_id_of(document.find(key)->items()[position]) == id)
+                ++count;
+    return count;
+}
+
+std::size_t remove_records_of(Json &document, std::string_view id)
+{
+    std::size_t removed = 0;
+    if (id.empty())
+        return removed;
+    for_each_filed_collection(document, [&](Json::Array &entries) {
+        const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const Json &entry) {
+            return entry.is_object() && project_id_of(entry) == id;
+        });
+        removed += static_cast<std::size_t>(entries.end() - kept);
+        entries.erase(kept, entries.end());
+    });
+    return removed;
+}
+
+std::size_t unfile_records_of(Json &document, std::string_view id)
+{
+    std::size_t changed = 0;
+    if (id.empty())
+        return changed;
+    for_each_filed_collection(document, [&](Json::Array &entries) {
+        for (Json &entry : entries)
+            if (entry.is_object() && project_id_of(entry) == id) {
+                entry = filed_under(std::move(entry), {});
+                ++changed;
+            }
+    });
+    return changed;
+}
+
+ProjectFilter chosen_filter(const Json &document)
+{
+    const Json *program = document.find(PROGRAM_KEY);
+    const Json *chosen = program ? program->find(CHOSEN_KEY) : nullptr;
+    if (!chosen || !chosen->is_string() || chosen->as_string().empty())
+        return ProjectFilter::all();
+    if (chosen->as_string() == PROJECTLESS_CHOICE)
+        return ProjectFilter::projectless();
+    return ProjectFilter::project(chosen->as_string());
+}
+
+void choose_filter(Json &document, const ProjectFilter &filter)
+{
+    if (!document.is_object())
+        return;
+    std::string value;
+    if (filter.kind == ProjectFilter::Kind::Projectless)
+        value = PROJECTLESS_CHOICE;
+    else if (filter.kind == ProjectFilter::Kind::Project)
+        value = filter.id;
+    Json *program = document.find(PROGRAM_KEY);
+    if (!program || !program->is_object()) {
+        document.set(PROGRAM_KEY, Json::object());
+        program = document.find(PROGRAM_KEY);
+    }
+    program->set(CHOSEN_KEY, Json(value));
+}
+
+QString file_name_part(const QString &name)
+{
+    QString part;
+    bool gap = false;
+    for (const QChar c : name) {
+        QChar plain;
+        switch (c.unicode()) {
+        case u'ç': case u'Ç': plain = u'c'; break;
+        case u'ğ': case u'Ğ': plain = u'g'; break;
+        case u'ı': case u'I': case u'İ': case u'i': plain = u'i'; break;
+        case u'ö': case u'Ö': plain = u'o'; break;
+        case u'ş': case u'Ş': plain = u's'; break;
+        case u'ü': case u'Ü': plain = u'u'; break;
+        default:
+            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+                plain = c;
+            else if (c >= u'A' && c <= u'Z')
+                plain = c.toLower();
+        }
+        if (plain.isNull()) {
+            gap = true;
+            continue;
+        }
+        if (gap && !part.isEmpty())
+            part += u'_';
+        gap = false;
+        part += plain;
+    }
+    return part;
+}

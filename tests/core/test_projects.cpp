@@ -1,0 +1,232 @@
+#include "core/json.h"
+#include "core/projects.h"
+
+#include <QtTest>
+
+#include <deque>
+#include <string>
+
+Q_DECLARE_METATYPE(ProjectFilter)
+
+class TestProjects : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void a_project_gets_its_id_once_at_the_end_of_its_record();
+    void a_new_id_is_unique_in_the_document();
+    void project_labels_data();
+    void project_labels();
+    void records_shown_under_a_filter_data();
+    void records_shown_under_a_filter();
+    void filing_keeps_the_other_members_in_order();
+    void deleting_a_project_with_or_without_its_records();
+    void the_choice_is_kept_in_the_document_once_made_data();
+    void the_choice_is_kept_in_the_document_once_made();
+    void file_name_parts_data();
+    void file_name_parts();
+};
+
+namespace {
+
+Json parsed(const char *text)
+{
+    const std::optional<Json> json = parse_json(text);
+    if (!json)
+        qFatal("bad fixture: %s", text);
+    return *json;
+}
+
+std::string written(const Json &json)
+{
+    return write_json(json, "\n");
+}
+
+// Three projects (one without a name) and records of every kind of filing:
+// under p1, under p2, of no project, and under a project that is gone.
+Json sample_document()
+{
+    return parsed(R"({
+      "projects": [
+        {"Proje Adı": "Kadıköy Konut Projesi", "İlerleme %": "40", "proje_id": "p1"},
+        "not a record",
+        {"Proje Adı": "  ", "proje_id": "p2"},
+        {"Proje Adı": "Ankara Okul"}
+      ],
+      "daily": [{"Tarih": "01.12.2026", "proje_id": "p1"}, {"Tarih": "02.12.2026"}, 7],
+      "metraj": [{"Poz": "A", "Toplam": 1.0, "proje_id": "gone"}, {"Poz": "B", "proje_id": "p2"}],
+      "hakedis": [{"Dönem": "Kasım 2026", "proje_id": "p1"}],
+      "dxf": [],
+      "unknown": [{"proje_id": "p1"}]
+    })");
+}
+
+} // namespace
+
+void TestProjects::a_project_gets_its_id_once_at_the_end_of_its_record()
+{
+    Json document = sample_document();
+    std::deque<std::string> ids = {"k7m2x9qa"};
+    const auto next = [&ids] {
+        std::string id = ids.front();
+        ids.pop_front();
+        return id;
+    };
+    QCOMPARE(QString::fromStdString(give_project_id(document, 3, next)), QStringLiteral("k7m2x9qa"));
+    const Json &project = document.find("projects")->items()[3];
+    QCOMPARE(project.members().back().first, std::string(PROJECT_ID));
+    QCOMPARE(project.members().front().first, std::string("Proje Adı"));
+    // Asked again, or after a rename, the project keeps it.
+    document.find("projects")->items()[3].set("Proje Adı", Json("Ankara Lise"));
+    QCOMPARE(QString::fromStdString(give_project_id(document, 3, next)), QStringLiteral("k7m2x9qa"));
+    QCOMPARE(QString::fromStdString(give_project_id(document, 0, next)), QStringLiteral("p1"));
+    // A position that holds no project record gets none.
+    QVERIFY(give_project_id(document, 1, next).empty());
+    QVERIFY(give_project_id(document, 9, next).empty());
+}
+
+void TestProjects::a_new_id_is_unique_in_the_document()
+{
+    Json document = sample_document();
+    // The first two are taken by other projects, the third stands for
+    // "no project": the fourth is the id.
+    std::deque<std::string> ids = {"p1", "p2", "(projesiz)", "", "fresh"};
+    const std::string id = give_project_id(document, 3, [&ids] {
+        std::string next = ids.front();
+        ids.pop_front();
+        return next;
+    });
+    QCOMPARE(QString::fromStdString(id), QStringLiteral("fresh"));
+    QVERIFY(ids.empty());
+
+    // The program's own ids: eight characters, different each time.
+    Json plain = parsed(R"({"projects": [{"Proje Adı": "a"}, {"Proje Adı": "b"}]})");
+    const std::string first = give_project_id(plain, 0);
+    const std::string second = give_project_id(plain, 1);
+    QCOMPARE(first.size(), std::size_t{8});
+    QVERIFY(first != second);
+    QCOMPARE(project_ids(plain), (std::vector<std::string>{first, second}));
+}
+
+void TestProjects::project_labels_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("named") << 0 << QStringLiteral("Kadıköy Konut Projesi");
+    // N counts the records: the text entry before it is no project.
+    QTest::newRow("blank name") << 2 << QStringLiteral("(adsız proje 2)");
+    QTest::newRow("no record there") << 1 << QString();
+    QTest::newRow("past the end") << 8 << QString();
+}
+
+void TestProjects::project_labels()
+{
+    QFETCH(int, position);
+    QFETCH(QString, label);
+    QCOMPARE(project_label(*sample_document().find("projects"), static_cast<std::size_t>(position)), label);
+    const Json unnamed = parsed(R"([{"İşveren": "TOKİ"}])");
+    QCOMPARE(project_label(unnamed, 0), QStringLiteral("(adsız proje 1)"));
+}
+
+void TestProjects::records_shown_under_a_filter_data()
+{
+    QTest::addColumn<ProjectFilter>("filter");
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<std::vector<std::size_t>>("positions");
+    QTest::newRow("all") << ProjectFilter::all() << QStringLiteral("daily") << std::vector<std::size_t>{0, 1};
+    QTest::newRow("p1 daily") << ProjectFilter::project("p1") << QStringLiteral("daily")
+                              << std::vector<std::size_t>{0};
+    QTest::newRow("p1 bill") << ProjectFilter::project("p1") << QStringLiteral("metraj") << std::vector<std::size_t>{};
+    QTest::newRow("p2 bill") << ProjectFilter::project("p2") << QStringLiteral("metraj")
+                             << std::vector<std::size_t>{1};
+    QTest::newRow("projectless daily") << ProjectFilter::projectless() << QStringLiteral("daily")
+                                       << std::vector<std::size_t>{1};
+    // An id that names no project counts as no project, and keeps its text.
+    QTest::newRow("projectless bill") << ProjectFilter::projectless() << QStringLiteral("metraj")
+                                      << std::vector<std::size_t>{0};
+    QTest::newRow("a project that is gone") << ProjectFilter::project("gone") << QStringLiteral("metraj")
+                                            << std::vector<std::size_t>{0};
+    QTest::newRow("empty id") << ProjectFilter::project("") << QStringLiteral("daily") << std::vector<std::size_t>{};
+}
+
+void TestProjects::records_shown_under_a_filter()
+{
+    QFETCH(ProjectFilter, filter);
+    QFETCH(QString, collection);
+    QFETCH(std::vector<std::size_t>, positions);
+    const Json document = sample_document();
+    QCOMPARE(positions_shown_under(document.find(collection.toStdString()), filter, project_ids(document)),
+             positions);
+}
+
+void TestProjects::filing_keeps_the_other_members_in_order()
+{
+    const Json record = parsed(R"({"proje_id": "old", "Tarih": "x", "Hava": "y", "extra": [1]})");
+    QCOMPARE(written(filed_under(record, "p2")),
+             written(parsed(R"({"Tarih": "x", "Hava": "y", "extra": [1], "proje_id": "p2"})")));
+    QCOMPARE(written(filed_under(record, "")), written(parsed(R"({"Tarih": "x", "Hava": "y", "extra": [1]})")));
+    QCOMPARE(filed_under(Json(7), "p1"), Json(7));
+    QCOMPARE(QString::fromStdString(project_id_of(parsed(R"({"proje_id": 5})"))), QString());
+}
+
+void TestProjects::deleting_a_project_with_or_without_its_records()
+{
+    Json keep_records = sample_document();
+    QCOMPARE(records_filed_under(keep_records, "p1"), std::size_t{2}); // not the unknown collection's
+    QCOMPARE(unfile_records_of(keep_records, "p1"), std::size_t{2});
+    QCOMPARE(records_filed_under(keep_records, "p1"), std::size_t{0});
+    QCOMPARE(written(*keep_records.find("daily")), written(parsed(R"([{"Tarih": "01.12.2026"}, {"Tarih": "02.12.2026"}, 7])")));
+    QCOMPARE(written(*keep_records.find("unknown")), written(*sample_document().find("unknown")));
+
+    Json with_records = sample_document();
+    QCOMPARE(remove_records_of(with_records, "p1"), std::size_t{2});
+    QCOMPARE(written(*with_records.find("daily")), written(parsed(R"([{"Tarih": "02.12.2026"}, 7])")));
+    QCOMPARE(with_records.find("hakedis")->items().size(), std::size_t{0});
+    QCOMPARE(written(*with_records.find("metraj")), written(*sample_document().find("metraj")));
+    QCOMPARE(remove_records_of(with_records, ""), std::size_t{0});
+}
+
+void TestProjects::the_choice_is_kept_in_the_document_once_made_data()
+{
+    QTest::addColumn<ProjectFilter>("filter");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a project") << ProjectFilter::project("p2") << QStringLiteral("p2");
+    QTest::newRow("no project") << ProjectFilter::projectless() << QStringLiteral("(projesiz)");
+    QTest::newRow("every project") << ProjectFilter::all() << QString();
+}
+
+void TestProjects::the_choice_is_kept_in_the_document_once_made()
+{
+    QFETCH(ProjectFilter, filter);
+    QFETCH(QString, stored);
+    Json document = parsed(R"({"projects": [], "daily": []})");
+    QCOMPARE(chosen_filter(document).kind, ProjectFilter::Kind::All);
+    const std::string before = written(document);
+    choose_filter(document, filter);
+    QCOMPARE(QString::fromStdString(written(document)),
+             QString::fromStdString(before.substr(0, before.size() - 2))
+                 + QStringLiteral(",\n  \"tarvelo\": {\n    \"secili_proje\": \"%1\"\n  }\n}").arg(stored));
+    const ProjectFilter back = chosen_filter(document);
+    QCOMPARE(back.kind, filter.kind);
+    QCOMPARE(back.id, filter.id);
+}
+
+void TestProjects::file_name_parts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("Turkish letters") << QStringLiteral("Kadıköy Konut Projesi") << QStringLiteral("kadikoy_konut_projesi");
+    QTest::newRow("capitals") << QStringLiteral("İSTANBUL ÇATI IŞIK ĞÜŞÖ") << QStringLiteral("istanbul_cati_isik_guso");
+    QTest::newRow("punctuation runs") << QStringLiteral("  A&B — 2. Etap!  ") << QStringLiteral("a_b_2_etap");
+    QTest::newRow("nothing usable") << QStringLiteral("—·—") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestProjects::file_name_parts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, part);
+    QCOMPARE(file_name_part(name), part);
+}
+
+QTEST_MAIN(TestProjects)
+#include "test_projects.moc"
