@@ -83,7 +83,7 @@ echo "== Windows test programs under Wine"
 # program and ended seconds after it.
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
-screen="-screen 0 1600x1000x24"
+screen="-screen 0 1920x1080x24"
 xvfb-run -a -s "$screen" ctest --test-dir "$base/tree" --output-on-failure -j "$jobs" </dev/null
 
 # --- tarvelo-dxf: the Linux take-off byte for byte, its line ends CR LF -----
