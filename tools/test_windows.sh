@@ -36,6 +36,10 @@ if [ ! -f "$base/qt/.unpacked" ] || [ "$(cat "$base/qt/.unpacked")" != "$stamp" 
     tar -C "$base" -xJf "$qt_archive"
     echo "$stamp" >"$base/qt/.unpacked"
 fi
+# Qt's Turkish translation where this Qt looks for its translations, as
+# Debian's qt6-translations-l10n puts it for the Linux build.
+mkdir -p "$base/qt/translations"
+cp "$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)/qtbase_tr.qm" "$base/qt/translations/"
 
 # --- the build ---------------------------------------------------------------
 wine=/usr/lib/wine/wine64
@@ -83,6 +87,9 @@ echo "== Windows test programs under Wine"
 # program and ended seconds after it.
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# Wine's services, started by the first program, keep its standard output:
+# that first program is this one, with nothing to keep.
+"$wine" wineboot </dev/null >/dev/null 2>&1
 screen="-screen 0 1920x1080x24"
 xvfb-run -a -s "$screen" ctest --test-dir "$base/tree" --output-on-failure -j "$jobs" </dev/null
 
@@ -104,5 +111,13 @@ shot="$base/windows-window.png"
 xvfb-run -a -s "$screen" sh "$here/tests/windows/start_under_wine.sh" "$wine" \
     "$(windows_path "$base/tree/tarvelo.exe")" "$appdata" "$data_dir" "$shot" </dev/null
 python3 "$here/tests/windows/check_window_shot.py" "$shot"
+
+# --- the package: made, unpacked into a fresh prefix and started from there --
+echo "== The Windows package"
+package="$base/Tarvelo-windows-x64.zip"
+"$here/tools/make_windows_package.sh" "$base/tree" "$base/qt" "$package"
+echo "$(basename "$package"): $(stat -c %s "$package") bytes"
+xvfb-run -a -s "$screen" sh "$here/tests/windows/check_windows_package.sh" "$wine" "$package" \
+    "$base/package-prefix" "$drawing" "$drawing.crlf.json" </dev/null
 
 echo "== Windows stage took $(( $(date +%s) - stage_start )) s"

@@ -16,8 +16,11 @@ data_dir=$4
 shot=$5
 here="$(cd "$(dirname "$0")" && pwd)"
 
-# Wine sets APPDATA itself for the programs it starts; cmd's set comes after.
-"$wine" cmd /c "set \"APPDATA=$appdata\" && \"$program\"" >"$shot.log" 2>&1 &
+# Wine sets APPDATA itself for the programs it starts; a batch file's set
+# comes after. The batch file waits for the program and ends with its status.
+batch="$WINEPREFIX/drive_c/tarvelo-start.cmd"
+printf '@echo off\r\nset "APPDATA=%s"\r\n"%s"\r\nexit /b %%ERRORLEVEL%%\r\n' "$appdata" "$program" >"$batch"
+"$wine" cmd /c 'C:\tarvelo-start.cmd' </dev/null >"$shot.log" 2>&1 &
 pid=$!
 
 window=""
