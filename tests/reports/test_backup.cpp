@@ -82,7 +82,7 @@ void TestBackup::backup_copies_bytes_times_and_permissions()
 {
     scratch->write_data_file(data_bytes);
     QVERIFY(QFile::setPermissions(DATA_FILE, owner_rw_group_r));
-    const QFileDevice::Permissions kept = kept_permissions(DATA_FILE);
+    const QFileDevice::Permissions kept_bits = kept_permissions(DATA_FILE);
     set_modification_time(DATA_FILE, long_ago);
     const QString target = scratch->root() + QStringLiteral("/yedek.json");
     write_bytes(target, "an older, longer backup that is replaced whole by the new one");
@@ -97,7 +97,7 @@ void TestBackup::backup_copies_bytes_times_and_permissions()
     QCOMPARE(dialog->proposed_name, QStringLiteral("tarvelo_yedek.json"));
     QCOMPARE(bytes_of(target), data_bytes);
     QCOMPARE(modification_time(target), long_ago);
-    QCOMPARE(QFile::permissions(target), kept);
+    QCOMPARE(QFile::permissions(target), kept_bits);
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
     QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Tamamlandı"));
@@ -194,7 +194,7 @@ void TestBackup::restore_copies_any_file_and_keeps_the_old_one()
     const QString source = scratch->root() + QStringLiteral("/eski yedek.json");
     write_bytes(source, not_json);
     QVERIFY(QFile::setPermissions(source, owner_rw_group_r));
-    const QFileDevice::Permissions kept = kept_permissions(source);
+    const QFileDevice::Permissions kept_bits = kept_permissions(source);
     const QDateTime source_time = QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5), Qt::UTC);
     set_modification_time(source, source_time);
 
@@ -207,7 +207,7 @@ void TestBackup::restore_copies_any_file_and_keeps_the_old_one()
     QCOMPARE(dialog->filters, QStringList{QStringLiteral("JSON Yedek (*.json)")});
     QCOMPARE(scratch->read_data_file(), not_json);
     QCOMPARE(modification_time(DATA_FILE), source_time);
-    QCOMPARE(QFile::permissions(DATA_FILE), kept);
+    QCOMPARE(QFile::permissions(DATA_FILE), kept_bits);
     QCOMPARE(bytes_of(source), not_json);
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
