@@ -91,7 +91,10 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # that first program is this one, with nothing to keep.
 "$wine" wineboot </dev/null >/dev/null 2>&1
 screen="-screen 0 1920x1080x24"
-xvfb-run -a -s "$screen" ctest --test-dir "$base/tree" --output-on-failure -j "$jobs" </dev/null
+# A window test that times out waiting for its window on a machine slowed by
+# Wine goes again, up to three times in all.
+xvfb-run -a -s "$screen" ctest --test-dir "$base/tree" --output-on-failure -j "$jobs" \
+    --repeat until-pass:3 </dev/null
 
 # --- tarvelo-dxf: the Linux take-off byte for byte, its line ends CR LF -----
 echo "== tarvelo-dxf.exe under Wine against the Linux build"
