@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/data_file.h"
 #include "core/json.h"
-#include "core/store.h"
 
-#include <QDate>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
@@ -17,6 +16,8 @@ class QFrame;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QAbstractItemModel;
+class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
@@ -38,15 +39,15 @@ public:
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
 
-    // Writes the whole data document. On failure the user is told (and the
-    // change stays in memory for the next save that succeeds); returns
-    // whether the file now holds the document.
-    bool save_document();
+    // Writes the whole data document. On failure the user is told, with
+    // `failure_note` (what the caller does about it) at the end of the box
+    // when given; returns whether the file now holds the document.
+    bool save_document(const QString &failure_note = QString());
 
     // After the data file was replaced on disk (a restore), nothing may be
     // written over it before the program is restarted.
-    void hold_saves_until_restart();
-    bool saves_held() const { return !held_saves_reason.isEmpty(); }
+    void hold_saves_until_restart() { data_file.hold_until_restart(); }
+    bool saves_held() const { return data_file.held(); }
 
     // A warning for the user at start-up (an unusable data file), or empty.
     QString startup_notice() const { return notice; }
@@ -58,6 +59,9 @@ public:
     // Page frame (window/page_frame.cpp).
     std::pair<QWidget *, QVBoxLayout *> base(const QString &title, const QString &sub = QString());
     QTableWidget *table(const QStringList &heads);
+    // The same record table as a view of `model`, whose header gives the
+    // headings.
+    QTableView *table(QAbstractItemModel *model);
     QFrame *card(const QString &title, const QString &val, const QString &note);
 
     // Page builders, each in the folder of its page.
@@ -85,22 +89,14 @@ public:
 
 private:
     QWidget *build_sidebar();
-    // The day's automatic copy of the data file, before its first save
-    // (reports/daily_copy.cpp).
-    void keep_daily_copy();
     void take_loaded_document(LoadedDocument loaded);
-    // Sets an unusable data file aside before the first save writes a new
-    // one; false (the user told) when it can't be moved and nothing may be
-    // written.
-    bool keep_unusable_file_aside();
-    void put_unusable_file_back(const QString &aside);
+    // The boxes that tell the user what a save did, in their order.
+    // The boxes of a save's outcome; a failure box ends with `failure_note`.
+    void tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note = QString());
 
+    DataFile data_file;
     QString notice;
-    QString unusable_file_aside; // where the first save moves an unusable data file
-    QString held_saves_reason;
     QScrollArea *menu_area = nullptr;
-    QDate daily_copy_day;
-    bool daily_copy_failure_shown = false;
 
     // Update check state (update/): the check that runs, and whether the
     // user asked for a check while the silent one ran.
