@@ -42,6 +42,8 @@ mkdir -p "$base/qt/translations"
 cp "$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)/qtbase_tr.qm" "$base/qt/translations/"
 
 # --- the build ---------------------------------------------------------------
+# Without the shared store on PostgreSQL: there is no libpq for Windows here
+# (and pkg-config would offer Linux's).
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine="$(command -v wine64)"
 wineserver="$(dirname "$wine")/wineserver"
@@ -49,7 +51,7 @@ wineserver="$(dirname "$wine")/wineserver"
 cmake -S "$here" -B "$base/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE="$base/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$base/qt/mingw-w64-x86_64.cmake" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DTARVELO_POSTGRESQL=OFF \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/tests/windows/run_test_under_wine.sh" >/dev/null
 cmake --build "$base/tree" -j "$jobs"
 
