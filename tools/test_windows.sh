@@ -89,14 +89,17 @@ echo "== Windows test programs under Wine"
 # program and ended seconds after it.
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
-# Wine's services, started by the first program, keep its standard output:
-# that first program is this one, with nothing to keep.
-"$wine" wineboot </dev/null >/dev/null 2>&1
 screen="-screen 0 1920x1080x24"
-# A window test that times out waiting for its window on a machine slowed by
-# Wine goes again, up to three times in all.
-xvfb-run -a -s "$screen" ctest --test-dir "$base/tree" --output-on-failure -j "$jobs" \
-    --repeat until-pass:3 </dev/null
+# Wine's services and its desktop, started by the first program, keep its
+# standard output and its X display: that first program is wineboot, on the
+# tests' display, with nothing to keep. A window test that times out waiting
+# for its window on a machine slowed by Wine goes again, up to three times
+# in all.
+export WINE="$wine" CTEST_TREE="$base/tree" CTEST_JOBS="$jobs"
+xvfb-run -a -s "$screen" sh -c '"$WINE" wineboot </dev/null >/dev/null 2>&1
+    ctest --test-dir "$CTEST_TREE" --output-on-failure -j "$CTEST_JOBS" --repeat until-pass:3 </dev/null'
+# The desktop belonged to that display, which is gone.
+"$wineserver" -k 2>/dev/null || true
 
 # --- tarvelo-dxf: the Linux take-off byte for byte, its line ends CR LF -----
 echo "== tarvelo-dxf.exe under Wine against the Linux build"

@@ -37,10 +37,14 @@ const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevic
     | QFileDevice::ExeOther;
 const QFileDevice::Permissions read_only_folder = open_folder & ~QFileDevice::Permissions(QFileDevice::WriteOwner);
 
+// Bounds for a helper's start and end: generous, since under Wine on a busy
+// machine a process takes seconds to start.
+constexpr int helper_ms = 30000;
+
 bool start_holder(QProcess &holder, const QString &dir, const QString &mode)
 {
     holder.start(QStringLiteral(LOCK_HOLDER), {dir, mode});
-    if (!holder.waitForStarted(5000) || !holder.waitForReadyRead(5000))
+    if (!holder.waitForStarted(helper_ms) || !holder.waitForReadyRead(helper_ms))
         return false;
     return holder.readAll().startsWith("locked");
 }
@@ -167,7 +171,7 @@ void TestInstanceLock::start_by_lock_file_state()
     case LockState::DeadHolderHere:
     case LockState::ReadOnlyFolderWithDeadHolder:
         QVERIFY(start_holder(holder, dir, QStringLiteral("crash")));
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.waitForFinished(helper_ms));
         break;
     case LockState::EmptyLeftBehind:
         write_bytes(lock, QByteArray());
@@ -200,7 +204,7 @@ void TestInstanceLock::start_by_lock_file_state()
     QFile::setPermissions(dir, open_folder);
     if (holder.state() != QProcess::NotRunning) {
         holder.kill();
-        holder.waitForFinished(5000);
+        holder.waitForFinished(helper_ms);
     }
     QVERIFY2(start.failure.isEmpty(), qPrintable(start.failure));
     QCOMPARE(start.facts, expected);
@@ -226,7 +230,7 @@ void TestInstanceLock::second_instance_is_refused_while_the_first_runs()
     QVERIFY(!second.lock);
     QVERIFY(!asked);
     holder.kill();
-    holder.waitForFinished(5000);
+    holder.waitForFinished(helper_ms);
 }
 
 void TestInstanceLock::lock_of_a_crashed_run_is_taken_over()
@@ -234,7 +238,7 @@ void TestInstanceLock::lock_of_a_crashed_run_is_taken_over()
     QTemporaryDir dir;
     QProcess holder;
     QVERIFY(start_holder(holder, dir.path(), "crash"));
-    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(holder.waitForFinished(helper_ms));
     QVERIFY(QFileInfo::exists(lock_file_path(dir.path())));
     const DataFolderLock start = lock_data_folder(dir.path(), [](const QString &) { return false; });
     QCOMPARE(start.outcome, DataFolderLock::Outcome::Locked);
