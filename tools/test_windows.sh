@@ -98,8 +98,10 @@ screen="-screen 0 1920x1080x24"
 export WINE="$wine" CTEST_TREE="$base/tree" CTEST_JOBS="$jobs"
 xvfb-run -a -s "$screen" sh -c '"$WINE" wineboot </dev/null >/dev/null 2>&1
     ctest --test-dir "$CTEST_TREE" --output-on-failure -j "$CTEST_JOBS" --repeat until-pass:3 </dev/null'
-# The desktop belonged to that display, which is gone.
+# The desktop belonged to that display, which is gone: the server and its
+# programs end, and the next program starts them anew.
 "$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 
 # --- tarvelo-dxf: the Linux take-off byte for byte, its line ends CR LF -----
 echo "== tarvelo-dxf.exe under Wine against the Linux build"

@@ -24,7 +24,7 @@ printf '@echo off\r\nset "APPDATA=%s"\r\n"%s"\r\nexit /b %%ERRORLEVEL%%\r\n' "$a
 pid=$!
 
 window=""
-for _ in $(seq 300); do
+for _ in $(seq 600); do
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         echo "start_under_wine: the program ended (status $?) before showing a window"
@@ -36,7 +36,8 @@ for _ in $(seq 300); do
     sleep 0.2
 done
 if [ -z "$window" ]; then
-    echo "start_under_wine: no window titled Tarvelo within 60 s"
+    echo "start_under_wine: no window titled Tarvelo within 120 s"
+    cat "$shot.log"
     kill "$pid"
     exit 1
 fi
