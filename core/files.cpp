@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -76,6 +77,20 @@ void write_file_atomically(const QString &path, const QByteArray &bytes)
     open_for_replacing(file);
     write_all(file, bytes);
     commit(file);
+}
+
+bool write_file_atomically_unless_called_off(const QString &path, const QByteArray &bytes,
+                                             const std::function<bool()> &called_off)
+{
+    QSaveFile file(path);
+    open_for_replacing(file);
+    write_all(file, bytes);
+    if (called_off()) {
+        file.cancelWriting();
+        return false;
+    }
+    commit(file);
+    return true;
 }
 
 void copy_file_with_metadata(const QString &from, const QString &to)
@@ -152,4 +167,81 @@ void move_file(const QString &from, const QString &to)
     QFile file(from);
     if (!file.rename(to))
         throw FileError(from, reason_of(file));
+}
+
+std::uint64_t content_hash(std::string_view bytes)
+{
+    // Four independent lanes of multiply-and-fold over 8-byte words keep the
+    // multiplier busy; the tail and the length go into the end.
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t m = 0xFF51AFD7ED558CCDull;
+    std::uint64_t lane[4] = {k, k ^ 1, k ^ 2, k ^ 3};
+    const char *p = bytes.data();
+    std::size_t left = bytes.size();
+    const auto mix = [](std::uint64_t h, std::uint64_t word) {
+        h = (h ^ word) * m;
+        return h ^ (h >> 29);
+    };
+    while (left >= 32) {
+        for (std::uint64_t &h : lane) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            h = mix(h, word);
+            p += sizeof word;
+        }
+        left -= 32;
+    }
+    std::uint64_t h = bytes.size();
+    for (std::uint64_t each : lane)
+        h = mix(h, each);
+    while (left > 0) {
+        std::uint64_t word = 0;
+        const std::size_t n = left < sizeof word ? left : sizeof word;
+        std::memcpy(&word, p, n);
+        h = mix(h, word);
+        p += n;
+        left -= n;
+    }
+    return mix(h, h >> 31);
+}
+
+FileStamp stamp_of(const QString &path, std::string_view bytes)
+{
+    const QFileInfo file(path);
+    FileStamp stamp;
+    stamp.exists = file.exists();
+    if (!stamp.exists)
+        return stamp;
+    stamp.size = static_cast<qint64>(bytes.size());
+    stamp.modified = file.lastModified();
+    stamp.hash = content_hash(bytes);
+    return stamp;
+}
+
+bool unchanged_since(const QString &path, const FileStamp &stamp)
+{
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return !stamp.exists;
+    if (!stamp.exists || file.isDir() || file.size() != stamp.size || file.lastModified() != stamp.modified)
+        return false;
+    // Mapped rather than read: the check reads the page cache in place
+    // instead of copying the whole file before every save.
+    QFile content(path);
+    if (!content.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = content.size();
+    if (size != stamp.size)
+        return false;
+    if (size == 0)
+        return content_hash({}) == stamp.hash;
+    if (uchar *mapped = content.map(0, size)) {
+        const bool same = content_hash(std::string_view(reinterpret_cast<const char *>(mapped),
+                                                        static_cast<std::size_t>(size))) == stamp.hash;
+        content.unmap(mapped);
+        return same;
+    }
+    const QByteArray bytes = content.readAll();
+    return content.error() == QFileDevice::NoError
+        && content_hash(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == stamp.hash;
 }

@@ -110,13 +110,18 @@ QString amount_text(double value)
 
 } // namespace
 
+double bill_total(double quantity, double unit_price)
+{
+    return round2(quantity * unit_price);
+}
+
 std::optional<double> bill_total(const QString &quantity, const QString &unit_price)
 {
     const std::optional<double> amount = read_decimal_comma(to_utf8(quantity));
     const std::optional<double> price = read_decimal_comma(to_utf8(unit_price));
     if (!amount || !price)
         return std::nullopt;
-    return round2(*amount * *price);
+    return bill_total(*amount, *price);
 }
 
 BillSum bill_sum(const Json *metraj)
@@ -143,5 +148,13 @@ QString grand_total_text(const BillSum &all, const std::optional<BillSum> &shown
         text += QStringLiteral(" (%1 kalem hesaba katılmadı)").arg(all.left_out);
     if (shown)
         text += QStringLiteral(" · Gösterilen: ") + amount_text(shown->total);
+    return text;
+}
+
+QString shown_total_text(const BillSum &shown)
+{
+    QString text = QStringLiteral("Gösterilen satırların toplamı: ") + amount_text(shown.total);
+    if (shown.left_out > 0)
+        text += QStringLiteral(" (%1 kalem hesaba katılmadı)").arg(shown.left_out);
     return text;
 }

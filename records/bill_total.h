@@ -8,10 +8,14 @@
 #include <optional>
 #include <vector>
 
-// The total of a bill item from the quantity and unit price as typed: each
-// read as a decimal number with a comma counting as the point, multiplied
-// in double precision and rounded to two decimals. Empty when either text
-// is no number; an infinite or not-a-number total is a total.
+// The total of a bill item from its quantity and unit price: multiplied in
+// double precision and rounded to two decimals. An infinite or
+// not-a-number total is a total.
+double bill_total(double quantity, double unit_price);
+
+// The same from the quantity and unit price as typed, each read as a decimal
+// number with a comma counting as the point. Empty when either text is no
+// number.
 std::optional<double> bill_total(const QString &quantity, const QString &unit_price);
 
 // The sum of the stored "Toplam" of bill items, exact to the cent: the
@@ -32,3 +36,8 @@ BillSum bill_sum(const Json &metraj, const std::vector<std::size_t> &positions);
 // " (N kalem hesaba katılmadı)" when items were left out, then, when only
 // some rows are shown, " · Gösterilen: " and the sum of those.
 QString grand_total_text(const BillSum &all, const std::optional<BillSum> &shown = std::nullopt);
+
+// The total of the rows a search shows, as a filtered bill's PDF ends with
+// it: "Gösterilen satırların toplamı: 934.945,00", then
+// " (N kalem hesaba katılmadı)" when some of them were left out.
+QString shown_total_text(const BillSum &shown);

@@ -25,13 +25,14 @@ QWidget *Main::page_hakedis()
     return form_page(QStringLiteral("Hakediş"), QStringLiteral("Hakediş kayıtları."),
                      {QStringLiteral("Dönem"), QStringLiteral("İmalat Tutarı"), QStringLiteral("KDV %"),
                       QStringLiteral("Teminat %"), QStringLiteral("Diğer Kesinti"), QStringLiteral("Net Ödeme")},
-                     QStringLiteral("hakedis"), QStringLiteral("hakedis.csv"));
+                     QStringLiteral("hakedis"), QStringLiteral("hakedis.csv"),
+                     {QStringLiteral("İmalat Tutarı"), QStringLiteral("Diğer Kesinti"), QStringLiteral("Net Ödeme")});
 }
 
 // Four inputs to a row; the "Kaydet" button at the right end of the row
 // after the last full one.
 QWidget *Main::form_page(const QString &title, const QString &sub, const QStringList &fields,
-                         const QString &key, const QString &csv_name)
+                         const QString &key, const QString &csv_name, const QStringList &amount_fields)
 {
     RecordPageSetup setup;
     setup.title = title;
@@ -41,5 +42,6 @@ QWidget *Main::form_page(const QString &title, const QString &sub, const QString
     setup.grid_columns = 4;
     setup.button = QStringLiteral("Kaydet");
     setup.csv_name = csv_name;
+    setup.number_fields = amount_fields;
     return build_record_page(*this, setup).page;
 }

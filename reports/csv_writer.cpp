@@ -1,6 +1,7 @@
 #include "reports/csv_writer.h"
 
 #include "core/numbers.h"
+#include "core/work_progress.h"
 
 #include <string_view>
 
@@ -28,17 +29,23 @@ bool opens_a_formula(const QByteArray &field)
     return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
 }
 
-// A number is no formula: "-12,5", "-12.5" and "+3" stay as they are.
-bool reads_as_number(const QByteArray &field)
+// A number is no formula: "-12,5", "-12.5", "+3" and the Turkish forms
+// "-1.250,00" and "-1.250" stay as they are; so does a lone "-", which is
+// how a register says "none" and which a spreadsheet shows as text.
+bool harmless(const QByteArray &field)
 {
-    return read_decimal_comma(std::string_view(field.constData(), static_cast<std::size_t>(field.size()))).has_value();
+    if (field == "-")
+        return true;
+    const TurkishNumber number =
+        read_turkish_number(std::string_view(field.constData(), static_cast<std::size_t>(field.size())));
+    return number.kind != TurkishNumber::Kind::None;
 }
 
 // What goes into the file for a cell: one apostrophe in front of a cell
 // that Excel would run, which it shows as text instead.
 QByteArray disarmed(QByteArray field)
 {
-    if (opens_a_formula(field) && !reads_as_number(field))
+    if (opens_a_formula(field) && !harmless(field))
         field.prepend('\'');
     return field;
 }
@@ -76,11 +83,19 @@ QByteArray csv_record(const QStringList &fields)
     return out;
 }
 
-QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows)
+QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows, WorkProgress *progress)
 {
+    if (progress)
+        progress->add_steps(rows.size());
     QByteArray out(byte_order_mark);
     out.append(csv_record(headings)).append(record_end);
-    for (const QStringList &row : rows)
+    for (const QStringList &row : rows) {
+        if (progress) {
+            if (progress->cancelled())
+                return {};
+            progress->step();
+        }
         out.append(csv_record(row)).append(record_end);
+    }
     return out;
 }

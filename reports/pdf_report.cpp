@@ -2,6 +2,7 @@
 
 #include "core/display_text.h"
 #include "core/identity.h"
+#include "core/work_progress.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -82,6 +83,19 @@ struct Fonts {
     QFont total = report_font(10, true);
     QFont foot = report_font(8);
 };
+
+// Thrown out of the work when its progress was cancelled.
+struct CalledOff {};
+
+// One row's step of the work.
+void count_row(WorkProgress *progress)
+{
+    if (!progress)
+        return;
+    if (progress->cancelled())
+        throw CalledOff{};
+    progress->step();
+}
 
 bool has_line_break(const QString &text)
 {
@@ -185,7 +199,7 @@ QList<double> column_widths(const QList<ColumnNeed> &needs, double room)
 // page.
 class TableLayout {
 public:
-    TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device);
+    TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress);
 
     QPageLayout::Orientation orientation() const { return orientation_; }
     double page_width() const;
@@ -205,9 +219,9 @@ public:
 
 private:
     void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                       QList<double> &advances);
+                       QList<double> &advances, WorkProgress *progress);
     void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                   const QList<double> &advances);
+                   const QList<double> &advances, WorkProgress *progress);
 
     int columns_ = 0;
     int rows_ = 0;
@@ -230,7 +244,8 @@ QString cell_text(const PdfReport &report, int row, int column, bool numeric)
     return numeric ? cells[column].trimmed() : cells[column];
 }
 
-TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device)
+TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
+                         WorkProgress *progress)
     : columns_(static_cast<int>(report.headings.size())), rows_(static_cast<int>(report.rows.size()))
 {
     numeric_.fill(false, columns_);
@@ -238,8 +253,8 @@ TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevi
         if (column >= 0 && column < columns_)
             numeric_[column] = true;
     QList<double> advances;
-    place_columns(report, fonts, device, advances);
-    cut_cells(report, fonts, device, advances);
+    place_columns(report, fonts, device, advances, progress);
+    cut_cells(report, fonts, device, advances, progress);
 }
 
 // A4 in the whole points the document's pages have.
@@ -260,13 +275,14 @@ double TableLayout::page_height() const
 }
 
 void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                                QList<double> &advances)
+                                QList<double> &advances, WorkProgress *progress)
 {
     const QFontMetricsF heading_metrics(fonts.heading, device);
     const QFontMetricsF cell_metrics(fonts.cell, device);
     QList<double> widest(columns_, 0.0);
     advances.reserve(qsizetype(rows_) * columns_);
     for (int row = 0; row < rows_; ++row) {
+        count_row(progress);
         for (int column = 0; column < columns_; ++column) {
             advances.append(widest_line(cell_text(report, row, column, numeric_[column]), cell_metrics));
             widest[column] = std::max(widest[column], advances.back());
@@ -298,7 +314,7 @@ void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPa
 }
 
 void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                            const QList<double> &advances)
+                            const QList<double> &advances, WorkProgress *progress)
 {
     const QFontMetricsF heading_metrics(fonts.heading, device);
     for (int column = 0; column < columns_; ++column) {
@@ -311,6 +327,7 @@ void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintD
     cells_.reserve(advances.size());
     line_counts_.reserve(rows_);
     for (int row = 0; row < rows_; ++row) {
+        count_row(progress);
         int lines = 1;
         for (int column = 0; column < columns_; ++column) {
             const double inner = right(column) - left(column) - 2 * cell_pad_x;
@@ -414,7 +431,7 @@ QSizeF picture_size(const QImage &picture, double width, double height)
 
 class ReportPainter {
 public:
-    ReportPainter(const PdfReport &report, QPdfWriter &writer);
+    ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress);
     // False when the painter can't make the document.
     bool paint();
 
@@ -430,6 +447,7 @@ private:
 
     const PdfReport &report_;
     QPdfWriter &writer_;
+    WorkProgress *progress_;
     Fonts fonts_;
     TableLayout table_;
     QFontMetricsF cell_metrics_;
@@ -438,10 +456,11 @@ private:
     QPainter painter_;
 };
 
-ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer)
+ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress)
     : report_(report),
       writer_(writer),
-      table_(report, fonts_, &writer),
+      progress_(progress),
+      table_(report, fonts_, &writer, progress),
       cell_metrics_(fonts_.cell, &writer),
       heading_metrics_(fonts_.heading, &writer)
 {
@@ -479,6 +498,8 @@ double ReportPainter::header_block(bool draw)
     if (!report_.company.isEmpty())
         y += text_block(report_.company, fonts_.company, grey_text, y, draw) + pt(2);
     y += text_block(report_.title, fonts_.title, ink, y, draw) + pt(2);
+    if (!report_.filter_line.isEmpty())
+        y += text_block(report_.filter_line, fonts_.date, ink, y, draw) + pt(2);
     const QString date = QStringLiteral("Rapor tarihi: ") + report_.date.toString(QStringLiteral("dd.MM.yyyy"));
     y += text_block(date, fonts_.date, grey_text, y, draw) + pt(6);
     if (draw)
@@ -572,6 +593,9 @@ bool ReportPainter::paint()
         painter_.setFont(fonts_.cell);
         painter_.setPen(ink);
         for (const Slice &slice : pages[index].slices) {
+            // A row split over pages counts where it ends.
+            if (slice.first_line + slice.lines >= table_.line_count(slice.row))
+                count_row(progress_);
             paint_slice(slice, y);
             y += slice_height(slice.lines, measures_);
         }
@@ -582,9 +606,7 @@ bool ReportPainter::paint()
     return painter_.end();
 }
 
-} // namespace
-
-QByteArray pdf_report_bytes(const PdfReport &report)
+QByteArray pdf_document(const PdfReport &report, WorkProgress *progress)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -595,10 +617,23 @@ QByteArray pdf_report_bytes(const PdfReport &report)
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setTitle(report.title);
         writer.setCreator(APP);
-        if (!ReportPainter(report, writer).paint())
+        if (!ReportPainter(report, writer, progress).paint())
             return {};
     }
     return buffer.data();
+}
+
+} // namespace
+
+QByteArray pdf_report_bytes(const PdfReport &report, WorkProgress *progress)
+{
+    if (progress)
+        progress->add_steps(3 * static_cast<std::int64_t>(report.rows.size()));
+    try {
+        return pdf_document(report, progress);
+    } catch (const CalledOff &) {
+        return {};
+    }
 }
 
 QString report_company_name(const Json &document)

@@ -9,10 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+class WorkProgress;
+
 // A table report as a PDF document.
 struct PdfReport {
     QString title;
     QString company;          // the first line of the first page; none when empty
+    QString filter_line;      // under the title: the search that chose the rows; none when empty
     QDate date;               // shown as "Rapor tarihi: dd.MM.yyyy"
     QStringList headings;     // one per column
     QList<QStringList> rows;  // cell texts, one per column; missing cells are empty
@@ -23,14 +26,17 @@ struct PdfReport {
 
 // The PDF document of `report`: A4, portrait when the columns fit and
 // landscape otherwise. The first page starts with the company name, the
-// title, the report date and the picture; the table's headings stand at the
+// title, the filter line, the report date and the picture; the table's headings stand at the
 // top of every page, long cells wrap (a word longer than its column breaks
 // anywhere, a row taller than a page goes on over the next), and every page
 // ends with "Sayfa k / n". The fonts are embedded, so every letter of the
 // texts stays text in the document.
 //
-// Needs a QGuiApplication. Empty when Qt's painter can't make the document.
-QByteArray pdf_report_bytes(const PdfReport &report);
+// Needs a QGuiApplication; may run on any thread. Empty when Qt's painter
+// can't make the document. With `progress`, three steps per row (measured,
+// cut into lines, painted); a cancelled progress stops the work and gives
+// empty bytes.
+QByteArray pdf_report_bytes(const PdfReport &report, WorkProgress *progress = nullptr);
 
 // The company name a report carries: the stored "Firma Adı" of the document's
 // "company" object as the company page shows it; empty when there is none or

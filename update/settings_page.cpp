@@ -27,6 +27,15 @@ QWidget *Main::page_settings()
     }
     auto *check = new QPushButton(QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
     connect(check, &QPushButton::clicked, this, &Main::manual_update);
+    // While a check the user asked for waits for the feed.
+    QWidget *const shown = page; // clang before 16 cannot capture a structured binding
+    connect(this, &Main::update_check_busy, shown, [shown, check](bool busy) {
+        check->setEnabled(!busy);
+        if (busy)
+            shown->setCursor(Qt::WaitCursor);
+        else
+            shown->unsetCursor();
+    });
     lines->addWidget(check);
 
     layout->addWidget(settings);

@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 class QFrame;
+class QLockFile;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -21,6 +23,8 @@ class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
+class UpdateCheckTask;
+struct UpdateCheck;
 struct UpdateInfo;
 
 // `wanted` made small enough that a window of that size, with its frame,
@@ -41,8 +45,17 @@ public:
 
     // Writes the whole data document. On failure the user is told, with
     // `failure_note` (what the caller does about it) at the end of the box
-    // when given; returns whether the file now holds the document.
+    // when given; returns whether the document is now on disk: in the data
+    // file, or, when another program changed that file, in a file beside it
+    // (the user is asked whether to load the changed file, which then
+    // happens after the handler that saved has returned).
     bool save_document(const QString &failure_note = QString());
+
+    // The data folder's lock, for the whole run: checked before each save.
+    void keep_lock(std::unique_ptr<QLockFile> lock);
+
+    // Reads the data file again into `d` and tells every page.
+    void reload_document();
 
     // After the data file was replaced on disk (a restore), nothing may be
     // written over it before the program is restarted.
@@ -66,8 +79,10 @@ public:
 
     // Page builders, each in the folder of its page.
     QWidget *page_home();
+    // `amount_fields`: the money columns, printed as amounts in the PDF.
     QWidget *form_page(const QString &title, const QString &sub, const QStringList &fields,
-                       const QString &key, const QString &csv_name = QStringLiteral("rapor.csv"));
+                       const QString &key, const QString &csv_name = QStringLiteral("rapor.csv"),
+                       const QStringList &amount_fields = {});
     QWidget *page_projects();
     QWidget *page_daily();
     QWidget *page_metraj();
@@ -82,10 +97,22 @@ public:
     QWidget *page_backup();
     QWidget *page_settings();
 
-    // Update prompts (update/).
+    // Update prompts (update/). The checks run asynchronously: each call
+    // returns at once, and the answer comes once the feed has answered.
     void auto_update();
     void manual_update();
     void show_update(const UpdateInfo &u);
+    bool update_check_running() const { return update_running != UpdateCheckRun::None; }
+
+Q_SIGNALS:
+    // `d` is a new document (read again from the file): pages that show it
+    // show it anew, and what they remember of the old one (rows, undo) goes.
+    void document_replaced();
+    // A check the user asked for runs (true) or has been answered (false).
+    void update_check_busy(bool busy);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     QWidget *build_sidebar();
@@ -98,9 +125,15 @@ private:
     QString notice;
     QScrollArea *menu_area = nullptr;
 
+    void start_update_check();
+    void update_checked(const UpdateCheck &check);
+    void stop_update_checks();
+
     // Update check state (update/): the check that runs, and whether the
     // user asked for a check while the silent one ran.
     enum class UpdateCheckRun { None, Silent, OnRequest };
     UpdateCheckRun update_running = UpdateCheckRun::None;
     bool update_asked_meanwhile = false;
+    UpdateCheckTask *update_task = nullptr;
+    bool closing = false; // the window was closed: no check starts or answers
 };
