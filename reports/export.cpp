@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTableView>
 
@@ -231,6 +232,15 @@ bool write_export(QWidget *parent, const QString &path, const std::function<QByt
     return run_reporting_file_errors(parent, path, [&] { write_file_atomically(path, make_bytes()); });
 }
 
+// A PDF's name typed without an extension gets ".pdf"; a name with one of
+// its own keeps it.
+QString with_pdf_extension(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QStringLiteral(".pdf");
+}
+
 QString pdf_name_for(const QString &csv_name)
 {
     QString name = csv_name;
@@ -262,9 +272,9 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
 void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
                       PdfReport report, const QString &csv_name)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
+    const QString path = with_pdf_extension(QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
                                                       pdf_name_for(csv_name),
-                                                      QStringLiteral("PDF Dosyası (*.pdf)"));
+                                                      QStringLiteral("PDF Dosyası (*.pdf)")));
     if (path.isEmpty())
         return;
     report.date = QDate::currentDate();
@@ -281,6 +291,33 @@ void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QL
             return bytes;
         });
     if (outcome != Outcome::Written)
+        return;
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
+}
+
+void export_text_pdf(QWidget *parent, PdfReport report, const QString &text, const QString &default_name)
+{
+    const QString path = with_pdf_extension(QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
+                                                      QStringLiteral("PDF Dosyası (*.pdf)")));
+    if (path.isEmpty())
+        return;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast(); // the line feed that ends the last line
+    report.plain_text = true;
+    report.headings = {QString()};
+    report.rows.clear();
+    for (const QString &line : lines)
+        report.rows.append({line});
+    report.date = QDate::currentDate();
+    const WaitCursor wait;
+    const bool written = write_export(parent, path, [&] {
+        QByteArray bytes = pdf_report_bytes(report);
+        if (bytes.isEmpty())
+            throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
+        return bytes;
+    });
+    if (!written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
 }

@@ -22,6 +22,9 @@ struct PdfReport {
     QList<int> number_columns; // right-aligned columns, by index
     QString total_line;       // after the last row; none when empty
     QImage picture;           // on the first page above the table; none when null
+    // The rows are the lines of a running text (a draft), not a table: no
+    // heading band, no stripes.
+    bool plain_text = false;
 };
 
 // The PDF document of `report`: A4, portrait when the columns fit and
