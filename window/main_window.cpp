@@ -1,11 +1,12 @@
 #include "window/main_window.h"
 
+#include "core/daily_copies.h"
 #include "core/file_error.h"
 #include "core/identity.h"
 #include "window/messages.h"
 #include "window/style.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +81,7 @@ QSize fitted_to_screen(QSize wanted, const QRect &available)
 }
 
 Main::Main()
+    : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
 {
     setWindowTitle(APP);
     // On a small screen (a 1366 x 768 laptop, a large one at 150 %) the
@@ -88,7 +90,7 @@ Main::Main()
     resize(fitted_to_screen(QSize(1380, 820), available));
     setMinimumSize(fitted_to_screen(QSize(1180, 720), available));
     setStyleSheet(STYLE);
-    take_loaded_document(load_document(DATA_FILE));
+    take_loaded_document(data_file.load());
 
     auto *central = new QWidget;
     auto *root = new QHBoxLayout(central);
@@ -179,66 +181,45 @@ void Main::take_loaded_document(LoadedDocument loaded)
     d = std::move(loaded.document);
     if (loaded.state != LoadedDocument::State::Unusable)
         return;
-    // Reading changes nothing: the file stays as it is until the first save
-    // sets it aside, and a start after closing without saving warns again.
-    unusable_file_aside = loaded.aside;
     notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosyadaki kayıtlar okunmadı; "
                             "program boş verilerle açıldı. Dosyanın kendisi olduğu gibi duruyor; ilk "
                             "kayıtta silinmeden şu yeni adla bir kenara alınacak:\n%3")
-                 .arg(DATA_FILE, loaded.reason, unusable_file_aside);
-}
-
-bool Main::keep_unusable_file_aside()
-{
-    if (unusable_file_aside.isEmpty())
-        return true;
-    try {
-        set_unusable_file_aside(DATA_FILE, unusable_file_aside);
-    } catch (const FileError &error) {
-        // Nothing may be written over the unusable file: this save is held,
-        // and the next one tries again.
-        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
-                             QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
-                                            "yazılmaması için değişiklik kaydedilmedi; sonraki kayıtta "
-                                            "yeniden denenecek.\n\n%1")
-                                 .arg(file_error_text(error)));
-        return false;
-    }
-    unusable_file_aside.clear();
-    return true;
+                 .arg(data_file.path(), loaded.reason, loaded.aside);
 }
 
 bool Main::save_document()
 {
-    if (saves_held()) {
-        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"), held_saves_reason);
-        return false;
-    }
-    const QString set_aside_now = unusable_file_aside;
-    if (!keep_unusable_file_aside())
-        return false;
-    keep_daily_copy();
-    if (run_reporting_file_errors(this, DATA_FILE, [this] { save_data(d); }))
-        return true;
-    if (!set_aside_now.isEmpty())
-        put_unusable_file_back(set_aside_now);
-    return false;
+    const SaveOutcome outcome = data_file.save(d);
+    tell_save_outcome(outcome);
+    return outcome.saved();
 }
 
-// A first save that set the unusable file aside and then failed (a full
-// disk) would leave no data file: the next start would open empty without
-// a word. The file goes back to its place, to be set aside again by the
-// next save that is tried.
-void Main::put_unusable_file_back(const QString &aside)
+void Main::tell_save_outcome(const SaveOutcome &outcome)
 {
-    if (QFileInfo::exists(DATA_FILE) || !QFile::rename(aside, DATA_FILE))
+    switch (outcome.result) {
+    case SaveOutcome::Result::Held:
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             QStringLiteral("Yedek geri yüklendi. Değişikliklerin kaydedilebilmesi "
+                                            "için programı kapatıp yeniden açınız."));
         return;
-    unusable_file_aside = aside;
-}
-
-void Main::hold_saves_until_restart()
-{
-    held_saves_reason = QStringLiteral(
-        "Yedek geri yüklendi. Değişikliklerin kaydedilebilmesi için programı kapatıp "
-        "yeniden açınız.");
+    case SaveOutcome::Result::AsideFailed:
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
+                                            "yazılmaması için değişiklik kaydedilmedi; sonraki kayıtta "
+                                            "yeniden denenecek.\n\n%1")
+                                 .arg(file_error_text(*outcome.error)));
+        return;
+    case SaveOutcome::Result::Saved:
+    case SaveOutcome::Result::Failed:
+        break;
+    }
+    if (outcome.daily_copy_error)
+        QMessageBox::warning(this, QStringLiteral("Otomatik Yedek"),
+                             QStringLiteral("Günlük otomatik yedek alınamadı; kayıt yine de yapılıyor.\n\n"
+                                            "Dosya: %1\n\nNeden: %2\n\nBu uyarı bu oturumda bir daha "
+                                            "gösterilmeyecek.")
+                                 .arg(QDir::toNativeSeparators(outcome.daily_copy_error->path()),
+                                      outcome.daily_copy_error->reason()));
+    if (outcome.result == SaveOutcome::Result::Failed)
+        report_file_error(this, *outcome.error);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/data_file.h"
 #include "core/json.h"
-#include "core/store.h"
 
-#include <QDate>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
@@ -45,8 +44,8 @@ public:
 
     // After the data file was replaced on disk (a restore), nothing may be
     // written over it before the program is restarted.
-    void hold_saves_until_restart();
-    bool saves_held() const { return !held_saves_reason.isEmpty(); }
+    void hold_saves_until_restart() { data_file.hold_until_restart(); }
+    bool saves_held() const { return data_file.held(); }
 
     // A warning for the user at start-up (an unusable data file), or empty.
     QString startup_notice() const { return notice; }
@@ -85,22 +84,13 @@ public:
 
 private:
     QWidget *build_sidebar();
-    // The day's automatic copy of the data file, before its first save
-    // (reports/daily_copy.cpp).
-    void keep_daily_copy();
     void take_loaded_document(LoadedDocument loaded);
-    // Sets an unusable data file aside before the first save writes a new
-    // one; false (the user told) when it can't be moved and nothing may be
-    // written.
-    bool keep_unusable_file_aside();
-    void put_unusable_file_back(const QString &aside);
+    // The boxes that tell the user what a save did, in their order.
+    void tell_save_outcome(const SaveOutcome &outcome);
 
+    DataFile data_file;
     QString notice;
-    QString unusable_file_aside; // where the first save moves an unusable data file
-    QString held_saves_reason;
     QScrollArea *menu_area = nullptr;
-    QDate daily_copy_day;
-    bool daily_copy_failure_shown = false;
 
     // Update check state (update/): the check that runs, and whether the
     // user asked for a check while the silent one ran.
