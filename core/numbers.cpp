@@ -315,6 +315,13 @@ std::string format_turkish_amount(double value)
     return text;
 }
 
+std::string format_turkish_integer(std::int64_t value)
+{
+    const std::string digits = format_integer(value);
+    const bool negative = value < 0;
+    return (negative ? "-" : "") + grouped_digits(std::string_view(digits).substr(negative ? 1 : 0));
+}
+
 double round2(double value)
 {
     // From 2^52 on every double is a whole number already.

@@ -22,6 +22,10 @@ std::string format_integer(std::int64_t value);
 // "-inf" and "nan".
 std::string format_turkish_amount(double value);
 
+// A whole number as Turkish texts write it: grouped in threes by points
+// ("1.234.567", "-1.000", "12").
+std::string format_turkish_integer(std::int64_t value);
+
 // Rounds to two decimal places from the exact binary value, ties to even
 // (2.675 -> 2.67, 3.125 -> 3.12, 12.345 -> 12.35). Non-finite values are
 // returned unchanged.

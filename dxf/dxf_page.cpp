@@ -10,7 +10,9 @@
 #include "window/record_table.h"
 #include "window/wait_cursor.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QIcon>
@@ -19,10 +21,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -70,6 +74,15 @@ std::optional<DrawingTakeOff> read_drawing(QWidget *parent, const QString &path)
                              QStringLiteral("DXF dosyası okunamadı.\n\n%1").arg(file_error_text(error)));
         return std::nullopt;
     }
+}
+
+// Whether the file at `path` opens for reading now: the reading after it
+// may still fail, but a file that is gone or locked is caught before
+// anything is let go.
+bool opens_for_reading(const QString &path)
+{
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
 }
 
 // The layer names of the records, in their order: the layer of each row of
@@ -147,6 +160,47 @@ void fit_columns(QTableWidget *table)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
+// How many rows' names the layer column is made wide enough for.
+constexpr int NAMED_ROWS = 200;
+// The most of the page's width the table takes to show its names whole.
+constexpr double WIDEST_TABLE_SHARE = 0.6;
+
+// The width a column of the table needs to show its heading and the cells
+// of its first rows whole.
+int whole_column_width(const QTableView *table, int column)
+{
+    int width = table->horizontalHeader()->sectionSizeHint(column);
+    const int rows = std::min(table->model()->rowCount(), NAMED_ROWS);
+    for (int row = 0; row < rows; ++row)
+        width = std::max(width, table->sizeHintForIndex(table->model()->index(row, column)).width());
+    return width;
+}
+
+// The table's width at which the layer column shows the heading and the
+// names of the first rows whole beside the numbers' columns.
+int whole_names_width(const QTableView *table)
+{
+    int width = 2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        width += whole_column_width(table, column);
+    return width;
+}
+
+// Widens the table in `sides` (its first widget) until the layer column
+// shows the names whole, up to a share of the page; the view beside it
+// keeps the rest.
+void widen_for_names(QSplitter *sides, QTableView *table)
+{
+    QList<int> sizes = sides->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (sizes.size() != 2 || total <= 0)
+        return;
+    const int wanted = std::min(whole_names_width(table), static_cast<int>(total * WIDEST_TABLE_SHARE));
+    if (sizes[0] >= wanted)
+        return;
+    sides->setSizes({wanted, total - wanted});
+}
+
 // The view in a frame of the page's look.
 QFrame *framed(QWidget *view)
 {
@@ -178,6 +232,9 @@ QWidget *Main::page_dxf()
     sides->setStretchFactor(0, 2);
     sides->setStretchFactor(1, 3);
     sides->setSizes({2000, 3000});
+    // Once the user has moved the split, an import leaves it where it is.
+    auto split_moved = std::make_shared<bool>(false);
+    connect(sides, &QSplitter::splitterMoved, sides, [split_moved] { *split_moved = true; });
     layout->addWidget(button);
     layout->addWidget(sides, 1);
     add_table_exports(layout, *this, records, QStringLiteral("dxf_metraj.csv"), results_pdf(title, heads, view));
@@ -191,30 +248,42 @@ QWidget *Main::page_dxf()
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, heads, view, row_layers] {
+    auto load = [this, records, heads, view, row_layers, sides, split_moved] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
             return;
         // Reading, the records, the table, the drawing and the save: the
         // whole import.
-        const WaitCursor wait;
+        WaitCursor wait;
+        // The picture of the drawing before goes before the new one is read,
+        // unless the file can't even be opened, which leaves it shown.
+        if (opens_for_reading(path))
+            view->set_geometry(nullptr);
         std::optional<DrawingTakeOff> drawing = read_drawing(this, path);
         if (!drawing)
             return;
-        // What the drawing before left, its rows, records and picture, goes
-        // before the new ones are made: a drawing of a million layers
-        // imported again never holds two of them.
+        // What the drawing before left, its rows and records, goes before
+        // the new ones are made: a drawing of a million layers imported
+        // again never holds two of them.
         records->setRowCount(0);
         row_layers->clear();
-        view->set_geometry(nullptr);
         d.set("dxf", Json::array());
+        // Every LINE, LWPOLYLINE and INSERT gives its layer an entry.
+        const bool measured_nothing = drawing->totals.empty();
         d.set("dxf", layer_records(drawing->totals));
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         fill_table(records, d.find("dxf"), heads);
         *row_layers = record_layers(*d.find("dxf"), records);
         view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
+        if (!*split_moved)
+            widen_for_names(sides, records);
         save_document();
+        if (measured_nothing) {
+            wait.end();
+            QMessageBox::information(this, QStringLiteral("Sonuç Yok"),
+                                     QStringLiteral("Çizimde ölçülen çizgi, çoklu çizgi ya da blok bulunamadı."));
+        }
     };
     connect(button, &QPushButton::clicked, this, load);
     return page;

@@ -3,43 +3,100 @@
 #include "core/file_error.h"
 #include "core/files.h"
 #include "reports/csv_writer.h"
+#include "reports/export_cells.h"
 #include "reports/html_report.h"
 #include "window/messages.h"
+#include "window/table_roles.h"
 #include "window/wait_cursor.h"
 
+#include <QAbstractItemModel>
 #include <QDate>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <exception>
 #include <functional>
+#include <utility>
+#include <variant>
 
 namespace {
 
-QString text_of(const QTableWidgetItem *item)
-{
-    return item ? item->text() : QString();
-}
-
-QStringList headings_of(const QTableWidget *table)
+QStringList headings_of(const QAbstractItemModel &model)
 {
     QStringList headings;
-    for (int column = 0; column < table->columnCount(); ++column)
-        headings.append(text_of(table->horizontalHeaderItem(column)));
+    for (int column = 0; column < model.columnCount(); ++column) {
+        // A column without a heading of its own gets the column's number
+        // from Qt, which is no text of the table's.
+        const QVariant heading = model.headerData(column, Qt::Horizontal, Qt::DisplayRole);
+        headings.append(heading.metaType().id() == QMetaType::QString ? heading.toString() : QString());
+    }
     return headings;
 }
 
-QList<QStringList> rows_of(const QTableWidget *table)
+ExportCell cell_of(const QModelIndex &index)
+{
+    const QVariant stored = index.data(StoredValueRole);
+    std::variant<std::monostate, std::int64_t, double> number;
+    if (stored.metaType().id() == QMetaType::LongLong)
+        number = std::int64_t{stored.toLongLong()};
+    else if (stored.metaType().id() == QMetaType::Double)
+        number = stored.toDouble();
+    return export_cell(index.data(Qt::DisplayRole).toString(), number);
+}
+
+ExportTable table_of(const QAbstractItemModel &model, const QList<int> &rows)
+{
+    ExportTable table;
+    table.headings = headings_of(model);
+    table.rows.reserve(rows.size());
+    const int columns = model.columnCount();
+    for (const int row : rows) {
+        if (row < 0 || row >= model.rowCount())
+            continue;
+        QList<ExportCell> cells;
+        cells.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            cells.append(cell_of(model.index(row, column)));
+        table.rows.append(std::move(cells));
+    }
+    return table;
+}
+
+// The report's number columns and those whose cells all hold stored
+// numbers (an empty cell aside): both are right-aligned.
+QList<int> number_columns_of(const ExportTable &table, QList<int> columns)
+{
+    for (int column = 0; column < table.headings.size(); ++column) {
+        if (columns.contains(column))
+            continue;
+        bool numbers = false;
+        bool others = false;
+        for (const QList<ExportCell> &row : table.rows) {
+            if (column >= row.size())
+                continue;
+            const ExportCell &cell = row[column];
+            if (cell.holds_number())
+                numbers = true;
+            else if (!cell.text.isEmpty())
+                others = true;
+        }
+        if (numbers && !others)
+            columns.append(column);
+    }
+    return columns;
+}
+
+QList<QStringList> pdf_rows(const ExportTable &table)
 {
     QList<QStringList> rows;
-    rows.reserve(table->rowCount());
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->isRowHidden(row)) continue;
-        QStringList cells;
-        for (int column = 0; column < table->columnCount(); ++column)
-            cells.append(text_of(table->item(row, column)));
-        rows.append(cells);
+    rows.reserve(table.rows.size());
+    for (const QList<ExportCell> &cells : table.rows) {
+        QStringList row;
+        row.reserve(cells.size());
+        for (const ExportCell &cell : cells)
+            row.append(pdf_cell_text(cell));
+        rows.append(row);
     }
     return rows;
 }
@@ -61,19 +118,24 @@ QString pdf_name_for(const QString &csv_name)
 
 } // namespace
 
-void export_table_csv(QWidget *parent, QTableWidget *table, const QString &default_name)
+void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
+                      const QString &default_name)
 {
     const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Excel CSV Olarak Kaydet"),
                                                       default_name, QStringLiteral("CSV Dosyası (*.csv)"));
     if (path.isEmpty())
         return;
-    if (!write_export(parent, path, [table] { return csv_bytes(headings_of(table), rows_of(table)); }))
+    if (!write_export(parent, path, [&] {
+            const ExportTable table = table_of(*model, rows);
+            return csv_bytes(table.headings, csv_rows(table));
+        }))
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
                              QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
 }
 
-void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report, const QString &csv_name)
+void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
+                      PdfReport report, const QString &csv_name)
 {
     const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
                                                       pdf_name_for(csv_name),
@@ -82,8 +144,10 @@ void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report, co
         return;
     const WaitCursor wait;
     const bool written = write_export(parent, path, [&] {
-        report.headings = headings_of(table);
-        report.rows = rows_of(table);
+        const ExportTable table = table_of(*model, rows);
+        report.headings = table.headings;
+        report.rows = pdf_rows(table);
+        report.number_columns = number_columns_of(table, report.number_columns);
         report.date = QDate::currentDate();
         QByteArray bytes = pdf_report_bytes(report);
         if (bytes.isEmpty())
@@ -93,6 +157,29 @@ void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report, co
     if (!written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
+}
+
+QList<int> shown_rows(const QTableView *view)
+{
+    QList<int> rows;
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return rows;
+    rows.reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (!view->isRowHidden(row))
+            rows.append(row);
+    return rows;
+}
+
+void export_table_csv(QWidget *parent, const QTableView *view, const QString &default_name)
+{
+    export_table_csv(parent, view->model(), shown_rows(view), default_name);
+}
+
+void export_table_pdf(QWidget *parent, const QTableView *view, PdfReport report, const QString &csv_name)
+{
+    export_table_pdf(parent, view->model(), shown_rows(view), std::move(report), csv_name);
 }
 
 void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines,

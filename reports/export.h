@@ -6,24 +6,41 @@
 #include <QList>
 #include <QString>
 
-class QTableWidget;
+class QAbstractItemModel;
+class QTableView;
 class QWidget;
 
-// Asks for a target with the save-file dialog and writes the table as it
-// stands on screen (headings and cells, edits included) as Excel-compatible
-// CSV. A cancelled dialog ends it silently; a failed write is reported and
-// leaves any earlier file whole.
-void export_table_csv(QWidget *parent, QTableWidget *table,
+// The table exports read a model: the headings from its horizontal header
+// data, each cell's text from Qt::DisplayRole and, where the model hands
+// it out, the cell's stored number from StoredValueRole (window/table_roles.h),
+// for the rows given by their numbers, in the order given.
+
+// Asks for a target with the save-file dialog and writes the rows of the
+// model as Excel-compatible CSV: stored numbers with a decimal comma, other
+// cells as shown (edits included). A cancelled dialog ends it silently; a
+// failed write is reported and leaves any earlier file whole.
+void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
                       const QString &default_name = QStringLiteral("rapor.csv"));
 
 // Asks for a target, proposing `csv_name` (the name the table's CSV export
-// proposes) with ".pdf" in place of ".csv", and writes the table as it stands
-// on screen as a PDF report: `report` gives the title, the company name, the
-// number columns, the total line and the picture; the table's headings, its
-// rows and today's date take the place of the rest. Rows hidden by a search
-// are left out, as in the CSV. The window shows the wait cursor while the
-// report is made and written. Cancel and failure as above.
-void export_table_pdf(QWidget *parent, QTableWidget *table, PdfReport report,
+// proposes) with ".pdf" in place of ".csv", and writes the rows as a PDF
+// report: `report` gives the title, the company name, the number columns,
+// the total line and the picture; the model's headings, the rows and today's
+// date take the place of the rest. Stored numbers are printed in Turkish form
+// and right-aligned. The window shows the wait cursor while the report is
+// made and written. Cancel and failure as above.
+void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
+                      PdfReport report, const QString &csv_name = QStringLiteral("rapor.csv"));
+
+// The rows a view shows, top to bottom: every row of its model that is not
+// hidden (by a search, say).
+QList<int> shown_rows(const QTableView *view);
+
+// The exports above of what `view` shows: its model's rows that it does not
+// hide.
+void export_table_csv(QWidget *parent, const QTableView *view,
+                      const QString &default_name = QStringLiteral("rapor.csv"));
+void export_table_pdf(QWidget *parent, const QTableView *view, PdfReport report,
                       const QString &csv_name = QStringLiteral("rapor.csv"));
 
 // Asks for a target and writes the printable HTML report of `title` and

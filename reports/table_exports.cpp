@@ -5,24 +5,24 @@
 #include "window/export_row.h"
 #include "window/main_window.h"
 
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QTableView>
 
 #include <utility>
 
 namespace {
 
-QList<int> columns_headed(const QTableWidget *table, const QStringList &headings)
+QList<int> columns_headed(const QTableView *table, const QStringList &headings)
 {
     QList<int> columns;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *heading = table->horizontalHeaderItem(column);
-        if (heading && headings.contains(heading->text()))
+    const QAbstractItemModel *model = table->model();
+    for (int column = 0; model && column < model->columnCount(); ++column)
+        if (headings.contains(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()))
             columns.append(column);
-    }
     return columns;
 }
 
-PdfReport report_of(const Main &main, const QTableWidget *table, const PdfDescription &pdf)
+PdfReport report_of(const Main &main, const QTableView *table, const PdfDescription &pdf)
 {
     PdfReport report;
     report.title = pdf.title;
@@ -37,7 +37,7 @@ PdfReport report_of(const Main &main, const QTableWidget *table, const PdfDescri
 
 } // namespace
 
-QHBoxLayout *add_table_exports(QVBoxLayout *layout, Main &main, QTableWidget *table, const QString &csv_name,
+QHBoxLayout *add_table_exports(QVBoxLayout *layout, Main &main, QTableView *table, const QString &csv_name,
                                PdfDescription pdf)
 {
     return add_export_row(

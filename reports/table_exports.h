@@ -8,7 +8,7 @@
 
 class Main;
 class QHBoxLayout;
-class QTableWidget;
+class QTableView;
 class QVBoxLayout;
 
 // What a table's PDF carries besides the table itself (its headings, the
@@ -23,9 +23,9 @@ struct PdfDescription {
 };
 
 // Adds, at the end of a page's `layout`, the export row (add_export_row) of
-// `table`: "Excel CSV Çıktı" exports what the table shows (export_table_csv)
-// under `csv_name`, "PDF Çıktı" the same as a PDF report (export_table_pdf)
-// as `pdf` describes it, both with the main window owning the dialog and the
-// boxes.
-QHBoxLayout *add_table_exports(QVBoxLayout *layout, Main &main, QTableWidget *table, const QString &csv_name,
+// `table`: "Excel CSV Çıktı" exports the rows the table shows, from its
+// model (export_table_csv), under `csv_name`, "PDF Çıktı" the same as a PDF
+// report (export_table_pdf) as `pdf` describes it, both with the main window
+// owning the dialog and the boxes.
+QHBoxLayout *add_table_exports(QVBoxLayout *layout, Main &main, QTableView *table, const QString &csv_name,
                                PdfDescription pdf);

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/record_document.h"
 #include "core/text_convert.h"
+#include "window/table_roles.h"
 
 #include <QTableWidget>
 
@@ -61,6 +62,17 @@ private:
     bool signals_blocked_ = false;
 };
 
+// The exports write a stored number as a number (StoredValueRole); a text
+// needs nothing beside the shown text.
+void set_stored_number(QTableWidgetItem *item, const Json *value)
+{
+    const bool number = value && (value->is_integer() || value->is_double());
+    if (number)
+        item->setData(StoredValueRole, stored_value(*value));
+    else if (item->data(StoredValueRole).isValid())
+        item->setData(StoredValueRole, QVariant());
+}
+
 } // namespace
 
 void fill_table(QTableWidget *table, const Json *collection, const QStringList &fields)
@@ -103,9 +115,15 @@ void fill_table(QTableWidget *table, const Json *collection, const QStringList &
             cell.value = value;
             if (QTableWidgetItem *item = table->item(row, column)) {
                 item->setText(cell.text);
+                set_stored_number(item, value);
                 cell.made = nullptr;
+            } else if (as_above && cell.made) {
+                auto *made = new QTableWidgetItem(*cell.made);
+                table->setItem(row, column, made);
+                cell.made = made;
             } else {
-                auto *made = as_above && cell.made ? new QTableWidgetItem(*cell.made) : new QTableWidgetItem(cell.text);
+                auto *made = new QTableWidgetItem(cell.text);
+                set_stored_number(made, value);
                 table->setItem(row, column, made);
                 cell.made = made;
             }

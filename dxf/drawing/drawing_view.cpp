@@ -14,6 +14,8 @@ namespace {
 
 const QColor HINT_COLOUR(0x94, 0xa3, 0xb8);
 constexpr int HOVER_RADIUS = 4;
+// The room between the view's edges and the note in its corner.
+constexpr int NOTE_MARGIN = 6;
 // How far the view may zoom out from the whole drawing.
 constexpr double WIDEST_ZOOM = 1.0 / 50;
 // Per eighth of a degree of wheel turn: a notch (15 degrees) zooms by 1.2.
@@ -139,6 +141,24 @@ void DrawingView::paintEvent(QPaintEvent *)
     } else {
         renderer_.paint_moved(painter, rect(), view_);
     }
+    paint_unshown_note(painter);
+}
+
+QString DrawingView::unshown_note() const
+{
+    if (!geometry_ || geometry_->unshown() == 0)
+        return {};
+    return QStringLiteral("%1 öğe çizilemedi").arg(geometry_->unshown());
+}
+
+void DrawingView::paint_unshown_note(QPainter &painter) const
+{
+    const QString note = unshown_note();
+    if (note.isEmpty())
+        return;
+    painter.setPen(HINT_COLOUR);
+    painter.drawText(rect().adjusted(NOTE_MARGIN, NOTE_MARGIN, -NOTE_MARGIN, -NOTE_MARGIN),
+                     Qt::AlignLeft | Qt::AlignBottom, note);
 }
 
 void DrawingView::resizeEvent(QResizeEvent *)

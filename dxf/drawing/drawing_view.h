@@ -4,12 +4,15 @@
 #include "dxf/drawing/drawing_renderer.h"
 
 #include <QPoint>
+#include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 // Shows a measured drawing: fitted when it comes, zoomed by the wheel about
 // the pointer, panned by dragging, fitted again by a double click, with the
@@ -44,6 +47,11 @@ public:
     // moves.
     std::optional<QString> layer_near(QPoint position) const;
 
+    // What the view's lower left corner says of the entities that were
+    // counted but can't be drawn (a coordinate beyond single precision, or
+    // infinite): "N öğe çizilemedi"; empty when every one is drawn.
+    QString unshown_note() const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -58,6 +66,7 @@ protected:
 
 private:
     void zoom_about(QPointF position, double factor);
+    void paint_unshown_note(QPainter &painter) const;
     // The drawing or the way it is drawn changed: the next frame is exact.
     void changed();
     // The view moved: frames show the last picture moved until it rests.

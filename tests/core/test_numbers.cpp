@@ -44,6 +44,8 @@ private Q_SLOTS:
     void format_integer();
     void format_turkish_amount_data();
     void format_turkish_amount();
+    void format_turkish_integer_data();
+    void format_turkish_integer();
     void round2_data();
     void round2();
     void read_decimal_accepts_data();
@@ -149,6 +151,27 @@ void TestNumbers::format_integer()
     QFETCH(qint64, value);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(::format_integer(value)), expected);
+}
+
+void TestNumbers::format_turkish_integer_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("zero") << qint64{0} << "0";
+    QTest::newRow("three digits") << qint64{999} << "999";
+    QTest::newRow("four digits") << qint64{1250} << "1.250";
+    QTest::newRow("negative four digits") << qint64{-1000} << "-1.000";
+    QTest::newRow("negative three digits") << qint64{-999} << "-999";
+    QTest::newRow("seven digits") << qint64{1234567} << "1.234.567";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-9.223.372.036.854.775.808";
+}
+
+void TestNumbers::format_turkish_integer()
+{
+    QFETCH(qint64, value);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(::format_turkish_integer(value)), expected);
 }
 
 void TestNumbers::format_turkish_amount_data()

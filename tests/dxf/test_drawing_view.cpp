@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void moving_frames_then_the_exact_picture();
     void selected_layers_in_full();
     void tooltip_names_the_layer();
+    void undrawable_entities_named_in_the_corner_data();
+    void undrawable_entities_named_in_the_corner();
 };
 
 void TestDrawingView::asks_for_a_drawing_before_one()
@@ -263,6 +266,66 @@ void TestDrawingView::tooltip_names_the_layer()
     QCOMPARE(tooltip_at(view, axis + QPoint(-2, 0)), QStringLiteral("Aks"));
     QCOMPARE(tooltip_at(view, column + QPoint(3, 0)), QStringLiteral("Kolon"));
     QCOMPARE(tooltip_at(view, wall + QPoint(0, 20)), QString());
+}
+
+void TestDrawingView::undrawable_entities_named_in_the_corner_data()
+{
+    QTest::addColumn<int>("undrawable");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("every entity drawn") << 0 << QString();
+    QTest::newRow("one beyond single precision") << 1 << QStringLiteral("1 öğe çizilemedi");
+    QTest::newRow("three of infinity and beyond") << 3 << QStringLiteral("3 öğe çizilemedi");
+}
+
+// Counted entities that can't be drawn (a coordinate beyond single
+// precision, an infinite one) are named in the view's lower left corner,
+// in the exact picture and in the quick one while the view moves.
+void TestDrawingView::undrawable_entities_named_in_the_corner()
+{
+    QFETCH(int, undrawable);
+    QFETCH(QString, note);
+    auto geometry = std::make_shared<DrawingGeometry>();
+    const std::size_t wall = geometry->layer_index("Duvar");
+    geometry->add_line(wall, 0, 0, 10, 0);
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Point far[] = {{0, 0}, {1e300, 0}};
+    for (int i = 0; i < undrawable; ++i) {
+        if (i % 3 == 0)
+            geometry->add_line(wall, 0, 0, 1e300, 0);
+        else if (i % 3 == 1)
+            geometry->add_insert(wall, infinity, 0);
+        else
+            geometry->add_polyline(wall, far, true);
+    }
+    QCOMPARE(geometry->unshown(), static_cast<std::size_t>(undrawable));
+    DrawingView view;
+    view.set_geometry(geometry);
+    show(view);
+    QCOMPARE(view.unshown_note(), note);
+
+    // Pixels of text in the lower left corner, where the drawing, fitted to
+    // its one wall across the middle, leaves the background.
+    const auto corner_ink = [&view] {
+        const QImage image = view.grab().toImage();
+        const QRect corner(0, image.height() - 30, image.width() / 3, 30);
+        int ink = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                ink += image.pixelColor(x, y) != BACKGROUND ? 1 : 0;
+        return ink;
+    };
+    const QRect wall_box = QRectF(pixel_of(view, 0, 0), pixel_of(view, 10, 0)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    QVERIFY(!wall_box.intersects(QRect(0, view.height() - 30, view.width() / 3, 30)));
+    const int exact = corner_ink();
+    wheel(view, QPointF(view.width() / 2.0, view.height() / 2.0), -120);
+    const int moving = corner_ink();
+    if (note.isEmpty()) {
+        QCOMPARE(exact, 0);
+        QCOMPARE(moving, 0);
+    } else {
+        QVERIFY2(exact > 30, qPrintable(QString::number(exact)));
+        QVERIFY2(moving > 30, qPrintable(QString::number(moving)));
+    }
 }
 
 QTEST_MAIN(TestDrawingView)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -177,6 +178,7 @@ private Q_SLOTS:
     void totals_rounded_to_two_decimals_data();
     void totals_rounded_to_two_decimals();
     void second_import_replaces_everything();
+    void drawing_without_entities_empties_the_collection_data();
     void drawing_without_entities_empties_the_collection();
     void unreadable_file_changes_nothing_data();
     void unreadable_file_changes_nothing();
@@ -184,6 +186,7 @@ private Q_SLOTS:
     void wait_cursor_lasts_the_import_and_gives_way_to_boxes();
     void view_asks_for_a_drawing_before_an_import();
     void import_shows_the_drawing_beside_the_results();
+    void layer_column_not_cut_at_the_default_split();
     void selected_rows_drawn_in_full_the_others_dimmed();
     void results_pdf_shows_the_drawing_on_its_first_page();
 };
@@ -312,20 +315,42 @@ void TestDxfPage::second_import_replaces_everything()
     QVERIFY(on_file && *on_file->find("dxf") == expected);
 }
 
+void TestDxfPage::drawing_without_entities_empties_the_collection_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::newRow("a circle alone") << QByteArray("0\nCIRCLE\n8\nDaire\n0\nEOF\n");
+    QTest::newRow("an empty file") << QByteArray();
+}
+
+// Nothing measured is a valid empty result, saved, and then said in an
+// information box.
 void TestDxfPage::drawing_without_entities_empties_the_collection()
 {
+    QFETCH(QByteArray, drawing);
     ScratchDataFolder folder;
     QTemporaryDir drawings;
     const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
-    const QString empty = write_drawing(drawings, QStringLiteral("2.dxf"), "0\nCIRCLE\n8\nDaire\n0\nEOF\n");
+    const QString empty = write_drawing(drawings, QStringLiteral("2.dxf"), drawing);
     Main window;
     const DxfPage page = find_page(window);
+    const BoxRecorder boxes;
+    const CursorAtBoxes cursors;
     import(page, first);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     import(page, empty);
     QCOMPARE(page.table->rowCount(), 0);
     QVERIFY(*window.d.find("dxf") == Json::array());
     const std::optional<Json> on_file = json_of(folder.read_data_file());
     QVERIFY(on_file && *on_file->find("dxf") == Json::array());
+
+    QTRY_COMPARE(boxes.boxes().size(), 1);
+    const BoxRecorder::Box &box = boxes.boxes().front();
+    QCOMPARE(box.title, QStringLiteral("Sonuç Yok"));
+    QCOMPARE(box.text, QStringLiteral("Çizimde ölçülen çizgi, çoklu çizgi ya da blok bulunamadı."));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.parent, &window);
+    QCOMPARE(waiting_at(cursors), QList<bool>{false});
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestDxfPage::unreadable_file_changes_nothing_data()
@@ -508,6 +533,29 @@ void TestDxfPage::import_shows_the_drawing_beside_the_results()
     QCOMPARE(page.view->geometry(), geometry);
 }
 
+// At the window's first size, the table's default share of the page shows
+// the heading of the layer column and names of a usual length whole, beside
+// the numbers' columns.
+void TestDxfPage::layer_column_not_cut_at_the_default_split()
+{
+    ShownPage shown;
+    const DxfPage &page = shown.page;
+    QVERIFY(page.table);
+    const QString name = QStringLiteral("A-DUVAR-BETONARME-250");
+    import(page, write_drawing(shown.drawings, QStringLiteral("katman.dxf"), inserts_on({name, "Aks"})));
+    QCOMPARE(page.table->model()->rowCount(), 2);
+    QHeaderView *header = page.table->horizontalHeader();
+    // The name, its swatch and the cell's margins.
+    const int needed = QFontMetrics(page.table->font()).horizontalAdvance(name) + 16 + 3 * 6;
+    QVERIFY2(header->sectionSize(0) >= needed, qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(0)).arg(needed)));
+    QVERIFY2(header->sectionSize(0) >= header->sectionSizeHint(0),
+             qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(0)).arg(header->sectionSizeHint(0))));
+    // The numbers' columns whole beside it.
+    for (int column = 1; column < 4; ++column)
+        QVERIFY(header->sectionSize(column) >= header->sectionSizeHint(column));
+    QVERIFY(header->length() <= page.table->viewport()->width());
+}
+
 void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
 {
     ShownPage shown;
@@ -573,7 +621,7 @@ void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
     const PdfLine *heading = pages[0].line_starting(QStringLiteral("Layer"));
     const PdfLine *title = pages[0].line_starting(page_title);
     QVERIFY(heading && title);
-    QVERIFY(pages[0].line_starting(QStringLiteral("Duvar 80.0 0.0 0")));
+    QVERIFY(pages[0].line_starting(QStringLiteral("Duvar 80,00 0,00 0")));
 
     // Between the title and the table's headings: the drawing on its dark
     // background, the red wall across it.

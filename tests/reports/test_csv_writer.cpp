@@ -1,8 +1,16 @@
 #include "reports/csv_writer.h"
+#include "reports/export_cells.h"
 
 #include <QtTest>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <variant>
+
 using Rows = QList<QStringList>;
+using Stored = std::variant<std::monostate, std::int64_t, double>;
+Q_DECLARE_METATYPE(Stored)
 
 class TestCsvWriter : public QObject {
     Q_OBJECT
@@ -12,6 +20,8 @@ private Q_SLOTS:
     void writes_excel_csv();
     void formulas_are_written_as_text_data();
     void formulas_are_written_as_text();
+    void cells_write_stored_numbers_as_numbers_data();
+    void cells_write_stored_numbers_as_numbers();
 };
 
 void TestCsvWriter::writes_excel_csv_data()
@@ -115,6 +125,46 @@ void TestCsvWriter::formulas_are_written_as_text()
     // In a heading and in a cell alike, beside a plain field.
     QCOMPARE(csv_bytes({field, QStringLiteral("x")}, {{field, QStringLiteral("y")}}),
              QByteArray("\xEF\xBB\xBF") + written + ";x\r\n" + written + ";y\r\n");
+}
+
+void TestCsvWriter::cells_write_stored_numbers_as_numbers_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<Stored>("stored");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("pdf");
+
+    QTest::newRow("bill total") << "456925.0" << Stored{456925.0} << "456925,0" << "456.925,00";
+    QTest::newRow("layer length") << "19.2" << Stored{19.2} << "19,2" << "19,20";
+    QTest::newRow("short length") << "1.8" << Stored{1.8} << "1,8" << "1,80";
+    QTest::newRow("negative fraction") << "-0.5" << Stored{-0.5} << "-0,5" << "-0,50";
+    QTest::newRow("cents rounded for print") << "2.675" << Stored{2.675} << "2,675" << "2,67";
+    QTest::newRow("exponent form") << "1e+16" << Stored{1e16} << "1e+16" << "10.000.000.000.000.000,00";
+    QTest::newRow("not finite") << "inf" << Stored{std::numeric_limits<double>::infinity()} << "inf" << "inf";
+    QTest::newRow("block count") << "1250" << Stored{std::int64_t{1250}} << "1250" << "1.250";
+    QTest::newRow("negative count") << "-3" << Stored{std::int64_t{-3}} << "-3" << "-3";
+    // A typed text is written as typed, whatever it looks like.
+    QTest::newRow("typed amount") << "1.250" << Stored{} << "1.250" << "1.250";
+    QTest::newRow("typed point number") << "12.5" << Stored{} << "12.5" << "12.5";
+    // A cell edited on screen shows what was typed, not the stored number.
+    QTest::newRow("edited number cell") << "on iki" << Stored{12.0} << "on iki" << "on iki";
+    QTest::newRow("edited to another number") << "13.0" << Stored{12.0} << "13.0" << "13.0";
+}
+
+void TestCsvWriter::cells_write_stored_numbers_as_numbers()
+{
+    QFETCH(QString, shown);
+    QFETCH(Stored, stored);
+    QFETCH(QString, csv);
+    QFETCH(QString, pdf);
+
+    const ExportCell cell = export_cell(shown, stored);
+    QCOMPARE(csv_cell_text(cell), csv);
+    QCOMPARE(pdf_cell_text(cell), pdf);
+    ExportTable table;
+    table.headings = {QStringLiteral("A"), QStringLiteral("B")};
+    table.rows = {{cell, export_cell(QStringLiteral("x"), Stored{})}};
+    QCOMPARE(csv_rows(table), (Rows{{csv, QStringLiteral("x")}}));
 }
 
 QTEST_APPLESS_MAIN(TestCsvWriter)

@@ -5,6 +5,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
+#include "window/table_roles.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,6 +147,36 @@ private:
     QList<std::optional<Qt::CursorShape>> *seen_;
 };
 
+// A model as the record pages and the DXF page hand it to the exports: the
+// shown texts, and the stored numbers through StoredValueRole.
+std::unique_ptr<QStandardItemModel> layer_model()
+{
+    auto model = std::make_unique<QStandardItemModel>(3, 3);
+    model->setHorizontalHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"),
+                                      QStringLiteral("Blok Adedi")});
+    const QList<QList<QVariant>> cells = {
+        {QStringLiteral("Duvar"), 19.2, qint64{1250}},
+        {QStringLiteral("Kolon"), 1.8, qint64{0}},
+        {QStringLiteral("Döşeme"), 456925.0, qint64{-3}},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QVariant &value = cells[row][column];
+            auto *item = new QStandardItem;
+            if (value.metaType().id() == QMetaType::QString) {
+                item->setText(value.toString());
+            } else {
+                item->setText(value.metaType().id() == QMetaType::Double
+                                  ? QString::number(value.toDouble(), 'f', 1)
+                                  : value.toString());
+                item->setData(value, StoredValueRole);
+            }
+            model->setItem(row, column, item);
+        }
+    }
+    return model;
+}
+
 QStringList files_in(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -178,6 +210,9 @@ private Q_SLOTS:
     void pdf_right_aligns_the_number_columns_it_is_given();
     void pdf_is_made_and_written_under_the_wait_cursor_data();
     void pdf_is_made_and_written_under_the_wait_cursor();
+    void model_rows_are_written_in_the_order_given_data();
+    void model_rows_are_written_in_the_order_given();
+    void pdf_prints_stored_numbers_in_turkish_form_right_aligned();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -491,6 +526,74 @@ void TestExport::pdf_is_made_and_written_under_the_wait_cursor()
     // The box shows the normal cursor, and nothing is left behind.
     QCOMPARE(at_boxes.seen(), (QList<std::optional<Qt::CursorShape>>{std::nullopt}));
     QCOMPARE(override_cursor(), std::nullopt);
+}
+
+void TestExport::model_rows_are_written_in_the_order_given_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QByteArray>("csv");
+
+    const QByteArray headings = "\xEF\xBB\xBFLayer;Toplam Uzunluk;Blok Adedi\r\n";
+    QTest::newRow("all") << QList<int>{0, 1, 2}
+                         << headings + "Duvar;19,2;1250\r\nKolon;1,8;0\r\nD\xC3\xB6\xC5\x9F" "eme;456925,0;-3\r\n";
+    QTest::newRow("some, reordered") << QList<int>{2, 0}
+                                     << headings + "D\xC3\xB6\xC5\x9F" "eme;456925,0;-3\r\nDuvar;19,2;1250\r\n";
+    QTest::newRow("none") << QList<int>{} << headings;
+    QTest::newRow("rows beyond the model left out") << QList<int>{5, 1, -1} << headings + "Kolon;1,8;0\r\n";
+}
+
+void TestExport::model_rows_are_written_in_the_order_given()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QByteArray, csv);
+
+    const auto model = layer_model();
+    const QString target = folder->filePath(QStringLiteral("katmanlar.csv"));
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(target);
+    export_table_csv(parent.get(), model.get(), rows, QStringLiteral("katmanlar.csv"));
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(dialog->proposed_name, QStringLiteral("katmanlar.csv"));
+    QCOMPARE(bytes_of(target), csv);
+    QCOMPARE(boxes.boxes().size(), 1);
+}
+
+void TestExport::pdf_prints_stored_numbers_in_turkish_form_right_aligned()
+{
+    const auto model = layer_model();
+    const QString target = folder->filePath(QStringLiteral("katmanlar.pdf"));
+    const BoxRecorder boxes;
+    answer_next_file_dialog(target);
+    PdfReport report;
+    report.title = QStringLiteral("Katmanlar");
+    export_table_pdf(parent.get(), model.get(), {0, 2}, report);
+
+    const QList<PdfPage> pages = pdf_pages(target);
+    QCOMPARE(pages.size(), 1);
+    const QStringList lines = [&] {
+        QStringList texts;
+        for (const PdfLine &line : pages[0].lines)
+            texts.append(line.text);
+        return texts;
+    }();
+    QVERIFY2(lines.contains(QStringLiteral("Duvar 19,20 1.250")), qPrintable(lines.join('|')));
+    QVERIFY2(lines.contains(QStringLiteral("Döşeme 456.925,00 -3")), qPrintable(lines.join('|')));
+    QVERIFY(!lines.join(' ').contains(QStringLiteral("Kolon")));
+    // No number column was named, yet the columns of stored numbers stand
+    // flush right under their headings; the text column flush left.
+    const PdfWord *length_heading = pages[0].word(QStringLiteral("Uzunluk"));
+    const PdfWord *count_heading = pages[0].word(QStringLiteral("Adedi"));
+    const PdfWord *wide = pages[0].word(QStringLiteral("456.925,00"));
+    const PdfWord *narrow = pages[0].word(QStringLiteral("19,20"));
+    const PdfWord *count = pages[0].word(QStringLiteral("1.250"));
+    const PdfWord *layer_heading = pages[0].word(QStringLiteral("Layer"));
+    const PdfWord *layer = pages[0].word(QStringLiteral("Duvar"));
+    QVERIFY(length_heading && count_heading && wide && narrow && count && layer_heading && layer);
+    QVERIFY(std::abs(length_heading->box.right() - wide->box.right()) < 0.5);
+    QVERIFY(std::abs(narrow->box.right() - wide->box.right()) < 0.5);
+    QVERIFY(std::abs(count_heading->box.right() - count->box.right()) < 0.5);
+    QVERIFY(std::abs(layer_heading->box.left() - layer->box.left()) < 0.5);
 }
 
 QTEST_MAIN(TestExport)

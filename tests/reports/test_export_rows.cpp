@@ -123,9 +123,9 @@ void TestExportRows::every_record_table_exports_under_its_name_data()
                              << QByteArray("Dönem;İmalat Tutarı;KDV %;Teminat %;Diğer Kesinti;Net Ödeme\r\n"
                                            "Mart;1.250,00;20;6;;\r\n");
     QTest::newRow("metraj") << "Keşif & Metraj" << "kesif_metraj.csv"
-                            << QByteArray("Poz;Tanım;Birim;Miktar;Birim Fiyat;Toplam\r\nY.16;Beton;m³;2,5;4;10.0\r\n");
+                            << QByteArray("Poz;Tanım;Birim;Miktar;Birim Fiyat;Toplam\r\nY.16;Beton;m³;2,5;4;10,0\r\n");
     QTest::newRow("dxf") << "AutoCAD DXF Metraj" << "dxf_metraj.csv"
-                         << QByteArray("Layer;Toplam Uzunluk;Kapalı Alan;Blok Adedi\r\nDoseme;14.0;12.0;0\r\nDuvar;5.0;0.0;0\r\n");
+                         << QByteArray("Layer;Toplam Uzunluk;Kapalı Alan;Blok Adedi\r\nDoseme;14,0;12,0;0\r\nDuvar;5,0;0,0;0\r\n");
 }
 
 void TestExportRows::every_record_table_exports_under_its_name()
@@ -200,8 +200,8 @@ void TestExportRows::every_table_prints_what_it_shows_data()
                              << QList<QStringList>{{"Mart", "1.250,00", "20", "6", "", "1.425,00"}} << "Nisan"
                              << QList<int>{};
     QTest::newRow("metraj") << "Keşif & Metraj" << "kesif_metraj.pdf" << "beton"
-                            << QList<QStringList>{{"Y.16", "C25 beton", "m³", "2,5", "4", "10.0"},
-                                                  {"Y.18", "Beton kalıbı", "m²", "12", "35,5", "426.0"}}
+                            << QList<QStringList>{{"Y.16", "C25 beton", "m³", "2,5", "4", "10,00"},
+                                                  {"Y.18", "Beton kalıbı", "m²", "12", "35,5", "426,00"}}
                             << "Demir" << QList<int>{3, 4, 5};
     QTest::newRow("offers") << "Teklifler" << "teklifler.pdf" << "çatı"
                             << QList<QStringList>{{"T-1", "Ay Yapı", "Çatı", "1.850.000", "Hazırlandı", "05.06.2025"}}
@@ -216,7 +216,7 @@ void TestExportRows::every_table_prints_what_it_shows_data()
                                     << "Akın" << QList<int>{};
     // No search box: both layers, in the order of their names.
     QTest::newRow("dxf") << "AutoCAD DXF Metraj" << "dxf_metraj.pdf" << ""
-                         << QList<QStringList>{{"Doseme", "14.0", "12.0", "0"}, {"Duvar", "5.0", "0.0", "0"}} << ""
+                         << QList<QStringList>{{"Doseme", "14,00", "12,00", "0"}, {"Duvar", "5,00", "0,00", "0"}} << ""
                          << QList<int>{1, 2, 3};
 }
 
@@ -341,7 +341,7 @@ void TestExportRows::bill_prints_the_company_and_total_of_the_moment()
     QCOMPARE(pages.size(), 1);
     const QStringList lines = line_texts(pages[0]);
     QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("Işık İnşaat A.Ş."), bill}));
-    QVERIFY(lines.contains(QStringLiteral("B Kalıp 1000 1,25 1250.0")));
+    QVERIFY(lines.contains(QStringLiteral("B Kalıp 1000 1,25 1.250,00")));
     QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Genel Toplam: 2.250,00"),
                                                        QStringLiteral("Sayfa 1 / 1")}));
 }
