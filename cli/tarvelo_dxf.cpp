@@ -47,7 +47,9 @@ constexpr std::string_view HELP =
     "(katman adına göre artan).\n"
     "\n"
     "Seçenekler:\n"
-    "  --raw               toplamları iki ondalığa yuvarlamadan yazar\n"
+    "  --raw               toplamları iki ondalığa yuvarlamadan yazar; ölçülmeyen\n"
+    "                      ya da kiriş olarak ölçülen eğrileri olan katmanların\n"
+    "                      kayıtlarına \"Ölçülmeyen Eğri\" alanını ekler\n"
     "  --png RESİM.png     ayrıca çizimin resmini PNG olarak yazar: DXF sayfasının\n"
     "                      gösterdiği çizim, bütünü sığdırılmış, köşesinde\n"
     "                      katman adları ve renkleriyle\n"
@@ -207,7 +209,8 @@ bool write_picture(const Options &options, const DrawingGeometry &geometry)
 }
 
 // The records as JSON, written as they are made, in pieces of some hundred
-// kilobytes; false when standard output refuses them.
+// kilobytes; false when standard output refuses them. The raw totals come
+// with the curves the take-off left out or measured as chords.
 bool write_records(const LayerTotals &totals, Rounding rounding)
 {
     std::string pending;
@@ -216,11 +219,15 @@ bool write_records(const LayerTotals &totals, Rounding rounding)
         written = written && std::fwrite(pending.data(), 1, pending.size(), stdout) == pending.size();
         pending.clear();
     };
-    write_layer_records(totals, rounding, line_end(), [&](std::string_view piece) {
+    const auto out = [&](std::string_view piece) {
         pending += piece;
         if (pending.size() >= (std::size_t{256} << 10))
             flush();
-    });
+    };
+    if (rounding == Rounding::None)
+        write_layer_records_with_curves(totals, rounding, line_end(), out);
+    else
+        write_layer_records(totals, rounding, line_end(), out);
     pending += line_end();
     flush();
     return written && std::fflush(stdout) == 0;

@@ -42,7 +42,7 @@ constexpr std::array<ReasonRow, 9> reason_table = {{
     {FileReason::FileTooLarge, "Dosya, izin verilen en büyük dosya boyutunu aşıyor.", {EFBIG, 0},
      {"File too large", "The file size exceeds the limit allowed and cannot be saved.", nullptr, nullptr}},
     {FileReason::FolderNotFile, "Bu bir klasör, dosya değil.", {EISDIR, 0},
-     {"Is a directory", "Filename refers to a directory", nullptr, nullptr}},
+     {"Is a directory", "Filename refers to a directory", "file to open is a directory", nullptr}},
     {FileReason::ChangedWhileReading, "Dosya okunurken değişti.", {0, 0}, {}},
     {FileReason::ReadFailed, "Dosya okunamadı.", {0, 0}, {}},
     {FileReason::WriteFailed, "Dosya yazılamadı.", {0, 0}, {}},

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -19,11 +20,27 @@ FileError out_of_memory(const QString &path)
     return FileError(path, QStringLiteral("Dosyayı okumaya yetecek bellek yok."));
 }
 
+// The sentinel a binary DXF file starts with.
+constexpr std::string_view BINARY_DXF_SENTINEL{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+
+// Whether the reader's bytes are a binary DXF: read as text they would give
+// no entity, so an empty take-off that isn't one.
+bool is_binary_dxf(ByteReader &reader)
+{
+    if (reader.size() < BINARY_DXF_SENTINEL.size())
+        return false;
+    char start[BINARY_DXF_SENTINEL.size()];
+    reader.read(0, 0, start, sizeof start);
+    return std::string_view(start, sizeof start) == BINARY_DXF_SENTINEL;
+}
+
 template <class Sink>
 Sink read_file(const QString &path, const TakeOffOptions &options)
 {
     try {
         const std::unique_ptr<ByteReader> reader = file_reader(path, options.after_read);
+        if (is_binary_dxf(*reader))
+            throw FileError(path, QStringLiteral("İkili (binary) DXF okunamıyor; çizimi ASCII DXF olarak kaydedin."));
         return take_off<Sink>(*reader, options);
     } catch (const std::bad_alloc &) {
         throw out_of_memory(path);
@@ -51,7 +68,7 @@ LayerTotals dxf_measure(std::string_view bytes)
     return take_off_in_place<TakeOffSink>(bytes).take_totals();
 }
 
-LayerTotals dxf_measure(std::string_view bytes, const TakeOffOptions &options)
+LayerTotals dxf_measure_buffered(std::string_view bytes, const TakeOffOptions &options)
 {
     return read_bytes<TakeOffSink>(bytes, options).take_totals();
 }
@@ -66,7 +83,7 @@ DrawingTakeOff dxf_measure_drawing(std::string_view bytes)
     return take_off_in_place<PreviewSink>(bytes).take_result();
 }
 
-DrawingTakeOff dxf_measure_drawing(std::string_view bytes, const TakeOffOptions &options)
+DrawingTakeOff dxf_measure_drawing_buffered(std::string_view bytes, const TakeOffOptions &options)
 {
     return read_bytes<PreviewSink>(bytes, options).take_result();
 }

@@ -1,6 +1,8 @@
 #include "dxf/layer_records.h"
 
+#include "core/json.h"
 #include "core/numbers.h"
+#include "dxf/drawing_notes.h"
 #include "dxf/layer_totals.h"
 
 #include <algorithm>
@@ -51,6 +53,80 @@ std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals)
     return sorted;
 }
 
+// The curves of a layer as a record's member: each kind by its word.
+Json curve_counts(const CurveCounts &counts)
+{
+    Json::Object members;
+    for (std::size_t i = 0; i < CURVE_KINDS; ++i)
+        members.emplace_back(std::string(curve_word(static_cast<Curve>(i))), Json(counts.of[i]));
+    return Json(std::move(members));
+}
+
+// A record of the list with curves: a layer's record with its curves after
+// its fields, or, for a layer with curves and no entry, its name and curves.
+struct Row {
+    std::string_view name;
+    const LayerEntry *entry = nullptr;
+    const CurveCounts *curves = nullptr;
+
+    Json record(Rounding rounding) const
+    {
+        Json record = entry ? layer_record(*entry, rounding)
+                            : Json(Json::Object{{std::string(LAYER_RECORD_FIELDS[0]), Json(std::string(name))}});
+        if (curves)
+            record.members().emplace_back(std::string(UNMEASURED_CURVES_FIELD), curve_counts(*curves));
+        return record;
+    }
+};
+
+// Every layer of the totals and of the curves, in ascending order of name.
+std::vector<Row> rows_with_curves(const LayerTotals &totals)
+{
+    const CurveTally &curves = totals.notes().curves;
+    std::vector<Row> rows;
+    rows.reserve(totals.size() + curves.layers().size());
+    for (const LayerEntry *entry : sorted_by_name(totals))
+        rows.push_back({entry->name, entry, curves.find(entry->name)});
+    const std::size_t entries = rows.size();
+    for (const LayerCurves &layer : curves.layers())
+        if (!totals.find(layer.layer))
+            rows.push_back({layer.layer, nullptr, &layer.counts});
+    std::sort(rows.begin() + static_cast<std::ptrdiff_t>(entries), rows.end(),
+              [](const Row &a, const Row &b) { return a.name < b.name; });
+    std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(entries), rows.end(),
+                       [](const Row &a, const Row &b) { return a.name < b.name; });
+    return rows;
+}
+
+// The records of the rows as the text of a JSON list, in batches: "[", then
+// for each record the line end, its indentation and the record, a comma
+// between records, and the line end and "]". The text of a batch between
+// its brackets is the same part of the text of all records.
+template <class Record>
+void write_in_batches(std::size_t count, const Record &record, std::string_view line_end,
+                      const std::function<void(std::string_view)> &out)
+{
+    if (count == 0) {
+        out(write_json(Json::array(), line_end));
+        return;
+    }
+    constexpr std::size_t batch_size = 4096;
+    out("[");
+    for (std::size_t first = 0; first < count; first += batch_size) {
+        Json::Array batch;
+        const std::size_t last = std::min(count, first + batch_size);
+        batch.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i)
+            batch.push_back(record(i));
+        const std::string text = write_json(Json(std::move(batch)), line_end);
+        if (first > 0)
+            out(",");
+        out(std::string_view(text).substr(1, text.size() - 2 - line_end.size()));
+    }
+    out(line_end);
+    out("]");
+}
+
 } // namespace
 
 Json layer_records(const LayerTotals &totals, Rounding rounding)
@@ -65,28 +141,15 @@ Json layer_records(const LayerTotals &totals, Rounding rounding)
 void write_layer_records(const LayerTotals &totals, Rounding rounding, std::string_view line_end,
                          const std::function<void(std::string_view)> &out)
 {
-    if (totals.empty()) {
-        out(write_json(Json::array(), line_end));
-        return;
-    }
-    // A list of some records is written as "[", then for each record the
-    // line end, its indentation and the record, a comma between records,
-    // and the line end and "]": the text of a batch between its brackets
-    // is the same part of the text of all records.
-    constexpr std::size_t batch_size = 4096;
     const std::vector<const LayerEntry *> sorted = sorted_by_name(totals);
-    out("[");
-    for (std::size_t first = 0; first < sorted.size(); first += batch_size) {
-        Json::Array batch;
-        const std::size_t last = std::min(sorted.size(), first + batch_size);
-        batch.reserve(last - first);
-        for (std::size_t i = first; i < last; ++i)
-            batch.push_back(layer_record(*sorted[i], rounding));
-        const std::string text = write_json(Json(std::move(batch)), line_end);
-        if (first > 0)
-            out(",");
-        out(std::string_view(text).substr(1, text.size() - 2 - line_end.size()));
-    }
-    out(line_end);
-    out("]");
+    write_in_batches(
+        sorted.size(), [&](std::size_t i) { return layer_record(*sorted[i], rounding); }, line_end, out);
+}
+
+void write_layer_records_with_curves(const LayerTotals &totals, Rounding rounding, std::string_view line_end,
+                                     const std::function<void(std::string_view)> &out)
+{
+    const std::vector<Row> rows = rows_with_curves(totals);
+    write_in_batches(
+        rows.size(), [&](std::size_t i) { return rows[i].record(rounding); }, line_end, out);
 }

@@ -28,3 +28,15 @@ Json layer_records(const LayerTotals &totals, Rounding rounding = Rounding::TwoD
 // holds all its records, nor the whole text, at once.
 void write_layer_records(const LayerTotals &totals, Rounding rounding, std::string_view line_end,
                          const std::function<void(std::string_view)> &out);
+
+// The member of a record that holds the layer's curves the take-off did not
+// measure or measured as chords (dxf/drawing_notes.h): an object of the
+// count of each kind, by curve_word().
+inline constexpr std::string_view UNMEASURED_CURVES_FIELD = "Ölçülmeyen Eğri";
+
+// write_layer_records() with the curves: each record of a layer with curves
+// ends with the member UNMEASURED_CURVES_FIELD, and a layer with curves but
+// no entry in the totals has a record of its own, of its name and curves
+// alone, in its place in the order of names.
+void write_layer_records_with_curves(const LayerTotals &totals, Rounding rounding, std::string_view line_end,
+                                     const std::function<void(std::string_view)> &out);

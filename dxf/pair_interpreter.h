@@ -3,20 +3,18 @@
 #include "core/ascii.h"
 #include "core/byte_words.h"
 #include "core/cpu_features.h"
+#include "dxf/code_cache.h"
 #include "dxf/coordinate.h"
+#include "dxf/entity_measures.h"
 #include "dxf/line_scanner.h"
 #include "dxf/planar_distance.h"
+#include "dxf/take_off_rules.h"
 #include "dxf/take_off_sink.h"
-
-#ifdef TARVELO_SSE2
-#include <emmintrin.h>
-#endif
 
 #include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,298 +24,14 @@
 
 // The pair interpreter: the entity state machine of the take-off. It pairs
 // the scanner's lines into group pairs (code, value), follows LINE,
-// LWPOLYLINE and INSERT entities through their bodies, measures each one
-// when its body ends and hands it to a sink (dxf/take_off_sink.h). Only the
-// pairs that matter are looked at: a table gives the action of each group
-// code in each kind of entity.
+// LWPOLYLINE and INSERT entities through their bodies by the rules of
+// dxf/take_off_rules.h, measures each one when its body ends
+// (dxf/entity_measures.h) and hands it to a sink (dxf/take_off_sink.h).
+// Only the pairs that matter are looked at: the rules' table gives the
+// action of each group code in each kind of entity, and the code cache
+// (dxf/code_cache.h) finds a code line's actions by its bytes.
 
 namespace dxf {
-
-// Neumaier's improved Kahan-Babuska summation.
-class CompensatedSum {
-public:
-    // The larger of the two in magnitude loses the low bits of the other:
-    // they are what the compensation gains. Selected without a branch, which
-    // the shoelace terms' signs would make a guess.
-    void add(double term)
-    {
-        const double total = sum_ + term;
-#ifdef TARVELO_SSE2
-        const __m128d sign = _mm_set_sd(-0.0);
-        const __m128d sum = _mm_set_sd(sum_);
-        const __m128d added = _mm_set_sd(term);
-        // All ones when the sum is the larger.
-        const __m128d sum_larger = _mm_cmpge_sd(_mm_andnot_pd(sign, sum), _mm_andnot_pd(sign, added));
-        // The bits in which the two differ, flipped in one of them where the
-        // mask is set, give the other.
-        const __m128d differ = _mm_xor_pd(sum, added);
-        const __m128d larger_bits = _mm_xor_pd(added, _mm_and_pd(sum_larger, differ));
-        const double larger = _mm_cvtsd_f64(larger_bits);
-        const double smaller = _mm_cvtsd_f64(_mm_xor_pd(larger_bits, differ));
-#else
-        const bool sum_larger = std::fabs(sum_) >= std::fabs(term);
-        const double larger = sum_larger ? sum_ : term;
-        const double smaller = sum_larger ? term : sum_;
-#endif
-        compensation_ += (larger - total) + smaller;
-        sum_ = total;
-    }
-
-    double total() const
-    {
-        if (compensation_ != 0.0 && std::isfinite(compensation_))
-            return sum_ + compensation_;
-        return sum_;
-    }
-
-private:
-    double sum_ = 0.0;
-    double compensation_ = 0.0;
-};
-
-// An optional sign and ASCII digits, of any length: the number, saturated
-// far beyond any colour number, and whether it is odd. Empty for any other
-// text.
-struct WholeNumber {
-    std::int64_t value = 0;
-    bool odd = false;
-};
-
-inline std::optional<WholeNumber> whole_number(std::string_view text)
-{
-    std::size_t first_digit = 0;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
-        first_digit = 1;
-    if (first_digit == text.size())
-        return std::nullopt;
-    constexpr std::int64_t saturation = 1'000'000'000;
-    std::int64_t value = 0;
-    for (std::size_t i = first_digit; i < text.size(); ++i) {
-        if (!is_digit(text[i]))
-            return std::nullopt;
-        value = std::min(saturation, value * 10 + (text[i] - '0'));
-    }
-    return WholeNumber{text.front() == '-' ? -value : value, ((text.back() - '0') & 1) != 0};
-}
-
-// The group codes that matter, compared as text. Name and Colour are read
-// only in LAYER table entries.
-enum class Code : unsigned char { Other, Entity, Layer, X, Y, EndX, EndY, Flags, Name, Colour };
-inline constexpr int CODE_KINDS = 10;
-
-inline Code classify(std::string_view code)
-{
-    constexpr std::pair<std::string_view, Code> codes[] = {
-        {"0", Code::Entity}, {"8", Code::Layer}, {"10", Code::X},     {"20", Code::Y},       {"11", Code::EndX},
-        {"21", Code::EndY},  {"70", Code::Flags}, {"2", Code::Name}, {"62", Code::Colour},
-    };
-    for (const auto &[text, kind] : codes)
-        if (code == text)
-            return kind;
-    return Code::Other;
-}
-
-// Prefix: the start of a piece of the text, before its first code-0 pair,
-// whose entity only the pieces before it know. LayerRecord: an entry of the
-// LAYER table, read only for sinks that want geometry.
-enum class Entity : unsigned char { None, Line, Polyline, Insert, LayerRecord, Prefix };
-inline constexpr int ENTITY_KINDS = 6;
-
-inline Entity entity_type(std::string_view type, bool geometry)
-{
-    if (type == "LINE")
-        return Entity::Line;
-    if (type == "LWPOLYLINE")
-        return Entity::Polyline;
-    if (type == "INSERT")
-        return Entity::Insert;
-    if (geometry && type == "LAYER")
-        return Entity::LayerRecord;
-    return Entity::None;
-}
-
-// Whether a pair with the code is read in the body of the entity; the code 0
-// is read everywhere, since it ends the body.
-constexpr bool is_read_by(Entity entity, Code code, bool geometry)
-{
-    switch (entity) {
-    case Entity::None:
-        return code == Code::Entity;
-    case Entity::Insert:
-        return code == Code::Entity || code == Code::Layer || (geometry && (code == Code::X || code == Code::Y));
-    case Entity::Line:
-        return code == Code::Entity || code == Code::Layer || code == Code::X || code == Code::Y
-            || code == Code::EndX || code == Code::EndY;
-    case Entity::Polyline:
-        return code == Code::Entity || code == Code::Layer || code == Code::X || code == Code::Y
-            || code == Code::Flags;
-    case Entity::LayerRecord:
-        return code == Code::Entity || code == Code::Name || code == Code::Colour;
-    case Entity::Prefix:
-        // Whatever the entity that the piece before began reads.
-        for (Entity e : {Entity::Line, Entity::Polyline, Entity::Insert, Entity::LayerRecord})
-            if (is_read_by(e, code, geometry) && (geometry || e != Entity::LayerRecord))
-                return true;
-        return false;
-    }
-    return false;
-}
-
-// What a pair does in the body of an entity (or before any entity).
-enum class Action : unsigned char {
-    Skip, Start, Layer, StartX, StartY, EndX, EndY, PolylineX, PolylineY, Flags, Name, Colour, Keep
-};
-
-constexpr Action action_of(Entity entity, Code code, bool geometry)
-{
-    if (!is_read_by(entity, code, geometry))
-        return Action::Skip;
-    if (entity == Entity::Prefix && code != Code::Entity)
-        return Action::Keep;
-    switch (code) {
-    case Code::Entity: return Action::Start;
-    case Code::Layer: return Action::Layer;
-    case Code::X: return entity == Entity::Polyline ? Action::PolylineX : Action::StartX;
-    case Code::Y: return entity == Entity::Polyline ? Action::PolylineY : Action::StartY;
-    case Code::EndX: return Action::EndX;
-    case Code::EndY: return Action::EndY;
-    case Code::Flags: return Action::Flags;
-    case Code::Name: return Action::Name;
-    case Code::Colour: return Action::Colour;
-    case Code::Other: break;
-    }
-    return Action::Skip;
-}
-
-using ActionTable = std::array<std::array<Action, CODE_KINDS>, ENTITY_KINDS>;
-
-constexpr ActionTable action_table(bool geometry)
-{
-    ActionTable table{};
-    for (int e = 0; e < ENTITY_KINDS; ++e)
-        for (int c = 0; c < CODE_KINDS; ++c)
-            table[e][c] = action_of(static_cast<Entity>(e), static_cast<Code>(c), geometry);
-    return table;
-}
-
-// The actions of the code lines met, by the bytes of the line: a line of
-// at most seven bytes with its CR, loaded as a word with the bytes past it
-// cleared. Such a line holds no zero byte (a control character never stands
-// in a line read the fast way), so the word tells its bytes exactly. An
-// AutoCAD drawing has a few dozen code lines ("  0", " 10", "330"...), each
-// classified once; a collision only costs a second classification. A slot
-// holds the code's action in each kind of entity, one load away.
-class CodeCache {
-public:
-    struct Slot {
-        std::uint64_t word = ~std::uint64_t{0}; // no line's word: its top byte is zero
-        std::array<Action, ENTITY_KINDS> actions{};
-        Code code = Code::Other;
-    };
-
-    TARVELO_INLINE Slot &slot(std::uint64_t word)
-    {
-        return slots_[static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> (64 - BITS))];
-    }
-
-    // A slot for the word and its code, by the table of actions.
-    static Slot slot_for(std::uint64_t word, Code code, const ActionTable &table)
-    {
-        Slot slot;
-        slot.word = word;
-        slot.code = code;
-        for (int e = 0; e < ENTITY_KINDS; ++e)
-            slot.actions[static_cast<std::size_t>(e)] = table[static_cast<std::size_t>(e)][static_cast<std::size_t>(code)];
-        return slot;
-    }
-
-private:
-    static constexpr int BITS = 8;
-    std::array<Slot, std::size_t{1} << BITS> slots_{};
-};
-
-// The last value of each of the codes 10, 20, 11, 21 of a body, in that
-// order: a LINE's end points, an INSERT's insertion point.
-struct PointCodes {
-    std::array<double, 4> values{};
-    unsigned seen = 0; // one bit per code
-
-    static constexpr unsigned all = 0b1111;
-
-    void set(int slot, double value)
-    {
-        values[static_cast<std::size_t>(slot)] = value;
-        seen |= 1u << slot;
-    }
-};
-
-// An LWPOLYLINE measured vertex by vertex: the open part's length and
-// shoelace terms are summed as the vertices come, the closing segment is
-// added at the end once the closed state is known. The segments are
-// measured two at a time, their lengths added in order.
-struct PolylineBody {
-    bool closed = false;
-    bool has_pending_x = false;
-    double pending_x = 0.0;
-    std::size_t vertices = 0;
-    double first_x = 0.0, first_y = 0.0, last_x = 0.0, last_y = 0.0;
-    bool has_waiting = false; // a segment not yet measured
-    double waiting_dx = 0.0, waiting_dy = 0.0;
-    CompensatedSum length;
-    CompensatedSum shoelace;
-
-    // Empty again, for the next polyline.
-    void start()
-    {
-        closed = false;
-        has_pending_x = false;
-        has_waiting = false;
-        vertices = 0;
-        length = CompensatedSum();
-        shoelace = CompensatedSum();
-    }
-
-    void add_vertex(double x, double y)
-    {
-        if (vertices == 0) {
-            first_x = x;
-            first_y = y;
-        } else {
-            add_segment(x - last_x, y - last_y);
-            shoelace.add(last_x * y - x * last_y);
-        }
-        last_x = x;
-        last_y = y;
-        ++vertices;
-    }
-
-    // The length of the segments from the first vertex to the last.
-    double open_length()
-    {
-        if (has_waiting) {
-            length.add(planar_distance(waiting_dx, waiting_dy));
-            has_waiting = false;
-        }
-        return length.total();
-    }
-
-private:
-    void add_segment(double dx, double dy)
-    {
-        if (!has_waiting) {
-            waiting_dx = dx;
-            waiting_dy = dy;
-            has_waiting = true;
-            return;
-        }
-        double first = 0.0;
-        double second = 0.0;
-        planar_distances(waiting_dx, waiting_dy, dx, dy, first, second);
-        length.add(first);
-        length.add(second);
-        has_waiting = false;
-    }
-};
 
 // What the interpreter knows of the entity it is in.
 struct EntityState {
@@ -327,6 +41,7 @@ struct EntityState {
     std::string layer_copy;
     PointCodes points;
     PolylineBody polyline;
+    Curve curve = Curve::Arc; // of a Curve
     std::vector<Point> vertices; // only for sinks that want geometry
     std::optional<std::int64_t> colour; // of a LAYER table entry
 
@@ -436,6 +151,11 @@ public:
             break;
         case Entity::LayerRecord:
             sink_.layer_entry(LayerTableEntry{state.layer_name(), state.colour.has_value(), state.colour.value_or(0)});
+            break;
+        case Entity::Curve:
+            sink_.curve(state.layer_name(), state.curve, 1);
+            break;
+        case Entity::Units:
             break;
         }
         state.entity = Entity::None;
@@ -553,6 +273,17 @@ private:
             if (const std::optional<WholeNumber> colour = whole_number(value.text()))
                 state.colour = colour->value;
             break;
+        case Action::Bulge:
+            state.polyline.set_bulge(value.coordinate());
+            break;
+        case Action::Variable:
+            // Header variables come outside entities: nothing to finish.
+            state.entity = variable_entity(value.text());
+            break;
+        case Action::Units:
+            if (const std::optional<WholeNumber> units = whole_number(value.text()))
+                sink_.units(units->value);
+            break;
         case Action::Keep:
             kept.push_back({code, std::string(value.text())});
             break;
@@ -561,10 +292,11 @@ private:
         }
     }
 
-    void start_entity(Entity type)
+    void start_entity(EntityType type)
     {
-        state.entity = type;
-        state.layer = type == Entity::LayerRecord ? std::string_view() : std::string_view("0");
+        state.entity = type.entity;
+        state.curve = type.curve;
+        state.layer = type.entity == Entity::LayerRecord ? std::string_view() : std::string_view("0");
         state.layer_owned = false;
         state.points.seen = 0;
         state.polyline.start();
@@ -612,6 +344,8 @@ private:
             }
         }
         sink_.polyline(state.layer_name(), contribution, PolylineGeometry{state.vertices, p.closed});
+        if (const std::size_t bulged = p.bulged_segments(); bulged > 0)
+            sink_.curve(state.layer_name(), Curve::BulgedSegment, static_cast<std::int64_t>(bulged));
     }
 
     // The actions of a code line. A short line is looked up by its bytes

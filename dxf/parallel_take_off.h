@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dxf/block_source.h"
-#include "dxf/dxf_reader.h"
 #include "dxf/line_scanner.h"
 #include "dxf/pair_interpreter.h"
+#include "dxf/take_off_options.h"
 #include "dxf/thread_team.h"
 
 #include <algorithm>

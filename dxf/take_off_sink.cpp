@@ -11,6 +11,9 @@ void TakeOffSink::merge(TakeOffSink &&later)
 {
     if (!later.piece_)
         return; // a sink of the text's start is never merged into another
+    curves_.add(later.curves_);
+    if (later.insunits_)
+        insunits_ = later.insunits_;
     // The later piece's layers, given their entries in the order it met them.
     std::vector<std::size_t> entry_of;
     entry_of.reserve(later.piece_->names.size());
@@ -33,4 +36,11 @@ void TakeOffSink::merge(TakeOffSink &&later)
             entry.alan += kept.area;
         }
     }
+}
+
+LayerTotals TakeOffSink::take_totals()
+{
+    totals_.notes().curves = std::move(curves_);
+    totals_.notes().insunits = insunits_;
+    return std::move(totals_);
 }

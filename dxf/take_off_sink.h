@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/byte_words.h"
+#include "dxf/drawing_notes.h"
 #include "dxf/layer_totals.h"
+#include "dxf/name_cache.h"
 #include "dxf/point.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +42,13 @@
 //       Each entry of the drawing's LAYER table (a "0"/"LAYER" pair with its
 //       "2" name and "62" colour number), in file order; called only when
 //       wants_geometry.
+//   void curve(std::string_view layer, Curve kind, std::int64_t count);
+//       Curves the take-off does not measure or measures as chords
+//       (dxf/drawing_notes.h), in file order: one call for each ARC,
+//       CIRCLE, ELLIPSE, SPLINE and old-style POLYLINE, and one for each
+//       LWPOLYLINE with bulged segments, right after its polyline() call.
+//   void units(std::int64_t insunits);
+//       Each well-formed value of the header variable $INSUNITS.
 //   void merge(S &&later);
 //       Takes over the sink of the piece that follows this sink's text, as
 //       if this sink had been handed that piece's entities itself. The
@@ -80,109 +90,6 @@ struct LayerTableEntry {
     std::int64_t colour = 0; // the last one, saturated; negative: the layer is off
 };
 
-// The names of a small cache slot: the length with the first and last
-// eight bytes, which for names of up to sixteen bytes are the whole name.
-struct NameKey {
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-    std::size_t length = 0;
-
-    friend bool operator==(const NameKey &, const NameKey &) = default;
-
-    std::size_t hash() const
-    {
-        return static_cast<std::size_t>(((first ^ (last * 0x9E3779B97F4A7C15u)) + length) * 0xFF51AFD7ED558CCDu >> 40);
-    }
-
-    static NameKey of(std::string_view name)
-    {
-        NameKey key;
-        key.length = name.size();
-        key.first = first_bytes(name.data(), std::min<std::size_t>(name.size(), 8));
-        if (name.size() > 8)
-            key.last = load8(name.data() + name.size() - 8);
-        return key;
-    }
-
-private:
-    // The first n bytes (n <= 8) as the low bytes of a word, the others
-    // zero, as a copy into a zeroed word gives them; on little-endian
-    // machines by a few loads that overlap rather than a copy of variable
-    // length, which compilers make a library call.
-    static std::uint64_t first_bytes(const char *p, std::size_t n)
-    {
-        std::uint64_t word = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-            if (n == 8) {
-                word = load8(p);
-            } else if (n >= 4) {
-                std::uint32_t low = 0;
-                std::uint32_t high = 0;
-                std::memcpy(&low, p, 4);
-                std::memcpy(&high, p + n - 4, 4);
-                word = low | (std::uint64_t{high} << (8 * (n - 4)));
-            } else if (n > 0) {
-                word = byte(0) | byte(n / 2) | byte(n - 1);
-            }
-        } else {
-            std::memcpy(&word, p, n);
-        }
-        return word;
-    }
-};
-
-// A small cache of the numbers of the names seen last, in front of a slower
-// `find(name)` that gives the number of any name. A name may sit in one of
-// a few neighbouring slots, so that two names of the same slot do not take
-// each other's place on every call.
-class NameCache {
-public:
-    template <class Find>
-    std::size_t number_of(std::string_view name, const Find &find)
-    {
-        const NameKey key = NameKey::of(name);
-        const std::size_t home = key.hash();
-        for (std::size_t way = 0; way < WAYS; ++way) {
-            const Slot &slot = slots_[(home + way) % SLOTS];
-            if (slot.filled && slot.key == key && (name.size() <= 16 || slot.name == name)) [[likely]]
-                return slot.number;
-        }
-        Slot &slot = free_slot(home);
-        slot.filled = true;
-        slot.key = key;
-        slot.number = find(name);
-        slot.name.assign(name);
-        return slot.number;
-    }
-
-private:
-    static constexpr std::size_t SLOTS = 64;
-    static constexpr std::size_t WAYS = 4;
-
-    struct Slot {
-        bool filled = false;
-        NameKey key;
-        std::size_t number = 0;
-        std::string name;
-    };
-
-    // An empty slot of the name's ways, or else each of them in turn.
-    Slot &free_slot(std::size_t home)
-    {
-        for (std::size_t way = 0; way < WAYS; ++way) {
-            Slot &slot = slots_[(home + way) % SLOTS];
-            if (!slot.filled)
-                return slot;
-        }
-        evicted_ = (evicted_ + 1) % WAYS;
-        return slots_[(home + evicted_) % SLOTS];
-    }
-
-    std::array<Slot, SLOTS> slots_{};
-    std::size_t evicted_ = 0;
-};
-
 // Adds up the layer totals. The sink of the text's start adds each
 // contribution to its layer's entry at once. A sink for a later piece
 // cannot: the sums of the pieces before it come first, and double addition
@@ -202,6 +109,8 @@ public:
     void polyline(std::string_view layer, const Contribution &c, const PolylineGeometry &) { add(layer, c); }
     void insert(std::string_view layer, const Contribution &c, const InsertGeometry &) { add(layer, c); }
     void layer_entry(const LayerTableEntry &) {}
+    void curve(std::string_view layer, Curve kind, std::int64_t count) { curves_.add(layer, kind, count); }
+    void units(std::int64_t insunits) { insunits_ = insunits; }
 
     void merge(TakeOffSink &&later);
 
@@ -209,10 +118,11 @@ public:
     std::size_t footprint() const
     {
         const std::size_t layers = piece_ ? piece_->names.size() : totals_.size();
-        return kept_.capacity() * sizeof(Kept) + layers * 128;
+        return kept_.capacity() * sizeof(Kept) + (layers + curves_.layers().size()) * 128;
     }
 
-    LayerTotals take_totals() { return std::move(totals_); }
+    // The totals, with the curves and the unit noted beside them.
+    LayerTotals take_totals();
 
 private:
     struct Kept {
@@ -262,4 +172,6 @@ private:
     std::unique_ptr<PieceLayers> piece_; // a later piece: its layers
     NameCache cache_;
     std::vector<Kept> kept_;
+    CurveTally curves_;
+    std::optional<std::int64_t> insunits_;
 };

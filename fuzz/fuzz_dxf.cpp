@@ -1,5 +1,6 @@
 // The DXF take-off on any bytes against the step-by-step reference take-off
-// of the tests: the same layers and all totals bit for bit, read in place
+// of the tests: the same layers and all totals bit for bit, and the same
+// curves and unit noted beside them, read in place
 // and through a read buffer whose size and number of pieces the input's
 // last two bytes give, and the same again with CR LF for LF; no crash, no
 // hang.
@@ -39,6 +40,18 @@ bool same_as_reference(const LayerTotals &totals, const std::vector<ReferenceEnt
     return true;
 }
 
+bool same_notes(const LayerTotals &totals, const ReferenceNotes &reference)
+{
+    const DrawingNotes &notes = totals.notes();
+    const std::vector<LayerCurves> &layers = notes.curves.layers();
+    if (notes.insunits != reference.insunits || layers.size() != reference.curves.size())
+        return false;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].layer != reference.curves[i].layer || layers[i].counts.of != reference.curves[i].counts)
+            return false;
+    return true;
+}
+
 std::string with_crlf(std::string_view text)
 {
     std::string out;
@@ -57,18 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const std::vector<ReferenceEntry> reference = reference_take_off(input);
-    FUZZ_CHECK(same_as_reference(dxf_measure(input), reference), "in place: the reference's totals");
+    const ReferenceNotes notes = reference_notes(input);
+    const LayerTotals in_place = dxf_measure(input);
+    FUZZ_CHECK(same_as_reference(in_place, reference), "in place: the reference's totals");
+    FUZZ_CHECK(same_notes(in_place, notes), "in place: the reference's curves and unit");
 
     TakeOffOptions options;
     options.buffer_bytes = size >= 1 ? 1 + data[size - 1] % 128 : 1;
     // One input in four in pieces (on threads, which cost far more time).
     const unsigned pieces_byte = size >= 2 ? data[size - 2] : 0;
     options.pieces = pieces_byte % 4 == 3 ? 2 + pieces_byte / 4 % 3 : 1;
-    FUZZ_CHECK(same_as_reference(dxf_measure(input, options), reference),
-               "through a small buffer, in pieces: the reference's totals");
+    const LayerTotals buffered = dxf_measure_buffered(input, options);
+    FUZZ_CHECK(same_as_reference(buffered, reference), "through a small buffer, in pieces: the reference's totals");
+    FUZZ_CHECK(same_notes(buffered, notes), "through a small buffer, in pieces: the reference's curves and unit");
 
     if (input.find('\r') == std::string_view::npos && input.find('\n') != std::string_view::npos)
-        FUZZ_CHECK(same_as_reference(dxf_measure(with_crlf(input), options), reference),
+        FUZZ_CHECK(same_as_reference(dxf_measure_buffered(with_crlf(input), options), reference),
                    "CR LF line ends give the same totals as LF");
     return 0;
 }

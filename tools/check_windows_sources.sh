@@ -12,7 +12,8 @@ fi
 # The widget-free sources without Qt: those with Windows-only blocks and
 # those with compiler-specific branches.
 sources="core/line_end.cpp core/numbers.cpp core/plain_numeral.cpp core/utf8.cpp
-dxf/coordinate.cpp dxf/line_scanner.cpp dxf/layer_totals.cpp dxf/take_off_sink.cpp"
+dxf/coordinate.cpp dxf/line_scanner.cpp dxf/layer_totals.cpp dxf/take_off_sink.cpp dxf/drawing_notes.cpp
+dxf/name_index.cpp"
 for portable in "" "-DTARVELO_PORTABLE"; do
     for source in $sources; do
         "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror $portable \

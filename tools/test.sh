@@ -19,7 +19,8 @@ ctest --test-dir "$here/build/test" --output-on-failure -j "$jobs"
 # blocks of the sources that need no Qt, checked by the MinGW compiler.
 # ---------------------------------------------------------------------------
 echo "== Portable build (TARVELO_PORTABLE=ON) and its tests"
-portable_tests="test_numbers test_json test_dxf_reader test_tarvelo_dxf"
+portable_tests="test_numbers test_json test_take_off_rules test_take_off_measures test_take_off_pieces
+test_take_off_sinks test_dxf_file test_tarvelo_dxf"
 cmake -S "$here" -B "$here/build/portable" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVELO_BUILD_TESTS=ON -DTARVELO_BUILD_BENCH=ON -DTARVELO_PORTABLE=ON
 # shellcheck disable=SC2086

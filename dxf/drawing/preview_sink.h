@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dxf/drawing/drawing_geometry.h"
-#include "dxf/dxf_reader.h"
 #include "dxf/layer_totals.h"
+#include "dxf/take_off_options.h"
 #include "dxf/take_off_sink.h"
 
 #include <QString>
@@ -23,10 +23,9 @@ struct DrawingTakeOff {
 // dxf_read(), bit for bit. Throws FileError as dxf_read() does.
 DrawingTakeOff dxf_read_drawing(const QString &path, const TakeOffOptions &options = {});
 
-// dxf_measure() that also keeps the geometry: in place, and copied through
-// the read buffer as a file would be.
+// dxf_measure() and dxf_measure_buffered() that also keep the geometry.
 DrawingTakeOff dxf_measure_drawing(std::string_view bytes);
-DrawingTakeOff dxf_measure_drawing(std::string_view bytes, const TakeOffOptions &options);
+DrawingTakeOff dxf_measure_drawing_buffered(std::string_view bytes, const TakeOffOptions &options);
 
 // The sink of the take-off with its picture (see take_off_sink.h for what a
 // sink is). The totals are added up by a TakeOffSink, call for call, so
@@ -67,6 +66,8 @@ public:
     }
 
     void layer_entry(const LayerTableEntry &entry);
+    void curve(std::string_view layer, Curve kind, std::int64_t count) { totals_.curve(layer, kind, count); }
+    void units(std::int64_t insunits) { totals_.units(insunits); }
 
     void merge(PreviewSink &&later);
 

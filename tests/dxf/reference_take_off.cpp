@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -246,12 +247,118 @@ std::string reference_utf8(const std::u32string &text)
     return out;
 }
 
-std::vector<ReferenceEntry> reference_take_off(std::string_view bytes)
+namespace {
+
+std::vector<Pair> reference_pairs(std::string_view bytes)
 {
     const std::vector<std::u32string> lines = reference_lines(reference_decode(bytes));
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
         pairs.push_back({reference_trim(lines[i]), reference_trim(lines[i + 1])});
+    return pairs;
+}
+
+// An optional sign and ASCII digits, the magnitude saturated at 10^9.
+std::optional<std::int64_t> whole(const std::u32string &value)
+{
+    std::size_t i = 0;
+    if (!value.empty() && (value[0] == U'+' || value[0] == U'-'))
+        i = 1;
+    if (i == value.size())
+        return std::nullopt;
+    std::int64_t number = 0;
+    for (; i < value.size(); ++i) {
+        if (value[i] < U'0' || value[i] > U'9')
+            return std::nullopt;
+        number = std::min<std::int64_t>(1'000'000'000, number * 10 + (value[i] - U'0'));
+    }
+    return value[0] == U'-' ? -number : number;
+}
+
+// The bulged segments of an LWPOLYLINE body: a code-42 value other than 0
+// after a vertex bends the segment from it to the next vertex (the last
+// value of the vertex decides), and the closing one when it is closed.
+std::int64_t bulged_segments(const std::vector<Pair> &body)
+{
+    std::vector<bool> bulged;
+    bool pending_x = false;
+    bool closed = false;
+    for (const Pair &pair : body) {
+        if (pair.code == U"70") {
+            if (const auto odd = odd_flag(pair.value))
+                closed = *odd;
+        } else if (pair.code == U"10") {
+            pending_x = true;
+        } else if (pair.code == U"20" && pending_x) {
+            bulged.push_back(false);
+            pending_x = false;
+        } else if (pair.code == U"42" && !bulged.empty()) {
+            bulged.back() = coordinate(pair.value) != 0.0;
+        }
+    }
+    if (bulged.size() < 2)
+        return 0;
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < bulged.size(); ++i)
+        if (bulged[i] && (closed || i + 1 < bulged.size()))
+            ++count;
+    return count;
+}
+
+std::array<std::int64_t, 6> &curves_of(std::vector<ReferenceCurves> &curves, const std::string &layer)
+{
+    for (ReferenceCurves &entry : curves)
+        if (entry.layer == layer)
+            return entry.counts;
+    curves.push_back(ReferenceCurves{layer, {}});
+    return curves.back().counts;
+}
+
+} // namespace
+
+ReferenceNotes reference_notes(std::string_view bytes)
+{
+    const std::vector<Pair> pairs = reference_pairs(bytes);
+    const std::vector<std::u32string> measured = {U"LINE", U"LWPOLYLINE", U"INSERT"};
+    const std::vector<std::u32string> curve_types = {U"ARC", U"CIRCLE", U"ELLIPSE", U"SPLINE", U"POLYLINE"};
+    ReferenceNotes notes;
+    std::size_t i = 0;
+    while (i < pairs.size()) {
+        const Pair &start = pairs[i];
+        ++i;
+        if (start.code == U"9" && start.value == U"$INSUNITS") {
+            for (; i < pairs.size() && pairs[i].code != U"0" && pairs[i].code != U"9"; ++i)
+                if (pairs[i].code == U"70")
+                    if (const auto units = whole(pairs[i].value))
+                        notes.insunits = units;
+            continue;
+        }
+        if (start.code != U"0")
+            continue;
+        const auto curve = std::find(curve_types.begin(), curve_types.end(), start.value);
+        const bool is_curve = curve != curve_types.end();
+        if (!is_curve && std::find(measured.begin(), measured.end(), start.value) == measured.end())
+            continue;
+        std::vector<Pair> body;
+        while (i < pairs.size() && pairs[i].code != U"0")
+            body.push_back(pairs[i++]);
+        std::u32string layer = U"0";
+        for (const Pair &pair : body)
+            if (pair.code == U"8")
+                layer = pair.value;
+        if (is_curve) {
+            curves_of(notes.curves, reference_utf8(layer))[static_cast<std::size_t>(curve - curve_types.begin())] += 1;
+        } else if (start.value == U"LWPOLYLINE") {
+            if (const std::int64_t bulges = bulged_segments(body); bulges > 0)
+                curves_of(notes.curves, reference_utf8(layer))[5] += bulges;
+        }
+    }
+    return notes;
+}
+
+std::vector<ReferenceEntry> reference_take_off(std::string_view bytes)
+{
+    const std::vector<Pair> pairs = reference_pairs(bytes);
 
     std::vector<ReferenceEntry> entries;
     std::size_t i = 0;

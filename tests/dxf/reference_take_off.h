@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +29,23 @@ struct ReferenceShape {
     double area = 0.0;
 };
 ReferenceShape reference_polyline(const std::vector<std::pair<double, double>> &vertices, bool closed);
+
+// What the reader notes beside the totals, found step by step the same
+// way: per layer, in the order the layers first had one, the ARC, CIRCLE,
+// ELLIPSE, SPLINE and POLYLINE entities and the bulged segments of the
+// LWPOLYLINEs (in that order of kinds); and the last whole-number code-70
+// value after a code-9 pair $INSUNITS, up to the next code-0 or code-9
+// pair, where such pairs stand outside the bodies of those entities and of
+// LINE, LWPOLYLINE and INSERT.
+struct ReferenceCurves {
+    std::string layer;
+    std::array<std::int64_t, 6> counts{};
+};
+struct ReferenceNotes {
+    std::vector<ReferenceCurves> curves;
+    std::optional<std::int64_t> insunits;
+};
+ReferenceNotes reference_notes(std::string_view bytes);
 
 // The steps, for tests of their own.
 std::u32string reference_decode(std::string_view bytes);
