@@ -6,19 +6,21 @@
 set -eu
 
 # Building and running: the compiler, CMake, Qt 6 and Qt's Turkish texts, the
-# fonts of the menu and the certificates of the update check; Xvfb for a
-# machine without a screen.
-run_packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
+# PostgreSQL client library of the shared store, the fonts of the menu and the
+# certificates of the update check and of the servers; Xvfb for a machine
+# without a screen.
+run_packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libpq-dev
 qt6-qpa-plugins libgl-dev libglib2.0-0 libxkbcommon-x11-0 libxcb-cursor0 xvfb xauth
 fonts-noto-color-emoji fonts-dejavu-core ca-certificates qt6-translations-l10n"
 
-# Testing, on top: the test feed's certificates (openssl), the sanitizer and
+# Testing, on top: the test feed's and test server's certificates (openssl),
+# the PostgreSQL server the shared store's tests start (postgresql), the sanitizer and
 # fuzzing stages (clang, its runtime, llvm), the benchmarks (Google Benchmark,
 # and GNU time for the start-up script), the package test (dpkg-dev,
 # file, desktop-file-utils, appstream, xdotool, imagemagick, python3), the
 # checks of written PDF reports (poppler-utils: pdftotext, pdfinfo, pdftoppm),
 # the syntax check of the Windows-only sources (the MinGW-w64 compiler).
-test_packages="openssl clang libclang-rt-dev llvm libbenchmark-dev time python3 dpkg-dev
+test_packages="openssl postgresql clang libclang-rt-dev llvm libbenchmark-dev time python3 dpkg-dev
 file appstream xdotool imagemagick desktop-file-utils poppler-utils g++-mingw-w64-x86-64-posix"
 
 case "${1:-}" in

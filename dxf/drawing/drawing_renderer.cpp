@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -25,6 +26,9 @@ constexpr double DIMMED_LINE_WEIGHT = 0.3;
 constexpr float SATURATED = 1.0F / 512;
 constexpr double FIT_MARGIN = 0.04;
 constexpr double MARKER_RADIUS = 3.0;
+// How many primitives a band draws between two looks at whether the picture
+// is still wanted.
+constexpr std::size_t CANCEL_STRIDE = 4096;
 
 struct LayerPaint {
     QRgb line = 0;
@@ -44,6 +48,9 @@ struct Frame {
     std::vector<std::size_t> order; // the dimmed layers first
     std::vector<QPoint> ring;       // the marker's pixels around its centre
     double ring_reach = 0.0;        // how far they reach from it
+    const std::atomic<bool> *cancel = nullptr; // the picture is no longer wanted once true
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
     double x(float x) const { return x * scale + offset_x; }
     double y(float y) const { return offset_y - y * scale; }
@@ -137,10 +144,16 @@ public:
         const bool fills = fill_ != nullptr;
         if (fills)
             draw_fills(geometry);
-        for (std::size_t layer : frame_.order)
+        for (std::size_t layer : frame_.order) {
+            if (frame_.cancelled())
+                return;
             draw_lines(geometry.layers()[layer], layer);
-        for (std::size_t layer : frame_.order)
+        }
+        for (std::size_t layer : frame_.order) {
+            if (frame_.cancelled())
+                return;
             draw_markers(geometry.layers()[layer], layer);
+        }
         colour_pixels(fills);
     }
 
@@ -182,8 +195,11 @@ private:
         // whose earlier fills could no longer be seen is skipped.
         for (auto layer = frame_.order.rbegin(); layer != frame_.order.rend(); ++layer) {
             const VertexRuns &runs = geometry.layers()[*layer].closed_polylines;
-            for (std::size_t run = runs.size(); run-- > 0;)
+            for (std::size_t run = runs.size(); run-- > 0;) {
+                if (run % CANCEL_STRIDE == 0 && frame_.cancelled())
+                    return;
                 fill_polygon(runs.run(run), frame_.paints[*layer]);
+            }
         }
     }
 
@@ -286,8 +302,11 @@ private:
     void draw_lines(const LayerGeometry &layer, std::size_t index)
     {
         const auto id = static_cast<std::uint32_t>(index + 1);
-        for (const DrawingSegment &segment : layer.segments)
-            draw_line(point_of(segment.start), point_of(segment.end), id);
+        for (std::size_t i = 0; i < layer.segments.size(); ++i) {
+            if (i % CANCEL_STRIDE == CANCEL_STRIDE - 1 && frame_.cancelled())
+                return;
+            draw_line(point_of(layer.segments[i].start), point_of(layer.segments[i].end), id);
+        }
         draw_runs(layer.open_polylines, false, id);
         draw_runs(layer.closed_polylines, true, id);
     }
@@ -295,6 +314,8 @@ private:
     void draw_runs(const VertexRuns &runs, bool closed, std::uint32_t id)
     {
         for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (i % CANCEL_STRIDE == CANCEL_STRIDE - 1 && frame_.cancelled())
+                return;
             const std::span<const DrawingPoint> run = runs.run(i);
             PixelPoint previous = point_of(run.front());
             for (std::size_t k = 1; k < run.size(); ++k) {
@@ -517,11 +538,12 @@ const QImage &DrawingRenderer::render(const DrawingGeometry &geometry, const Dra
                                       const LayerSelection &selected)
 {
     painted_size_ = QSize();
-    return render_at(geometry, view, size, selected, 1.0);
+    render_at(geometry, view, size, selected, 1.0, nullptr);
+    return image_;
 }
 
-const QImage &DrawingRenderer::render_at(const DrawingGeometry &geometry, const DrawingViewport &view, QSize size,
-                                         const LayerSelection &selected, double pixel_ratio)
+bool DrawingRenderer::render_at(const DrawingGeometry &geometry, const DrawingViewport &view, QSize size,
+                                const LayerSelection &selected, double pixel_ratio, const std::atomic<bool> *cancel)
 {
     size = size.expandedTo(QSize(1, 1));
     if (image_.size() != size)
@@ -540,7 +562,8 @@ const QImage &DrawingRenderer::render_at(const DrawingGeometry &geometry, const 
         std::vector<std::int32_t>().swap(next_);
     }
 
-    const Frame frame = make_frame(geometry, view, size, selected, pixel_ratio);
+    Frame frame = make_frame(geometry, view, size, selected, pixel_ratio);
+    frame.cancel = cancel;
     if (!team_)
         team_ = std::make_unique<dxf::ThreadTeam>(dxf::processors());
     // More bands than threads even out the work of dense and empty rows.
@@ -552,22 +575,46 @@ const QImage &DrawingRenderer::render_at(const DrawingGeometry &geometry, const 
         const int end = size.height() * (index + 1) / band_count;
         Band(frame, first, end, bits, ids_.data(), fills ? fill_.data() : nullptr, next_.data()).draw(geometry);
     });
-    return image_;
+    return !frame.cancelled();
 }
 
 void DrawingRenderer::paint(QPainter &painter, const QRect &target, const DrawingGeometry &geometry,
                             const DrawingViewport &view, const LayerSelection &selected)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    render_for(target.size(), ratio, geometry, view, selected);
+    paint_last(painter, target);
+}
+
+bool DrawingRenderer::render_for(QSize size, double pixel_ratio, const DrawingGeometry &geometry,
+                                 const DrawingViewport &view, const LayerSelection &selected,
+                                 const std::atomic<bool> *cancel)
+{
+    painted_size_ = QSize();
     DrawingViewport device_view = view;
-    device_view.scale *= ratio;
-    const QSize size(static_cast<int>(std::lround(target.width() * ratio)),
-                     static_cast<int>(std::lround(target.height() * ratio)));
-    render_at(geometry, device_view, size, selected, ratio);
-    image_.setDevicePixelRatio(ratio);
+    device_view.scale *= pixel_ratio;
+    const QSize device_size(static_cast<int>(std::lround(size.width() * pixel_ratio)),
+                            static_cast<int>(std::lround(size.height() * pixel_ratio)));
+    if (!render_at(geometry, device_view, device_size, selected, pixel_ratio, cancel))
+        return false;
+    image_.setDevicePixelRatio(pixel_ratio);
     painted_view_ = view;
-    painted_size_ = target.size();
+    painted_size_ = size;
+    return true;
+}
+
+void DrawingRenderer::paint_last(QPainter &painter, const QRect &target) const
+{
     painter.drawImage(target.topLeft(), image_);
+}
+
+void DrawingRenderer::forget()
+{
+    painted_size_ = QSize();
+    image_ = QImage();
+    std::vector<std::uint32_t>().swap(ids_);
+    std::vector<float>().swap(fill_);
+    std::vector<std::int32_t>().swap(next_);
 }
 
 bool DrawingRenderer::shows(const DrawingViewport &view, QSize size) const

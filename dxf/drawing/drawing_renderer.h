@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -80,6 +81,17 @@ public:
     void paint(QPainter &painter, const QRect &target, const DrawingGeometry &geometry,
                const DrawingViewport &view, const LayerSelection &selected = {});
 
+    // What paint() renders for a target of `size` logical pixels at
+    // `pixel_ratio`, kept to be drawn by paint_last(): for a view that
+    // renders off the GUI thread. Gives up, with false and no picture shown,
+    // once `cancel` turns true. Throws std::bad_alloc as render() does.
+    bool render_for(QSize size, double pixel_ratio, const DrawingGeometry &geometry, const DrawingViewport &view,
+                    const LayerSelection &selected = {}, const std::atomic<bool> *cancel = nullptr);
+    // Draws the last picture at the top left of `target`.
+    void paint_last(QPainter &painter, const QRect &target) const;
+    // Lets the last picture and its buffers go: nothing is shown.
+    void forget();
+
     // The last picture, as render() or paint() made it.
     const QImage &picture() const { return image_; }
 
@@ -96,8 +108,9 @@ public:
     std::optional<std::size_t> layer_at(QPoint pixel, int radius) const;
 
 private:
-    const QImage &render_at(const DrawingGeometry &geometry, const DrawingViewport &view, QSize size,
-                            const LayerSelection &selected, double pixel_ratio);
+    // False when `cancel` turned true before the picture was complete.
+    bool render_at(const DrawingGeometry &geometry, const DrawingViewport &view, QSize size,
+                   const LayerSelection &selected, double pixel_ratio, const std::atomic<bool> *cancel);
 
     QImage image_;
     DrawingViewport painted_view_; // of the last picture of paint(), in logical pixels

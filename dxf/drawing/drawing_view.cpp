@@ -7,8 +7,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -23,9 +26,29 @@ const double ZOOM_PER_STEP = std::pow(1.2, 1.0 / 120);
 // How long the view stays still before the exact picture is drawn.
 constexpr int REST_MS = 150;
 
+std::size_t primitive_count(const DrawingGeometry &geometry)
+{
+    return geometry.segment_count() + geometry.marker_count();
+}
+
 } // namespace
 
-DrawingView::DrawingView(QWidget *parent) : QWidget(parent)
+// An exact picture drawn on a thread of its own into the spare renderer,
+// with what it was asked for; the thread tells the view when it is done.
+struct DrawingView::Render {
+    std::shared_ptr<const DrawingGeometry> geometry;
+    DrawingViewport view;
+    QSize size;
+    double pixel_ratio = 1.0;
+    LayerSelection selected;
+    std::uint64_t number = 0; // which of the view's pictures
+    std::atomic<bool> cancel{false};
+    bool complete = false; // written by the thread, read after joining it
+    std::thread thread;
+};
+
+DrawingView::DrawingView(QWidget *parent)
+    : QWidget(parent), renderer_(std::make_unique<DrawingRenderer>())
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -35,6 +58,11 @@ DrawingView::DrawingView(QWidget *parent) : QWidget(parent)
     connect(&rest_, &QTimer::timeout, this, &DrawingView::changed);
 }
 
+DrawingView::~DrawingView()
+{
+    cancel_render(true);
+}
+
 QSize DrawingView::sizeHint() const
 {
     return {640, 480};
@@ -42,6 +70,10 @@ QSize DrawingView::sizeHint() const
 
 void DrawingView::set_geometry(std::shared_ptr<const DrawingGeometry> geometry)
 {
+    // The picture of the drawing before, and its memory, go with it.
+    cancel_render(true);
+    renderer_->forget();
+    spare_.reset();
     geometry_ = std::move(geometry);
     selected_.clear();
     if (geometry_)
@@ -74,6 +106,7 @@ void DrawingView::fit()
 
 void DrawingView::changed()
 {
+    cancel_render(false);
     rest_.stop();
     exact_due_ = true;
     update();
@@ -81,19 +114,77 @@ void DrawingView::changed()
 
 void DrawingView::moved()
 {
+    cancel_render(false);
     rest_.start();
     update();
 }
 
+bool DrawingView::renders_off_thread() const
+{
+    return geometry_ && primitive_count(*geometry_) >= background_primitives_;
+}
+
+void DrawingView::start_render()
+{
+    cancel_render(true);
+    if (!spare_)
+        spare_ = std::make_unique<DrawingRenderer>();
+    auto render = std::make_unique<Render>();
+    render->geometry = geometry_;
+    render->view = view_;
+    render->size = size();
+    render->pixel_ratio = devicePixelRatioF();
+    render->selected = selected_;
+    render->number = ++renders_started_;
+    Render *job = render.get();
+    DrawingRenderer *target = spare_.get();
+    render->thread = std::thread([this, job, target] {
+        try {
+            job->complete = target->render_for(job->size, job->pixel_ratio, *job->geometry, job->view,
+                                               job->selected, &job->cancel);
+        } catch (const std::bad_alloc &) {
+            job->complete = false; // no memory for a picture of this size: the quick frame stays
+        }
+        // Runs on the GUI thread, unless the view is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, number = job->number] { render_finished(number); }, Qt::QueuedConnection);
+    });
+    render_ = std::move(render);
+}
+
+void DrawingView::cancel_render(bool wait)
+{
+    if (!render_)
+        return;
+    render_->cancel = true;
+    if (!wait)
+        return;
+    render_->thread.join();
+    render_.reset();
+}
+
+void DrawingView::render_finished(std::uint64_t number)
+{
+    if (!render_ || render_->number != number)
+        return; // cancelled and waited for since
+    render_->thread.join();
+    const bool shown = render_->complete && !render_->cancel && render_->view == view_ && render_->size == size();
+    render_.reset();
+    if (shown) {
+        std::swap(renderer_, spare_);
+        update();
+    }
+}
+
 std::optional<QString> DrawingView::layer_near(QPoint position) const
 {
-    if (!geometry_ || !renderer_.shows(view_, size()))
+    if (!geometry_ || !renderer_->shows(view_, size()))
         return std::nullopt;
-    const double ratio = renderer_.picture().devicePixelRatio();
+    const double ratio = renderer_->picture().devicePixelRatio();
     const QPoint pixel(static_cast<int>(std::floor(position.x() * ratio)),
                        static_cast<int>(std::floor(position.y() * ratio)));
     const std::optional<std::size_t> layer =
-        renderer_.layer_at(pixel, static_cast<int>(std::lround(HOVER_RADIUS * ratio)));
+        renderer_->layer_at(pixel, static_cast<int>(std::lround(HOVER_RADIUS * ratio)));
     if (!layer)
         return std::nullopt;
     return QString::fromStdString(geometry_->layer_names()[*layer]);
@@ -128,18 +219,22 @@ void DrawingView::paintEvent(QPaintEvent *)
         view_ = fitted_viewport(geometry_->bounds(), size());
         exact_due_ = true;
     }
-    if (renderer_.shows(view_, size()) && !exact_due_) {
-        painter.drawImage(QPoint(0, 0), renderer_.picture());
+    if (renderer_->shows(view_, size()) && !exact_due_) {
+        renderer_->paint_last(painter, rect());
+    } else if (exact_due_ && renders_off_thread()) {
+        exact_due_ = false;
+        start_render();
+        renderer_->paint_moved(painter, rect(), view_);
     } else if (exact_due_) {
         exact_due_ = false;
         try {
-            renderer_.paint(painter, rect(), *geometry_, view_, selected_);
+            renderer_->paint(painter, rect(), *geometry_, view_, selected_);
         } catch (const std::bad_alloc &) {
             // No memory for a picture of this size: the view stays empty.
             painter.fillRect(rect(), drawing_background());
         }
     } else {
-        renderer_.paint_moved(painter, rect(), view_);
+        renderer_->paint_moved(painter, rect(), view_);
     }
     paint_unshown_note(painter);
 }

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -21,12 +23,16 @@ class QPainter;
 //
 // While the view moves (zoom, pan, resize) each frame shows the last exact
 // picture moved and scaled, which costs the same for any drawing; once the
-// view has rested for a moment the exact picture is drawn again.
+// view has rested for a moment the exact picture is drawn again. A drawing
+// of many primitives is drawn exactly on a thread of its own, the quick
+// frame shown until the picture is ready; a newer move or change cancels
+// the older picture, so no paint or input waits for one.
 class DrawingView : public QWidget {
     Q_OBJECT
 
 public:
     explicit DrawingView(QWidget *parent = nullptr);
+    ~DrawingView() override;
 
     // Shows `geometry` fitted into the view, no layer selected; null shows
     // no drawing.
@@ -54,6 +60,13 @@ public:
 
     QSize sizeHint() const override;
 
+    // From how many primitives on the exact picture is drawn off the GUI
+    // thread; below, a paint draws it at once.
+    static constexpr std::size_t BACKGROUND_PRIMITIVES = 200'000;
+    void set_background_primitives(std::size_t primitives) { background_primitives_ = primitives; }
+    // Whether an exact picture is being drawn off the GUI thread.
+    bool rendering() const { return render_ != nullptr; }
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -71,12 +84,23 @@ private:
     void changed();
     // The view moved: frames show the last picture moved until it rests.
     void moved();
+    bool renders_off_thread() const;
+    // Starts the exact picture of the view as it is now off the GUI thread.
+    void start_render();
+    // The picture is no longer wanted: cancelled, and with `wait` waited for.
+    void cancel_render(bool wait);
+    void render_finished(std::uint64_t number);
 
     std::shared_ptr<const DrawingGeometry> geometry_;
     DrawingViewport view_;
     bool fit_pending_ = false; // to fit once the view has its size
     LayerSelection selected_;
-    DrawingRenderer renderer_;
+    std::unique_ptr<DrawingRenderer> renderer_; // the last exact picture shown
+    std::unique_ptr<DrawingRenderer> spare_;    // drawn into off the GUI thread
+    struct Render;
+    std::unique_ptr<Render> render_; // the picture being drawn off the GUI thread
+    std::uint64_t renders_started_ = 0;
+    std::size_t background_primitives_ = BACKGROUND_PRIMITIVES;
     bool exact_due_ = true; // the next frame draws the exact picture
     QTimer rest_;           // until the view counts as resting
     std::optional<QPointF> drag_from_;

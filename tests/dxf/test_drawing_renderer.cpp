@@ -4,7 +4,10 @@
 #include "dxf/drawing/drawing_renderer.h"
 
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QtTest>
+
+#include <atomic>
 
 #include <cmath>
 #include <vector>
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void stacked_fills_as_painted_one_by_one();
     void line_without_gaps_across_the_picture();
     void layer_at_the_nearest_line();
+    void picture_for_a_view_drawn_later_or_cancelled();
     void picture_with_legend_written_as_png();
     void unwritable_png_is_a_file_error();
 };
@@ -226,6 +230,53 @@ void TestDrawingRenderer::layer_at_the_nearest_line()
     QCOMPARE(renderer.layer_at(QPoint(20, 60), 4), std::nullopt);
     QCOMPARE(renderer.layer_at(QPoint(20, 56), 4), std::nullopt);
     QCOMPARE(renderer.layer_at(QPoint(-30, 50), 4), std::nullopt);
+}
+
+// The picture a view renders off the GUI thread and draws later is the one
+// paint() draws; a cancelled one is never shown.
+void TestDrawingRenderer::picture_for_a_view_drawn_later_or_cancelled()
+{
+    const DrawingGeometry geometry = plate();
+    const QSize size(210, 110);
+    const DrawingViewport view = fitted_viewport(geometry.bounds(), size);
+    DrawingRenderer painted;
+    QImage by_paint(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&by_paint);
+        painted.paint(painter, QRect(QPoint(), size), geometry, view);
+    }
+
+    DrawingRenderer later;
+    std::atomic<bool> cancel{false};
+    QVERIFY(later.render_for(size, 1.0, geometry, view, {}, &cancel));
+    QVERIFY(later.shows(view, size));
+    QImage by_later(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&by_later);
+        later.paint_last(painter, QRect(QPoint(), size));
+    }
+    QCOMPARE(by_later, by_paint);
+
+    // Cancelled: no picture counts as shown, and the quick frame of a move
+    // shows the background alone.
+    cancel = true;
+    DrawingViewport zoomed = view;
+    zoomed.scale *= 2;
+    QVERIFY(!later.render_for(size, 1.0, geometry, zoomed, {}, &cancel));
+    QVERIFY(!later.shows(zoomed, size));
+    QVERIFY(!later.shows(view, size));
+    QImage quick(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&quick);
+        later.paint_moved(painter, QRect(QPoint(), size), view);
+    }
+    QImage background(size, QImage::Format_RGB32);
+    background.fill(drawing_background());
+    QCOMPARE(quick, background);
+
+    // Forgotten: nothing shown either.
+    painted.forget();
+    QVERIFY(!painted.shows(view, size));
 }
 
 void TestDrawingRenderer::picture_with_legend_written_as_png()

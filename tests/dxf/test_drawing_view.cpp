@@ -84,6 +84,7 @@ private Q_SLOTS:
     void moving_frames_then_the_exact_picture();
     void selected_layers_in_full();
     void tooltip_names_the_layer();
+    void exact_picture_drawn_off_the_gui_thread();
     void undrawable_entities_named_in_the_corner_data();
     void undrawable_entities_named_in_the_corner();
 };
@@ -266,6 +267,48 @@ void TestDrawingView::tooltip_names_the_layer()
     QCOMPARE(tooltip_at(view, axis + QPoint(-2, 0)), QStringLiteral("Aks"));
     QCOMPARE(tooltip_at(view, column + QPoint(3, 0)), QStringLiteral("Kolon"));
     QCOMPARE(tooltip_at(view, wall + QPoint(0, 20)), QString());
+}
+
+// A drawing of many primitives: a paint shows the quick frame at once and
+// starts the exact picture on a thread of its own, shown once it is ready;
+// a move meanwhile cancels it for the picture of the newer view.
+void TestDrawingView::exact_picture_drawn_off_the_gui_thread()
+{
+    const std::shared_ptr<const DrawingGeometry> geometry = walls();
+    DrawingView view;
+    view.set_background_primitives(1);
+    view.set_geometry(geometry);
+    view.resize(400, 300);
+    // Painted before any picture is ready: the background alone.
+    QImage background(view.size(), QImage::Format_RGB32);
+    background.fill(BACKGROUND);
+    QCOMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), background);
+    QVERIFY(view.rendering());
+    show(view);
+    const QImage exact = DrawingRenderer().render(*geometry, view.viewport(), view.size());
+    QTRY_COMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), exact);
+    QTRY_VERIFY(!view.rendering());
+    const QPoint on_wall = pixel_of(view, -20, 0).toPoint();
+    QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
+
+    // Zoomed while the picture of a change is being drawn: that picture is
+    // cancelled, the quick frame of the last one shows until the picture of
+    // the zoomed view is ready.
+    view.set_selected_layers({});
+    view.repaint();
+    QVERIFY(view.rendering());
+    wheel(view, on_wall, 360);
+    QVERIFY(!view.layer_near(on_wall));
+    QCOMPARE(view.grab().toImage().pixelColor(on_wall), QColor(Qt::red));
+    const QImage zoomed = DrawingRenderer().render(*geometry, view.viewport(), view.size());
+    QVERIFY(zoomed != exact);
+    QTRY_COMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), zoomed);
+    QTRY_VERIFY(!view.rendering());
+    QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
+
+    // A new drawing waits for no picture of the old one.
+    view.set_geometry(nullptr);
+    QVERIFY(!view.rendering());
 }
 
 void TestDrawingView::undrawable_entities_named_in_the_corner_data()
