@@ -48,6 +48,32 @@ bool CollectionChange::apply(Json &collection) const
     return false;
 }
 
+CollectionChange::Effect CollectionChange::effect_of_apply() const
+{
+    switch (kind_) {
+    case Kind::Add:
+        return Effect::Inserted;
+    case Kind::Remove:
+        return Effect::Removed;
+    case Kind::Replace:
+        break;
+    }
+    return Effect::Replaced;
+}
+
+CollectionChange::Effect CollectionChange::effect_of_revert() const
+{
+    switch (kind_) {
+    case Kind::Add:
+        return Effect::Removed;
+    case Kind::Remove:
+        return Effect::Inserted;
+    case Kind::Replace:
+        break;
+    }
+    return Effect::Replaced;
+}
+
 bool CollectionChange::revert(Json &collection) const
 {
     switch (kind_) {

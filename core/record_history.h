@@ -30,6 +30,12 @@ public:
     // the collection before the removal.
     const std::vector<std::size_t> &positions() const { return positions_; }
 
+    // What making the change (apply) or taking it back (revert) does to the
+    // entries at positions(): for those who show the collection.
+    enum class Effect { Inserted, Removed, Replaced };
+    Effect effect_of_apply() const;
+    Effect effect_of_revert() const;
+
 private:
     enum class Kind { Add, Remove, Replace };
     CollectionChange(Kind kind, std::vector<std::size_t> positions, std::vector<Json> records,

@@ -1,4 +1,6 @@
 #include "core/display_text.h"
+#include "core/numbers.h"
+#include "core/text_convert.h"
 #include "records/bill_total.h"
 #include "records/record_page.h"
 #include "window/main_window.h"
@@ -13,13 +15,21 @@ QString text_of(const Json &item, const char *field)
     return value ? display_text(*value) : QString();
 }
 
-// The item's total from its quantity and unit price, as the page stores it.
-std::optional<Json> item_total(const Json &item)
+// The item's total from its quantity and unit price, as the page stores it;
+// the page computes it only once both read as numbers.
+std::optional<Json> item_total(const Json &item, QWidget *)
 {
     const std::optional<double> total = bill_total(text_of(item, "Miktar"), text_of(item, "Birim Fiyat"));
     if (!total)
         return std::nullopt;
     return Json(*total);
+}
+
+QString not_a_number(const QString &field, const QString &text)
+{
+    if (read_decimal_comma(to_utf8(text)))
+        return {};
+    return field + QStringLiteral(" sayısal olmalı.");
 }
 
 // "Genel Toplam: …" of the bill, with the shown items' sum while the search
@@ -48,6 +58,7 @@ QWidget *Main::page_metraj()
     setup.computed = ComputedField{
         QStringLiteral("Toplam"),
         {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat")},
+        not_a_number,
         item_total,
         QStringLiteral("Hata"),
         QStringLiteral("Miktar ve fiyat sayısal olmalı."),

@@ -4,30 +4,37 @@
 #include "core/record_document.h"
 #include "core/record_history.h"
 #include "core/text_convert.h"
+#include "records/record_model.h"
 #include "reports/table_exports.h"
 #include "window/input_grid.h"
 #include "window/main_window.h"
 #include "window/messages.h"
-#include "window/record_search.h"
-#include "window/record_table.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The search reads the records' cells once the window is up.
+constexpr int SEARCH_PREPARED_AFTER_MS = 300;
 
 QString field_text(const Json &record, const QString &field)
 {
@@ -51,13 +58,40 @@ QStringList typed_fields(const RecordPageSetup &setup)
     return fields;
 }
 
+// The first field of a register that requires it may not be left empty:
+// blanks alone are no text.
+bool missing_required(const RecordPageSetup &setup, const QString &text)
+{
+    return !setup.required_warning.isEmpty() && text.trimmed().isEmpty();
+}
+
+// Undo and redo keys that reach the page while a text input has the
+// keyboard (a cell's editor, an input, the search box) belong to that text.
+bool pass_to_text_input(bool undo)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        undo ? line->undo() : line->redo();
+        return true;
+    }
+    if (auto *text = qobject_cast<QTextEdit *>(focus)) {
+        undo ? text->undo() : text->redo();
+        return true;
+    }
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus)) {
+        undo ? plain->undo() : plain->redo();
+        return true;
+    }
+    return false;
+}
+
 // The inner work of one register page over the window's data document.
 class RecordPage : public QObject {
 public:
-    RecordPage(Main &main, const RecordPageSetup &setup, QList<QLineEdit *> inputs, QTableWidget *table,
-               QLabel *footer, QObject *parent)
+    RecordPage(Main &main, const RecordPageSetup &setup, QList<QLineEdit *> inputs, QTableView *table,
+               RecordTableModel *model, QLabel *footer, QObject *parent)
         : QObject(parent), main_(main), setup_(setup), typed_(typed_fields(setup)), inputs_(std::move(inputs)),
-          table_(table), footer_(footer), search_(table)
+          table_(table), model_(model), footer_(footer)
     {
     }
 
@@ -66,10 +100,9 @@ public:
     void refresh();
     void add();
     void search_for(const QString &text);
-    bool editable(int column) const;
     // Takes up an edit that the editor of a cell closed with: checked,
     // stored and saved, or refused with the cell left as it was.
-    void take_edit(int row, int column, const QString &text);
+    void take_edit(std::size_t position, int column, const QString &text);
     void delete_selected();
     void undo();
     void redo();
@@ -78,13 +111,18 @@ private:
     Json *collection() { return main_.d.find(setup_.key); }
     std::vector<std::size_t> selected_positions() const;
     bool ask_to_delete(std::size_t count);
-    // Makes `change`, saves, and keeps it for undo; a failed save takes it
-    // back, so the document stays as the file has it.
-    bool make_and_save(CollectionChange change);
-    // Undo or redo: `forth` on the collection, saved, or taken back with
-    // `back` when the save fails; `taken` moves the history on.
+    // Every change of the collection goes through here: `step` of `change`
+    // is made, the document saved and the table told; a failed save takes
+    // the step back (`back`), so that the document stays as the file has it,
+    // and the failure box ends with `failure_note` when given.
     using Step = bool (CollectionChange::*)(Json &) const;
-    void take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
+    bool commit(const CollectionChange &change, Step step, Step back, const QString &failure_note = {});
+    void show_step(const CollectionChange &change, Step step);
+    void take_history_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
+    // The computed field's value for `changed` after an edit of `field`, or
+    // nothing when the edit is refused or called off; `keep` when a source
+    // still awaits its fix and the stored value stays.
+    std::optional<Json> computed_after_edit(const Json &changed, const QString &field, const QString &text);
     void show_footer();
     void update_actions();
 
@@ -92,51 +130,61 @@ private:
     const RecordPageSetup setup_;
     const QStringList typed_;
     const QList<QLineEdit *> inputs_;
-    QTableWidget *const table_;
+    QTableView *const table_;
+    RecordTableModel *const model_;
     QLabel *const footer_;
-    RowSearch search_;
     ChangeHistory history_;
-    std::vector<std::size_t> positions_; // of the table's rows in the collection
     QAction *delete_action_ = nullptr;
     QAction *undo_action_ = nullptr;
     QAction *redo_action_ = nullptr;
 };
 
-// Hands a finished edit to the page instead of the cell: the page decides
+// Hands a finished edit to the page instead of the model: the page decides
 // whether it is kept, and the cell shows it once it is stored. The page
 // takes it up after the editor has closed, so that its message boxes never
 // open over an editor that is still committing, and not at all when the
-// page is gone first (an editor still open as the window closes).
+// page is gone first (an editor still open as the window closes). The edit
+// names its record by its place in the collection, which the rows between
+// the close and the take-up can't shift.
 class CellEditDelegate : public QStyledItemDelegate {
 public:
-    CellEditDelegate(RecordPage *page, QObject *parent) : QStyledItemDelegate(parent), page_(page) {}
+    CellEditDelegate(RecordPage *page, RecordTableModel *model, QObject *parent)
+        : QStyledItemDelegate(parent), page_(page), model_(model)
+    {
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
-        if (!page_->editable(index.column()))
+        if (!model_->editable(index.column()))
             return nullptr;
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        // The inputs' padding would hide the text in a row's height.
-        if (editor)
-            editor->setStyleSheet(QStringLiteral("padding:0 4px;border-radius:4px;border:1px solid #f97316"));
+        if (auto *input = qobject_cast<QLineEdit *>(editor)) {
+            // A cell may hold more than a line edit takes by default.
+            input->setMaxLength(INT_MAX);
+            // The inputs' padding would hide the text in a row's height.
+            input->setStyleSheet(QStringLiteral("padding:0 4px;border-radius:4px;border:1px solid #f97316"));
+        }
         return editor;
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
         const auto *input = qobject_cast<QLineEdit *>(editor);
-        if (!input)
+        // An editor that was opened and left changes nothing.
+        if (!input || !input->isModified())
             return;
+        const std::size_t position = model_->position(index.row());
         QMetaObject::invokeMethod(
-            page_, [page = page_, row = index.row(), column = index.column(), text = input->text()] {
-                page->take_edit(row, column, text);
+            page_, [page = page_, position, column = index.column(), text = input->text()] {
+                page->take_edit(position, column, text);
             },
             Qt::QueuedConnection);
     }
 
 private:
     RecordPage *page_;
+    RecordTableModel *model_;
 };
 
 QAction *separator(QObject *parent)
@@ -153,7 +201,8 @@ void RecordPage::add_actions(QWidget *page)
     delete_action_->setShortcutContext(Qt::WidgetShortcut);
     connect(delete_action_, &QAction::triggered, this, &RecordPage::delete_selected);
 
-    // Anywhere on the page, unless an input takes the keys for its own text.
+    // Anywhere on the page; a text input with the keyboard takes them for
+    // its own text.
     undo_action_ = new QAction(QStringLiteral("Geri Al"), this);
     undo_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -168,15 +217,16 @@ void RecordPage::add_actions(QWidget *page)
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     page->addActions({undo_action_, redo_action_});
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordPage::update_actions);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &RecordPage::update_actions);
+    connect(model_, &QAbstractItemModel::modelReset, this, &RecordPage::update_actions);
     update_actions();
 }
 
+// The model's reset closes a cell editor still open without taking its
+// text: the record it was opened on may be gone.
 void RecordPage::refresh()
 {
-    const Json *records = collection();
-    positions_ = record_positions(records);
-    fill_table(table_, records, setup_.fields);
-    search_.table_refilled();
+    model_->reload();
     show_footer();
     update_actions();
 }
@@ -184,17 +234,22 @@ void RecordPage::refresh()
 void RecordPage::add()
 {
     Json::Object record = record_from_inputs(typed_, inputs_);
-    if (!setup_.required_warning.isEmpty() && inputs_.front()->text().isEmpty()) {
+    if (missing_required(setup_, inputs_.front()->text())) {
         QMessageBox::warning(&main_, QStringLiteral("Eksik"), setup_.required_warning);
         return;
     }
-    if (setup_.computed) {
-        const std::optional<Json> value = setup_.computed->compute(Json(record));
-        if (!value) {
-            QMessageBox::critical(&main_, setup_.computed->refusal_title, setup_.computed->refusal_text);
-            return;
+    if (const std::optional<ComputedField> &computed = setup_.computed) {
+        const Json typed(record);
+        for (const QString &source : computed->sources) {
+            if (!computed->refusal(source, field_text(typed, source)).isEmpty()) {
+                QMessageBox::critical(&main_, computed->refusal_title, computed->add_refusal);
+                return;
+            }
         }
-        record.emplace_back(to_utf8(setup_.computed->name), *value);
+        const std::optional<Json> value = computed->compute(typed, &main_);
+        if (!value)
+            return;
+        record.emplace_back(to_utf8(computed->name), *value);
     }
     Json *records = collection_for_append(main_.d, setup_.key);
     if (!records) {
@@ -204,42 +259,52 @@ void RecordPage::add()
         return;
     }
     CollectionChange change = CollectionChange::added(records->size(), Json(std::move(record)));
-    change.apply(*records);
+    if (!commit(change, &CollectionChange::apply, &CollectionChange::revert,
+                QStringLiteral("Kayıt eklenmedi; hiçbir şey kaydedilmedi.")))
+        return;
+    const int row = model_->row_of(change.positions().front());
     history_.made(std::move(change));
-    // A failed write was reported; the record stays in memory for the next
-    // save that succeeds, and the table keeps its rows until then.
-    if (main_.save_document())
-        refresh();
-    else
-        update_actions();
+    update_actions();
+    if (row >= 0)
+        table_->scrollTo(model_->index(row, 0));
 }
 
 void RecordPage::search_for(const QString &text)
 {
-    search_.show_matching(text);
+    model_->set_search(text);
     show_footer();
 }
 
-bool RecordPage::editable(int column) const
+std::optional<Json> RecordPage::computed_after_edit(const Json &changed, const QString &field, const QString &text)
 {
-    return column >= 0 && column < setup_.fields.size()
-        && !(setup_.computed && setup_.fields[column] == setup_.computed->name);
+    const ComputedField &computed = *setup_.computed;
+    const QString refusal = computed.refusal(field, text);
+    if (!refusal.isEmpty()) {
+        QMessageBox::critical(&main_, computed.refusal_title, refusal);
+        return std::nullopt;
+    }
+    // While another source still holds a text that is no number, the edit
+    // is kept and the stored value stays until that one is fixed too.
+    for (const QString &source : computed.sources)
+        if (source != field && !computed.refusal(source, field_text(changed, source)).isEmpty()) {
+            const Json *kept = changed.find(to_utf8(computed.name));
+            return kept ? *kept : Json();
+        }
+    return computed.compute(changed, &main_);
 }
 
-void RecordPage::take_edit(int row, int column, const QString &text)
+void RecordPage::take_edit(std::size_t position, int column, const QString &text)
 {
     Json *records = collection();
-    if (row < 0 || static_cast<std::size_t>(row) >= positions_.size() || !records || !records->is_array()
-        || !editable(column))
-        return;
-    const std::size_t position = positions_[static_cast<std::size_t>(row)];
-    if (position >= records->items().size())
+    if (!records || !records->is_array() || position >= records->items().size() || !model_->editable(column))
         return;
     const Json &record = records->items()[position];
+    if (!record.is_object())
+        return;
     const QString &field = setup_.fields[column];
     if (text == field_text(record, field))
         return;
-    if (column == 0 && !setup_.required_warning.isEmpty() && text.isEmpty()) {
+    if (column == 0 && missing_required(setup_, text)) {
         QMessageBox::warning(&main_, QStringLiteral("Eksik"), setup_.required_warning);
         return;
     }
@@ -247,28 +312,29 @@ void RecordPage::take_edit(int row, int column, const QString &text)
     Json changed = record;
     changed.set(to_utf8(field), to_json(text));
     if (setup_.computed && setup_.computed->sources.contains(field)) {
-        const std::optional<Json> value = setup_.computed->compute(changed);
-        if (!value) {
-            QMessageBox::critical(&main_, setup_.computed->refusal_title, setup_.computed->refusal_text);
+        const std::optional<Json> value = computed_after_edit(changed, field, text);
+        if (!value)
             return;
-        }
-        changed.set(to_utf8(setup_.computed->name), *value);
+        if (!value->is_null() || changed.find(to_utf8(setup_.computed->name)))
+            changed.set(to_utf8(setup_.computed->name), *value);
     }
-    if (make_and_save(CollectionChange::replaced(position, record, std::move(changed))))
-        refresh();
+    CollectionChange change = CollectionChange::replaced(position, record, std::move(changed));
+    if (commit(change, &CollectionChange::apply, &CollectionChange::revert))
+        history_.made(std::move(change));
+    update_actions();
 }
 
 std::vector<std::size_t> RecordPage::selected_positions() const
 {
-    std::vector<bool> marked(positions_.size(), false);
+    std::vector<bool> marked(static_cast<std::size_t>(model_->rowCount()), false);
     for (const QItemSelectionRange &range : table_->selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
-            if (row >= 0 && static_cast<std::size_t>(row) < marked.size() && !table_->isRowHidden(row))
+            if (row >= 0 && static_cast<std::size_t>(row) < marked.size())
                 marked[static_cast<std::size_t>(row)] = true;
     std::vector<std::size_t> positions;
     for (std::size_t row = 0; row < marked.size(); ++row)
         if (marked[row])
-            positions.push_back(positions_[row]);
+            positions.push_back(model_->position(static_cast<int>(row)));
     return positions;
 }
 
@@ -282,65 +348,81 @@ void RecordPage::delete_selected()
 {
     const std::vector<std::size_t> positions = selected_positions();
     const Json *records = collection();
-    if (positions.empty() || !records || positions.back() >= records->items().size())
+    if (positions.empty() || !records || !records->is_array() || positions.back() >= records->items().size())
         return;
     if (!ask_to_delete(positions.size()))
         return;
-    if (make_and_save(CollectionChange::removed(*records, positions))) {
+    CollectionChange change = CollectionChange::removed(*records, positions);
+    if (commit(change, &CollectionChange::apply, &CollectionChange::revert)) {
+        history_.made(std::move(change));
         table_->clearSelection();
-        refresh();
     }
+    update_actions();
 }
 
-bool RecordPage::make_and_save(CollectionChange change)
+bool RecordPage::commit(const CollectionChange &change, Step step, Step back, const QString &failure_note)
 {
     Json *records = collection();
-    if (!records || !change.apply(*records))
+    if (!records || !(change.*step)(*records))
         return false;
-    if (!main_.save_document()) {
-        change.revert(*records);
+    if (!main_.save_document(failure_note)) {
+        (change.*back)(*records);
         return false;
     }
-    history_.made(std::move(change));
+    show_step(change, step);
     return true;
+}
+
+void RecordPage::show_step(const CollectionChange &change, Step step)
+{
+    const CollectionChange::Effect effect =
+        step == &CollectionChange::apply ? change.effect_of_apply() : change.effect_of_revert();
+    switch (effect) {
+    case CollectionChange::Effect::Inserted:
+        model_->records_inserted(change.positions());
+        break;
+    case CollectionChange::Effect::Removed:
+        model_->records_removed(change.positions());
+        break;
+    case CollectionChange::Effect::Replaced:
+        model_->record_changed(change.positions().front());
+        break;
+    }
+    show_footer();
 }
 
 void RecordPage::undo()
 {
-    take_step(history_.next_undo(), &CollectionChange::revert, &CollectionChange::apply, &ChangeHistory::undone);
+    if (pass_to_text_input(true))
+        return;
+    take_history_step(history_.next_undo(), &CollectionChange::revert, &CollectionChange::apply,
+                      &ChangeHistory::undone);
 }
 
 void RecordPage::redo()
 {
-    take_step(history_.next_redo(), &CollectionChange::apply, &CollectionChange::revert, &ChangeHistory::redone);
+    if (pass_to_text_input(false))
+        return;
+    take_history_step(history_.next_redo(), &CollectionChange::apply, &CollectionChange::revert,
+                      &ChangeHistory::redone);
 }
 
-void RecordPage::take_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)())
+void RecordPage::take_history_step(const CollectionChange *change, Step forth, Step back,
+                                   void (ChangeHistory::*taken)())
 {
-    Json *records = collection();
-    if (!change || !records || !(change->*forth)(*records))
-        return;
-    if (!main_.save_document()) {
-        (change->*back)(*records);
-        return;
-    }
-    (history_.*taken)();
-    refresh();
+    if (change && commit(*change, forth, back))
+        (history_.*taken)();
+    update_actions();
 }
 
 void RecordPage::show_footer()
 {
     if (!footer_)
         return;
-    const Json *records = collection();
     std::optional<std::vector<std::size_t>> shown;
-    if (search_.hides_rows()) {
-        shown.emplace();
-        for (std::size_t row = 0; row < positions_.size(); ++row)
-            if (search_.row_shown(static_cast<int>(row)))
-                shown->push_back(positions_[row]);
-    }
-    footer_->setText(setup_.footer->text(records, shown));
+    if (model_->hides_records())
+        shown = model_->shown_positions();
+    footer_->setText(setup_.footer->text(collection(), shown));
 }
 
 void RecordPage::update_actions()
@@ -372,6 +454,27 @@ QLabel *make_footer_label(const QString &object_name)
 
 } // namespace
 
+std::optional<std::size_t> current_position(const RecordPageParts &parts)
+{
+    const QModelIndex current = parts.table->currentIndex();
+    if (!current.isValid() || !parts.model->record(current.row()))
+        return std::nullopt;
+    return parts.model->position(current.row());
+}
+
+void add_below_table(const RecordPageParts &parts, QWidget *widget)
+{
+    int at = parts.layout->count();
+    for (int i = 0; i < parts.layout->count(); ++i) {
+        QLayoutItem *item = parts.layout->itemAt(i);
+        if ((parts.footer && item->widget() == parts.footer) || item->layout() == parts.exports) {
+            at = i;
+            break;
+        }
+    }
+    parts.layout->insertWidget(at, widget);
+}
+
 RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
 {
     RecordPageParts parts;
@@ -387,14 +490,22 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
         input.grid->addWidget(edit, i / columns, i % columns);
         inputs.append(edit);
     }
-    auto *button = new QPushButton(setup.button);
-    input.grid->addWidget(button, static_cast<int>(typed.size()) / columns, columns - 1);
-    submit_on_enter(inputs, button);
+    parts.input_grid = input.grid;
+    parts.button = new QPushButton(setup.button);
+    input.grid->addWidget(parts.button, static_cast<int>(typed.size()) / columns, columns - 1);
+    submit_on_enter(inputs, parts.button);
     parts.layout->addWidget(input.frame);
 
     QLineEdit *search = make_search_box();
     parts.layout->addWidget(search);
-    parts.table = main.table(setup.fields);
+    const std::string key = setup.key;
+    parts.model = new RecordTableModel([&main, key]() -> const Json * { return main.d.find(key); }, setup.fields,
+                                       parts.page);
+    if (setup.computed)
+        parts.model->set_read_only({setup.computed->name});
+    if (setup.row_mark)
+        parts.model->set_row_mark(setup.row_mark);
+    parts.table = main.table(parts.model);
     parts.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
     parts.layout->addWidget(parts.table);
@@ -409,11 +520,17 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
         pdf.total_line = [footer] { return footer->text(); };
     parts.exports = add_table_exports(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
 
-    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.footer, parts.page);
-    parts.table->setItemDelegate(new CellEditDelegate(page, parts.table));
+    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.model, parts.footer, parts.page);
+    parts.table->setItemDelegate(new CellEditDelegate(page, parts.model, parts.table));
     page->add_actions(parts.page);
-    QObject::connect(button, &QPushButton::clicked, page, &RecordPage::add);
+    QObject::connect(parts.button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
     page->refresh();
+    // After the window has been shown.
+    parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);
+    parts.refresh = [page = QPointer<RecordPage>(page)] {
+        if (page)
+            page->refresh();
+    };
     return parts;
 }

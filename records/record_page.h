@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "records/record_model.h"
 
 #include <QList>
 #include <QString>
@@ -14,24 +15,35 @@
 #include <vector>
 
 class Main;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QTableWidget;
+class QPushButton;
+class QTableView;
 class QVBoxLayout;
 class QWidget;
 
-// A field that the page computes from the others (the total of a bill
-// item): it has no input and its cells can't be edited. `compute` gives its
-// value for a record, or nothing when the record can't have one; the record
-// being added, or the edit, is then refused with the critical box
-// `refusal_title` / `refusal_text`.
+// A field that the page computes from others (the total of a bill item): it
+// has no input and its cells can't be edited.
 struct ComputedField {
     QString name;
-    QStringList sources; // an edit of one of these computes the value again
-    std::function<std::optional<Json>(const Json &record)> compute;
+    QStringList sources; // the fields it is computed from
+    // The refusal of a source's text that the value can't be computed from
+    // ("Miktar sayısal olmalı."), empty when the text will do.
+    std::function<QString(const QString &source, const QString &text)> refusal;
+    // The value for a record whose sources all will do, or nothing when the
+    // user called off a question that `compute` asked over `parent`.
+    std::function<std::optional<Json>(const Json &record, QWidget *parent)> compute;
+    // A record being added whose sources don't all do is refused with the
+    // critical box `refusal_title` / `add_refusal`; an edit of a source, with
+    // that source's own refusal.
     QString refusal_title;
-    QString refusal_text;
+    QString add_refusal;
 };
+
+// A mark on a row's first cell (an icon and its tooltip), for records that
+// need the user's eye.
+using RowMark = RecordTableModel::Mark;
 
 // A line under the table that follows its rows (the bill's grand total):
 // `text` gives it for the page's collection and, while the search hides
@@ -60,23 +72,43 @@ struct RecordPageSetup {
     std::optional<TableFooter> footer;
     QString csv_name;          // proposed by the export
     QStringList number_fields; // right-aligned in the table's PDF
+    // The mark of a record, if it has one; asked each time the row is drawn.
+    std::function<std::optional<RowMark>(const Json &record)> row_mark;
 };
 
 struct RecordPageParts {
     QWidget *page = nullptr;
     QVBoxLayout *layout = nullptr;
-    QTableWidget *table = nullptr;
+    QGridLayout *input_grid = nullptr; // the inputs and `button`; free cells may take more
+    QPushButton *button = nullptr;     // the add button
+    QTableView *table = nullptr;
+    RecordTableModel *model = nullptr; // the table's rows
     // The footer line, kept up to date with the table; null unless the
     // setup has a footer.
     QLabel *footer = nullptr;
     QHBoxLayout *exports = nullptr; // the export row, last in `layout`
+    // Reads the page's collection anew (the document was replaced) and
+    // shows it; a cell editor still open is closed first, its text dropped.
+    std::function<void()> refresh;
 };
 
+// The collection position of the record in the table's current row, if a
+// shown row is current.
+std::optional<std::size_t> current_position(const RecordPageParts &parts);
+
+// Puts a widget of the page's own under the table, after those put there
+// before, above the footer line and the export row.
+void add_below_table(const RecordPageParts &parts, QWidget *widget);
+
 // Builds a register page, top to bottom: the page header, the input frame
-// with its button, the search box "Ara…", the record table, the footer line
-// when the setup has one, and the export row, whose PDF carries the page's
-// title and the footer line as the label shows it at the click. Every record
-// can be added, edited in its cell, deleted (Delete or the table's menu,
-// after a question) and the page's changes undone and redone (Ctrl+Z, Ctrl+Y
-// or Ctrl+Shift+Z); each change is written to the data file at once.
+// with its button, the search box "Ara…", the record table, the (empty)
+// layout below it, the footer line when the setup has one, and the export
+// row, whose PDF carries the page's title and the footer line as the label
+// shows it at the click. Every record can be added, edited in its cell,
+// deleted (Delete or the table's menu, after a question) and the page's
+// changes undone and redone (Ctrl+Z, Ctrl+Y or Ctrl+Shift+Z, unless a text
+// input has the keyboard: then they act on its text); each change is written
+// to the data file at once, or taken back when the write fails. A record
+// added while the search hides rows stays shown until the search text
+// changes.
 RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup);

@@ -1,5 +1,6 @@
 #include "core/display_text.h"
 #include "core/text_convert.h"
+#include "records/record_model.h"
 #include "records/record_page.h"
 #include "reports/export.h"
 #include "window/input_grid.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <string>
@@ -58,10 +58,10 @@ QWidget *Main::page_offers()
                                  QStringLiteral("teklifler.csv")));
 
     auto *report = new QPushButton(QStringLiteral("PDF Rapor Taslağı"));
-    QTableWidget *table = built.table;
-    connect(report, &QPushButton::clicked, this, [this, table] {
+    const RecordTableModel *shown = built.model;
+    connect(report, &QPushButton::clicked, this, [this, shown] {
         const QList<Json> lines = {
-            to_json(QStringLiteral("Toplam teklif sayısı: ") + QString::number(table->rowCount())),
+            to_json(QStringLiteral("Toplam teklif sayısı: ") + QString::number(shown->rowCount())),
             to_json(QStringLiteral("Rapor tarihi: ") + today()),
         };
         export_simple_pdf(this, QStringLiteral("Teklif Raporu"), lines,

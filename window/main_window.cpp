@@ -187,27 +187,30 @@ void Main::take_loaded_document(LoadedDocument loaded)
                  .arg(data_file.path(), loaded.reason, loaded.aside);
 }
 
-bool Main::save_document()
+bool Main::save_document(const QString &failure_note)
 {
     const SaveOutcome outcome = data_file.save(d);
-    tell_save_outcome(outcome);
+    tell_save_outcome(outcome, failure_note);
     return outcome.saved();
 }
 
-void Main::tell_save_outcome(const SaveOutcome &outcome)
+void Main::tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note)
 {
+    const auto noted = [&failure_note](QString text) {
+        return failure_note.isEmpty() ? text : text + QStringLiteral("\n\n") + failure_note;
+    };
     switch (outcome.result) {
     case SaveOutcome::Result::Held:
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
-                             QStringLiteral("Yedek geri yüklendi. Değişikliklerin kaydedilebilmesi "
-                                            "için programı kapatıp yeniden açınız."));
+                             noted(QStringLiteral("Yedek geri yüklendi. Değişikliklerin kaydedilebilmesi "
+                                                  "için programı kapatıp yeniden açınız.")));
         return;
     case SaveOutcome::Result::AsideFailed:
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
-                             QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
+                             noted(QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
                                             "yazılmaması için değişiklik kaydedilmedi; sonraki kayıtta "
                                             "yeniden denenecek.\n\n%1")
-                                 .arg(file_error_text(*outcome.error)));
+                                 .arg(file_error_text(*outcome.error))));
         return;
     case SaveOutcome::Result::Saved:
     case SaveOutcome::Result::Failed:
@@ -221,5 +224,5 @@ void Main::tell_save_outcome(const SaveOutcome &outcome)
                                  .arg(QDir::toNativeSeparators(outcome.daily_copy_error->path()),
                                       outcome.daily_copy_error->reason()));
     if (outcome.result == SaveOutcome::Result::Failed)
-        report_file_error(this, *outcome.error);
+        report_file_error(this, *outcome.error, failure_note);
 }

@@ -16,6 +16,8 @@ class QFrame;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QAbstractItemModel;
+class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
@@ -37,10 +39,10 @@ public:
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
 
-    // Writes the whole data document. On failure the user is told (and the
-    // change stays in memory for the next save that succeeds); returns
-    // whether the file now holds the document.
-    bool save_document();
+    // Writes the whole data document. On failure the user is told, with
+    // `failure_note` (what the caller does about it) at the end of the box
+    // when given; returns whether the file now holds the document.
+    bool save_document(const QString &failure_note = QString());
 
     // After the data file was replaced on disk (a restore), nothing may be
     // written over it before the program is restarted.
@@ -57,6 +59,9 @@ public:
     // Page frame (window/page_frame.cpp).
     std::pair<QWidget *, QVBoxLayout *> base(const QString &title, const QString &sub = QString());
     QTableWidget *table(const QStringList &heads);
+    // The same record table as a view of `model`, whose header gives the
+    // headings.
+    QTableView *table(QAbstractItemModel *model);
     QFrame *card(const QString &title, const QString &val, const QString &note);
 
     // Page builders, each in the folder of its page.
@@ -86,7 +91,8 @@ private:
     QWidget *build_sidebar();
     void take_loaded_document(LoadedDocument loaded);
     // The boxes that tell the user what a save did, in their order.
-    void tell_save_outcome(const SaveOutcome &outcome);
+    // The boxes of a save's outcome; a failure box ends with `failure_note`.
+    void tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note = QString());
 
     DataFile data_file;
     QString notice;

@@ -13,21 +13,24 @@ QString file_error_text(const FileError &error)
     return QStringLiteral("Dosya: %1\n\nNeden: %2").arg(QDir::toNativeSeparators(error.path()), error.reason());
 }
 
-void report_file_error(QWidget *parent, const FileError &error)
+void report_file_error(QWidget *parent, const FileError &error, const QString &note)
 {
-    QMessageBox::critical(parent, QStringLiteral("Dosya Hatası"), file_error_text(error));
+    QString text = file_error_text(error);
+    if (!note.isEmpty())
+        text += QStringLiteral("\n\n") + note;
+    QMessageBox::critical(parent, QStringLiteral("Dosya Hatası"), text);
 }
 
-bool run_reporting_file_errors(QWidget *parent, const QString &path,
-                               const std::function<void()> &action)
+bool run_reporting_file_errors(QWidget *parent, const QString &path, const std::function<void()> &action,
+                               const QString &note)
 {
     try {
         action();
         return true;
     } catch (const FileError &error) {
-        report_file_error(parent, error);
+        report_file_error(parent, error, note);
     } catch (const std::exception &error) {
-        report_file_error(parent, FileError(path, QString::fromLocal8Bit(error.what())));
+        report_file_error(parent, FileError(path, QString::fromLocal8Bit(error.what())), note);
     }
     return false;
 }

@@ -15,14 +15,15 @@ class QWidget;
 QString file_error_text(const FileError &error);
 
 // The one way a file error is shown: a critical box naming the file and the
-// system's reason. The program goes on afterwards.
-void report_file_error(QWidget *parent, const FileError &error);
+// system's reason, then `note` (what became of the user's action) when
+// given. The program goes on afterwards.
+void report_file_error(QWidget *parent, const FileError &error, const QString &note = QString());
 
 // Runs a file action from an event handler: a FileError, or any other
 // exception (reported against `path`), is shown with report_file_error and
 // goes no further. Returns whether the action completed.
-bool run_reporting_file_errors(QWidget *parent, const QString &path,
-                               const std::function<void()> &action);
+bool run_reporting_file_errors(QWidget *parent, const QString &path, const std::function<void()> &action,
+                               const QString &note = QString());
 
 // A question that the user answers with one of its buttons. The buttons
 // stand in the order the platform gives their roles, in the listed order

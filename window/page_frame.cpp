@@ -39,13 +39,31 @@ std::pair<QWidget *, QVBoxLayout *> Main::base(const QString &title, const QStri
     return {page, layout};
 }
 
+namespace {
+
+// Columns that share the whole width, no row numbers.
+void set_up_record_table(QTableView *view)
+{
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view->verticalHeader()->hide();
+}
+
+} // namespace
+
 QTableWidget *Main::table(const QStringList &heads)
 {
     auto *widget = new QTableWidget(0, static_cast<int>(heads.size()));
     widget->setHorizontalHeaderLabels(heads);
-    widget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    widget->verticalHeader()->hide();
+    set_up_record_table(widget);
     return widget;
+}
+
+QTableView *Main::table(QAbstractItemModel *model)
+{
+    auto *view = new QTableView;
+    view->setModel(model);
+    set_up_record_table(view);
+    return view;
 }
 
 QFrame *Main::card(const QString &title, const QString &val, const QString &note)

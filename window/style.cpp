@@ -16,6 +16,6 @@ const QString STYLE = QStringLiteral(
     "border-radius:10px; }\n"
     "QFrame#side { background:#020617; border-right:1px solid #1e293b; }\n"
     "QFrame#card,QFrame#top { background:#111827; border:1px solid #1f2937; border-radius:18px; }\n"
-    "QTableWidget { background:#111827; color:#e5e7eb; gridline-color:#334155; "
+    "QTableView { background:#111827; color:#e5e7eb; gridline-color:#334155; "
     "border:1px solid #1f2937; border-radius:12px; }\n"
     "QHeaderView::section { background:#1e293b; color:#f8fafc; border:0; padding:8px; }\n");

@@ -1,17 +1,22 @@
 // Timing of the record pages over the generated document of 100,000 records
-// (25,000 in each of four registers): filling one register's table, the
-// refill after one more record, building the whole main window on it, and
-// the search box in the shown window: one keystroke is the text change, the
-// hiding and showing of rows, the bill's grand total and the repaint that
-// follows (the goal: under 50 ms a keystroke).
+// (25,000 in each of four registers): a register's table model made over
+// its collection, the rows announced after one more record, building the
+// whole main window on it, and in the shown window: the search box (one
+// keystroke is the text change, the rows the model keeps, the bill's grand
+// total and the repaint that follows), a cell edit, a deletion of 1,000 rows
+// and its undo, each with the save of the whole document it makes, the save
+// alone (to tell the GUI work from it), and switching between two pages.
+// Goals: 20 ms of GUI work (plus the save) for an edit, a deletion of 1,000
+// rows and an undo; 20 ms a keystroke; 16 ms a switch of pages.
 #include "bench/core/data_document_generator.h"
 
 #include "core/identity.h"
 #include "core/line_end.h"
 #include "window/main_window.h"
-#include "window/record_table.h"
+#include "records/record_model.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +24,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QAction>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -41,42 +49,44 @@ const QStringList project_fields = {"Proje Adı", "İşveren", "Şantiye Şefi",
                                     "Başlangıç", "Bitiş",   "İlerleme %"};
 const QStringList bill_fields = {"Poz", "Tanım", "Birim", "Miktar", "Birim Fiyat", "Toplam"};
 
-void fill_new_table(benchmark::State &state, const char *key, const QStringList &fields)
+void make_model(benchmark::State &state, const char *key, const QStringList &fields)
 {
+    const Json *collection = document().find(key);
     for (auto _ : state) {
-        auto table = std::make_unique<QTableWidget>(0, static_cast<int>(fields.size()));
-        fill_table(table.get(), document().find(key), fields);
-        benchmark::DoNotOptimize(table->item(0, 0));
+        auto model = std::make_unique<RecordTableModel>([collection] { return collection; }, fields);
+        benchmark::DoNotOptimize(model->rowCount());
         state.PauseTiming();
-        table.reset();
+        model.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(document().find(key)->size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(collection->size()));
 }
 
-// The first fill of a page's table while the window is built.
-void BM_fill_projects(benchmark::State &state)
+// The table's rows while the window is built.
+void BM_model_projects(benchmark::State &state)
 {
-    fill_new_table(state, "projects", project_fields);
+    make_model(state, "projects", project_fields);
 }
 
-// Texts and a double total per row.
-void BM_fill_metraj(benchmark::State &state)
+void BM_model_metraj(benchmark::State &state)
 {
-    fill_new_table(state, "metraj", bill_fields);
+    make_model(state, "metraj", bill_fields);
 }
 
-// What a press of "Kaydet" costs besides the save: the table of 25,000 rows
-// filled anew with one row more.
-void BM_refill_after_add(benchmark::State &state)
+// What a press of "Kaydet" costs the table besides the save: one more row
+// of 25,000 announced to a view.
+void BM_rows_after_add(benchmark::State &state)
 {
     Json projects = *document().find("projects");
-    QTableWidget table(0, static_cast<int>(project_fields.size()));
-    fill_table(&table, &projects, project_fields);
-    projects.push_back(projects.items().front());
+    RecordTableModel model([&projects] { return &projects; }, project_fields);
+    QTableView view;
+    view.setModel(&model);
     for (auto _ : state) {
-        fill_table(&table, &projects, project_fields);
-        benchmark::DoNotOptimize(table.item(0, 0));
+        state.PauseTiming();
+        projects.push_back(projects.items().front());
+        state.ResumeTiming();
+        model.records_inserted({projects.size() - 1});
+        benchmark::DoNotOptimize(model.rowCount());
     }
 }
 
@@ -198,8 +208,8 @@ void BM_search_keystroke_bill(benchmark::State &state)
     type_and_take_back(state, QStringLiteral("Keşif & Metraj"));
 }
 
-// The first keystroke after the table was filled anew reads every cell
-// once: here the refill after a record was added (not timed).
+// The first keystroke after a record was added (not timed): the search's
+// folded cells are kept up to date, not read again.
 void BM_search_first_keystroke_after_a_refill(benchmark::State &state)
 {
     QWidget *page = show_page(QStringLiteral("Projeler"));
@@ -217,15 +227,173 @@ void BM_search_first_keystroke_after_a_refill(benchmark::State &state)
     search->clear();
 }
 
+QTableView *table_of(QWidget *page)
+{
+    return page->findChild<QTableView *>();
+}
+
+QAction *table_action(QTableView *table, const QString &text)
+{
+    for (QAction *action : table->actions())
+        if (action->text() == text)
+            return action;
+    qFatal("no action %s", qPrintable(text));
+}
+
+// Presses `button` of the next message box as soon as it shows.
+class AnswerBoxes : public QObject {
+public:
+    explicit AnswerBoxes(QString button) : button_(std::move(button)) { qApp->installEventFilter(this); }
+    ~AnswerBoxes() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                QTimer::singleShot(0, box, [box, button = button_] {
+                    for (QAbstractButton *candidate : box->buttons())
+                        if (candidate->text() == button)
+                            candidate->click();
+                });
+        return false;
+    }
+
+private:
+    QString button_;
+};
+
+// One edit of a bill item's quantity, as a user makes it: the editor opened
+// on the cell, a text typed, Return, the edit taken up, the total computed,
+// the document saved and the row repainted.
+void BM_cell_edit_bill(benchmark::State &state)
+{
+    QTableView *table = table_of(show_page(QStringLiteral("Keşif & Metraj")));
+    int next = 0;
+    for (auto _ : state) {
+        const QModelIndex cell = table->model()->index(12000 + next % 7, 3);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto *editor = table->viewport()->findChild<QLineEdit *>();
+        if (!editor) {
+            state.SkipWithError("no editor opened");
+            return;
+        }
+        editor->selectAll();
+        editor->insert(QString::number(2 + next++ % 5));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+    }
+}
+
+// The save that every change makes, alone.
+void BM_save_document(benchmark::State &state)
+{
+    Main &window = shown_window().window;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(window.save_document());
+}
+
+// Every 25th row of the projects selected, deleted after the question, and
+// the deletion undone (Ctrl+Z's action): each timed on its own.
+void delete_or_undo(benchmark::State &state, bool time_undo)
+{
+    QTableView *table = table_of(show_page(QStringLiteral("Projeler")));
+    QAction *remove = table_action(table, QStringLiteral("Seçili Kayıtları Sil"));
+    QAction *undo = table_action(table, QStringLiteral("Geri Al"));
+    const AnswerBoxes answer(QStringLiteral("Sil"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QItemSelection rows;
+        for (int row = 0; row < 25000; row += 25)
+            rows.select(table->model()->index(row, 0), table->model()->index(row, table->model()->columnCount() - 1));
+        table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+        QApplication::processEvents();
+        if (time_undo) {
+            remove->trigger();
+            QApplication::processEvents();
+        }
+        state.ResumeTiming();
+        (time_undo ? undo : remove)->trigger();
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (!time_undo) {
+            undo->trigger();
+            QApplication::processEvents();
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_delete_1000_rows(benchmark::State &state)
+{
+    delete_or_undo(state, false);
+}
+
+void BM_undo_delete_1000_rows(benchmark::State &state)
+{
+    delete_or_undo(state, true);
+}
+
+// From one register page to the other and back, each switch repainted.
+void BM_switch_pages(benchmark::State &state)
+{
+    show_page(QStringLiteral("Projeler"));
+    const std::array<QString, 2> titles = {QStringLiteral("Keşif & Metraj"), QStringLiteral("Projeler")};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        show_page(titles[next]);
+        next = (next + 1) % titles.size();
+    }
+}
+
+// The first keystroke in a window just built, `idle_ms` after it was
+// shown: at once the search still has to read every record's cells; a
+// moment later it has read them while the window was idle.
+void first_keystroke(benchmark::State &state, int idle_ms)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.reset();
+        QLineEdit *search = search_box(show_page(QStringLiteral("Projeler")));
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < idle_ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        state.ResumeTiming();
+        search->setText(QStringLiteral("i"));
+        QApplication::processEvents();
+    }
+}
+
+void BM_search_first_keystroke_at_once(benchmark::State &state)
+{
+    first_keystroke(state, 0);
+}
+
+void BM_search_first_keystroke_after_a_second(benchmark::State &state)
+{
+    first_keystroke(state, 1000);
+}
+
 } // namespace
 
-BENCHMARK(BM_fill_projects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fill_metraj)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_refill_after_add)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_model_projects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_model_metraj)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rows_after_add)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_build_main_window)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_search_keystroke_projects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_search_keystroke_bill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_search_first_keystroke_after_a_refill)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_cell_edit_bill)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_save_document)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_delete_1000_rows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_undo_delete_1000_rows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_switch_pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_search_first_keystroke_at_once)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_search_first_keystroke_after_a_second)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -77,7 +77,7 @@ DxfPage find_page(const Main &window)
     found.page = page_titled(window, page_title);
     if (found.page) {
         found.load = button_labelled(found.page, button_text);
-        found.table = record_table_of(found.page);
+        found.table = qobject_cast<QTableWidget *>(record_table_of(found.page));
         found.view = found.page->findChild<DrawingView *>();
     }
     return found;

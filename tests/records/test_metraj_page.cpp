@@ -7,7 +7,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <bit>
@@ -72,10 +72,10 @@ void TestMetrajPage::page_layout()
     Main window;
     QWidget *page = page_titled(window, page_title);
     QVERIFY(page);
-    QTableWidget *items = record_table_of(page);
+    QTableView *items = record_table_of(page);
     QVERIFY(items);
     QCOMPARE(headings(items), all_fields);
-    QCOMPARE(items->rowCount(), 0);
+    QCOMPARE(items->model()->rowCount(), 0);
 
     QPushButton *add = button_labelled(page, QStringLiteral("Kalem Ekle"));
     QVERIFY(add);
@@ -142,9 +142,9 @@ void TestMetrajPage::add_item()
     Main window;
     QWidget *page = page_titled(window, page_title);
     QVERIFY(page);
-    QTableWidget *items = record_table_of(page);
+    QTableView *items = record_table_of(page);
     QVERIFY(items);
-    QCOMPARE(items->rowCount(), 1);
+    QCOMPARE(items->model()->rowCount(), 1);
 
     const QString poz = QStringLiteral(" Y.16.050 ");
     type_into(page, {"Poz=" + poz, "Tanım=Beton dökümü", "Birim=", "Miktar=" + quantity,
@@ -160,7 +160,7 @@ void TestMetrajPage::add_item()
         QCOMPARE(catcher.boxes()[0].parent, &window);
         QCOMPARE(folder.read_data_file(), one_item_file);
         QCOMPARE(window.d.find("metraj")->items().size(), std::size_t{1});
-        QCOMPARE(items->rowCount(), 1);
+        QCOMPARE(items->model()->rowCount(), 1);
         QCOMPARE(input_for(page, "Miktar")->text(), quantity);
         return;
     }
@@ -182,7 +182,7 @@ void TestMetrajPage::add_item()
     QVERIFY(stored_total->is_double());
     QVERIFY2(same_total(stored_total->as_double(), total), qPrintable(QString::number(stored_total->as_double(), 'g', 17)));
 
-    QCOMPARE(items->rowCount(), 2);
+    QCOMPARE(items->model()->rowCount(), 2);
     QCOMPARE(row_texts(items, 1), QStringList({poz, "Beton dökümü", "", quantity, price, cell}));
     QCOMPARE(input_for(page, "Miktar")->text(), quantity);
 

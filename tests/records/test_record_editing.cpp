@@ -13,9 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -103,6 +104,13 @@ private Q_SLOTS:
     void failed_save_leaves_the_record_as_it_was_data();
     void failed_save_leaves_the_record_as_it_was();
 
+    void typing_on_a_row_the_search_hides_edits_nothing();
+    void an_editor_left_unchanged_changes_nothing_data();
+    void an_editor_left_unchanged_changes_nothing();
+    void undo_keys_in_a_text_input_act_on_its_text_data();
+    void undo_keys_in_a_text_input_act_on_its_text();
+    void a_bill_item_is_repaired_field_by_field();
+
     void delete_asks_first_data();
     void delete_asks_first();
     void delete_takes_only_the_rows_shown();
@@ -157,11 +165,11 @@ void TestRecordEditing::edits_are_kept_across_a_restart_data()
         << QByteArray(R"([{"Dönem": "12,5"}])");
     QTest::newRow("search hides the rows before")
         << projects << QByteArray(R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}, {"Proje Adı": "KÖPRÜ"}])")
-        << "köprü" << 2 << 0 << "Köprü 2" << enter
+        << "köprü" << 0 << 0 << "Köprü 2" << enter
         << QByteArray(R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}, {"Proje Adı": "Köprü 2"}])");
-    QTest::newRow("offers, blanks fill the required field")
-        << offers << QByteArray(R"([{"Teklif No": "T-1", "Müşteri": "Ay"}])") << QString() << 0 << 0 << "  "
-        << enter << QByteArray(R"([{"Teklif No": "  ", "Müşteri": "Ay"}])");
+    QTest::newRow("offers, the required field with blanks around it")
+        << offers << QByteArray(R"([{"Teklif No": "T-1", "Müşteri": "Ay"}])") << QString() << 0 << 0 << " T-2 "
+        << enter << QByteArray(R"([{"Teklif No": " T-2 ", "Müşteri": "Ay"}])");
     QTest::newRow("subcontractors, Tab leaves the cell")
         << subcontractors << QByteArray(R"([{"Firma": "Doğan"}])") << QString() << 0 << 1 << "Serkan"
         << int(Qt::Key_Tab) << QByteArray(R"([{"Firma": "Doğan", "Yetkili": "Serkan"}])");
@@ -201,7 +209,7 @@ void TestRecordEditing::edits_are_kept_across_a_restart()
         Main window;
         QWidget *page = show_page(window, title);
         QVERIFY(page);
-        QTableWidget *table = record_table_of(page);
+        QTableView *table = record_table_of(page);
         search_box(page)->setText(search);
         const BoxRecorder boxes;
         QVERIFY(edit_cell(table, row, column, text, static_cast<Qt::Key>(key)));
@@ -211,7 +219,7 @@ void TestRecordEditing::edits_are_kept_across_a_restart()
         const std::optional<Json> on_file = json_of(scratch->read_data_file());
         QVERIFY(on_file);
         QVERIFY(*on_file == window.d);
-        QCOMPARE(table->item(row, column)->text(), text);
+        QCOMPARE(cell_text(table, row, column), text);
         search_box(page)->clear();
         shown = all_rows(table);
     }
@@ -230,12 +238,17 @@ void TestRecordEditing::refused_edits_show_the_stored_text_data()
 
     const int critical = QMessageBox::Critical;
     const int warning = QMessageBox::Warning;
-    const QString number = QStringLiteral("Miktar ve fiyat sayısal olmalı.");
-    QTest::newRow("quantity with letters") << metraj << 3 << "iki" << "Hata" << number << critical;
-    QTest::newRow("quantity with thousands and comma") << metraj << 3 << "1.250,50" << "Hata" << number << critical;
-    QTest::newRow("empty unit price") << metraj << 4 << "" << "Hata" << number << critical;
+    // The refusal names the field that is no number.
+    const QString quantity = QStringLiteral("Miktar sayısal olmalı.");
+    const QString price = QStringLiteral("Birim Fiyat sayısal olmalı.");
+    QTest::newRow("quantity with letters") << metraj << 3 << "iki" << "Hata" << quantity << critical;
+    QTest::newRow("quantity with two commas") << metraj << 3 << "1,250,50" << "Hata" << quantity << critical;
+    QTest::newRow("empty unit price") << metraj << 4 << "" << "Hata" << price << critical;
+    QTest::newRow("unit price of blanks") << metraj << 4 << "  " << "Hata" << price << critical;
     QTest::newRow("offers, empty number") << offers << 0 << "" << "Eksik" << "Teklif No giriniz." << warning;
+    QTest::newRow("offers, blanks only") << offers << 0 << " \t " << "Eksik" << "Teklif No giriniz." << warning;
     QTest::newRow("personnel, empty name") << personnel << 0 << "" << "Eksik" << "Ad Soyad giriniz." << warning;
+    QTest::newRow("personnel, blanks only") << personnel << 0 << "   " << "Eksik" << "Ad Soyad giriniz." << warning;
     QTest::newRow("subcontractors, empty firm") << subcontractors << 0 << "" << "Eksik" << "Firma adı giriniz."
                                                 << warning;
 }
@@ -261,8 +274,8 @@ void TestRecordEditing::refused_edits_show_the_stored_text()
     Main window;
     QWidget *page = show_page(window, title);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
-    const QString stored = table->item(0, column)->text();
+    QTableView *table = record_table_of(page);
+    const QString stored = cell_text(table, 0, column);
     const Json before = window.d;
 
     const BoxRecorder boxes;
@@ -272,7 +285,7 @@ void TestRecordEditing::refused_edits_show_the_stored_text()
     QCOMPARE(boxes.boxes()[0].text, box_text);
     QCOMPARE(int(boxes.boxes()[0].icon), icon);
     QCOMPARE(boxes.boxes()[0].parent, &window);
-    QCOMPARE(table->item(0, column)->text(), stored);
+    QCOMPARE(cell_text(table, 0, column), stored);
     QVERIFY(window.d == before);
     QCOMPARE(scratch->read_data_file(), file);
 }
@@ -284,11 +297,11 @@ void TestRecordEditing::escape_cancels_an_edit()
     Main window;
     QWidget *page = show_page(window, projects);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     const BoxRecorder boxes;
     QVERIFY(edit_cell(table, 0, 0, QStringLiteral("Yol"), Qt::Key_Escape));
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Okul"));
+    QCOMPARE(cell_text(table, 0, 0), QStringLiteral("Okul"));
     QCOMPARE(scratch->read_data_file(), file);
 }
 
@@ -302,8 +315,8 @@ void TestRecordEditing::window_closed_while_a_cell_is_edited()
         Main window;
         QWidget *page = show_page(window, projects);
         QVERIFY(page);
-        QTableWidget *table = record_table_of(page);
-        table->editItem(table->item(0, 0));
+        QTableView *table = record_table_of(page);
+        table->edit(table->model()->index(0, 0));
         QLineEdit *editor = table->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor && editor->isVisible());
         editor->setText(QStringLiteral("Lise"));
@@ -319,7 +332,7 @@ void TestRecordEditing::editing_starts_by_f2_typing_or_a_double_click()
     Main window;
     QWidget *page = show_page(window, projects);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     auto open_editor = [table]() -> QLineEdit * {
         for (QLineEdit *editor : table->viewport()->findChildren<QLineEdit *>())
             if (editor->isVisible())
@@ -329,7 +342,7 @@ void TestRecordEditing::editing_starts_by_f2_typing_or_a_double_click()
     const BoxRecorder boxes;
 
     table->setFocus();
-    table->setCurrentCell(0, 3);
+    table->setCurrentIndex(table->model()->index(0, 3));
     QTest::keyClick(table, Qt::Key_F2);
     QLineEdit *editor = open_editor();
     QVERIFY(editor);
@@ -338,18 +351,18 @@ void TestRecordEditing::editing_starts_by_f2_typing_or_a_double_click()
     QTRY_VERIFY(!open_editor());
 
     // Typing on a selected cell starts over with what is typed.
-    table->setCurrentCell(0, 0);
+    table->setCurrentIndex(table->model()->index(0, 0));
     QTest::keyClick(table, 'L');
     editor = open_editor();
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("ise"));
     QCOMPARE(editor->text(), QStringLiteral("Lise"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(table->item(0, 0)->text(), QStringLiteral("Lise"));
+    QTRY_COMPARE(cell_text(table, 0, 0), QStringLiteral("Lise"));
     QCOMPARE(QString::fromStdString(window.d.find("projects")->items()[0].find("Proje Adı")->as_string()),
              QStringLiteral("Lise"));
 
-    const QRect cell = table->visualItemRect(table->item(0, 1));
+    const QRect cell = table->visualRect(table->model()->index(0, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTRY_VERIFY(open_editor());
@@ -364,7 +377,7 @@ void TestRecordEditing::totals_and_drawing_results_are_not_edited()
     QWidget *bill = show_page(window, metraj);
     QVERIFY(bill);
     QVERIFY(!edit_cell(record_table_of(bill), 0, 5, QStringLiteral("100")));
-    QCOMPARE(record_table_of(bill)->item(0, 5)->text(), QStringLiteral("6.0"));
+    QCOMPARE(cell_text(record_table_of(bill), 0, 5), QStringLiteral("6.0"));
 
     // The drawing's results stay what the import stored, whatever the
     // table shows.
@@ -377,7 +390,7 @@ void TestRecordEditing::totals_and_drawing_results_are_not_edited()
     button_labelled(dxf, QStringLiteral("DXF Yükle ve Metraj Çıkar"))->click();
     QVERIFY(dialog->seen);
     const QByteArray imported = scratch->read_data_file();
-    QTableWidget *results = record_table_of(dxf);
+    QTableView *results = record_table_of(dxf);
     QCOMPARE(row_texts(results, 0), QStringList({"Duvar", "5.0", "0.0", "0"}));
     const BoxRecorder boxes;
     edit_cell(results, 0, 1, QStringLiteral("99"));
@@ -403,7 +416,7 @@ void TestRecordEditing::failed_save_leaves_the_record_as_it_was()
     Main window;
     QWidget *page = show_page(window, metraj);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     const Json before = window.d;
     if (blocked_folder) {
         // A regular file where the data folder must be.
@@ -424,6 +437,182 @@ void TestRecordEditing::failed_save_leaves_the_record_as_it_was()
     QVERIFY(!menu_entry(table, QStringLiteral("Geri Al"))->isEnabled());
     if (!blocked_folder)
         QCOMPARE(scratch->read_data_file(), file);
+}
+
+void TestRecordEditing::typing_on_a_row_the_search_hides_edits_nothing()
+{
+    const QByteArray file = data_file_with("projects", R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}])");
+    scratch->write_data_file(file);
+    Main window;
+    QWidget *page = show_page(window, projects);
+    QVERIFY(page);
+    QTableView *table = record_table_of(page);
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(1, 0));
+
+    // The search hides the current row: the current cell goes with it.
+    search_box(page)->setText(QStringLiteral("okul"));
+    QVERIFY(!table->currentIndex().isValid() || cell_text(table, table->currentIndex().row(), 0) == "Okul");
+    const BoxRecorder boxes;
+    table->setFocus();
+    QTest::keyClicks(table, QStringLiteral("Kopru"));
+    QTest::keyClick(table, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QCOMPARE(scratch->read_data_file(), file);
+    QCOMPARE(all_rows(table), QList<QStringList>({{"Okul", "", "", "", "", "", ""}}));
+}
+
+void TestRecordEditing::an_editor_left_unchanged_changes_nothing_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("short") << 4;
+    QTest::newRow("beyond a line edit's default limit") << 40000;
+}
+
+void TestRecordEditing::an_editor_left_unchanged_changes_nothing()
+{
+    QFETCH(int, length);
+    const QByteArray long_text(length, 'a');
+    const QByteArray file = data_file_with("daily", "[{\"Yapılan İş\": \"" + long_text + "\", \"Tarih\": 12.0}]");
+    scratch->write_data_file(file);
+    Main window;
+    QWidget *page = show_page(window, daily);
+    QVERIFY(page);
+    QTableView *table = record_table_of(page);
+    const BoxRecorder boxes;
+
+    // Opened and left by Return or Tab: nothing changes, not even a number
+    // turned into its text.
+    for (int column : {4, 0}) {
+        const QModelIndex cell = table->model()->index(0, column);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        const QPointer<QLineEdit> editor = open_cell_editor(table);
+        QVERIFY(editor);
+        QCOMPARE(editor->text().size(), column == 4 ? length : 4);
+        QTest::keyClick(editor, column == 4 ? Qt::Key_Return : Qt::Key_Tab);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(scratch->read_data_file(), file);
+    }
+
+    // A text longer still is kept whole.
+    const QString longer = QString(length + 1, QLatin1Char('b'));
+    QVERIFY(edit_cell(table, 0, 4, longer));
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QCOMPARE(cell_text(table, 0, 4), longer);
+    const std::optional<Json> on_file = json_of(scratch->read_data_file());
+    QVERIFY(on_file);
+    QCOMPARE(on_file->find("daily")->items()[0].find("Yapılan İş")->as_string().size(), std::size_t(length + 1));
+}
+
+void TestRecordEditing::undo_keys_in_a_text_input_act_on_its_text_data()
+{
+    QTest::addColumn<QString>("where"); // "cell", "input" or "search"
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("key");
+    const int control = Qt::ControlModifier;
+    const int control_shift = Qt::ControlModifier | Qt::ShiftModifier;
+    for (const char *where : {"cell", "input", "search"}) {
+        QTest::addRow("%s, Ctrl+Z", where) << where << control << int(Qt::Key_Z);
+        QTest::addRow("%s, Ctrl+Y", where) << where << control << int(Qt::Key_Y);
+        QTest::addRow("%s, Ctrl+Shift+Z", where) << where << control_shift << int(Qt::Key_Z);
+    }
+}
+
+// With a step to undo and one to redo on the page, the keys inside a text
+// input take back or make again its typing, and nothing else.
+void TestRecordEditing::undo_keys_in_a_text_input_act_on_its_text()
+{
+    QFETCH(QString, where);
+    QFETCH(int, modifiers);
+    QFETCH(int, key);
+    scratch->write_data_file(data_file_with("projects", R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}])"));
+    Main window;
+    QWidget *page = show_page(window, projects);
+    QVERIFY(page);
+    QTableView *table = record_table_of(page);
+    QVERIFY(edit_cell(table, 0, 0, QStringLiteral("Lise")));
+    QVERIFY(edit_cell(table, 1, 0, QStringLiteral("Köprü")));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cell_text(table, 1, 0), QStringLiteral("Yol"));
+    const QByteArray file = scratch->read_data_file();
+    const Json document = window.d;
+
+    QPointer<QLineEdit> input;
+    if (where == "cell") {
+        table->setCurrentIndex(table->model()->index(0, 3));
+        table->edit(table->model()->index(0, 3));
+        input = open_cell_editor(table);
+    } else {
+        input = where == "input" ? input_for(page, QStringLiteral("Konum")) : search_box(page);
+    }
+    QVERIFY(input);
+    input->setFocus();
+    const BoxRecorder boxes;
+    QTest::keyClicks(input, QStringLiteral("zz"));
+    const auto modifier = static_cast<Qt::KeyboardModifiers>(modifiers);
+    const bool redo = key == Qt::Key_Y || modifier & Qt::ShiftModifier;
+    if (redo)
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    const QString before_key = input->text();
+    QTest::keyClick(input, static_cast<Qt::Key>(key), modifier);
+    QCoreApplication::processEvents();
+
+    if (redo)
+        QCOMPARE(input->text(), QStringLiteral("zz"));
+    else
+        QVERIFY2(input->text() != QStringLiteral("zz") && QStringLiteral("zz").startsWith(input->text()),
+                 qPrintable(input->text()));
+    QVERIFY(redo || before_key == QStringLiteral("zz"));
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QCOMPARE(scratch->read_data_file(), file);
+    QVERIFY(window.d == document);
+    if (where == "cell")
+        QVERIFY(input->isVisible());
+}
+
+void TestRecordEditing::a_bill_item_is_repaired_field_by_field()
+{
+    scratch->write_data_file(data_file_with(
+        "metraj", R"([{"Poz": "A", "Miktar": "iki", "Birim Fiyat": "üç", "Toplam": 0.0}])"));
+    Main window;
+    QWidget *page = show_page(window, metraj);
+    QVERIFY(page);
+    QTableView *table = record_table_of(page);
+    const auto item = [&window] { return window.d.find("metraj")->items()[0]; };
+
+    // One fix is kept while the other awaits its own; the total stays.
+    {
+        const BoxRecorder boxes;
+        QVERIFY(edit_cell(table, 0, 3, QStringLiteral("2")));
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    }
+    QVERIFY(item() == fixture_json(R"({"Poz": "A", "Miktar": "2", "Birim Fiyat": "üç", "Toplam": 0.0})"));
+    QCOMPARE(cell_text(table, 0, 3), QStringLiteral("2"));
+
+    // A text that is still no number is refused by its name.
+    {
+        const BoxRecorder boxes;
+        QVERIFY(edit_cell(table, 0, 4, QStringLiteral("beş")));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Hata"));
+        QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Birim Fiyat sayısal olmalı."));
+    }
+    QCOMPARE(cell_text(table, 0, 4), QStringLiteral("üç"));
+
+    // Both numbers: the total follows.
+    const BoxRecorder boxes;
+    QVERIFY(edit_cell(table, 0, 4, QStringLiteral("3,5")));
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QVERIFY(item() == fixture_json(R"({"Poz": "A", "Miktar": "2", "Birim Fiyat": "3,5", "Toplam": 7.0})"));
+    QCOMPARE(cell_text(table, 0, 5), QStringLiteral("7.0"));
+    const std::optional<Json> on_file = json_of(scratch->read_data_file());
+    QVERIFY(on_file && *on_file == window.d);
 }
 
 void TestRecordEditing::delete_asks_first_data()
@@ -451,7 +640,7 @@ void TestRecordEditing::delete_asks_first()
     Main window;
     QWidget *page = show_page(window, hakedis);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     table->setFocus();
     select_rows(table, {1, 2});
 
@@ -473,7 +662,7 @@ void TestRecordEditing::delete_asks_first()
 
     if (!deleted) {
         QCOMPARE(scratch->read_data_file(), file);
-        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(table->model()->rowCount(), 4);
         return;
     }
     const Json remaining = fixture_json(R"([{"Dönem": "A"}, 7, "x", {"Dönem": "D"}])");
@@ -490,7 +679,7 @@ void TestRecordEditing::delete_takes_only_the_rows_shown()
     Main window;
     QWidget *page = show_page(window, personnel);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     search_box(page)->setText(QStringLiteral("ışı"));
     table->setFocus();
     table->selectAll();
@@ -509,7 +698,7 @@ void TestRecordEditing::undo_and_redo_step_by_step()
     Main window;
     QWidget *page = show_page(window, projects);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     // Keys reach the page's shortcuts while its window is the active one;
     // without a window manager nothing gives it back after a message box.
     auto press = [&](Qt::KeyboardModifiers modifiers, Qt::Key key) {
@@ -563,7 +752,7 @@ void TestRecordEditing::undo_and_redo_step_by_step()
     QVERIFY(edit_cell(table, 0, 0, QStringLiteral("Lise")));
     press(Qt::ControlModifier, Qt::Key_Y);
     QCOMPARE(row_texts(table, 0).first(), QStringLiteral("Lise"));
-    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->model()->rowCount(), 3);
     press(Qt::ControlModifier, Qt::Key_Z);
     QCOMPARE(scratch->read_data_file(), files[2]);
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
@@ -601,10 +790,10 @@ void TestRecordEditing::undo_belongs_to_the_page_shown()
 
     // Back on the page the add is undone.
     QVERIFY(show_page(window, projects));
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(table->model()->rowCount(), 0);
     QCOMPARE(collection_of(*json_of(scratch->read_data_file()), "projects"), Json::array());
     QCOMPARE(QString::fromStdString(window.d.find("company")->find("Firma Adı")->as_string()), QStringLiteral("Yapı"));
 }
@@ -615,7 +804,7 @@ void TestRecordEditing::failed_undo_keeps_the_step()
     Main window;
     QWidget *page = show_page(window, daily);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     {
         const BoxRecorder boxes;
         QVERIFY(edit_cell(table, 0, 0, QStringLiteral("2.1")));
@@ -633,14 +822,14 @@ void TestRecordEditing::failed_undo_keeps_the_step()
         QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
     }
     QVERIFY(window.d == before);
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("2.1"));
+    QCOMPARE(cell_text(table, 0, 0), QStringLiteral("2.1"));
 
     // Once the file can be written, the same step is undone.
     QVERIFY(QFile::remove(scratch->data_dir()));
     const BoxRecorder boxes;
     menu_entry(table, QStringLiteral("Geri Al"))->trigger();
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1.1"));
+    QCOMPARE(cell_text(table, 0, 0), QStringLiteral("1.1"));
     QVERIFY(collection_of(*json_of(scratch->read_data_file()), "daily") == fixture_json(R"([{"Tarih": "1.1"}])"));
     QVERIFY(edited != scratch->read_data_file());
 }
@@ -689,7 +878,7 @@ void TestRecordEditing::enter_presses_the_frame_button()
     }
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     QCOMPARE(collection_of(window.d, key.toUtf8().constData()).size(), std::size_t{1});
-    QCOMPARE(record_table_of(page)->rowCount(), 1);
+    QCOMPARE(record_table_of(page)->model()->rowCount(), 1);
     QVERIFY(json_of(scratch->read_data_file()) == window.d);
 }
 

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <utility>
@@ -86,8 +86,8 @@ private Q_SLOTS:
     void cells_of_stored_entries_data();
     void cells_of_stored_entries();
     void edits_kept_and_refill_shows_the_records();
-    void failed_save_keeps_record_in_memory_data();
-    void failed_save_keeps_record_in_memory();
+    void failed_add_takes_the_record_back_data();
+    void failed_add_takes_the_record_back();
     void rows_and_counts_after_restart();
 };
 
@@ -115,10 +115,10 @@ void TestRecordPages::page_shape()
         labels.append(label->text());
     QVERIFY2(labels.contains(subtitle), qPrintable(labels.join('|')));
 
-    QTableWidget *records = record_table_of(page);
+    QTableView *records = record_table_of(page);
     QVERIFY(records);
     QCOMPARE(headings(records), entry.fields);
-    QCOMPARE(records->rowCount(), 0);
+    QCOMPARE(records->model()->rowCount(), 0);
 
     // Four inputs to a row, the button at column 3 of the row after the
     // last full one.
@@ -220,7 +220,7 @@ void TestRecordPages::saves_inputs_as_typed()
     for (int i = 0; i < entry.fields.size(); ++i)
         QCOMPARE(input_for(page, entry.fields[i])->text(), texts[i]);
 
-    QTableWidget *records = record_table_of(page);
+    QTableView *records = record_table_of(page);
     QCOMPARE(all_rows(records), QList<QStringList>({texts, texts}));
 
     const std::optional<Json> on_file = json_of(folder.read_data_file());
@@ -267,7 +267,7 @@ void TestRecordPages::cells_of_stored_entries()
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     Main window;
     QWidget *page = page_titled(window, daily.title);
-    QTableWidget *records = record_table_of(page);
+    QTableView *records = record_table_of(page);
     QList<QStringList> expected;
     if (!cells.isEmpty())
         expected.append(cells);
@@ -301,16 +301,17 @@ void TestRecordPages::edits_kept_and_refill_shows_the_records()
     window.change(window.stack->indexOf(page));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableWidget *records = record_table_of(page);
+    QTableView *records = record_table_of(page);
 
-    // An edit in the cell's editor is the user's and is kept; a text put
-    // into a cell by other means is no edit and the next refill replaces it.
+    // An edit in the cell's editor is the user's and is kept; the table
+    // itself takes no text by other means.
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     QVERIFY(edit_cell(records, 1, 3, QStringLiteral("Datça")));
-    records->item(0, 0)->setText("ekranda değişti");
+    QVERIFY(!records->model()->setData(records->model()->index(0, 0), QStringLiteral("ekranda değişti")));
+    QCOMPARE(cell_text(records, 0, 0), QStringLiteral("Okul"));
     button_labelled(page, "Kaydet")->click();
     QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
-    QCOMPARE(records->rowCount(), 3);
+    QCOMPARE(records->model()->rowCount(), 3);
     QCOMPARE(row_texts(records, 0), QStringList({"Okul", "", "", "", "", "", ""}));
     QCOMPARE(row_texts(records, 1), QStringList({"Yol", "", "", "Datça", "", "", ""}));
     const QByteArray file = folder.read_data_file();
@@ -318,7 +319,7 @@ void TestRecordPages::edits_kept_and_refill_shows_the_records()
     QVERIFY(!file.contains("ekranda"));
 }
 
-void TestRecordPages::failed_save_keeps_record_in_memory_data()
+void TestRecordPages::failed_add_takes_the_record_back_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("button");
@@ -331,7 +332,7 @@ void TestRecordPages::failed_save_keeps_record_in_memory_data()
                             << QStringList{"Poz=15.150", "Miktar=2", "Birim Fiyat=3"};
 }
 
-void TestRecordPages::failed_save_keeps_record_in_memory()
+void TestRecordPages::failed_add_takes_the_record_back()
 {
     QFETCH(QString, title);
     QFETCH(QString, button);
@@ -343,7 +344,7 @@ void TestRecordPages::failed_save_keeps_record_in_memory()
     Main window;
     QWidget *page = page_titled(window, title);
     QVERIFY(page);
-    QTableWidget *records = record_table_of(page);
+    QTableView *records = record_table_of(page);
     type_into(page, typed);
     QPushButton *press = button_labelled(page, button);
     {
@@ -351,7 +352,7 @@ void TestRecordPages::failed_save_keeps_record_in_memory()
         press->click();
         QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
     }
-    QCOMPARE(records->rowCount(), 1);
+    QCOMPARE(records->model()->rowCount(), 1);
     const QByteArray saved = folder.read_data_file();
     QVERIFY(!saved.isEmpty());
 
@@ -360,29 +361,36 @@ void TestRecordPages::failed_save_keeps_record_in_memory()
     QVERIFY(QDir(folder.data_dir()).removeRecursively());
     write_bytes(folder.data_dir(), {});
     const QList<QStringList> rows_before = all_rows(records);
-    records->item(0, 0)->setText("ekranda");
+    const Json document_before = window.d;
     const auto seen = close_next_message_box();
     press->click();
     QVERIFY(seen->seen);
     QCOMPARE(seen->icon, QMessageBox::Critical);
     QCOMPARE(seen->parent, &window);
-    QCOMPARE(records->rowCount(), 1);
-    QCOMPARE(records->item(0, 0)->text(), QStringLiteral("ekranda"));
-    const Json *in_memory = window.d.find(collection_key);
-    QCOMPARE(in_memory->items().size(), std::size_t{2});
-    QVERIFY(in_memory->items()[1] == in_memory->items()[0]);
+    QVERIFY2(seen->text.endsWith(QStringLiteral("Kayıt eklenmedi; hiçbir şey kaydedilmedi.")), qPrintable(seen->text));
+    // Out of memory, the table and the history: undo has nothing of it.
+    QCOMPARE(all_rows(records), rows_before);
+    QVERIFY(window.d == document_before);
 
-    // The next save that succeeds writes both records.
+    // The next save that succeeds writes the two records pressed for then,
+    // and the first undo takes back the last of them alone.
     QVERIFY(QFile::remove(folder.data_dir()));
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     press->click();
     QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
-    QCOMPARE(records->rowCount(), 3);
-    QCOMPARE(all_rows(records), QList<QStringList>(3, rows_before[0]));
+    QCOMPARE(records->model()->rowCount(), 2);
+    QCOMPARE(all_rows(records), QList<QStringList>(2, rows_before[0]));
     const std::optional<Json> on_file = json_of(folder.read_data_file());
     QVERIFY(on_file);
-    QCOMPARE(on_file->find(collection_key)->items().size(), std::size_t{3});
+    QCOMPARE(on_file->find(collection_key)->items().size(), std::size_t{2});
     QVERIFY(*on_file == window.d);
+    window.change(window.stack->indexOf(page));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    records->setFocus();
+    QTest::keyClick(records, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(records->model()->rowCount(), 1);
+    QCOMPARE(window.d.find(collection_key)->items().size(), std::size_t{1});
 }
 
 void TestRecordPages::rows_and_counts_after_restart()

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/line_end.h"
 #include "core/search_text.h"
+#include "records/record_model.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
@@ -11,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -31,13 +32,17 @@ QLineEdit *search_box(QWidget *page)
 }
 
 // The first column of the rows that the table shows.
-QStringList shown_first_cells(const QTableWidget *table)
+QStringList shown_first_cells(const QTableView *table)
 {
     QStringList cells;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (!table->isRowHidden(row))
-            cells.append(table->item(row, 0)->text());
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        cells.append(cell_text(table, row, 0));
     return cells;
+}
+
+const RecordTableModel *model_of(const QTableView *table)
+{
+    return qobject_cast<const RecordTableModel *>(table->model());
 }
 
 QString grand_total(QWidget *page)
@@ -140,10 +145,11 @@ void TestRecordSearch::search_shows_the_matching_rows()
     scratch->write_data_file(data_file_with("projects", people));
     Main window;
     QWidget *page = page_titled(window, QStringLiteral("Projeler"));
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     search_box(page)->setText(text);
     QCOMPARE(shown_first_cells(table), shown);
-    QCOMPARE(table->rowCount(), 5);
+    QVERIFY(model_of(table));
+    QCOMPARE(model_of(table)->record_count(), std::size_t{5});
 }
 
 void TestRecordSearch::search_follows_typing_and_changes()
@@ -154,7 +160,7 @@ void TestRecordSearch::search_follows_typing_and_changes()
     window.change(window.stack->indexOf(page));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     QLineEdit *search = search_box(page);
 
     // Letter by letter, and back.
@@ -174,22 +180,26 @@ void TestRecordSearch::search_follows_typing_and_changes()
     QTest::keyClick(search, Qt::Key_Backspace);
     QCOMPARE(shown_first_cells(table), typed[1].second);
 
-    // A record added while searching shows when it matches.
+    // A record added while searching is shown, matching or not, until the
+    // search text changes.
     const BoxRecorder boxes;
     type_into(page, {"Proje Adı=Tuzla İskelesi"});
     button_labelled(page, QStringLiteral("Kaydet"))->click();
     type_into(page, {"Proje Adı=Köprü"});
     button_labelled(page, QStringLiteral("Kaydet"))->click();
-    QCOMPARE(shown_first_cells(table), QStringList({"İSTANBUL Metro", "istinat duvarı", "Tuzla İskelesi"}));
+    QCOMPARE(shown_first_cells(table),
+             QStringList({"İSTANBUL Metro", "istinat duvarı", "Tuzla İskelesi", "Köprü"}));
     // An edit that no longer matches hides its row; the row below it keeps
     // its record.
-    QVERIFY(edit_cell(table, 5, 0, QStringLiteral("Tuzla Limanı")));
-    QCOMPARE(shown_first_cells(table), QStringList({"İSTANBUL Metro", "istinat duvarı"}));
+    QVERIFY(edit_cell(table, 2, 0, QStringLiteral("Tuzla Limanı")));
+    QCOMPARE(shown_first_cells(table), QStringList({"İSTANBUL Metro", "istinat duvarı", "Köprü"}));
     QVERIFY(edit_cell(table, 0, 1, QStringLiteral("Metro AŞ")));
     QCOMPARE(QString::fromStdString(window.d.find("projects")->items()[0].find("İşveren")->as_string()),
              QStringLiteral("Metro AŞ"));
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
 
+    QTest::keyClick(search, 't');
+    QCOMPARE(shown_first_cells(table), QStringList({"İSTANBUL Metro", "istinat duvarı"}));
     search->clear();
     QCOMPARE(shown_first_cells(table).size(), 7);
 }
@@ -225,7 +235,7 @@ void TestRecordSearch::grand_total_follows_every_change()
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     QCOMPARE(grand_total(page), QStringLiteral("Genel Toplam: 1.000,30 (1 kalem hesaba katılmadı)"));
 
     {
@@ -238,7 +248,7 @@ void TestRecordSearch::grand_total_follows_every_change()
         QCOMPARE(grand_total(page),
                  QStringLiteral("Genel Toplam: 2.250,30 (1 kalem hesaba katılmadı) · Gösterilen: 1.000,30"));
 
-        QVERIFY(edit_cell(table, 2, 4, QStringLiteral("0,2")));
+        QVERIFY(edit_cell(table, 1, 4, QStringLiteral("0,2")));
         QCOMPARE(grand_total(page),
                  QStringLiteral("Genel Toplam: 2.250,60 (1 kalem hesaba katılmadı) · Gösterilen: 1.000,60"));
 

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -196,12 +196,12 @@ void TestBusinessPages::builds_the_register_form()
     QCOMPARE(search->placeholderText(), QStringLiteral("Ara…"));
     QVERIFY(search->text().isEmpty());
 
-    auto *table = qobject_cast<QTableWidget *>(root->itemAt(3)->widget());
+    auto *table = qobject_cast<QTableView *>(root->itemAt(3)->widget());
     QVERIFY(table);
-    QCOMPARE(table->columnCount(), fields.size());
+    QCOMPARE(table->model()->columnCount(), fields.size());
     for (int c = 0; c < fields.size(); ++c)
-        QCOMPARE(table->horizontalHeaderItem(c)->text(), fields[c]);
-    QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(headings(table)[c], fields[c]);
+    QCOMPARE(table->model()->rowCount(), 0);
 
     // Every register has the same export row: a stretch, then the buttons
     // at the right end; the offers page adds its report.
@@ -233,7 +233,7 @@ void TestBusinessPages::shows_the_stored_records()
                              + key.toUtf8() + "\": " + record_list + "}");
 
     Main window;
-    QTableWidget *table = record_table_of(page_titled(window, title));
+    QTableView *table = record_table_of(page_titled(window, title));
     QVERIFY(table);
     const QList<QStringList> expected = {
         {QStringLiteral("v0"), QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3"), QStringLiteral("v4"),
@@ -254,23 +254,25 @@ void TestBusinessPages::refuses_an_empty_required_field()
     scratch->write_data_file(standard_with_extra_key);
     Main window;
     QWidget *page = page_titled(window, title);
-    QStringList typed = {QString(), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
-                         QStringLiteral("f")};
-    type_texts(page, fields, typed);
-    typed[0] = QStringLiteral("");
+    // Empty, or blanks alone: nothing that is a text once trimmed.
+    for (const QString &first : {QString(), QStringLiteral("   "), QStringLiteral(" \t ")}) {
+        QStringList typed = {first, QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                             QStringLiteral("e"), QStringLiteral("f")};
+        type_texts(page, fields, typed);
 
-    const BoxRecorder boxes;
-    button_labelled(page, button)->click();
+        const BoxRecorder boxes;
+        button_labelled(page, button)->click();
 
-    QCOMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Warning);
-    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Eksik"));
-    QCOMPARE(boxes.boxes()[0].text, warning);
-    QCOMPARE(boxes.boxes()[0].parent, &window);
-    QCOMPARE(scratch->read_data_file(), standard_with_extra_key);
-    QVERIFY(!window.d.find(to_utf8(key)));
-    QCOMPARE(record_table_of(page)->rowCount(), 0);
-    QCOMPARE(input_texts(page, fields), typed);
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Warning);
+        QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Eksik"));
+        QCOMPARE(boxes.boxes()[0].text, warning);
+        QCOMPARE(boxes.boxes()[0].parent, &window);
+        QCOMPARE(scratch->read_data_file(), standard_with_extra_key);
+        QVERIFY(!window.d.find(to_utf8(key)));
+        QCOMPARE(record_table_of(page)->model()->rowCount(), 0);
+        QCOMPARE(input_texts(page, fields), typed);
+    }
 }
 
 void TestBusinessPages::stores_each_press_after_the_existing_keys()
@@ -284,9 +286,9 @@ void TestBusinessPages::stores_each_press_after_the_existing_keys()
     scratch->write_data_file(standard_with_extra_key);
     Main window;
     QWidget *page = page_titled(window, title);
-    // The required field with blanks only counts as filled; the pre-filled
-    // inputs are left as they are.
-    QStringList typed = {QStringLiteral("   "), QStringLiteral(" İkinci "), QStringLiteral("Üçüncü; \"alan\""),
+    // Texts are stored as typed, blanks around them included; the
+    // pre-filled inputs are left as they are.
+    QStringList typed = {QStringLiteral("  Birinci "), QStringLiteral(" İkinci "), QStringLiteral("Üçüncü; \"alan\""),
                          QString(), QString(), QString()};
     type_texts(page, fields, typed);
     for (int i = 3; i < fields.size(); ++i)
@@ -335,7 +337,7 @@ void TestBusinessPages::failed_save_leaves_the_table()
     // the file doesn't hold.
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Warning);
-    QCOMPARE(record_table_of(page)->rowCount(), 0);
+    QCOMPARE(record_table_of(page)->model()->rowCount(), 0);
     QCOMPARE(scratch->read_data_file(), standard_with_extra_key);
 }
 
@@ -376,7 +378,7 @@ void TestBusinessPages::offers_report_counts_the_table_rows()
     QWidget *page = page_titled(window, QStringLiteral("Teklifler"));
     input_for(page, QStringLiteral("Teklif No"))->setText(QStringLiteral("T-3"));
     button_labelled(page, QStringLiteral("Teklif Kaydet"))->click();
-    QCOMPARE(record_table_of(page)->rowCount(), 3);
+    QCOMPARE(record_table_of(page)->model()->rowCount(), 3);
 
     const QString target = scratch->root() + QStringLiteral("/rapor.html");
     const BoxRecorder boxes;

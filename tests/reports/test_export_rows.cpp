@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -256,7 +256,7 @@ void TestExportRows::every_table_prints_what_it_shows()
     Main window;
     QWidget *page = page_titled(window, title);
     QVERIFY(page);
-    QTableWidget *table = record_table_of(page);
+    QTableView *table = record_table_of(page);
     QVERIFY(table);
     if (title == drawing_page)
         import_drawing(page, folder);
@@ -288,11 +288,11 @@ void TestExportRows::every_table_prints_what_it_shows()
     // Each cell stands in its heading's column: flush right in the number
     // columns, flush left in the others.
     const QList<QList<PdfWord>> heads = words_of_cells(pages[0].lines[3], headings(table));
-    QCOMPARE(heads.size(), table->columnCount());
+    QCOMPARE(heads.size(), table->model()->columnCount());
     for (qsizetype row = 0; row < rows.size(); ++row) {
         const QList<QList<PdfWord>> cells = words_of_cells(pages[0].lines[4 + row], rows[row]);
-        QCOMPARE(cells.size(), table->columnCount());
-        for (int column = 0; column < table->columnCount(); ++column) {
+        QCOMPARE(cells.size(), table->model()->columnCount());
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
             if (cells[column].isEmpty())
                 continue;
             const bool number = numbers.contains(column);

@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <string_view>
@@ -51,37 +51,39 @@ QPushButton *button_labelled(QWidget *page, const QString &text)
     return nullptr;
 }
 
-QTableWidget *record_table_of(QWidget *page)
+QTableView *record_table_of(QWidget *page)
 {
-    const QList<QTableWidget *> tables = page->findChildren<QTableWidget *>();
+    const QList<QTableView *> tables = page->findChildren<QTableView *>();
     return tables.size() == 1 ? tables.front() : nullptr;
 }
 
-QStringList row_texts(const QTableWidget *table, int row)
+QString cell_text(const QTableView *table, int row, int column)
+{
+    const QModelIndex index = table->model()->index(row, column);
+    return index.isValid() ? index.data().toString() : QStringLiteral("<no cell>");
+}
+
+QStringList row_texts(const QTableView *table, int row)
 {
     QStringList texts;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *item = table->item(row, column);
-        texts.append(item ? item->text() : QStringLiteral("<no item>"));
-    }
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts.append(cell_text(table, row, column));
     return texts;
 }
 
-QList<QStringList> all_rows(const QTableWidget *table)
+QList<QStringList> all_rows(const QTableView *table)
 {
     QList<QStringList> rows;
-    for (int row = 0; row < table->rowCount(); ++row)
+    for (int row = 0; row < table->model()->rowCount(); ++row)
         rows.append(row_texts(table, row));
     return rows;
 }
 
-QStringList headings(const QTableWidget *table)
+QStringList headings(const QTableView *table)
 {
     QStringList texts;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
-        texts.append(item ? item->text() : QString());
-    }
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts.append(table->model()->headerData(column, Qt::Horizontal).toString());
     return texts;
 }
 
@@ -96,20 +98,30 @@ void type_into(QWidget *page, const QStringList &assignments)
     }
 }
 
-bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt::Key key)
+QLineEdit *open_cell_editor(QTableView *table)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item)
-        return false;
-    table->setCurrentItem(item);
-    table->editItem(item);
-    QPointer<QLineEdit> editor;
     for (QLineEdit *child : table->viewport()->findChildren<QLineEdit *>())
         if (child->isVisible())
-            editor = child;
+            return child;
+    return nullptr;
+}
+
+bool edit_cell(QTableView *table, int row, int column, const QString &text, Qt::Key key)
+{
+    const QModelIndex index = table->model()->index(row, column);
+    if (!index.isValid())
+        return false;
+    table->setCurrentIndex(index);
+    table->edit(index);
+    QPointer<QLineEdit> editor = open_cell_editor(table);
     if (!editor)
         return false;
-    editor->setText(text);
+    // As typing over the selected text does.
+    editor->selectAll();
+    if (text.isEmpty())
+        editor->del();
+    else
+        editor->insert(text);
     QTest::keyClick(editor, key);
     // The view commits after the key press, and the page takes the edit up
     // after the editor has closed.
@@ -119,16 +131,17 @@ bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt
     return closed;
 }
 
-void select_rows(QTableWidget *table, const QList<int> &rows)
+void select_rows(QTableView *table, const QList<int> &rows)
 {
     table->clearSelection();
     QItemSelection selection;
+    const int columns = table->model()->columnCount();
     for (int row : rows)
-        selection.select(table->model()->index(row, 0), table->model()->index(row, table->columnCount() - 1));
+        selection.select(table->model()->index(row, 0), table->model()->index(row, columns - 1));
     table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-QAction *menu_entry(QTableWidget *table, const QString &text)
+QAction *menu_entry(QTableView *table, const QString &text)
 {
     for (QAction *action : table->actions())
         if (action->text() == text)

@@ -17,7 +17,7 @@ class Main;
 class QAction;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 // A page's widgets, found the way a user sees them.
@@ -28,27 +28,33 @@ QWidget *page_titled(const Main &window, const QString &title);
 QLineEdit *input_for(QWidget *page, const QString &field);
 QPushButton *button_labelled(QWidget *page, const QString &text);
 // The page's only record table; null when it has none or several.
-QTableWidget *record_table_of(QWidget *page);
+QTableView *record_table_of(QWidget *page);
 
-// Cell texts, "<no item>" for a cell without an item.
-QStringList row_texts(const QTableWidget *table, int row);
-QList<QStringList> all_rows(const QTableWidget *table);
-QStringList headings(const QTableWidget *table);
+// The text a cell shows; "<no cell>" for a cell out of range.
+QString cell_text(const QTableView *table, int row, int column);
+// Cell texts, row by row.
+QStringList row_texts(const QTableView *table, int row);
+QList<QStringList> all_rows(const QTableView *table);
+QStringList headings(const QTableView *table);
 
 // Types each "field=text" entry into the input of that field.
 void type_into(QWidget *page, const QStringList &assignments);
 
 // Edits a cell the way a user does: opens its editor (as F2 or a double
-// click would), replaces the text and presses `key` (Return or Tab to keep
-// the edit, Escape to cancel), then lets the page take the edit up. The
-// table must be shown. False when the cell opens no editor.
-bool edit_cell(QTableWidget *table, int row, int column, const QString &text, Qt::Key key = Qt::Key_Return);
+// click would), selects the text and types `text` over it, and presses
+// `key` (Return or Tab to keep the edit, Escape to cancel), then lets the
+// page take the edit up. The table must be shown. False when the cell opens
+// no editor.
+bool edit_cell(QTableView *table, int row, int column, const QString &text, Qt::Key key = Qt::Key_Return);
+
+// The line edit of the cell editor that is open; null when none is.
+QLineEdit *open_cell_editor(QTableView *table);
 
 // Selects the whole rows, and only those, as a user does with the mouse.
-void select_rows(QTableWidget *table, const QList<int> &rows);
+void select_rows(QTableView *table, const QList<int> &rows);
 
 // The action of the table's context menu with that text; null when none.
-QAction *menu_entry(QTableWidget *table, const QString &text);
+QAction *menu_entry(QTableView *table, const QString &text);
 
 // The shape of the application's override cursor; none when none is set.
 std::optional<Qt::CursorShape> override_cursor();
