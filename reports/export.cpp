@@ -134,22 +134,18 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
                              QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
 }
 
-void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
-                      PdfReport report, const QString &csv_name)
+namespace {
+
+// Asks for the PDF's target and writes the report that `make_report` gives.
+void save_pdf(QWidget *parent, const QString &proposed_name, const std::function<PdfReport()> &make_report)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
-                                                      pdf_name_for(csv_name),
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"), proposed_name,
                                                       QStringLiteral("PDF Dosyası (*.pdf)"));
     if (path.isEmpty())
         return;
     const WaitCursor wait;
     const bool written = write_export(parent, path, [&] {
-        const ExportTable table = table_of(*model, rows);
-        report.headings = table.headings;
-        report.rows = pdf_rows(table);
-        report.number_columns = number_columns_of(table, report.number_columns);
-        report.date = QDate::currentDate();
-        QByteArray bytes = pdf_report_bytes(report);
+        QByteArray bytes = pdf_report_bytes(make_report());
         if (bytes.isEmpty())
             throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
         return bytes;
@@ -157,6 +153,26 @@ void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QL
     if (!written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
+}
+
+} // namespace
+
+void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
+                      PdfReport report, const QString &csv_name)
+{
+    save_pdf(parent, pdf_name_for(csv_name), [&] {
+        const ExportTable table = table_of(*model, rows);
+        report.headings = table.headings;
+        report.rows = pdf_rows(table);
+        report.number_columns = number_columns_of(table, report.number_columns);
+        report.date = QDate::currentDate();
+        return report;
+    });
+}
+
+void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name)
+{
+    save_pdf(parent, default_name, [&] { return report; });
 }
 
 QList<int> shown_rows(const QTableView *view)
