@@ -117,6 +117,21 @@ std::optional<Withholding> withholding_from_text(std::string_view text)
     return std::nullopt;
 }
 
+Json with_withholding(Json record, Withholding rate)
+{
+    if (!record.is_object())
+        return record;
+    if (rate != Withholding{}) {
+        record.set(WITHHOLDING_FIELD, Json(withholding_text(rate)));
+        return record;
+    }
+    Json::Object &members = record.members();
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [](const Json::Member &member) { return member.first == WITHHOLDING_FIELD; }),
+                  members.end());
+    return record;
+}
+
 HakedisTexts hakedis_texts(const Json &record)
 {
     HakedisTexts texts;

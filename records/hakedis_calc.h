@@ -48,6 +48,12 @@ std::string withholding_text(Withholding rate);
 // The rate a text names (one of withholding_text's), or none.
 std::optional<Withholding> withholding_from_text(std::string_view text);
 
+// The record with its withholding rate: the member "KDV Tevkifatı" set (at
+// the end when it is new) for a rate other than "yok", and taken away for
+// "yok", so that a record without withholding keeps the register's fields
+// alone. Anything that is no record comes back unchanged.
+Json with_withholding(Json record, Withholding rate);
+
 // A record's texts as typed (UTF-8). Missing members are empty texts.
 struct HakedisTexts {
     std::string work;

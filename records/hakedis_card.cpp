@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -33,9 +34,15 @@ HakedisCard::HakedisCard(QWidget *parent) : QFrame(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 14, 18, 14);
 
+    auto *top = new QHBoxLayout;
+    outer->addLayout(top);
     heading_ = new QLabel(QStringLiteral("Hesap"), this);
     heading_->setStyleSheet(QStringLiteral("font-size:16px; font-weight:700;"));
-    outer->addWidget(heading_);
+    top->addWidget(heading_);
+    top->addStretch(1);
+    report_ = new QPushButton(QStringLiteral("Hakediş Raporu"), this);
+    report_->setObjectName(QStringLiteral("secondary"));
+    top->addWidget(report_);
 
     auto *columns = new QHBoxLayout;
     outer->addLayout(columns);

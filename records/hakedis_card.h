@@ -10,6 +10,7 @@
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QPushButton;
 
 // The "Hesap" card under the Hakediş table: the calculation lines of one
 // record (or of the inputs being typed) with their amounts in Turkish form,
@@ -28,6 +29,8 @@ public:
                           const std::optional<CumulativeFigures> &cumulative = std::nullopt);
 
     QComboBox *withholding_chooser() const { return chooser_; }
+    // "Hakediş Raporu", beside the heading; the page connects it.
+    QPushButton *report_button() const { return report_; }
     // The texts shown, for reading back: label and amount of each line, the
     // check line, and the cumulative rows.
     QStringList line_texts() const;
@@ -40,6 +43,7 @@ Q_SIGNALS:
 
 private:
     QLabel *heading_ = nullptr;
+    QPushButton *report_ = nullptr;
     QList<QLabel *> line_labels_;
     QList<QLabel *> line_amounts_;
     QComboBox *chooser_ = nullptr;

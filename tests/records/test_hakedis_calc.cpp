@@ -55,6 +55,8 @@ private Q_SLOTS:
     void calculation_lines_name_the_rates();
     void withholding_texts_read_back();
     void record_members_are_read();
+    void withholding_member_only_for_a_rate_data();
+    void withholding_member_only_for_a_rate();
     void cumulative_figures_follow_register_order();
     void previous_periods_within_the_project();
     void totals_over_shown_rows();
@@ -242,6 +244,34 @@ void TestHakedisCalc::record_members_are_read()
     // A member of another kind is no amount.
     const HakedisCalculation odd = calculate_hakedis(hakedis_texts(fixture_json(R"({"İmalat Tutarı": true})")));
     QCOMPARE(joined(odd.unreadable), QStringLiteral("İmalat Tutarı"));
+}
+
+void TestHakedisCalc::withholding_member_only_for_a_rate_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("tenths");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("added after the fields") << QByteArray(R"({"Dönem": "Mart", "Net Ödeme": "1"})") << 4
+                                            << QByteArray(R"({"Dönem":"Mart","Net Ödeme":"1","KDV Tevkifatı":"4/10"})");
+    QTest::newRow("changed in place")
+        << QByteArray(R"({"Dönem": "Mart", "KDV Tevkifatı": "2/10", "proje_id": "a"})") << 10
+        << QByteArray(R"({"Dönem":"Mart","KDV Tevkifatı":"tamamı","proje_id":"a"})");
+    QTest::newRow("none taken away")
+        << QByteArray(R"({"Dönem": "Mart", "KDV Tevkifatı": "2/10", "proje_id": "a"})") << 0
+        << QByteArray(R"({"Dönem":"Mart","proje_id":"a"})");
+    QTest::newRow("none stays none") << QByteArray(R"({"Dönem": "Mart"})") << 0
+                                     << QByteArray(R"({"Dönem":"Mart"})");
+    QTest::newRow("no record") << QByteArray(R"("metin")") << 4 << QByteArray(R"("metin")");
+}
+
+void TestHakedisCalc::withholding_member_only_for_a_rate()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(int, tenths);
+    QFETCH(QByteArray, expected);
+    const Json changed = with_withholding(fixture_json(record), Withholding{tenths});
+    QCOMPARE(QByteArray::fromStdString(write_json_compact(changed)), expected);
 }
 
 void TestHakedisCalc::cumulative_figures_follow_register_order()
