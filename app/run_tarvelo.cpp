@@ -1,6 +1,7 @@
 #include "app/run_tarvelo.h"
 
 #include "core/file_error.h"
+#include "core/file_size_signal.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
 #include "core/qt_translation.h"
@@ -64,12 +65,20 @@ bool may_open_window(DataFolderLock taken, std::unique_ptr<QLockFile> &lock)
                                             "açılacak, ancak değişiklikler kaydedilemeyecek.")
                                  .arg(QDir::toNativeSeparators(DATA_DIR), taken.reason));
         return true;
+    case DataFolderLock::Outcome::LockUnusable:
+        QMessageBox::warning(nullptr, QStringLiteral("Veri Klasörü"),
+                             QStringLiteral("Kilit dosyası kullanılamıyor: %1\nNeden: %2\n\nProgram açılacak "
+                                            "ve değişiklikler kaydedilecek; ancak aynı verilerle ikinci bir "
+                                            "pencerenin açılması engellenemeyecek.")
+                                 .arg(QDir::toNativeSeparators(lock_file_path(DATA_DIR)), taken.reason));
+        return true;
     }
     return false;
 }
 
 int run_tarvelo(int argc, char **argv)
 {
+    ignore_file_size_signal();
     init_data_paths();
     try {
         ensure();
@@ -88,6 +97,7 @@ int run_tarvelo(int argc, char **argv)
         return 1;
 
     Main window;
+    window.keep_lock(std::move(lock));
     window.show();
     if (const QString notice = window.startup_notice(); !notice.isEmpty())
         QTimer::singleShot(0, &window, [&window, notice] {

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -152,4 +153,68 @@ void move_file(const QString &from, const QString &to)
     QFile file(from);
     if (!file.rename(to))
         throw FileError(from, reason_of(file));
+}
+
+std::uint64_t content_hash(std::string_view bytes)
+{
+    // Four independent lanes of multiply-and-fold over 8-byte words keep the
+    // multiplier busy; the tail and the length go into the end.
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t m = 0xFF51AFD7ED558CCDull;
+    std::uint64_t lane[4] = {k, k ^ 1, k ^ 2, k ^ 3};
+    const char *p = bytes.data();
+    std::size_t left = bytes.size();
+    const auto mix = [](std::uint64_t h, std::uint64_t word) {
+        h = (h ^ word) * m;
+        return h ^ (h >> 29);
+    };
+    while (left >= 32) {
+        for (std::uint64_t &h : lane) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            h = mix(h, word);
+            p += sizeof word;
+        }
+        left -= 32;
+    }
+    std::uint64_t h = bytes.size();
+    for (std::uint64_t each : lane)
+        h = mix(h, each);
+    while (left > 0) {
+        std::uint64_t word = 0;
+        const std::size_t n = left < sizeof word ? left : sizeof word;
+        std::memcpy(&word, p, n);
+        h = mix(h, word);
+        p += n;
+        left -= n;
+    }
+    return mix(h, h >> 31);
+}
+
+FileStamp stamp_of(const QString &path, std::string_view bytes)
+{
+    const QFileInfo file(path);
+    FileStamp stamp;
+    stamp.exists = file.exists();
+    if (!stamp.exists)
+        return stamp;
+    stamp.size = static_cast<qint64>(bytes.size());
+    stamp.modified = file.lastModified();
+    stamp.hash = content_hash(bytes);
+    return stamp;
+}
+
+bool unchanged_since(const QString &path, const FileStamp &stamp)
+{
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return !stamp.exists;
+    if (!stamp.exists || file.isDir() || file.size() != stamp.size || file.lastModified() != stamp.modified)
+        return false;
+    try {
+        const QByteArray bytes = read_file(path);
+        return content_hash(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == stamp.hash;
+    } catch (const FileError &) {
+        return false;
+    }
 }

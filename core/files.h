@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+#include <cstdint>
+#include <string_view>
 
 // File operations that throw FileError with the path and the system's reason.
 
@@ -28,3 +32,25 @@ void move_file(const QString &from, const QString &to);
 // `path` with a suffix such as ".unreadable-20261220-231500" that names no
 // existing file yet.
 QString unused_sibling_name(const QString &path, const QString &tag);
+
+// What a file held when this program last read or wrote it, to tell later
+// whether another program has changed it since.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    std::uint64_t hash = 0;
+};
+
+// The stamp of the file at `path` that holds `bytes` (just read or written):
+// its size, its modification time now, the bytes' hash.
+FileStamp stamp_of(const QString &path, std::string_view bytes);
+
+// Whether the file at `path` is still the one of `stamp` (or still missing).
+// Size and modification time decide; where both agree the content is read
+// and its hash compared, since a sync client may restore both.
+bool unchanged_since(const QString &path, const FileStamp &stamp);
+
+// A fast 64-bit hash of the bytes, for telling contents apart (not against
+// someone who makes them collide on purpose).
+std::uint64_t content_hash(std::string_view bytes);

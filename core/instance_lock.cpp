@@ -39,14 +39,32 @@ QString this_computer()
 #endif
 }
 
-Holder holder_of(const QLockFile &lock)
+// The machine id QLockFile writes as the fourth line, or empty.
+QByteArray machine_id_in(const QByteArray &lock_contents)
+{
+    const QList<QByteArray> lines = lock_contents.split('\n');
+    return lines.size() > 3 ? lines[3].trimmed() : QByteArray();
+}
+
+// Two computers may carry one name (two PCs on a share, a reinstalled
+// system, a folder moved to a new PC): a machine id that differs from this
+// one's makes the lock another computer's, whatever its host name.
+bool written_elsewhere(const QString &host, const QByteArray &machine_id)
+{
+    if (!host.isEmpty() && host.compare(this_computer(), Qt::CaseInsensitive) != 0)
+        return true;
+    const QByteArray here = QSysInfo::machineUniqueId();
+    return !machine_id.isEmpty() && !here.isEmpty() && machine_id != here;
+}
+
+Holder holder_of(const QLockFile &lock, const QByteArray &contents)
 {
     Holder holder;
     qint64 pid = 0;
     if (!lock.getLockInfo(&pid, &holder.host, nullptr) || pid <= 0)
         return holder;
-    const bool elsewhere = !holder.host.isEmpty() && holder.host.compare(this_computer(), Qt::CaseInsensitive) != 0;
-    holder.kind = elsewhere ? HolderKind::OtherComputer : HolderKind::ThisComputer;
+    holder.kind = written_elsewhere(holder.host, machine_id_in(contents)) ? HolderKind::OtherComputer
+                                                                            : HolderKind::ThisComputer;
     return holder;
 }
 
@@ -117,6 +135,22 @@ DataFolderLock held_here(const QString &data_dir)
                             : ending(DataFolderLock::Outcome::Unwritable, reason);
 }
 
+// A lock whose file is no longer this run's: kept alive (never unlocked) so
+// that its QLockFile does not remove the file another instance wrote.
+void abandon(std::unique_ptr<QLockFile> lock)
+{
+    static auto *abandoned = new std::vector<std::unique_ptr<QLockFile>>;
+    if (lock)
+        abandoned->push_back(std::move(lock));
+}
+
+std::unique_ptr<QLockFile> new_lock(const QString &path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
 } // namespace
 
 QString lock_file_path(const QString &data_dir)
@@ -127,6 +161,10 @@ QString lock_file_path(const QString &data_dir)
 DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_anyway)
 {
     const QString path = lock_file_path(data_dir);
+    // No lock can be made under a name a folder holds, and it is no sign of
+    // a running instance either: the window opens and saves as usual.
+    if (QFileInfo(path).isDir())
+        return ending(DataFolderLock::Outcome::LockUnusable, reason_text(FileReason::FolderNotFile));
     auto lock = std::make_unique<QLockFile>(path);
     // QLockFile takes over the lock of a process that is gone from this
     // computer by itself. With no stale time, it never takes one over for
@@ -146,7 +184,7 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
         }
 
         const QByteArray judged = contents_of(path);
-        const Holder holder = holder_of(*lock);
+        const Holder holder = holder_of(*lock, judged);
         if (holder.kind == HolderKind::ThisComputer)
             return held_here(data_dir);
         if (holder.kind == HolderKind::Broken && just_created(path) && waited.elapsed() < 2 * young_lock_ms) {
@@ -165,4 +203,46 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
             return ending(DataFolderLock::Outcome::Unwritable, reason);
     }
     return ending(DataFolderLock::Outcome::AlreadyRunning);
+}
+
+RunLock::RunLock(QString data_dir, std::unique_ptr<QLockFile> lock)
+    : data_dir_(std::move(data_dir)), path_(lock_file_path(data_dir_)), lock_(std::move(lock)),
+      own_(contents_of(path_))
+{
+}
+
+RunLock::~RunLock()
+{
+    if (lock_ && contents_of(path_) != own_)
+        abandon(std::move(lock_));
+}
+
+RunLock::Check RunLock::check()
+{
+    Check check;
+    if (own_.isEmpty() || contents_of(path_) == own_)
+        return check;
+    if (!QFileInfo(data_dir_).isDir() && !QDir().mkpath(data_dir_)) {
+        check.state = Check::State::Failed;
+        check.reason = reason_text(FileReason::WriteFailed);
+        return check;
+    }
+    check.state = Check::State::Retaken;
+    std::unique_ptr<QLockFile> fresh = new_lock(path_);
+    if (fresh->tryLock(0)) {
+        abandon(std::move(lock_));
+        lock_ = std::move(fresh);
+        own_ = contents_of(path_);
+        return check;
+    }
+    if (fresh->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        fresh->getLockInfo(&pid, &check.holder, nullptr);
+        check.state = Check::State::HeldByAnother;
+        return check;
+    }
+    check.state = Check::State::Failed;
+    const QString reason = unwritable_because(data_dir_);
+    check.reason = reason.isEmpty() ? reason_text(FileReason::WriteFailed) : reason;
+    return check;
 }

@@ -75,11 +75,12 @@ Json load_json(const QString &path, const Json &fallback)
     }
 }
 
-void save_json(const QString &path, const Json &data)
+FileStamp save_json(const QString &path, const Json &data)
 {
     ensure();
     const std::string text = write_json(data, line_end());
     write_file_atomically(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    return stamp_of(path, text);
 }
 
 Json data()
@@ -100,7 +101,9 @@ LoadedDocument load_document(const QString &path)
         return loaded;
 
     try {
-        std::optional<Json> value = parse_file(read_file(path), &loaded.reason);
+        const QByteArray bytes = read_file(path);
+        loaded.stamp = stamp_of(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        std::optional<Json> value = parse_file(bytes, &loaded.reason);
         if (value) {
             loaded.reason = unusable_because(*value);
             if (loaded.reason.isEmpty()) {

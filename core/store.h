@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files.h"
 #include "core/json.h"
 
 #include <QString>
@@ -15,8 +16,8 @@ Json default_document();
 Json load_json(const QString &path, const Json &fallback);
 
 // Calls ensure(), then replaces the file's content with `data` atomically.
-// Throws FileError.
-void save_json(const QString &path, const Json &data);
+// Returns the stamp of the file written. Throws FileError.
+FileStamp save_json(const QString &path, const Json &data);
 
 // load_json of DATA_FILE with the default document as the fallback.
 Json data();
@@ -34,6 +35,7 @@ struct LoadedDocument {
     State state = State::Missing;
     QString reason; // why an unusable file could not be used
     QString aside;  // the unused name beside it for the unusable file
+    FileStamp stamp; // the file as it was read (none when missing)
 };
 
 // Reads the data file, and never changes it. A file that can't be used

@@ -145,3 +145,11 @@ QString grand_total_text(const BillSum &all, const std::optional<BillSum> &shown
         text += QStringLiteral(" · Gösterilen: ") + amount_text(shown->total);
     return text;
 }
+
+QString shown_total_text(const BillSum &shown)
+{
+    QString text = QStringLiteral("Gösterilen satırların toplamı: ") + amount_text(shown.total);
+    if (shown.left_out > 0)
+        text += QStringLiteral(" (%1 kalem hesaba katılmadı)").arg(shown.left_out);
+    return text;
+}

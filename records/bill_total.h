@@ -32,3 +32,8 @@ BillSum bill_sum(const Json &metraj, const std::vector<std::size_t> &positions);
 // " (N kalem hesaba katılmadı)" when items were left out, then, when only
 // some rows are shown, " · Gösterilen: " and the sum of those.
 QString grand_total_text(const BillSum &all, const std::optional<BillSum> &shown = std::nullopt);
+
+// The total of the rows a search shows, as a filtered bill's PDF ends with
+// it: "Gösterilen satırların toplamı: 934.945,00", then
+// " (N kalem hesaba katılmadı)" when some of them were left out.
+QString shown_total_text(const BillSum &shown);

@@ -256,6 +256,8 @@ QWidget *Main::page_hakedis()
     setup.grid_columns = 4;
     setup.button = QStringLiteral("Kaydet");
     setup.csv_name = QStringLiteral("hakedis.csv");
+    setup.number_fields = {QStringLiteral("İmalat Tutarı"), QStringLiteral("Diğer Kesinti"),
+                           QStringLiteral("Net Ödeme")};
     setup.row_mark = warning_mark;
     setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
                                [this](const Json *collection, const std::optional<std::vector<std::size_t>> &shown) {

@@ -42,6 +42,15 @@ QString bill_footer(const Json *items, const std::optional<std::vector<std::size
     return grand_total_text(bill_sum(items), shown_sum);
 }
 
+// The bill's PDF: the grand total, or while the search hides items only the
+// sum of those it shows, never the grand total beside it.
+QString bill_pdf_footer(const Json *items, const std::optional<std::vector<std::size_t>> &shown)
+{
+    if (shown && items)
+        return shown_total_text(bill_sum(*items, *shown));
+    return grand_total_text(bill_sum(items));
+}
+
 } // namespace
 
 QWidget *Main::page_metraj()
@@ -63,7 +72,7 @@ QWidget *Main::page_metraj()
         QStringLiteral("Hata"),
         QStringLiteral("Miktar ve fiyat sayısal olmalı."),
     };
-    setup.footer = TableFooter{QStringLiteral("grandTotal"), bill_footer};
+    setup.footer = TableFooter{QStringLiteral("grandTotal"), bill_footer, bill_pdf_footer};
     setup.csv_name = QStringLiteral("kesif_metraj.csv");
     setup.number_fields = {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
     return build_record_page(*this, setup).page;

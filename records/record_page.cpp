@@ -98,8 +98,15 @@ public:
     void add_actions(QWidget *page);
 
     void refresh();
+    // After the window read the data file again: the rows anew, no undo
+    // into the document before.
+    void start_over();
     void add();
     void search_for(const QString &text);
+    // The footer line as the table's PDF ends with it, and the search that
+    // chose the PDF's rows.
+    QString footer_for_pdf();
+    std::optional<PdfSearch> search_in_force() const;
     // Takes up an edit that the editor of a cell closed with: checked,
     // stored and saved, or refused with the cell left as it was.
     void take_edit(std::size_t position, int column, const QString &text);
@@ -124,6 +131,9 @@ private:
     // nothing when the edit is refused or called off; `keep` when a source
     // still awaits its fix and the stored value stays.
     std::optional<Json> computed_after_edit(const Json &changed, const QString &field, const QString &text);
+    // The collection positions of the rows shown while the search hides
+    // some; none while it hides none.
+    std::optional<std::vector<std::size_t>> shown_positions() const;
     void show_footer();
     void update_actions();
 
@@ -230,6 +240,13 @@ void RecordPage::refresh()
     model_->reload();
     show_footer();
     update_actions();
+}
+
+void RecordPage::start_over()
+{
+    history_ = ChangeHistory();
+    table_->clearSelection();
+    refresh();
 }
 
 void RecordPage::add()
@@ -432,14 +449,34 @@ void RecordPage::take_history_step(const CollectionChange *change, Step forth, S
     update_actions();
 }
 
+std::optional<std::vector<std::size_t>> RecordPage::shown_positions() const
+{
+    std::optional<std::vector<std::size_t>> shown;
+    if (model_->hides_records())
+        shown = model_->shown_positions();
+    return shown;
+}
+
 void RecordPage::show_footer()
 {
     if (!footer_)
         return;
-    std::optional<std::vector<std::size_t>> shown;
-    if (model_->hides_records())
-        shown = model_->shown_positions();
-    footer_->setText(setup_.footer->text(collection(), shown));
+    footer_->setText(setup_.footer->text(collection(), shown_positions()));
+}
+
+QString RecordPage::footer_for_pdf()
+{
+    if (!setup_.footer)
+        return {};
+    const auto &text = setup_.footer->pdf_text ? setup_.footer->pdf_text : setup_.footer->text;
+    return text(collection(), shown_positions());
+}
+
+std::optional<PdfSearch> RecordPage::search_in_force() const
+{
+    if (model_->search_text().trimmed().isEmpty())
+        return std::nullopt;
+    return PdfSearch{model_->search_text(), static_cast<int>(model_->record_count())};
 }
 
 void RecordPage::update_actions()
@@ -530,18 +567,20 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
         parts.footer = make_footer_label(setup.footer->object_name);
         parts.layout->addWidget(parts.footer);
     }
+    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.model, parts.footer, parts.page);
     PdfDescription pdf;
     pdf.title = setup.title;
     pdf.number_columns = setup.number_fields;
-    if (QLabel *footer = parts.footer)
-        pdf.total_line = [footer] { return footer->text(); };
+    if (parts.footer)
+        pdf.total_line = [page] { return page->footer_for_pdf(); };
+    pdf.search = [page] { return page->search_in_force(); };
     parts.exports = add_table_exports(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
 
-    auto *page = new RecordPage(main, setup, inputs, parts.table, parts.model, parts.footer, parts.page);
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.model, parts.table));
     page->add_actions(parts.page);
     QObject::connect(parts.button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
+    QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
     page->refresh();
     // After the window has been shown.
     parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);

@@ -48,10 +48,15 @@ using RowMark = RecordTableModel::Mark;
 // A line under the table that follows its rows (the bill's grand total):
 // `text` gives it for the page's collection and, while the search hides
 // rows, the positions of the records shown (empty when it hides none). The
-// table's PDF ends with the same line.
+// table's PDF ends with the same line, or with `pdf_text`.
 struct TableFooter {
+    using Text = std::function<QString(const Json *collection, const std::optional<std::vector<std::size_t>> &shown)>;
     QString object_name;
-    std::function<QString(const Json *collection, const std::optional<std::vector<std::size_t>> &shown)> text;
+    Text text;
+    // The line the PDF ends with, when it differs from the label's (a
+    // filtered table's PDF tells only the shown rows' total); `text` when
+    // not set.
+    Text pdf_text;
 };
 
 // What sets one register page apart from the others.
@@ -71,7 +76,9 @@ struct RecordPageSetup {
     std::optional<ComputedField> computed;
     std::optional<TableFooter> footer;
     QString csv_name;          // proposed by the export
-    QStringList number_fields; // right-aligned in the table's PDF
+    // The money and quantity columns: right-aligned in the table's PDF, typed
+    // numbers there printed as amounts ("1.250,50").
+    QStringList number_fields;
     // The mark of a record, if it has one; asked each time the row is drawn.
     std::function<std::optional<RowMark>(const Json &record)> row_mark;
     // Members a new record gets after its fields (and the computed one),

@@ -23,7 +23,7 @@ QWidget *Main::page_daily()
 // Four inputs to a row; the "Kaydet" button at the right end of the row
 // after the last full one.
 QWidget *Main::form_page(const QString &title, const QString &sub, const QStringList &fields,
-                         const QString &key, const QString &csv_name)
+                         const QString &key, const QString &csv_name, const QStringList &amount_fields)
 {
     RecordPageSetup setup;
     setup.title = title;
@@ -33,5 +33,6 @@ QWidget *Main::form_page(const QString &title, const QString &sub, const QString
     setup.grid_columns = 4;
     setup.button = QStringLiteral("Kaydet");
     setup.csv_name = csv_name;
+    setup.number_fields = amount_fields;
     return build_record_page(*this, setup).page;
 }

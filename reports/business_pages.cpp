@@ -29,7 +29,7 @@ QString today()
 // field is the required one.
 RecordPageSetup business_register(QString title, QString sub, QStringList fields,
                                  QList<std::pair<QString, QString>> prefilled, QString warning, QString button,
-                                 std::string key, QString csv_name)
+                                 std::string key, QString csv_name, QStringList amount_fields = {})
 {
     RecordPageSetup setup;
     setup.title = std::move(title);
@@ -41,6 +41,7 @@ RecordPageSetup business_register(QString title, QString sub, QStringList fields
     setup.prefilled = std::move(prefilled);
     setup.required_warning = std::move(warning);
     setup.csv_name = std::move(csv_name);
+    setup.number_fields = std::move(amount_fields);
     return setup;
 }
 
@@ -55,7 +56,7 @@ QWidget *Main::page_offers()
                                   QStringLiteral("Tutar"), QStringLiteral("Durum"), QStringLiteral("Tarih")},
                                  {{QStringLiteral("Durum"), QStringLiteral("Hazırlandı")}, {QStringLiteral("Tarih"), today()}},
                                  QStringLiteral("Teklif No giriniz."), QStringLiteral("Teklif Kaydet"), "offers",
-                                 QStringLiteral("teklifler.csv")));
+                                 QStringLiteral("teklifler.csv"), {QStringLiteral("Tutar")}));
 
     auto *report = new QPushButton(QStringLiteral("PDF Rapor Taslağı"));
     const RecordTableModel *shown = built.model;
@@ -93,7 +94,8 @@ QWidget *Main::page_subcontractors()
                                          QStringLiteral("Telefon"), QStringLiteral("Sözleşme Tutarı"), QStringLiteral("Durum")},
                                         {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
                                         QStringLiteral("Firma adı giriniz."), QStringLiteral("Taşeron Kaydet"),
-                                        "subcontractors", QStringLiteral("taseronlar.csv")))
+                                        "subcontractors", QStringLiteral("taseronlar.csv"),
+                                        {QStringLiteral("Sözleşme Tutarı")}))
         .page;
 }
 
@@ -122,6 +124,16 @@ QWidget *Main::page_company()
     submit_on_enter(inputs, save);
     layout->addWidget(input.frame);
     layout->addStretch();
+
+    connect(this, &Main::document_replaced, page, [this, fields, inputs] {
+        if (!d.find("company"))
+            d.set("company", Json::object());
+        const Json *reloaded = d.find("company");
+        for (int i = 0; i < fields.size(); ++i) {
+            const Json *value = reloaded && reloaded->is_object() ? reloaded->find(to_utf8(fields[i])) : nullptr;
+            inputs[i]->setText(value ? display_text(*value) : QString());
+        }
+    });
 
     auto save_company = [this, fields, inputs] {
         d.set("company", Json(record_from_inputs(fields, inputs)));

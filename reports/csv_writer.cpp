@@ -28,17 +28,23 @@ bool opens_a_formula(const QByteArray &field)
     return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
 }
 
-// A number is no formula: "-12,5", "-12.5" and "+3" stay as they are.
-bool reads_as_number(const QByteArray &field)
+// A number is no formula: "-12,5", "-12.5", "+3" and the Turkish forms
+// "-1.250,00" and "-1.250" stay as they are; so does a lone "-", which is
+// how a register says "none" and which a spreadsheet shows as text.
+bool harmless(const QByteArray &field)
 {
-    return read_decimal_comma(std::string_view(field.constData(), static_cast<std::size_t>(field.size()))).has_value();
+    if (field == "-")
+        return true;
+    const TurkishNumber number =
+        read_turkish_number(std::string_view(field.constData(), static_cast<std::size_t>(field.size())));
+    return number.kind != TurkishNumber::Kind::None;
 }
 
 // What goes into the file for a cell: one apostrophe in front of a cell
 // that Excel would run, which it shows as text instead.
 QByteArray disarmed(QByteArray field)
 {
-    if (opens_a_formula(field) && !reads_as_number(field))
+    if (opens_a_formula(field) && !harmless(field))
         field.prepend('\'');
     return field;
 }

@@ -87,15 +87,23 @@ QList<int> number_columns_of(const ExportTable &table, QList<int> columns)
     return columns;
 }
 
-QList<QStringList> pdf_rows(const ExportTable &table)
+// The cells as the PDF prints them; typed numbers in the money and quantity
+// columns `amounts` too in Turkish form.
+QList<QStringList> pdf_rows(const ExportTable &table, const QList<int> &amounts)
 {
+    QList<bool> amount(table.headings.size(), false);
+    for (const int column : amounts)
+        if (column >= 0 && column < amount.size())
+            amount[column] = true;
     QList<QStringList> rows;
     rows.reserve(table.rows.size());
     for (const QList<ExportCell> &cells : table.rows) {
         QStringList row;
         row.reserve(cells.size());
-        for (const ExportCell &cell : cells)
-            row.append(pdf_cell_text(cell));
+        for (qsizetype column = 0; column < cells.size(); ++column) {
+            const ExportCell &cell = cells[column];
+            row.append(column < amount.size() && amount[column] ? pdf_amount_text(cell) : pdf_cell_text(cell));
+        }
         rows.append(row);
     }
     return rows;
@@ -163,7 +171,7 @@ void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QL
     save_pdf(parent, pdf_name_for(csv_name), [&] {
         const ExportTable table = table_of(*model, rows);
         report.headings = table.headings;
-        report.rows = pdf_rows(table);
+        report.rows = pdf_rows(table, report.number_columns);
         report.number_columns = number_columns_of(table, report.number_columns);
         report.date = QDate::currentDate();
         return report;

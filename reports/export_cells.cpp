@@ -50,6 +50,15 @@ QString pdf_cell_text(const ExportCell &cell)
     return cell.text;
 }
 
+QString pdf_amount_text(const ExportCell &cell)
+{
+    if (cell.holds_number())
+        return pdf_cell_text(cell);
+    const std::string typed = cell.text.trimmed().toStdString();
+    const TurkishNumber number = read_turkish_number(typed);
+    return number.is_number() ? from_std(format_turkish_amount(number.value)) : cell.text;
+}
+
 QList<QStringList> csv_rows(const ExportTable &table)
 {
     QList<QStringList> rows;

@@ -41,5 +41,12 @@ QString csv_cell_text(const ExportCell &cell);
 // it.
 QString pdf_cell_text(const ExportCell &cell);
 
+// The cell of a money or quantity column as a PDF report prints it: a
+// stored number as pdf_cell_text does, and a typed text that reads as a
+// Turkish number (read_turkish_number: "1.250,50", "2,5", "1.850.000") with
+// two decimals, grouped ("1.250,50", "2,50", "1.850.000,00"). A text that
+// reads two ways ("960.000") or not at all stays as typed.
+QString pdf_amount_text(const ExportCell &cell);
+
 // The rows of `table` as the CSV writer takes them.
 QList<QStringList> csv_rows(const ExportTable &table);

@@ -519,6 +519,8 @@ double ReportPainter::header_block(bool draw)
     if (!report_.company.isEmpty())
         y += text_block(report_.company, fonts_.company, grey_text, y, draw) + pt(2);
     y += text_block(report_.title, fonts_.title, ink, y, draw) + pt(2);
+    if (!report_.filter_line.isEmpty())
+        y += text_block(report_.filter_line, fonts_.date, ink, y, draw) + pt(2);
     const QString date = QStringLiteral("Rapor tarihi: ") + report_.date.toString(QStringLiteral("dd.MM.yyyy"));
     y += text_block(date, fonts_.date, grey_text, y, draw) + pt(6);
     for (const QString &note : report_.notes)

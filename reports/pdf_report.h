@@ -13,6 +13,7 @@
 struct PdfReport {
     QString title;
     QString company;          // the first line of the first page; none when empty
+    QString filter_line;      // under the title: the search that chose the rows; none when empty
     QDate date;               // shown as "Rapor tarihi: dd.MM.yyyy"
     QStringList headings;     // one per column
     QList<QStringList> rows;  // cell texts, one per column; missing cells are empty
@@ -27,7 +28,7 @@ struct PdfReport {
 
 // The PDF document of `report`: A4, portrait when the columns fit and
 // landscape otherwise. The first page starts with the company name, the
-// title, the report date, the notes and the picture; the table's headings stand at the
+// title, the filter line, the report date, the notes and the picture; the table's headings stand at the
 // top of every page, long cells wrap (a word longer than its column breaks
 // anywhere, a row taller than a page goes on over the next), and every page
 // ends with "Sayfa k / n". The total line and the signature block stay

@@ -22,7 +22,14 @@ QList<int> columns_headed(const QTableView *table, const QStringList &headings)
     return columns;
 }
 
-PdfReport report_of(const Main &main, const QTableView *table, const PdfDescription &pdf)
+// "Arama: “beton” · 2 / 6 satır": the text searched for, the rows shown and
+// all rows.
+QString search_line(const PdfSearch &search, qsizetype shown)
+{
+    return QStringLiteral("Arama: “%1” · %2 / %3 satır").arg(search.text).arg(shown).arg(search.total_rows);
+}
+
+PdfReport report_of(const Main &main, const QTableView *table, const PdfDescription &pdf, qsizetype shown)
 {
     PdfReport report;
     report.title = pdf.title;
@@ -32,6 +39,9 @@ PdfReport report_of(const Main &main, const QTableView *table, const PdfDescript
         report.total_line = pdf.total_line();
     if (pdf.picture)
         report.picture = pdf.picture();
+    if (pdf.search)
+        if (const std::optional<PdfSearch> search = pdf.search())
+            report.filter_line = search_line(*search, shown);
     return report;
 }
 
@@ -43,6 +53,7 @@ QHBoxLayout *add_table_exports(QVBoxLayout *layout, Main &main, QTableView *tabl
     return add_export_row(
         layout, [&main, table, csv_name] { export_table_csv(&main, table, csv_name); },
         [&main, table, csv_name, pdf = std::move(pdf)] {
-            export_table_pdf(&main, table, report_of(main, table, pdf), csv_name);
+            const QList<int> rows = shown_rows(table);
+            export_table_pdf(&main, table->model(), rows, report_of(main, table, pdf, rows.size()), csv_name);
         });
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Main;
 class QHBoxLayout;
@@ -14,12 +15,22 @@ class QVBoxLayout;
 // What a table's PDF carries besides the table itself (its headings, the
 // rows it shows and today's date) and the company name, which the export
 // row reads from the stored company details at the moment of the click.
+// The search that chose a table's rows: its text and the number of rows the
+// table holds without it.
+struct PdfSearch {
+    QString text;
+    int total_rows = 0;
+};
+
 struct PdfDescription {
     QString title;              // the page's title
     QStringList number_columns; // headings of the right-aligned columns
     // Made at the moment of the click; none when not set or empty.
     std::function<QString()> total_line; // after the last row
     std::function<QImage()> picture;     // on the first page above the table
+    // The search in force, if any; the PDF then names it under the title
+    // ("Arama: “beton” · 2 / 6 satır").
+    std::function<std::optional<PdfSearch>()> search;
 };
 
 // Adds, at the end of a page's `layout`, the export row (add_export_row) of

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -18,6 +19,19 @@ QString entry_count(const Json &document, std::string_view key)
     const std::size_t count = collection && collection->is_array() ? collection->items().size() : 0;
     return QString::number(count);
 }
+
+struct CountCard {
+    const char *key;
+    const char *title;
+    const char *note;
+};
+
+const CountCard count_cards[] = {
+    {"projects", "Aktif Projeler", "Kayıtlı proje"},
+    {"metraj", "Metraj Kalemi", "Keşif satırı"},
+    {"daily", "Günlük Rapor", "Şantiye kayıtları"},
+    {"dxf", "DXF Kayıt", "Layer sonucu"},
+};
 
 QFrame *feature_card()
 {
@@ -41,13 +55,19 @@ QWidget *Main::page_home()
     auto [page, layout] = base(QStringLiteral("Ana Sayfa"),
                                QStringLiteral("Brelvok profesyonel şantiye yönetim platformu."));
 
-    // The counts are those of the document as loaded; they are not refreshed.
+    // The counts are those of the document as loaded, taken again only when
+    // the data file is read again.
     auto *cards = new QGridLayout;
     cards->setSpacing(14);
-    cards->addWidget(card(QStringLiteral("Aktif Projeler"), entry_count(d, "projects"), QStringLiteral("Kayıtlı proje")), 0, 0);
-    cards->addWidget(card(QStringLiteral("Metraj Kalemi"), entry_count(d, "metraj"), QStringLiteral("Keşif satırı")), 0, 1);
-    cards->addWidget(card(QStringLiteral("Günlük Rapor"), entry_count(d, "daily"), QStringLiteral("Şantiye kayıtları")), 0, 2);
-    cards->addWidget(card(QStringLiteral("DXF Kayıt"), entry_count(d, "dxf"), QStringLiteral("Layer sonucu")), 0, 3);
+    for (int i = 0; i < int(std::size(count_cards)); ++i) {
+        const CountCard &counted = count_cards[i];
+        QFrame *frame = card(QString::fromUtf8(counted.title), entry_count(d, counted.key),
+                             QString::fromUtf8(counted.note));
+        cards->addWidget(frame, 0, i);
+        QLabel *value = frame->findChildren<QLabel *>().at(1);
+        connect(this, &Main::document_replaced, value,
+                [this, value, key = counted.key] { value->setText(entry_count(d, key)); });
+    }
     layout->addLayout(cards);
 
     layout->addWidget(feature_card());

@@ -3,6 +3,7 @@
 #include "core/daily_copies.h"
 #include "core/file_error.h"
 #include "core/identity.h"
+#include "core/instance_lock.h"
 #include "window/messages.h"
 #include "window/style.h"
 
@@ -191,8 +192,45 @@ bool Main::save_document(const QString &failure_note)
 {
     const SaveOutcome outcome = data_file.save(d);
     tell_save_outcome(outcome, failure_note);
-    return outcome.saved();
+    return outcome.stored();
 }
+
+void Main::keep_lock(std::unique_ptr<QLockFile> lock)
+{
+    if (lock)
+        data_file.keep_lock(std::make_unique<RunLock>(DATA_DIR, std::move(lock)));
+}
+
+void Main::reload_document()
+{
+    notice.clear();
+    take_loaded_document(data_file.load());
+    Q_EMIT document_replaced();
+    if (!notice.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Veri Dosyası"), notice);
+}
+
+namespace {
+
+void tell_file_beside(Main *window, const QString &beside)
+{
+    Question question;
+    question.title = QStringLiteral("Veri Dosyası Değişti");
+    question.text = QStringLiteral("Veri dosyası bu program dışında değiştirildi. Sizin değişiklikleriniz ayrı "
+                                   "bir dosyaya kaydedildi: %1. Değiştirilmiş dosya şimdi açılsın mı?")
+                        .arg(QDir::toNativeSeparators(beside));
+    question.format = Qt::PlainText;
+    question.buttons = {{QStringLiteral("Yeniden Yükle"), QMessageBox::AcceptRole},
+                        {QStringLiteral("Sonra"), QMessageBox::RejectRole}};
+    question.escape_button = 1;
+    if (ask(window, question) != std::size_t{0})
+        return;
+    // The handler that saved still holds its place in the old document:
+    // the new one comes once it has returned.
+    QTimer::singleShot(0, window, &Main::reload_document);
+}
+
+} // namespace
 
 void Main::tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note)
 {
@@ -205,6 +243,13 @@ void Main::tell_save_outcome(const SaveOutcome &outcome, const QString &failure_
                              noted(QStringLiteral("Yedek geri yüklendi. Değişikliklerin kaydedilebilmesi "
                                                   "için programı kapatıp yeniden açınız.")));
         return;
+    case SaveOutcome::Result::LockTaken:
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             noted(QStringLiteral("Veri klasörü şimdi başka bir Tarvelo tarafından kullanılıyor "
+                                                  "(%1):\n%2\n\nOnun kayıtlarının üzerine yazılmaması için "
+                                                  "değişiklik kaydedilmedi.")
+                                       .arg(outcome.lock_holder, QDir::toNativeSeparators(DATA_DIR))));
+        return;
     case SaveOutcome::Result::AsideFailed:
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
                              noted(QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
@@ -213,9 +258,15 @@ void Main::tell_save_outcome(const SaveOutcome &outcome, const QString &failure_
                                  .arg(file_error_text(*outcome.error))));
         return;
     case SaveOutcome::Result::Saved:
+    case SaveOutcome::Result::SavedBeside:
     case SaveOutcome::Result::Failed:
         break;
     }
+    if (outcome.folder_recreated && outcome.stored())
+        QMessageBox::warning(this, QStringLiteral("Veri Klasörü"),
+                             QStringLiteral("Veri klasörü program çalışırken silinmiş; yeniden oluşturuldu ve "
+                                            "veriler oraya kaydedildi:\n%1")
+                                 .arg(QDir::toNativeSeparators(DATA_DIR)));
     if (outcome.daily_copy_error)
         QMessageBox::warning(this, QStringLiteral("Otomatik Yedek"),
                              QStringLiteral("Günlük otomatik yedek alınamadı; kayıt yine de yapılıyor.\n\n"
@@ -223,6 +274,15 @@ void Main::tell_save_outcome(const SaveOutcome &outcome, const QString &failure_
                                             "gösterilmeyecek.")
                                  .arg(QDir::toNativeSeparators(outcome.daily_copy_error->path()),
                                       outcome.daily_copy_error->reason()));
+    if (outcome.pruning_error)
+        QMessageBox::warning(this, QStringLiteral("Otomatik Yedek"),
+                             QStringLiteral("Eski otomatik yedek silinemedi: %1\nNeden: %2\n\nGünün yedeği "
+                                            "alındı ve kayıt yapıldı. Bu uyarı bu oturumda bir daha "
+                                            "gösterilmeyecek.")
+                                 .arg(QDir::toNativeSeparators(outcome.pruning_error->path()),
+                                      outcome.pruning_error->reason()));
     if (outcome.result == SaveOutcome::Result::Failed)
         report_file_error(this, *outcome.error, failure_note);
+    else if (outcome.result == SaveOutcome::Result::SavedBeside)
+        tell_file_beside(this, outcome.beside);
 }

@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 class QFrame;
+class QLockFile;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -41,8 +43,17 @@ public:
 
     // Writes the whole data document. On failure the user is told, with
     // `failure_note` (what the caller does about it) at the end of the box
-    // when given; returns whether the file now holds the document.
+    // when given; returns whether the document is now on disk: in the data
+    // file, or, when another program changed that file, in a file beside it
+    // (the user is asked whether to load the changed file, which then
+    // happens after the handler that saved has returned).
     bool save_document(const QString &failure_note = QString());
+
+    // The data folder's lock, for the whole run: checked before each save.
+    void keep_lock(std::unique_ptr<QLockFile> lock);
+
+    // Reads the data file again into `d` and tells every page.
+    void reload_document();
 
     // After the data file was replaced on disk (a restore), nothing may be
     // written over it before the program is restarted.
@@ -66,8 +77,10 @@ public:
 
     // Page builders, each in the folder of its page.
     QWidget *page_home();
+    // `amount_fields`: the money columns, printed as amounts in the PDF.
     QWidget *form_page(const QString &title, const QString &sub, const QStringList &fields,
-                       const QString &key, const QString &csv_name = QStringLiteral("rapor.csv"));
+                       const QString &key, const QString &csv_name = QStringLiteral("rapor.csv"),
+                       const QStringList &amount_fields = {});
     QWidget *page_projects();
     QWidget *page_daily();
     QWidget *page_metraj();
@@ -86,6 +99,11 @@ public:
     void auto_update();
     void manual_update();
     void show_update(const UpdateInfo &u);
+
+Q_SIGNALS:
+    // `d` is a new document (read again from the file): pages that show it
+    // show it anew, and what they remember of the old one (rows, undo) goes.
+    void document_replaced();
 
 private:
     QWidget *build_sidebar();

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void other_computer_is_asked_about_data();
     void other_computer_is_asked_about();
     void unwritable_folder_opens_after_one_warning();
+    void folder_in_place_of_the_lock_opens_after_one_warning();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -133,6 +134,27 @@ void TestStartLock::unwritable_folder_opens_after_one_warning()
              QStringLiteral("Veri klasörüne yazılamıyor: %1\nNeden: %2\n\nProgram açılacak, ancak "
                             "değişiklikler kaydedilemeyecek.")
                  .arg(QDir::toNativeSeparators(DATA_DIR), reason_text(FileReason::ReadOnlyFileSystem)));
+}
+
+// A folder named like the lock: saves work, only a second instance can't be
+// kept out, and the warning says just that.
+void TestStartLock::folder_in_place_of_the_lock_opens_after_one_warning()
+{
+    QVERIFY(QDir().mkpath(lock_file_path(DATA_DIR)));
+    BoxRecorder boxes;
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(lock_for_start(lock));
+    QVERIFY(!lock);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Warning);
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Veri Klasörü"));
+    const QString text = boxes.boxes()[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Kilit dosyası kullanılamıyor: ")
+                             + QDir::toNativeSeparators(lock_file_path(DATA_DIR))),
+             qPrintable(text));
+    QVERIFY2(text.contains(reason_text(FileReason::FolderNotFile)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("değişiklikler kaydedilecek")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("kaydedilemeyecek")), qPrintable(text));
 }
 
 QTEST_MAIN(TestStartLock)

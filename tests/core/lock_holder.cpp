@@ -7,8 +7,8 @@
 // Prints what happened, one fact a line:
 //   locked             the lock is taken (hold, crash)
 //   asked <host>       the question came, naming that computer
-//   outcome <name>     Locked, AlreadyRunning, Declined or Unwritable
-//   reason <text>      why Unwritable
+//   outcome <name>     Locked, AlreadyRunning, Declined, Unwritable or LockUnusable
+//   reason <text>      why Unwritable or LockUnusable
 //   holds its lock     the lock file names this process while Locked
 #include "core/instance_lock.h"
 
@@ -32,6 +32,8 @@ const char *name_of(DataFolderLock::Outcome outcome)
         return "Declined";
     case DataFolderLock::Outcome::Unwritable:
         return "Unwritable";
+    case DataFolderLock::Outcome::LockUnusable:
+        return "LockUnusable";
     }
     return "?";
 }

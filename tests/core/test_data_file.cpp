@@ -1,7 +1,10 @@
 #include "core/daily_copies.h"
 #include "core/data_file.h"
+#include "core/file_size_signal.h"
 #include "core/identity.h"
+#include "core/instance_lock.h"
 #include "core/line_end.h"
+#include "core/reasons.h"
 #include "core/store.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_files.h"
@@ -10,7 +13,12 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -50,6 +58,14 @@ private Q_SLOTS:
     void held_saves_write_nothing();
     void daily_copy_keeps_the_file_as_it_was_before_the_days_first_save();
     void failed_daily_copy_is_told_once_and_the_save_goes_on();
+    void outside_change_is_saved_beside_data();
+    void outside_change_is_saved_beside();
+    void file_that_came_while_there_was_none_is_not_overwritten();
+    void removed_file_is_written_again();
+    void removed_folder_is_made_again_and_said();
+    void lock_removed_meanwhile_is_taken_again();
+    void failed_save_is_told_alone();
+    void write_past_the_file_size_limit_fails_with_a_reason();
 
 private:
     std::unique_ptr<ScratchDataFolder> scratch;
@@ -248,6 +264,156 @@ void TestDataFile::failed_daily_copy_is_told_once_and_the_save_goes_on()
     const QByteArray before = bytes_of(DATA_FILE);
     QVERIFY(file->save(document_with_projects(3), day.addDays(1)).saved());
     QCOMPARE(bytes_of(daily_copy_path(copies, day.addDays(1))), before);
+}
+
+void TestDataFile::outside_change_is_saved_beside_data()
+{
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<bool>("same_size_and_time");
+    QTest::newRow("rewritten, other size") << QByteArray("{\"projects\": [{\"Proje Adı\": \"Köprü\"}]}") << false;
+    QTest::newRow("same size and time, other bytes") << QByteArray() << true;
+}
+
+void TestDataFile::outside_change_is_saved_beside()
+{
+    QFETCH(QByteArray, theirs);
+    QFETCH(bool, same_size_and_time);
+    QVERIFY(file->save(document_with_projects(1), day).saved());
+    const QByteArray ours = bytes_of(DATA_FILE);
+    if (same_size_and_time) {
+        // A sync client that keeps the size and puts the time back.
+        theirs = ours;
+        theirs.replace("Proje 0", "Proje 9");
+        QCOMPARE(theirs.size(), ours.size());
+        const QDateTime written = modification_time(DATA_FILE);
+        write_bytes(DATA_FILE, theirs);
+        set_modification_time(DATA_FILE, written);
+    } else {
+        write_bytes(DATA_FILE, theirs);
+    }
+
+    const Json mine = document_with_projects(2);
+    SaveOutcome outcome = file->save(mine, day);
+    QCOMPARE(outcome.result, SaveOutcome::Result::SavedBeside);
+    QVERIFY(outcome.stored());
+    QVERIFY(!outcome.saved());
+    QVERIFY2(outcome.beside.startsWith(DATA_FILE + ".conflict-"), qPrintable(outcome.beside));
+    QCOMPARE(bytes_of(DATA_FILE), theirs);
+    QVERIFY(load_json(outcome.beside, Json()) == mine);
+
+    // Until the file is read again, every save goes to the same file beside it.
+    const Json more = document_with_projects(3);
+    const QString beside = outcome.beside;
+    outcome = file->save(more, day);
+    QCOMPARE(outcome.result, SaveOutcome::Result::SavedBeside);
+    QCOMPARE(outcome.beside, beside);
+    QVERIFY(load_json(beside, Json()) == more);
+    QCOMPARE(bytes_of(DATA_FILE), theirs);
+
+    // Read again, the changed file is this program's to write.
+    const LoadedDocument reloaded = file->load();
+    QVERIFY(file->beside().isEmpty());
+    QVERIFY(file->save(reloaded.document, day).saved());
+    QVERIFY(load_json(DATA_FILE, Json()) == reloaded.document);
+}
+
+void TestDataFile::file_that_came_while_there_was_none_is_not_overwritten()
+{
+    QCOMPARE(file->load().state, LoadedDocument::State::Missing);
+    const QByteArray theirs = "{\"projects\": []}";
+    scratch->write_data_file(theirs);
+    const SaveOutcome outcome = file->save(document_with_projects(1), day);
+    QCOMPARE(outcome.result, SaveOutcome::Result::SavedBeside);
+    QCOMPARE(bytes_of(DATA_FILE), theirs);
+}
+
+void TestDataFile::removed_file_is_written_again()
+{
+    QVERIFY(file->save(document_with_projects(1), day).saved());
+    QVERIFY(QFile::remove(DATA_FILE));
+    const SaveOutcome outcome = file->save(document_with_projects(2), day);
+    QVERIFY(outcome.saved());
+    QVERIFY(!outcome.folder_recreated);
+    QVERIFY(load_json(DATA_FILE, Json()) == document_with_projects(2));
+}
+
+void TestDataFile::removed_folder_is_made_again_and_said()
+{
+    QVERIFY(file->save(document_with_projects(1), day).saved());
+    QVERIFY(QDir(DATA_DIR).removeRecursively());
+    SaveOutcome outcome = file->save(document_with_projects(2), day);
+    QVERIFY(outcome.saved());
+    QVERIFY(outcome.folder_recreated);
+    QVERIFY(load_json(DATA_FILE, Json()) == document_with_projects(2));
+    outcome = file->save(document_with_projects(3), day);
+    QVERIFY(!outcome.folder_recreated);
+}
+
+void TestDataFile::lock_removed_meanwhile_is_taken_again()
+{
+    ensure();
+    DataFolderLock taken = lock_data_folder(DATA_DIR, [](const QString &) { return false; });
+    QCOMPARE(taken.outcome, DataFolderLock::Outcome::Locked);
+    file->keep_lock(std::make_unique<RunLock>(DATA_DIR, std::move(taken.lock)));
+    QVERIFY(QFile::remove(lock_file_path(DATA_DIR)));
+
+    QVERIFY(file->save(document_with_projects(1), day).saved());
+    QVERIFY(QFileInfo::exists(lock_file_path(DATA_DIR)));
+    QCOMPARE(lock_data_folder(DATA_DIR, [](const QString &) { return false; }).outcome,
+             DataFolderLock::Outcome::AlreadyRunning);
+}
+
+void TestDataFile::failed_save_is_told_alone()
+{
+#ifdef Q_OS_UNIX
+    scratch->write_data_file("{}");
+    file->load();
+    write_bytes(copies, "not a folder");
+    Json big = default_document();
+    big["projects"].push_back(Json(std::string(64 * 1024, 'x')));
+    SaveOutcome outcome;
+    {
+        const FileSizeLimit limit(4096);
+        QVERIFY(limit.active());
+        outcome = file->save(big, day);
+    }
+    QCOMPARE(outcome.result, SaveOutcome::Result::Failed);
+    // The failure says it all: no word that the record is saved "yine de".
+    QVERIFY(!outcome.daily_copy_error);
+    // The copy's failure is told with the next save that gets through.
+    outcome = file->save(document_with_projects(1), day);
+    QVERIFY(outcome.saved());
+    QVERIFY(outcome.daily_copy_error);
+#else
+    QSKIP("file size limits are a POSIX feature");
+#endif
+}
+
+void TestDataFile::write_past_the_file_size_limit_fails_with_a_reason()
+{
+#ifdef Q_OS_UNIX
+    // As the program starts: the signal that would end it at once ignored.
+    const auto before = std::signal(SIGXFSZ, SIG_DFL);
+    ignore_file_size_signal();
+    QVERIFY(std::signal(SIGXFSZ, SIG_DFL) == SIG_IGN);
+    ignore_file_size_signal();
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Json big = default_document();
+    big["projects"].push_back(Json(std::string(64 * 1024, 'x')));
+    const SaveOutcome outcome = file->save(big, day);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, before);
+    QCOMPARE(outcome.result, SaveOutcome::Result::Failed);
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->reason(), reason_text(FileReason::FileTooLarge));
+    QVERIFY(!QFileInfo::exists(DATA_FILE));
+#else
+    QSKIP("file size limits are a POSIX feature");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

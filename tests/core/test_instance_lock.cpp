@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +25,8 @@ enum class LockState {
     EmptyJustCreated,
     Garbage,
     OtherComputer,
+    SameNameOtherMachine,
+    FolderInItsPlace,
     ReadOnlyFolder,
     ReadOnlyFolderWithDeadHolder,
 };
@@ -31,6 +34,13 @@ enum class LockState {
 // The lock file a computer named "santiye-ofisi" leaves: QLockFile's lines
 // (process id, program, host name) with a machine id that is not this one's.
 const QByteArray other_computer_lock = "4242\ntarvelo\nsantiye-ofisi\n0123456789abcdef0123456789abcdef\n\n";
+
+// The lock another computer of this one's name leaves (two PCs on a share,
+// a reinstalled system): this host name, another machine id.
+QByteArray same_name_other_machine_lock()
+{
+    return "4242\ntarvelo\n" + QSysInfo::machineHostName().toUtf8() + "\n0123456789abcdef0123456789abcdef\n\n";
+}
 
 const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner
     | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
@@ -107,6 +117,9 @@ private Q_SLOTS:
     void second_instance_is_refused_while_the_first_runs();
     void lock_of_a_crashed_run_is_taken_over();
     void released_lock_can_be_taken_again();
+    void run_lock_is_taken_again_when_removed_data();
+    void run_lock_is_taken_again_when_removed();
+    void run_lock_taken_by_another_instance_refuses();
 };
 
 void TestInstanceLock::start_by_lock_file_state_data()
@@ -131,6 +144,16 @@ void TestInstanceLock::start_by_lock_file_state_data()
     QTest::newRow("other computer, exit")
         << LockState::OtherComputer << false
         << QStringList{QStringLiteral("asked santiye-ofisi"), QStringLiteral("outcome Declined")};
+    QTest::newRow("same host name, other machine id, open anyway")
+        << LockState::SameNameOtherMachine << true
+        << QStringList{QStringLiteral("asked ") + QSysInfo::machineHostName()} + locked;
+    QTest::newRow("same host name, other machine id, exit")
+        << LockState::SameNameOtherMachine << false
+        << QStringList{QStringLiteral("asked ") + QSysInfo::machineHostName(), QStringLiteral("outcome Declined")};
+    QTest::newRow("a folder in its place")
+        << LockState::FolderInItsPlace << false
+        << QStringList{QStringLiteral("outcome LockUnusable"),
+                       QStringLiteral("reason ") + reason_text(FileReason::FolderNotFile)};
     QTest::newRow("read-only folder") << LockState::ReadOnlyFolder << false << QStringList{unwritable, access_denied};
     QTest::newRow("read-only folder, dead holder's lock")
         << LockState::ReadOnlyFolderWithDeadHolder << false << QStringList{unwritable, access_denied};
@@ -179,6 +202,14 @@ void TestInstanceLock::start_by_lock_file_state()
     case LockState::OtherComputer:
         write_bytes(lock, other_computer_lock);
         break;
+    case LockState::SameNameOtherMachine:
+        if (QSysInfo::machineUniqueId().isEmpty())
+            QSKIP("this system gives no machine id");
+        write_bytes(lock, same_name_other_machine_lock());
+        break;
+    case LockState::FolderInItsPlace:
+        QVERIFY(QDir().mkpath(lock));
+        break;
     }
     const bool read_only = state == LockState::ReadOnlyFolder || state == LockState::ReadOnlyFolderWithDeadHolder;
 #ifdef Q_OS_UNIX
@@ -203,7 +234,9 @@ void TestInstanceLock::start_by_lock_file_state()
 
     // A start that does not open leaves the lock file as it found it; one
     // that opened has released its lock on ending.
-    if (state == LockState::LiveHolderHere || read_only || expected.contains(QStringLiteral("outcome Declined")))
+    if (state == LockState::FolderInItsPlace)
+        QVERIFY(QFileInfo(lock).isDir());
+    else if (state == LockState::LiveHolderHere || read_only || expected.contains(QStringLiteral("outcome Declined")))
         QCOMPARE(bytes_of(lock), lock_before);
     else
         QVERIFY(!QFileInfo::exists(lock));
@@ -247,6 +280,60 @@ void TestInstanceLock::released_lock_can_be_taken_again()
         QCOMPARE(lock_data_folder(dir.path(), never).outcome, DataFolderLock::Outcome::AlreadyRunning);
     }
     QCOMPARE(lock_data_folder(dir.path(), never).outcome, DataFolderLock::Outcome::Locked);
+}
+
+void TestInstanceLock::run_lock_is_taken_again_when_removed_data()
+{
+    QTest::addColumn<bool>("whole_folder");
+    QTest::newRow("lock file removed") << false;
+    QTest::newRow("data folder removed") << true;
+}
+
+void TestInstanceLock::run_lock_is_taken_again_when_removed()
+{
+    QFETCH(bool, whole_folder);
+    QTemporaryDir root;
+    const QString dir = root.filePath(QStringLiteral("Tarvelo"));
+    QVERIFY(QDir().mkpath(dir));
+    const auto never = [](const QString &) { return false; };
+    DataFolderLock first = lock_data_folder(dir, never);
+    QCOMPARE(first.outcome, DataFolderLock::Outcome::Locked);
+    RunLock run(dir, std::move(first.lock));
+    QCOMPARE(run.check().state, RunLock::Check::State::Held);
+
+    if (whole_folder)
+        QVERIFY(QDir(dir).removeRecursively());
+    else
+        QVERIFY(QFile::remove(lock_file_path(dir)));
+    // Meanwhile a second start would open on the same folder.
+    QCOMPARE(run.check().state, RunLock::Check::State::Retaken);
+    QVERIFY(QFileInfo(dir).isDir());
+    QCOMPARE(lock_data_folder(dir, never).outcome, DataFolderLock::Outcome::AlreadyRunning);
+    QCOMPARE(run.check().state, RunLock::Check::State::Held);
+}
+
+void TestInstanceLock::run_lock_taken_by_another_instance_refuses()
+{
+    QTemporaryDir dir;
+    const auto never = [](const QString &) { return false; };
+    DataFolderLock first = lock_data_folder(dir.path(), never);
+    QCOMPARE(first.outcome, DataFolderLock::Outcome::Locked);
+    QProcess holder;
+    QByteArray theirs;
+    {
+        RunLock run(dir.path(), std::move(first.lock));
+        QVERIFY(QFile::remove(lock_file_path(dir.path())));
+        QVERIFY(start_holder(holder, dir.path(), QStringLiteral("hold")));
+        theirs = bytes_of(lock_file_path(dir.path()));
+        const RunLock::Check check = run.check();
+        QCOMPARE(check.state, RunLock::Check::State::HeldByAnother);
+        QVERIFY(!check.holder.isEmpty());
+        QCOMPARE(bytes_of(lock_file_path(dir.path())), theirs);
+    }
+    // This run's end leaves the other instance's lock in place.
+    QCOMPARE(bytes_of(lock_file_path(dir.path())), theirs);
+    holder.kill();
+    holder.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(TestInstanceLock)

@@ -824,11 +824,13 @@ void TestRecordEditing::failed_undo_keeps_the_step()
     QVERIFY(window.d == before);
     QCOMPARE(cell_text(table, 0, 0), QStringLiteral("2.1"));
 
-    // Once the file can be written, the same step is undone.
+    // Once the file can be written, the same step is undone, and the data
+    // folder made again is said.
     QVERIFY(QFile::remove(scratch->data_dir()));
     const BoxRecorder boxes;
     menu_entry(table, QStringLiteral("Geri Al"))->trigger();
-    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Veri Klasörü"));
     QCOMPARE(cell_text(table, 0, 0), QStringLiteral("1.1"));
     QVERIFY(collection_of(*json_of(scratch->read_data_file()), "daily") == fixture_json(R"([{"Tarih": "1.1"}])"));
     QVERIFY(edited != scratch->read_data_file());

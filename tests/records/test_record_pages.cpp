@@ -61,6 +61,32 @@ Json record_of(const QStringList &fields, const QStringList &texts)
     return Json(std::move(members));
 }
 
+QStringList home_counts(const Main &window)
+{
+    QStringList values;
+    QWidget *home = page_titled(window, "Ana Sayfa");
+    for (const QLabel *label : home->findChildren<QLabel *>())
+        if (label->styleSheet() == QLatin1String("font-size:28px;font-weight:900;color:white"))
+            values.append(label->text());
+    return values;
+}
+
+QStringList first_column(const QTableView *table)
+{
+    QStringList texts;
+    for (const QStringList &row : all_rows(table))
+        texts.append(row.value(0));
+    return texts;
+}
+
+QStringList project_names(const Json &document)
+{
+    QStringList names;
+    for (const Json &record : document.find("projects")->items())
+        names.append(QString::fromStdString(record.find("Proje Adı")->as_string()));
+    return names;
+}
+
 QPoint grid_cell(QGridLayout *grid, QWidget *widget)
 {
     int row = -1, column = -1, rows = 0, columns = 0;
@@ -89,6 +115,8 @@ private Q_SLOTS:
     void failed_add_takes_the_record_back_data();
     void failed_add_takes_the_record_back();
     void rows_and_counts_after_restart();
+    void data_file_changed_outside_is_kept_data();
+    void data_file_changed_outside_is_kept();
 };
 
 void TestRecordPages::page_shape_data()
@@ -373,11 +401,14 @@ void TestRecordPages::failed_add_takes_the_record_back()
     QVERIFY(window.d == document_before);
 
     // The next save that succeeds writes the two records pressed for then,
-    // and the first undo takes back the last of them alone.
+    // says that the data folder had to be made again, and the first undo
+    // takes back the last of them alone.
     QVERIFY(QFile::remove(folder.data_dir()));
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     press->click();
-    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
+    QCOMPARE(catcher.boxes().size(), 1);
+    QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Veri Klasörü"));
+    QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Warning);
     QCOMPARE(records->model()->rowCount(), 2);
     QCOMPARE(all_rows(records), QList<QStringList>(2, rows_before[0]));
     const std::optional<Json> on_file = json_of(folder.read_data_file());
@@ -438,6 +469,70 @@ void TestRecordPages::rows_and_counts_after_restart()
     // Projects, bill items, daily reports, DXF rows; progress payments are
     // not counted.
     QCOMPARE(card_values(restarted), QStringList({"3", "2", "1", "0"}));
+}
+
+void TestRecordPages::data_file_changed_outside_is_kept_data()
+{
+    QTest::addColumn<bool>("reload");
+    QTest::newRow("Yeniden Yükle") << true;
+    QTest::newRow("Sonra") << false;
+}
+
+// Another program (a sync client, a second computer) replaced the data file
+// while the window ran: its records are never overwritten, the window's
+// change is kept beside it, and the user may load the changed file.
+void TestRecordPages::data_file_changed_outside_is_kept()
+{
+    QFETCH(bool, reload);
+    const QByteArray rest = R"("daily": [], "metraj": [], "hakedis": [], "dxf": [])";
+    ScratchDataFolder folder;
+    folder.write_data_file(R"({"projects": [{"Proje Adı": "Okul"}], )" + rest + "}");
+    Main window;
+    QWidget *page = page_titled(window, projects.title);
+    QTableView *records = record_table_of(page);
+    QCOMPARE(first_column(records), QStringList{"Okul"});
+    const QByteArray theirs = R"({"projects": [{"Proje Adı": "Köprü"}, {"Proje Adı": "Tünel"}], )" + rest + "}";
+    folder.write_data_file(theirs);
+
+    type_into(page, {"Proje Adı=Yol"});
+    const auto question = answer_next_message_box(reload ? QStringLiteral("Yeniden Yükle") : QStringLiteral("Sonra"));
+    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    QVERIFY(question->seen);
+    const QStringList beside = QDir(folder.data_dir()).entryList({"data.json.conflict-*"}, QDir::Files);
+    QCOMPARE(beside.size(), 1);
+    const QString beside_path = QDir(folder.data_dir()).filePath(beside.first());
+    QCOMPARE(question->title, QStringLiteral("Veri Dosyası Değişti"));
+    QCOMPARE(question->text, QStringLiteral("Veri dosyası bu program dışında değiştirildi. Sizin değişiklikleriniz "
+                                            "ayrı bir dosyaya kaydedildi: %1. Değiştirilmiş dosya şimdi açılsın mı?")
+                                 .arg(QDir::toNativeSeparators(beside_path)));
+    QCOMPARE(question->parent, &window);
+    QCOMPARE(folder.read_data_file(), theirs);
+    QCOMPARE(project_names(*json_of(bytes_of(beside_path))), QStringList({"Okul", "Yol"}));
+
+    if (reload) {
+        // Loaded once the handler that saved has returned.
+        QTRY_COMPARE(first_column(records), QStringList({"Köprü", "Tünel"}));
+        QCOMPARE(project_names(window.d), QStringList({"Köprü", "Tünel"}));
+        QCOMPARE(home_counts(window), QStringList({"2", "0", "0", "0"}));
+        QVERIFY(!menu_entry(records, QStringLiteral("Geri Al"))->isEnabled());
+        // Now the file is this program's again.
+        const BoxRecorder boxes;
+        type_into(page, {"Proje Adı=Baraj"});
+        button_labelled(page, QStringLiteral("Kaydet"))->click();
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+        QCOMPARE(project_names(*json_of(folder.read_data_file())), QStringList({"Köprü", "Tünel", "Baraj"}));
+    } else {
+        QCOMPARE(first_column(records), QStringList({"Okul", "Yol"}));
+        // Each later save goes beside the file again, and says so.
+        type_into(page, {"Proje Adı=Baraj"});
+        const auto again = answer_next_message_box(QStringLiteral("Sonra"));
+        button_labelled(page, QStringLiteral("Kaydet"))->click();
+        QVERIFY(again->seen);
+        QCOMPARE(again->text, question->text);
+        QCOMPARE(folder.read_data_file(), theirs);
+        QCOMPARE(project_names(*json_of(bytes_of(beside_path))), QStringList({"Okul", "Yol", "Baraj"}));
+        QCOMPARE(home_counts(window), QStringList({"1", "0", "0", "0"}));
+    }
 }
 
 QTEST_MAIN(TestRecordPages)

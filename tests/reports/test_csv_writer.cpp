@@ -22,6 +22,8 @@ private Q_SLOTS:
     void formulas_are_written_as_text();
     void cells_write_stored_numbers_as_numbers_data();
     void cells_write_stored_numbers_as_numbers();
+    void amount_cells_print_typed_numbers_in_turkish_form_data();
+    void amount_cells_print_typed_numbers_in_turkish_form();
 };
 
 void TestCsvWriter::writes_excel_csv_data()
@@ -94,12 +96,13 @@ void TestCsvWriter::formulas_are_written_as_text_data()
     QTest::newRow("plus formula") << QStringLiteral("+A1*2") << QByteArray("'+A1*2");
     QTest::newRow("minus, not a number") << QStringLiteral("-2+3") << QByteArray("'-2+3");
     QTest::newRow("at sign") << QStringLiteral("@SUM(A1)") << QByteArray("'@SUM(A1)");
-    QTest::newRow("a minus sign alone") << QStringLiteral("-") << QByteArray("'-");
     QTest::newRow("a plus sign alone") << QStringLiteral("+") << QByteArray("'+");
     QTest::newRow("tab first") << QStringLiteral("\t=1+1") << QByteArray("'\t=1+1");
     QTest::newRow("CR first, quoted for the CR") << QStringLiteral("\r=1+1") << QByteArray("\"'\r=1+1\"");
     QTest::newRow("two commas are no decimal comma") << QStringLiteral("-1,250,5") << QByteArray("'-1,250,5");
-    QTest::newRow("thousands and a decimal comma") << QStringLiteral("-1.250,50") << QByteArray("'-1.250,50");
+    QTest::newRow("phone number") << QStringLiteral("+90 532 111 22 33") << QByteArray("'+90 532 111 22 33");
+    QTest::newRow("two minus signs") << QStringLiteral("--") << QByteArray("'--");
+    QTest::newRow("grouping not in threes") << QStringLiteral("-12.50,0") << QByteArray("'-12.50,0");
     QTest::newRow("hexadecimal") << QStringLiteral("-0x1A") << QByteArray("'-0x1A");
 
     // Numbers stay bare, in either decimal form.
@@ -110,6 +113,11 @@ void TestCsvWriter::formulas_are_written_as_text_data()
     QTest::newRow("comma before the digits") << QStringLiteral("-,5") << QByteArray("-,5");
     QTest::newRow("trailing blank") << QStringLiteral("-4 ") << QByteArray("-4 ");
     QTest::newRow("tab before a number") << QStringLiteral("\t7") << QByteArray("\t7");
+    QTest::newRow("thousands and a decimal comma") << QStringLiteral("-1.250,50") << QByteArray("-1.250,50");
+    QTest::newRow("grouped millions") << QStringLiteral("-2.349.197,55") << QByteArray("-2.349.197,55");
+    QTest::newRow("grouped, no decimals") << QStringLiteral("+12.500") << QByteArray("+12.500");
+    QTest::newRow("one group, either reading") << QStringLiteral("-1.250") << QByteArray("-1.250");
+    QTest::newRow("a minus sign alone, the registers' none") << QStringLiteral("-") << QByteArray("-");
 
     // Everything else as it is.
     QTest::newRow("formula sign inside") << QStringLiteral("a=1+1") << QByteArray("a=1+1");
@@ -165,6 +173,33 @@ void TestCsvWriter::cells_write_stored_numbers_as_numbers()
     table.headings = {QStringLiteral("A"), QStringLiteral("B")};
     table.rows = {{cell, export_cell(QStringLiteral("x"), Stored{})}};
     QCOMPARE(csv_rows(table), (Rows{{csv, QStringLiteral("x")}}));
+}
+
+void TestCsvWriter::amount_cells_print_typed_numbers_in_turkish_form_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("decimal comma") << "2,5" << "2,50";
+    QTest::newRow("whole") << "12" << "12,00";
+    QTest::newRow("grouped with decimals") << "1.250,50" << "1.250,50";
+    QTest::newRow("grouped millions") << "1.850.000" << "1.850.000,00";
+    QTest::newRow("negative grouped") << "-12.500,00" << "-12.500,00";
+    QTest::newRow("decimal point") << "35.55" << "35,55";
+    QTest::newRow("blanks around") << " 90 " << "90,00";
+    QTest::newRow("one group reads two ways") << "960.000" << "960.000";
+    QTest::newRow("not a number") << "pazarlıkla" << "pazarlıkla";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestCsvWriter::amount_cells_print_typed_numbers_in_turkish_form()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, printed);
+    QCOMPARE(pdf_amount_text(export_cell(typed, Stored{})), printed);
+    // A stored number prints as a number in any column.
+    QCOMPARE(pdf_amount_text(export_cell(QStringLiteral("456925.0"), Stored{456925.0})),
+             QStringLiteral("456.925,00"));
 }
 
 QTEST_APPLESS_MAIN(TestCsvWriter)

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void newest_copies_are_kept_data();
     void newest_copies_are_kept();
     void failed_copy_throws_and_leaves_no_folder();
+    void clock_set_back_keeps_todays_copy_and_the_future_ones();
+    void names_in_other_letters_are_the_users_files();
     void line_of_the_backup_page_data();
     void line_of_the_backup_page();
 
@@ -171,6 +173,53 @@ void TestDailyCopies::failed_copy_throws_and_leaves_no_folder()
     QVERIFY(!QFileInfo::exists(folder));
 }
 
+void TestDailyCopies::clock_set_back_keeps_todays_copy_and_the_future_ones()
+{
+    // Fourteen copies written while the clock ran a year ahead.
+    QVERIFY(QDir().mkpath(folder));
+    QStringList future;
+    for (int i = 1; i <= 14; ++i) {
+        write_bytes(daily_copy_path(folder, day.addYears(1).addDays(i)), "ahead");
+        future.append(copy_name(day.addYears(1).addDays(i)));
+    }
+    for (int i = 1; i <= 20; ++i)
+        write_bytes(daily_copy_path(folder, day.addDays(-i)), "old");
+    scratch->write_data_file("today");
+
+    QVERIFY(make_daily_copy(scratch->data_file(), folder, day));
+    QCOMPARE(bytes_of(daily_copy_path(folder, day)), QByteArray("today"));
+    const QStringList names = names_in(folder);
+    for (const QString &name : future)
+        QVERIFY2(names.contains(name), qPrintable(name));
+    // Today's copy and the newest thirteen before it: fourteen dated up to today.
+    QCOMPARE(names.size(), 14 + 14);
+    QVERIFY(names.contains(copy_name(day.addDays(-13))));
+    QVERIFY(!names.contains(copy_name(day.addDays(-14))));
+
+    const DailyCopies copies = daily_copies_in(folder, day);
+    QCOMPARE(copies.count, 14);
+    QCOMPARE(copies.newest, day);
+    QCOMPARE(copies.future, future);
+    const QString line = daily_copies_line(copies);
+    QVERIFY2(line.startsWith(QStringLiteral("Otomatik yedekler: 14 kopya, en yenisi 05.03.2026\n")), qPrintable(line));
+    QVERIFY2(line.contains(future.first()) && line.contains(future.last()), qPrintable(line));
+}
+
+void TestDailyCopies::names_in_other_letters_are_the_users_files()
+{
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList users = {QStringLiteral("DATA-2020-01-01.JSON"), QStringLiteral("Data-2020-01-02.json"),
+                               QStringLiteral("data-2020-01-03.Json")};
+    for (const QString &name : users)
+        write_bytes(folder + QLatin1Char('/') + name, "mine");
+    scratch->write_data_file("today");
+
+    QVERIFY(make_daily_copy(scratch->data_file(), folder, day, 1));
+    for (const QString &name : users)
+        QCOMPARE(bytes_of(folder + QLatin1Char('/') + name), QByteArray("mine"));
+    QCOMPARE(daily_copies_in(folder, day).count, 1);
+}
+
 void TestDailyCopies::line_of_the_backup_page_data()
 {
     QTest::addColumn<int>("count");
@@ -186,7 +235,7 @@ void TestDailyCopies::line_of_the_backup_page()
     QFETCH(int, count);
     QFETCH(QDate, newest);
     QFETCH(QString, line);
-    QCOMPARE(daily_copies_line({count, newest}), line);
+    QCOMPARE(daily_copies_line({count, newest, {}}), line);
 }
 
 void TestDailyCopies::first_save_of_the_day_copies_the_file()

@@ -67,7 +67,7 @@ QStringList offers_pdf_lines()
             QStringLiteral("Rapor tarihi: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
             QStringLiteral("Teklif No Müşteri Tutar"),
             QStringLiteral("T-1 Ay; Yapı 1.250"),
-            QStringLiteral("T-2 Öz \"Kardeş\" 90"),
+            QStringLiteral("T-2 Öz \"Kardeş\" 90,00"),
             QStringLiteral("Toplam: 1.340"),
             QStringLiteral("Sayfa 1 / 1")};
 }
@@ -476,6 +476,7 @@ void TestExport::rows_hidden_by_a_search_are_left_out()
 
 void TestExport::pdf_right_aligns_the_number_columns_it_is_given()
 {
+    table->item(1, 2)->setText(QStringLiteral("-"));
     const QString target = folder->filePath(QStringLiteral("teklifler.pdf"));
     const BoxRecorder boxes;
     answer_next_file_dialog(target);
@@ -485,7 +486,7 @@ void TestExport::pdf_right_aligns_the_number_columns_it_is_given()
     QCOMPARE(pages.size(), 1);
     const PdfWord *heading = pages[0].word(QStringLiteral("Tutar"));
     const PdfWord *wide = pages[0].word(QStringLiteral("1.250"));
-    const PdfWord *narrow = pages[0].word(QStringLiteral("90"));
+    const PdfWord *narrow = pages[0].word(QStringLiteral("-"));
     QVERIFY(heading && wide && narrow);
     QVERIFY(std::abs(heading->box.right() - wide->box.right()) < 0.5);
     QVERIFY(std::abs(wide->box.right() - narrow->box.right()) < 0.5);

@@ -206,22 +206,23 @@ void TestExportRows::every_table_prints_what_it_shows_data()
                            << QList<QStringList>{{"1.1.2025", "Açık", "8", "", "Kalıp"}} << "Karlı" << QList<int>{};
     QTest::newRow("hakedis") << "Hakediş" << "hakedis.pdf" << "mart"
                              << QList<QStringList>{{"Mart", "1.250,00", "20", "6", "", "1.425,00"}} << "Nisan"
-                             << QList<int>{};
+                             << QList<int>{1, 4, 5};
     QTest::newRow("metraj") << "Keşif & Metraj" << "kesif_metraj.pdf" << "beton"
-                            << QList<QStringList>{{"Y.16", "C25 beton", "m³", "2,5", "4", "10,00"},
-                                                  {"Y.18", "Beton kalıbı", "m²", "12", "35,5", "426,00"}}
+                            << QList<QStringList>{{"Y.16", "C25 beton", "m³", "2,50", "4,00", "10,00"},
+                                                  {"Y.18", "Beton kalıbı", "m²", "12,00", "35,50", "426,00"}}
                             << "Demir" << QList<int>{3, 4, 5};
     QTest::newRow("offers") << "Teklifler" << "teklifler.pdf" << "çatı"
-                            << QList<QStringList>{{"T-1", "Ay Yapı", "Çatı", "1.850.000", "Hazırlandı", "05.06.2025"}}
-                            << "Cephe" << QList<int>{};
+                            << QList<QStringList>{{"T-1", "Ay Yapı", "Çatı", "1.850.000,00", "Hazırlandı", "05.06.2025"}}
+                            << "Cephe" << QList<int>{3};
     QTest::newRow("personnel") << "Personel" << "personel.pdf" << "zeynep"
                                << QList<QStringList>{{"Zeynep Kaya", "Mühendis", "0533", "Merkez", "15.09.2024",
                                                       "Aktif"}}
                                << "Hasan" << QList<int>{};
     QTest::newRow("subcontractors") << "Taşeronlar" << "taseronlar.pdf" << "elektrik"
+                                    // "960.000" reads two ways: printed as typed.
                                     << QList<QStringList>{{"Doğan Elektrik", "Serkan", "Tesisat", "0216", "960.000",
                                                            "Aktif"}}
-                                    << "Akın" << QList<int>{};
+                                    << "Akın" << QList<int>{4};
     // No search box: both layers, in the order of their names.
     QTest::newRow("dxf") << "AutoCAD DXF Metraj" << "dxf_metraj.pdf" << ""
                          << QList<QStringList>{{"Doseme", "14,00", "12,00", "0"}, {"Duvar", "5,00", "0,00", "0"}} << ""
@@ -280,13 +281,20 @@ void TestExportRows::every_table_prints_what_it_shows()
     const QList<PdfPage> pages = pdf_pages(target, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(pages.size(), 1);
-    QStringList expected = {QStringLiteral("Öz Çağ Yapı Ltd. Şti."), title, QStringLiteral("Rapor tarihi: ") + today(),
-                            headings(table).join(QLatin1Char(' '))};
+    // A search names itself under the title, with the rows it shows of all.
+    QStringList expected = {QStringLiteral("Öz Çağ Yapı Ltd. Şti."), title};
+    if (!search.isEmpty())
+        expected.append(QStringLiteral("Arama: “%1” · %2 / %3 satır")
+                            .arg(search)
+                            .arg(rows.size())
+                            .arg(title == bill ? 3 : 2));
+    expected += {QStringLiteral("Rapor tarihi: ") + today(), headings(table).join(QLatin1Char(' '))};
     for (const QStringList &cells : rows)
         expected.append(cells.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' ')));
     if (title == bill) {
+        // The PDF's total is that of the rows it lists, never the grand total.
         QCOMPARE(grand_total(page), QStringLiteral("Genel Toplam: 30.436,00 · Gösterilen: 436,00"));
-        expected.append(grand_total(page));
+        expected.append(QStringLiteral("Gösterilen satırların toplamı: 436,00"));
     }
     // The Hakediş totals of the rows shown end its table too.
     if (const QLabel *totals = page->findChild<QLabel *>(QStringLiteral("hakedisTotals"))) {
@@ -301,10 +309,11 @@ void TestExportRows::every_table_prints_what_it_shows()
 
     // Each cell stands in its heading's column: flush right in the number
     // columns, flush left in the others.
-    const QList<QList<PdfWord>> heads = words_of_cells(pages[0].lines[3], headings(table));
+    const qsizetype heading_line = expected.indexOf(headings(table).join(QLatin1Char(' ')));
+    const QList<QList<PdfWord>> heads = words_of_cells(pages[0].lines[heading_line], headings(table));
     QCOMPARE(heads.size(), table->model()->columnCount());
     for (qsizetype row = 0; row < rows.size(); ++row) {
-        const QList<QList<PdfWord>> cells = words_of_cells(pages[0].lines[4 + row], rows[row]);
+        const QList<QList<PdfWord>> cells = words_of_cells(pages[0].lines[heading_line + 1 + row], rows[row]);
         QCOMPARE(cells.size(), table->model()->columnCount());
         for (int column = 0; column < table->model()->columnCount(); ++column) {
             if (cells[column].isEmpty())
@@ -355,7 +364,7 @@ void TestExportRows::bill_prints_the_company_and_total_of_the_moment()
     QCOMPARE(pages.size(), 1);
     const QStringList lines = line_texts(pages[0]);
     QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("Işık İnşaat A.Ş."), bill}));
-    QVERIFY(lines.contains(QStringLiteral("B Kalıp 1000 1,25 1.250,00")));
+    QVERIFY(lines.contains(QStringLiteral("B Kalıp 1.000,00 1,25 1.250,00")));
     QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Genel Toplam: 2.250,00"),
                                                        QStringLiteral("Sayfa 1 / 1")}));
 }
