@@ -110,13 +110,18 @@ QString amount_text(double value)
 
 } // namespace
 
+double bill_total(double quantity, double unit_price)
+{
+    return round2(quantity * unit_price);
+}
+
 std::optional<double> bill_total(const QString &quantity, const QString &unit_price)
 {
     const std::optional<double> amount = read_decimal_comma(to_utf8(quantity));
     const std::optional<double> price = read_decimal_comma(to_utf8(unit_price));
     if (!amount || !price)
         return std::nullopt;
-    return round2(*amount * *price);
+    return bill_total(*amount, *price);
 }
 
 BillSum bill_sum(const Json *metraj)

@@ -8,10 +8,14 @@
 #include <optional>
 #include <vector>
 
-// The total of a bill item from the quantity and unit price as typed: each
-// read as a decimal number with a comma counting as the point, multiplied
-// in double precision and rounded to two decimals. Empty when either text
-// is no number; an infinite or not-a-number total is a total.
+// The total of a bill item from its quantity and unit price: multiplied in
+// double precision and rounded to two decimals. An infinite or
+// not-a-number total is a total.
+double bill_total(double quantity, double unit_price);
+
+// The same from the quantity and unit price as typed, each read as a decimal
+// number with a comma counting as the point. Empty when either text is no
+// number.
 std::optional<double> bill_total(const QString &quantity, const QString &unit_price);
 
 // The sum of the stored "Toplam" of bill items, exact to the cent: the

@@ -4,6 +4,9 @@
 #include "records/bill_total.h"
 #include "records/record_page.h"
 #include "window/main_window.h"
+#include "window/messages.h"
+
+#include <QMessageBox>
 
 #include <optional>
 
@@ -15,19 +18,52 @@ QString text_of(const Json &item, const char *field)
     return value ? display_text(*value) : QString();
 }
 
-// The item's total from its quantity and unit price, as the page stores it;
-// the page computes it only once both read as numbers.
-std::optional<Json> item_total(const Json &item, QWidget *)
+// A typed quantity or unit price as a Turkish office writes it ("1.250,50"),
+// or as read_decimal_comma reads it; a text that reads both ways ("28.900")
+// is read as the user answers, and gives nothing when the user calls the
+// question off.
+std::optional<double> amount_of(const QString &text, QWidget *parent)
 {
-    const std::optional<double> total = bill_total(text_of(item, "Miktar"), text_of(item, "Birim Fiyat"));
-    if (!total)
+    const TurkishNumber number = read_turkish_number(to_utf8(text));
+    if (number.is_number())
+        return number.value;
+    if (!number.is_ambiguous())
         return std::nullopt;
-    return Json(*total);
+    Question question;
+    question.title = QStringLiteral("Sayı Okunuşu");
+    question.text = QStringLiteral("\u201c%1\u201d nasıl okunsun?").arg(text.trimmed());
+    question.format = Qt::PlainText;
+    question.buttons = {
+        {QString::fromStdString(thousands_reading_text(number)), QMessageBox::AcceptRole},
+        {QString::fromStdString(decimal_reading_text(number)), QMessageBox::AcceptRole},
+        {QStringLiteral("Vazgeç"), QMessageBox::RejectRole},
+    };
+    question.escape_button = 2;
+    const std::optional<std::size_t> answer = ask(parent, question);
+    if (answer == std::size_t{0})
+        return number.thousands;
+    if (answer == std::size_t{1})
+        return number.decimal;
+    return std::nullopt;
+}
+
+// The item's total from its quantity and unit price, as the page stores it;
+// the page computes it only once both read as numbers. The texts stay as
+// typed: only the total follows the user's answers.
+std::optional<Json> item_total(const Json &item, QWidget *parent)
+{
+    const std::optional<double> quantity = amount_of(text_of(item, "Miktar"), parent);
+    if (!quantity)
+        return std::nullopt;
+    const std::optional<double> price = amount_of(text_of(item, "Birim Fiyat"), parent);
+    if (!price)
+        return std::nullopt;
+    return Json(bill_total(*quantity, *price));
 }
 
 QString not_a_number(const QString &field, const QString &text)
 {
-    if (read_decimal_comma(to_utf8(text)))
+    if (read_turkish_number(to_utf8(text)).kind != TurkishNumber::Kind::None)
         return {};
     return field + QStringLiteral(" sayısal olmalı.");
 }

@@ -1,5 +1,7 @@
 #include "core/pg/shared_store.h"
 
+#include "core/files.h"
+#include "core/line_end.h"
 #include "core/pg/shared_schema.h"
 #include "core/store.h"
 
@@ -643,6 +645,15 @@ std::optional<Json> SharedStore::read_document(QString *reason)
         return std::nullopt;
     }
     return document();
+}
+
+bool SharedStore::back_up_to(const QString &path, QString *reason)
+{
+    const std::optional<Json> held = read_document(reason);
+    if (!held)
+        return false;
+    write_file_atomically(path, QByteArray::fromStdString(write_json(*held, line_end())));
+    return true;
 }
 
 std::optional<std::vector<HistoryEntry>> SharedStore::history_where(const char *sql, const std::string &key,

@@ -105,6 +105,11 @@ public:
 
     // Reads the whole document afresh from the server, for a backup.
     std::optional<Json> read_document(QString *reason);
+    // Writes the document the server holds as a data file at `path` (the
+    // data file's layout and line ends, replaced atomically), which a
+    // program opens as its own data file. Throws FileError when the file
+    // can't be written; false with `reason` when the server can't be read.
+    bool back_up_to(const QString &path, QString *reason);
     // A record's history, oldest first.
     std::optional<std::vector<HistoryEntry>> history(std::int64_t id, QString *reason);
     std::optional<std::vector<HistoryEntry>> value_history(std::string_view name, QString *reason);

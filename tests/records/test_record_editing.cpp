@@ -110,6 +110,7 @@ private Q_SLOTS:
     void undo_keys_in_a_text_input_act_on_its_text_data();
     void undo_keys_in_a_text_input_act_on_its_text();
     void a_bill_item_is_repaired_field_by_field();
+    void an_ambiguous_number_asks_each_time_the_total_is_computed();
 
     void delete_asks_first_data();
     void delete_asks_first();
@@ -613,6 +614,54 @@ void TestRecordEditing::a_bill_item_is_repaired_field_by_field()
     QCOMPARE(cell_text(table, 0, 5), QStringLiteral("7.0"));
     const std::optional<Json> on_file = json_of(scratch->read_data_file());
     QVERIFY(on_file && *on_file == window.d);
+}
+
+void TestRecordEditing::an_ambiguous_number_asks_each_time_the_total_is_computed()
+{
+    scratch->write_data_file(data_file_with(
+        "metraj", R"([{"Poz": "A", "Tanım": "", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])"));
+    Main window;
+    QWidget *page = show_page(window, metraj);
+    QVERIFY(page);
+    QTableView *table = record_table_of(page);
+    const auto item = [&window] { return window.d.find("metraj")->items()[0]; };
+    const QString question = QStringLiteral("\u201c28.900\u201d nasıl okunsun?");
+
+    {
+        BoxRecorder boxes;
+        boxes.answer(QStringLiteral("Sayı Okunuşu"), QStringLiteral("28900"));
+        QVERIFY(edit_cell(table, 0, 4, QStringLiteral("28.900")));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].text, question);
+    }
+    // The text as typed, the total as answered.
+    QVERIFY(item() == fixture_json(R"({"Poz": "A", "Tanım": "", "Miktar": "2", "Birim Fiyat": "28.900", "Toplam": 57800.0})"));
+    QCOMPARE(row_texts(table, 0), QStringList({"A", "", "", "2", "28.900", "57800.0"}));
+
+    // The stored text is asked about again when the total is computed anew.
+    {
+        BoxRecorder boxes;
+        boxes.answer(QStringLiteral("Sayı Okunuşu"), QStringLiteral("28,9"));
+        QVERIFY(edit_cell(table, 0, 3, QStringLiteral("3")));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].text, question);
+    }
+    QVERIFY(item() == fixture_json(R"({"Poz": "A", "Tanım": "", "Miktar": "3", "Birim Fiyat": "28.900", "Toplam": 86.7})"));
+
+    // Escape stores nothing; an edit that computes nothing asks nothing.
+    const QByteArray file = scratch->read_data_file();
+    {
+        BoxRecorder boxes;
+        QVERIFY(edit_cell(table, 0, 3, QStringLiteral("4")));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes()[0].escape, QStringLiteral("Vazgeç"));
+    }
+    QCOMPARE(scratch->read_data_file(), file);
+    QCOMPARE(cell_text(table, 0, 3), QStringLiteral("3"));
+    const BoxRecorder boxes;
+    QVERIFY(edit_cell(table, 0, 1, QStringLiteral("Beton")));
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QCOMPARE(*item().find("Toplam"), Json(86.7));
 }
 
 void TestRecordEditing::delete_asks_first_data()

@@ -187,9 +187,20 @@ BoxRecorder::BoxRecorder(FileDialogs file_dialogs)
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;
-        boxes_.append({box->windowTitle(), box->text(), box->icon(), box->parentWidget()});
-        if (QAbstractButton *button = box->escapeButton())
-            button->click();
+        Box seen{box->windowTitle(), box->text(), box->icon(), box->parentWidget(), {}, {}};
+        QAbstractButton *answer = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            seen.buttons.append(button->text());
+            if (answers_.contains(seen.title) && button->text() == answers_.value(seen.title))
+                answer = button;
+        }
+        if (QAbstractButton *escape = box->escapeButton())
+            seen.escape = escape->text();
+        boxes_.append(seen);
+        if (!answer)
+            answer = box->escapeButton();
+        if (answer)
+            answer->click();
         else
             box->reject();
     });

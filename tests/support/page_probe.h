@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -85,10 +86,15 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QWidget *parent = nullptr;
+        QStringList buttons; // captions, in the order the box shows them
+        QString escape;      // caption of the Escape button
     };
     enum class FileDialogs { Ignore, Cancel };
     explicit BoxRecorder(FileDialogs file_dialogs = FileDialogs::Ignore);
     const QList<Box> &boxes() const { return boxes_; }
+    // From now on, a box titled `title` is answered with its button
+    // `button` instead of Escape (each time, until answered otherwise).
+    void answer(const QString &title, const QString &button) { answers_[title] = button; }
     int cancelled_file_dialogs() const { return cancelled_file_dialogs_; }
     // The boxes seen, for a failure message.
     QString summary() const;
@@ -96,5 +102,6 @@ public:
 private:
     QTimer timer_;
     QList<Box> boxes_;
+    QMap<QString, QString> answers_;
     int cancelled_file_dialogs_ = 0;
 };

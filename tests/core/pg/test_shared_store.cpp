@@ -450,6 +450,15 @@ void TestSharedStore::moved_document_backs_up_byte_for_byte()
     QVERIFY2(backup, qPrintable(reason));
     QCOMPARE(bytes_of_document(*backup), file);
     QCOMPARE(bytes_of_document(ayse->document()), file);
+
+    // Written as a file, it is a data file a program opens as its own.
+    ScratchDataFolder folder;
+    const QString path = folder.root() + QStringLiteral("/sunucu-yedek.json");
+    QVERIFY2(mehmet->back_up_to(path, &reason), qPrintable(reason));
+    QCOMPARE(bytes_of(path), file);
+    const LoadedDocument opened = load_document(path);
+    QCOMPARE(opened.state, LoadedDocument::State::Loaded);
+    QCOMPARE(bytes_of_document(opened.document), file);
 }
 
 QTEST_GUILESS_MAIN(TestSharedStore)
