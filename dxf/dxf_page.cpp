@@ -1,13 +1,14 @@
 #include "core/file_error.h"
+#include "core/text_convert.h"
 #include "dxf/drawing/drawing_picture.h"
 #include "dxf/drawing/drawing_renderer.h"
 #include "dxf/drawing/drawing_view.h"
 #include "dxf/drawing/preview_sink.h"
 #include "dxf/layer_records.h"
+#include "dxf/layer_table_model.h"
 #include "reports/table_exports.h"
 #include "window/main_window.h"
 #include "window/messages.h"
-#include "window/record_table.h"
 #include "window/wait_cursor.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,37 +86,19 @@ bool opens_for_reading(const QString &path)
     return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
 }
 
-// The layer names of the records, in their order: the layer of each row of
-// the table, whatever its cells show after an edit. A name the table's
-// first column shows shares that cell's text.
-QStringList record_layers(const Json &records, const QTableWidget *table)
-{
-    QStringList layers;
-    layers.reserve(static_cast<qsizetype>(records.items().size()));
-    for (const Json &record : records.items()) {
-        QString layer = QString::fromStdString(record.find("Layer")->as_string());
-        if (const QTableWidgetItem *cell = table->item(static_cast<int>(layers.size()), 0)) {
-            if (QString shown = cell->text(); shown == layer)
-                layer = std::move(shown);
-        }
-        layers.append(std::move(layer));
-    }
-    return layers;
-}
-
 // The layers of the rows that hold a selected cell, taken from the ranges
 // of the selection (a whole table selected is one range, not a million
 // cells).
-QStringList selected_layers(const QTableWidget *table, const QStringList &row_layers)
+QStringList selected_layers(const QTableView *table, const LayerTableModel &rows)
 {
-    std::vector<bool> selected(static_cast<std::size_t>(row_layers.size()), false);
+    std::vector<bool> selected(static_cast<std::size_t>(rows.rowCount()), false);
     for (const QItemSelectionRange &range : table->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom() && row < row_layers.size(); ++row)
+        for (int row = range.top(); row <= range.bottom() && row < rows.rowCount(); ++row)
             selected[static_cast<std::size_t>(row)] = true;
     QStringList layers;
-    for (qsizetype row = 0; row < row_layers.size(); ++row)
+    for (int row = 0; row < rows.rowCount(); ++row)
         if (selected[static_cast<std::size_t>(row)])
-            layers.append(row_layers[row]);
+            layers.append(rows.layer_of(row));
     return layers;
 }
 
@@ -124,8 +107,8 @@ QStringList selected_layers(const QTableWidget *table, const QStringList &row_la
 // drawing of a million layers costs nothing more to import.
 class LayerSwatches : public QStyledItemDelegate {
 public:
-    LayerSwatches(const DrawingView *view, std::shared_ptr<const QStringList> row_layers, QObject *parent)
-        : QStyledItemDelegate(parent), view_(view), row_layers_(std::move(row_layers))
+    LayerSwatches(const DrawingView *view, const LayerTableModel *rows, QObject *parent)
+        : QStyledItemDelegate(parent), view_(view), rows_(rows)
     {
     }
 
@@ -134,9 +117,9 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const DrawingGeometry *geometry = view_->geometry();
-        if (!geometry || index.row() >= row_layers_->size())
+        if (!geometry || index.model() != rows_)
             return;
-        const std::optional<std::size_t> layer = geometry->find_layer((*row_layers_)[index.row()].toStdString());
+        const std::optional<std::size_t> layer = geometry->find_layer(to_utf8(rows_->layer_of(index.row())));
         if (!layer)
             return;
         QPixmap swatch(option->decorationSize);
@@ -147,16 +130,16 @@ protected:
 
 private:
     const DrawingView *view_;
-    std::shared_ptr<const QStringList> row_layers_;
+    const LayerTableModel *rows_;
 };
 
 // The name column takes the room the numbers leave; the numbers' columns
 // are as wide as their headings and the first rows need.
-void fit_columns(QTableWidget *table)
+void fit_columns(QTableView *table)
 {
     QHeaderView *header = table->horizontalHeader();
     header->setResizeContentsPrecision(200);
-    for (int column = 1; column < table->columnCount(); ++column)
+    for (int column = 1; column < table->model()->columnCount(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
@@ -220,7 +203,9 @@ QWidget *Main::page_dxf()
     auto [page, layout] = base(title, QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın."));
     auto *button = new QPushButton(QStringLiteral("DXF Yükle ve Metraj Çıkar"));
     const QStringList heads = layer_headings();
-    QTableWidget *records = table(heads);
+    auto *rows = new LayerTableModel(heads);
+    QTableView *records = table(rows);
+    rows->setParent(records);
     fit_columns(records);
     auto *view = new DrawingView;
     // The results beside the drawing they were measured from, the table
@@ -239,16 +224,15 @@ QWidget *Main::page_dxf()
     layout->addWidget(sides, 1);
     add_table_exports(layout, *this, records, QStringLiteral("dxf_metraj.csv"), results_pdf(title, heads, view));
 
-    // The layer of each row, for the view to draw the selected ones in full.
-    auto row_layers = std::make_shared<QStringList>();
-    records->setItemDelegateForColumn(0, new LayerSwatches(view, row_layers, records));
+    // The layers of the selected rows are drawn in full.
+    records->setItemDelegateForColumn(0, new LayerSwatches(view, rows, records));
     connect(records->selectionModel(), &QItemSelectionModel::selectionChanged, view,
-            [records, view, row_layers] { view->set_selected_layers(selected_layers(records, *row_layers)); });
+            [records, view, rows] { view->set_selected_layers(selected_layers(records, *rows)); });
 
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, heads, view, row_layers, sides, split_moved] {
+    auto load = [this, records, rows, view, sides, split_moved] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
@@ -266,15 +250,13 @@ QWidget *Main::page_dxf()
         // What the drawing before left, its rows and records, goes before
         // the new ones are made: a drawing of a million layers imported
         // again never holds two of them.
-        records->setRowCount(0);
-        row_layers->clear();
+        rows->show_records(nullptr);
         d.set("dxf", Json::array());
         // Every LINE, LWPOLYLINE and INSERT gives its layer an entry.
         const bool measured_nothing = drawing->totals.empty();
         d.set("dxf", layer_records(drawing->totals));
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
-        fill_table(records, d.find("dxf"), heads);
-        *row_layers = record_layers(*d.find("dxf"), records);
+        rows->show_records(d.find("dxf"));
         view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
         if (!*split_moved)
             widen_for_names(sides, records);

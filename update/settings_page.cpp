@@ -27,6 +27,14 @@ QWidget *Main::page_settings()
     }
     auto *check = new QPushButton(QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
     connect(check, &QPushButton::clicked, this, &Main::manual_update);
+    // While a check the user asked for waits for the feed.
+    connect(this, &Main::update_check_busy, page, [page, check](bool busy) {
+        check->setEnabled(!busy);
+        if (busy)
+            page->setCursor(Qt::WaitCursor);
+        else
+            page->unsetCursor();
+    });
     lines->addWidget(check);
 
     layout->addWidget(settings);

@@ -12,6 +12,7 @@
 #include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <array>
@@ -239,6 +240,7 @@ private:
         bool connected = false;
         bool encrypted = false;
         bool head_judged = false;
+        bool wrong_host = false; // among the certificate's faults: another host's name
         std::optional<QUrl> redirect;
         QString unreachable;
         const QObject context; // declared last, so its connections end first
@@ -254,7 +256,9 @@ private:
                     return;
                 }
                 if (!is_success(status)) {
-                    finish(failed(UpdateFailure::HttpStatus, QStringLiteral("status %1").arg(status)));
+                    UpdateCheck refused = failed(UpdateFailure::HttpStatus, QStringLiteral("status %1").arg(status));
+                    refused.status = status;
+                    finish(std::move(refused));
                     return;
                 }
                 if (response.declared_length() && *response.declared_length() > std::uint64_t(max_feed_body)) {
@@ -304,6 +308,10 @@ private:
             restart_step();
             socket.write(request_for(address));
         });
+        QObject::connect(&socket, &QSslSocket::sslErrors, &context, [&](const QList<QSslError> &errors) {
+            for (const QSslError &error : errors)
+                wrong_host = wrong_host || error.error() == QSslError::HostNameMismatch;
+        });
         QObject::connect(&socket, &QIODevice::readyRead, &context, take_available);
         QObject::connect(&socket, &QAbstractSocket::disconnected, &context, closed);
         QObject::connect(&socket, &QAbstractSocket::errorOccurred, &context,
@@ -316,9 +324,11 @@ private:
                              } else if (error == QAbstractSocket::RemoteHostClosedError) {
                                  closed();
                              } else {
-                                 finish(failed(!encrypted && is_tls_error(error) ? UpdateFailure::Tls
-                                                                                 : UpdateFailure::Network,
-                                               socket.errorString()));
+                                 UpdateCheck broken = failed(!encrypted && is_tls_error(error) ? UpdateFailure::Tls
+                                                                                               : UpdateFailure::Network,
+                                                             socket.errorString());
+                                 broken.wrong_host = broken.failure == UpdateFailure::Tls && wrong_host;
+                                 finish(std::move(broken));
                              }
                          });
 
@@ -393,6 +403,31 @@ UpdateCheck check_update(const UpdateFeed &feed)
     }
 }
 
+QString update_failure_reason(const UpdateCheck &check)
+{
+    switch (check.failure) {
+    case UpdateFailure::Tls:
+        return check.wrong_host ? QStringLiteral("Sunucunun sertifikası başka bir ad için verilmiş.")
+                                : QStringLiteral("Sunucunun sertifikası güvenilir değil.");
+    case UpdateFailure::HttpStatus:
+        return QStringLiteral("Sunucu %1 yanıtını verdi.").arg(check.status);
+    case UpdateFailure::TooLarge:
+        return QStringLiteral("Sunucunun yanıtı çok büyük.");
+    case UpdateFailure::Redirect:
+        return QStringLiteral("Sunucunun yönlendirmesi reddedildi.");
+    case UpdateFailure::TimedOut:
+        return QStringLiteral("Sunucu zamanında yanıt vermedi.");
+    case UpdateFailure::NotJson:
+    case UpdateFailure::NotObject:
+        return QStringLiteral("Sunucunun yanıtı bir sürüm bilgisi değil.");
+    case UpdateFailure::Network:
+        return QStringLiteral("Sunucuya bağlanılamadı ya da bağlantı kesildi.");
+    case UpdateFailure::None:
+        break;
+    }
+    return {};
+}
+
 UpdateFeed window_update_feed()
 {
     return feed_for_testing().value_or(UpdateFeed());
@@ -401,4 +436,49 @@ UpdateFeed window_update_feed()
 void set_update_feed_for_testing(const UpdateFeed &feed)
 {
     feed_for_testing() = feed;
+}
+
+UpdateCheckTask::UpdateCheckTask(QObject *parent) : QObject(parent) {}
+
+UpdateCheckTask::~UpdateCheckTask()
+{
+    stop();
+}
+
+void UpdateCheckTask::start(const UpdateFeed &feed)
+{
+    if (thread_)
+        return;
+    // The worker hands its result to this object's thread; the event is
+    // dropped when the task is gone first (it waits for the worker, so the
+    // worker never outlives it).
+    const std::uint64_t run = ++runs_;
+    thread_ = QThread::create([this, feed, run] {
+        UpdateCheck check = check_update(feed);
+        QMetaObject::invokeMethod(
+            this, [this, check = std::move(check), run] { take(check, run); }, Qt::QueuedConnection);
+    });
+    thread_->start();
+}
+
+void UpdateCheckTask::stop()
+{
+    if (!thread_)
+        return;
+    // Ends every event loop of the worker, and each one it would start: the
+    // exchange ends as interrupted at once.
+    thread_->exit();
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+}
+
+void UpdateCheckTask::take(const UpdateCheck &check, std::uint64_t run)
+{
+    if (!thread_ || run != runs_)
+        return; // stopped after the worker had handed its result over
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+    Q_EMIT finished(check);
 }

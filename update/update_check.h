@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QList>
+#include <QObject>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+class QThread;
 
 // What the version feed announced.
 struct UpdateInfo {
@@ -51,9 +54,15 @@ struct UpdateCheck {
     std::optional<UpdateInfo> info;
     UpdateFailure failure = UpdateFailure::None;
     QString error; // a short description of the failure, for diagnostics
+    int status = 0;          // HttpStatus: the status the server answered
+    bool wrong_host = false; // Tls: the certificate names another host
 
     bool ok() const { return info.has_value(); }
 };
+
+// Why a check failed, in Turkish, for the detail line of the failure box:
+// "Sunucunun sertifikası güvenilir değil.", "Sunucu 500 yanıtını verdi.", ...
+QString update_failure_reason(const UpdateCheck &check);
 
 // The feed is a small object; a larger body is refused as soon as it
 // arrives.
@@ -64,8 +73,37 @@ inline constexpr std::int64_t max_feed_body = 1024 * 1024;
 // addresses; every request is sent once, never again. The request carries
 // Host, User-Agent "BrelvokUpdater", Accept-Encoding "identity" and
 // Connection "close", nothing else. Runs a local event loop on the calling
-// thread (the window keeps painting) until the exchange ends. Never throws.
+// thread until the exchange ends; the window runs it through
+// UpdateCheckTask, on a thread of its own. Never throws.
 UpdateCheck check_update(const UpdateFeed &feed = UpdateFeed());
+
+// One check at a time in a thread of its own, so that the caller's event loop
+// is never nested: the caller's events (a close, a click) are handled as
+// they come while the check runs. The result comes back on the caller's
+// thread through finished(). Destroying the task, or stop(), interrupts a
+// running check and waits for its thread: the exchange then ends at its
+// next wait, and nothing is delivered.
+class UpdateCheckTask : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UpdateCheckTask(QObject *parent = nullptr);
+    ~UpdateCheckTask() override;
+
+    // Starts check_update(feed); does nothing while a check runs.
+    void start(const UpdateFeed &feed);
+    bool running() const { return thread_ != nullptr; }
+    void stop();
+
+Q_SIGNALS:
+    void finished(const UpdateCheck &check);
+
+private:
+    void take(const UpdateCheck &check, std::uint64_t run);
+
+    QThread *thread_ = nullptr;
+    std::uint64_t runs_ = 0; // the checks started, the last one's number
+};
 
 // Reads a feed body: UTF-8 with invalid sequences dropped, one JSON object,
 // absent keys replaced by their defaults.

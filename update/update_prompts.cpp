@@ -29,26 +29,16 @@ void open_in_browser(const QUrl &address)
         QDesktopServices::openUrl(address); // whether a browser started goes unreported
 }
 
-// Marks a check as running for as long as it lives.
-template <typename Run>
-class RunningCheck {
-public:
-    RunningCheck(Run &running, Run kind) : running_(running) { running_ = kind; }
-    ~RunningCheck() { running_ = Run::None; }
-    RunningCheck(const RunningCheck &) = delete;
-    RunningCheck &operator=(const RunningCheck &) = delete;
-
-private:
-    Run &running_;
-};
-
 // The answer to a check the user asked for: the prompt, "Program güncel."
 // or the one warning, whatever the failure.
 void answer_request(Main &window, const UpdateCheck &check)
 {
     if (!check.ok()) {
-        QMessageBox::warning(&window, QStringLiteral("Güncelleme"),
-                             QStringLiteral("Güncelleme sunucusuna bağlanılamadı."));
+        // The text as always; the detail line says why.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Güncelleme"),
+                        QStringLiteral("Güncelleme sunucusuna bağlanılamadı."), QMessageBox::Ok, &window);
+        box.setInformativeText(QStringLiteral("Neden: ") + update_failure_reason(check));
+        box.exec();
         return;
     }
     if (check.info->has)
@@ -125,38 +115,65 @@ void set_url_opener(UrlOpener opener)
 
 void Main::auto_update()
 {
-    if (update_running != UpdateCheckRun::None)
+    if (closing || update_running != UpdateCheckRun::None)
         return;
     update_asked_meanwhile = false;
-    UpdateCheck check;
-    {
-        RunningCheck running(update_running, UpdateCheckRun::Silent);
-        check = check_update(window_update_feed());
+    update_running = UpdateCheckRun::Silent;
+    start_update_check();
+}
+
+void Main::manual_update()
+{
+    if (closing)
+        return;
+    // Clicks on "Güncellemeyi Şimdi Kontrol Et" while the silent check runs
+    // get its result as their answer, once.
+    if (update_running == UpdateCheckRun::Silent) {
+        if (!std::exchange(update_asked_meanwhile, true))
+            Q_EMIT update_check_busy(true);
+        return;
     }
-    // Clicks on "Güncellemeyi Şimdi Kontrol Et" while this check ran get
-    // its result as their answer, once.
-    if (std::exchange(update_asked_meanwhile, false))
+    // A click while a check on request runs is answered by that check.
+    if (update_running == UpdateCheckRun::OnRequest)
+        return;
+    update_running = UpdateCheckRun::OnRequest;
+    Q_EMIT update_check_busy(true);
+    start_update_check();
+}
+
+void Main::start_update_check()
+{
+    if (!update_task) {
+        update_task = new UpdateCheckTask(this);
+        connect(update_task, &UpdateCheckTask::finished, this, &Main::update_checked);
+    }
+    update_task->start(window_update_feed());
+}
+
+void Main::update_checked(const UpdateCheck &check)
+{
+    const bool asked = std::exchange(update_running, UpdateCheckRun::None) == UpdateCheckRun::OnRequest
+        || std::exchange(update_asked_meanwhile, false);
+    if (asked)
+        Q_EMIT update_check_busy(false);
+    if (closing)
+        return;
+    if (asked)
         answer_request(*this, check);
     else if (check.ok() && check.info->has)
         show_update(*check.info);
 }
 
-void Main::manual_update()
+// Once the window is closed no check starts, and a running one is ended
+// (its thread joined) rather than answered: nothing keeps the program alive
+// after its window.
+void Main::stop_update_checks()
 {
-    if (update_running == UpdateCheckRun::Silent) {
-        update_asked_meanwhile = true;
-        return;
-    }
-    // A click while a check on request runs (the window stays responsive)
-    // is answered by that check.
-    if (update_running == UpdateCheckRun::OnRequest)
-        return;
-    UpdateCheck check;
-    {
-        RunningCheck running(update_running, UpdateCheckRun::OnRequest);
-        check = check_update(window_update_feed());
-    }
-    answer_request(*this, check);
+    closing = true;
+    if (update_task)
+        update_task->stop();
+    if (std::exchange(update_running, UpdateCheckRun::None) != UpdateCheckRun::None)
+        update_asked_meanwhile = false;
 }
 
 // Feed values are shown as the tables show them: a text unchanged, a number

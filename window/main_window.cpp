@@ -8,6 +8,7 @@
 #include "window/style.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,6 +163,14 @@ QWidget *Main::build_sidebar()
                                             "color:#64748b;font-size:11px"));
     layout->addLayout(menu_and_footer, 1);
     return side;
+}
+
+bool Main::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Close && event->isAccepted())
+        stop_update_checks();
+    return handled;
 }
 
 void Main::change(int i)

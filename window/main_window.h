@@ -23,6 +23,8 @@ class QTableView;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
+class UpdateCheckTask;
+struct UpdateCheck;
 struct UpdateInfo;
 
 // `wanted` made small enough that a window of that size, with its frame,
@@ -95,15 +97,22 @@ public:
     QWidget *page_backup();
     QWidget *page_settings();
 
-    // Update prompts (update/).
+    // Update prompts (update/). The checks run asynchronously: each call
+    // returns at once, and the answer comes once the feed has answered.
     void auto_update();
     void manual_update();
     void show_update(const UpdateInfo &u);
+    bool update_check_running() const { return update_running != UpdateCheckRun::None; }
 
 Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
     // show it anew, and what they remember of the old one (rows, undo) goes.
     void document_replaced();
+    // A check the user asked for runs (true) or has been answered (false).
+    void update_check_busy(bool busy);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     QWidget *build_sidebar();
@@ -116,9 +125,15 @@ private:
     QString notice;
     QScrollArea *menu_area = nullptr;
 
+    void start_update_check();
+    void update_checked(const UpdateCheck &check);
+    void stop_update_checks();
+
     // Update check state (update/): the check that runs, and whether the
     // user asked for a check while the silent one ran.
     enum class UpdateCheckRun { None, Silent, OnRequest };
     UpdateCheckRun update_running = UpdateCheckRun::None;
     bool update_asked_meanwhile = false;
+    UpdateCheckTask *update_task = nullptr;
+    bool closing = false; // the window was closed: no check starts or answers
 };

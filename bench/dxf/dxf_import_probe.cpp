@@ -17,7 +17,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -54,9 +54,9 @@ QPushButton *import_button(const Main &window)
 }
 
 // The record table beside the button.
-QTableWidget *record_table_beside(const QPushButton *button)
+QTableView *record_table_beside(const QPushButton *button)
 {
-    return button->parentWidget() ? button->parentWidget()->findChild<QTableWidget *>() : nullptr;
+    return button->parentWidget() ? button->parentWidget()->findChild<QTableView *>() : nullptr;
 }
 
 } // namespace
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
 
     Main window;
     QPushButton *button = import_button(window);
-    QTableWidget *table = button ? record_table_beside(button) : nullptr;
+    QTableView *table = button ? record_table_beside(button) : nullptr;
     if (!table) {
         std::fprintf(stderr, "dxf_import_probe: the DXF page's button or table is missing\n");
         return 1;
@@ -88,9 +88,9 @@ int main(int argc, char **argv)
         timer.start();
         button->click();
         const qint64 elapsed = timer.elapsed();
-        std::printf("import %lld ms, %d rows\n", static_cast<long long>(elapsed), table->rowCount());
+        std::printf("import %lld ms, %d rows\n", static_cast<long long>(elapsed), table->model()->rowCount());
         std::fflush(stdout);
     }
     // The window's teardown is not part of the import.
-    std::_Exit(table->rowCount() > 0 ? 0 : 1);
+    std::_Exit(table->model()->rowCount() > 0 ? 0 : 1);
 }

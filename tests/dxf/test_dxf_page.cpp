@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -67,7 +67,7 @@ const QColor BACKGROUND(0x11, 0x18, 0x27);
 struct DxfPage {
     QWidget *page = nullptr;
     QPushButton *load = nullptr;
-    QTableWidget *table = nullptr;
+    QTableView *table = nullptr;
     DrawingView *view = nullptr;
 };
 
@@ -77,7 +77,7 @@ DxfPage find_page(const Main &window)
     found.page = page_titled(window, page_title);
     if (found.page) {
         found.load = button_labelled(found.page, button_text);
-        found.table = qobject_cast<QTableWidget *>(record_table_of(found.page));
+        found.table = record_table_of(found.page);
         found.view = found.page->findChild<DrawingView *>();
     }
     return found;
@@ -143,7 +143,7 @@ QList<QStringList> rows(std::initializer_list<QStringList> list)
     return QList<QStringList>(list);
 }
 
-QStringList layer_column(const QTableWidget *table)
+QStringList layer_column(const QTableView *table)
 {
     QStringList layers;
     for (const QStringList &row : all_rows(table))
@@ -203,7 +203,7 @@ void TestDxfPage::page_layout()
     QVERIFY(page.load);
     QVERIFY(page.table);
     QCOMPARE(headings(page.table), columns);
-    QCOMPARE(page.table->rowCount(), 0);
+    QCOMPARE(page.table->model()->rowCount(), 0);
     QVERIFY(window.d.find("dxf")->size() == 1);
 
     bool has_subtitle = false;
@@ -305,7 +305,7 @@ void TestDxfPage::second_import_replaces_everything()
     Main window;
     const DxfPage page = find_page(window);
     import(page, first);
-    QCOMPARE(page.table->rowCount(), 3);
+    QCOMPARE(page.table->model()->rowCount(), 3);
     import(page, second);
 
     QCOMPARE(all_rows(page.table), rows({{"Kapi", "0.0", "0.0", "2"}, {"Pencere", "0.0", "0.0", "1"}}));
@@ -338,7 +338,7 @@ void TestDxfPage::drawing_without_entities_empties_the_collection()
     import(page, first);
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     import(page, empty);
-    QCOMPARE(page.table->rowCount(), 0);
+    QCOMPARE(page.table->model()->rowCount(), 0);
     QVERIFY(*window.d.find("dxf") == Json::array());
     const std::optional<Json> on_file = json_of(folder.read_data_file());
     QVERIFY(on_file && *on_file->find("dxf") == Json::array());
@@ -511,7 +511,7 @@ void TestDxfPage::import_shows_the_drawing_beside_the_results()
     // drawn in: Aks green, Duvar red, Kolon one of the palette.
     const QImage table = page.table->viewport()->grab().toImage();
     const auto pixels_of = [&](int row, const QColor &colour) {
-        const QRect cell = page.table->visualItemRect(page.table->item(row, 0));
+        const QRect cell = page.table->visualRect(page.table->model()->index(row, 0));
         int count = 0;
         for (int y = cell.top(); y <= cell.bottom(); ++y)
             for (int x = cell.left(); x <= cell.right(); ++x)
@@ -562,7 +562,7 @@ void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
     const DxfPage &page = shown.page;
     QVERIFY(page.view && page.table);
     shown.import_walls();
-    QCOMPARE(page.table->rowCount(), 3);
+    QCOMPARE(page.table->model()->rowCount(), 3);
     const auto wall = [&] { return colour_at(page.view, -20, 0); };
     const auto axis = [&] { return colour_at(page.view, 0, 15); };
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/unprivileged.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -34,15 +36,35 @@ int free_loopback_port()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
-// In the child, before the program starts: a process group of its own (so
-// that kill() reaches every server process), the unprivileged user where
-// the test is the superuser, and death with the test process.
+// In the child, before the program starts: the unprivileged user where the
+// test is the superuser, and death with the test process (the server's own
+// processes end when it does).
 void prepare_child()
 {
-    setsid();
     if (running_as_root() && !drop_to_nobody())
         _exit(cannot_drop_privileges);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// The file in a server's folder that names the test process it belongs to.
+constexpr const char *owner_file = "owner.pid";
+
+// Folders of servers whose test process died without ending them (killed
+// at a time-out, say): the server went with the process, its folder stayed.
+void remove_abandoned_folders()
+{
+    const QDir temp(temp_folder_open_to_everyone());
+    for (const QString &name : temp.entryList({QStringLiteral("tarvelo-pg-*")}, QDir::Dirs)) {
+        QDir folder(temp.filePath(name));
+        QFile owner(folder.filePath(QLatin1String(owner_file)));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue; // being made, or not one of these
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(owner.readAll().trimmed().toLongLong(&number));
+        owner.close();
+        if (number && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            folder.removeRecursively();
+    }
 }
 
 } // namespace
@@ -56,7 +78,14 @@ QString random_password()
     return out;
 }
 
-PgServer::PgServer() : base_(temp_folder_open_to_everyone() + QStringLiteral("/tarvelo-pg-XXXXXX")) {}
+PgServer::PgServer() : base_(temp_folder_open_to_everyone() + QStringLiteral("/tarvelo-pg-XXXXXX"))
+{
+    QFile owner(base_.filePath(QLatin1String(owner_file)));
+    if (base_.isValid() && owner.open(QIODevice::WriteOnly))
+        owner.write(QByteArray::number(QCoreApplication::applicationPid()));
+    owner.close();
+    remove_abandoned_folders();
+}
 
 PgServer::~PgServer()
 {
@@ -210,18 +239,58 @@ bool PgServer::stop()
     return false;
 }
 
+namespace {
+
+// The processes whose parent is `parent`, from /proc (Linux).
+std::vector<pid_t> children_of(pid_t parent)
+{
+    std::vector<pid_t> out;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(name.toLongLong(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == parent)
+            out.push_back(pid);
+    }
+    return out;
+}
+
+} // namespace
+
+bool process_ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 void PgServer::kill()
 {
     if (!running())
         return;
-    const pid_t group = static_cast<pid_t>(server_->processId());
-    ::kill(-group, SIGKILL);
+    // Each server process is a session of its own, so no process group
+    // holds them all: the server is held still, every process it started
+    // killed, then the server itself, all with SIGKILL.
+    const pid_t server = static_cast<pid_t>(server_->processId());
+    ::kill(server, SIGSTOP);
+    const std::vector<pid_t> children = children_of(server);
+    for (pid_t child : children)
+        ::kill(child, SIGKILL);
+    ::kill(server, SIGKILL);
     server_->waitForFinished(stop_within_ms);
-    // The server's children end with it; wait until none is left, so that
-    // the next start finds the folder free.
     const QDeadlineTimer deadline(stop_within_ms);
-    while (::kill(-group, 0) == 0 && !deadline.hasExpired())
-        QThread::msleep(20);
+    for (pid_t child : children)
+        while (!process_ended(child) && !deadline.hasExpired())
+            QThread::msleep(10);
 }
 
 ServerAddress PgServer::address(const QString &database, const QString &user) const

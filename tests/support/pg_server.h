@@ -4,7 +4,8 @@
 // on a free loopback port with a private socket folder, run as an
 // unprivileged user when the test runs as the superuser (the server refuses
 // to run as root). It ends with the object, and with the test process too
-// should that die first. POSIX only.
+// should that die first; the folder of a server whose test process died is
+// removed by the next server made. POSIX only.
 
 #include "core/pg/pg_connection.h"
 #include "core/pg/server_address.h"
@@ -73,6 +74,9 @@ private:
     std::unique_ptr<QProcess> server_;
     QString error_;
 };
+
+// Whether a process is gone (or a zombie no one reaped yet); Linux.
+bool process_ended(qint64 pid);
 
 // A password made up for a test's role.
 QString random_password();

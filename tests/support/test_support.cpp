@@ -38,6 +38,7 @@ void keep_what_it_showed(const QMessageBox *box, SeenBox &seen)
     seen.seen = true;
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.informative = box->informativeText();
     seen.format = box->textFormat();
     seen.icon = box->icon();
     seen.parent = box->parentWidget();

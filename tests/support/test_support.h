@@ -17,6 +17,7 @@ struct SeenBox {
     bool seen = false;
     QString title;
     QString text;
+    QString informative; // the detail line under the text
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;

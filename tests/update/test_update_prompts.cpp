@@ -97,6 +97,13 @@ private:
         set_update_feed_for_testing(feed);
     }
 
+    // The checks run on a thread of their own: the test's event loop serves
+    // the feed meanwhile, until the window has its answer.
+    void wait_for_the_check()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!window->update_check_running(), 30000);
+    }
+
     // A fresh server whose feed says `body`, used by the window's checks.
     void serve_feed(const Route &route, std::chrono::milliseconds step = 5s)
     {
@@ -308,20 +315,27 @@ private Q_SLOTS:
         QTest::addColumn<Route>("route");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("reason"); // the failure box's detail line
 
         const QString failed = QStringLiteral("Güncelleme sunucusuna bağlanılamadı.");
         const QString current = QStringLiteral("Program güncel.");
         const int warning = QMessageBox::Warning;
         const int information = QMessageBox::Information;
         QTest::newRow("running version")
-            << answer(200, R"({"latest_version":"1.0.0"})") << current << information;
-        QTest::newRow("no latest_version") << answer(200, "{}") << current << information;
+            << answer(200, R"({"latest_version":"1.0.0"})") << current << information << QString();
+        QTest::newRow("no latest_version") << answer(200, "{}") << current << information << QString();
         QTest::newRow("older version")
-            << answer(200, R"({"latest_version":"0.9.9"})") << current << information;
-        QTest::newRow("HTTP error") << answer(404, newer_feed) << failed << warning;
-        QTest::newRow("not JSON") << answer(200, "<html></html>") << failed << warning;
-        QTest::newRow("not an object") << answer(200, "[1]") << failed << warning;
-        QTest::newRow("no answer") << Route{{}, 0, false} << failed << warning;
+            << answer(200, R"({"latest_version":"0.9.9"})") << current << information << QString();
+        QTest::newRow("HTTP error") << answer(404, newer_feed) << failed << warning
+                                    << "Neden: Sunucu 404 yanıtını verdi.";
+        QTest::newRow("server error") << answer(500, newer_feed) << failed << warning
+                                      << "Neden: Sunucu 500 yanıtını verdi.";
+        QTest::newRow("not JSON") << answer(200, "<html></html>") << failed << warning
+                                  << "Neden: Sunucunun yanıtı bir sürüm bilgisi değil.";
+        QTest::newRow("not an object") << answer(200, "[1]") << failed << warning
+                                       << "Neden: Sunucunun yanıtı bir sürüm bilgisi değil.";
+        QTest::newRow("no answer") << Route{{}, 0, false} << failed << warning
+                                   << "Neden: Sunucu zamanında yanıt vermedi.";
     }
 
     void manual_update_answers()
@@ -329,18 +343,54 @@ private Q_SLOTS:
         QFETCH(Route, route);
         QFETCH(QString, text);
         QFETCH(int, icon);
+        QFETCH(QString, reason);
 
         serve_feed(route, 1s);
         close_boxes_after(8000);
         const auto box = close_next_message_box();
         window->manual_update();
+        wait_for_the_check();
 
         QVERIFY(box->seen);
         QCOMPARE(box->title, QStringLiteral("Güncelleme"));
         QCOMPARE(box->text, text);
         QCOMPARE(static_cast<int>(box->icon), icon);
+        QCOMPARE(box->informative, reason);
         QCOMPARE(box->parent, window.get());
         QCOMPARE(server->requests().size(), 1);
+    }
+
+    // The certificate's fault is named: one no trusted authority issued, and
+    // one issued for another host.
+    void manual_update_names_the_certificates_fault_data()
+    {
+        QTest::addColumn<bool>("other_host");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not trusted") << false << "Neden: Sunucunun sertifikası güvenilir değil.";
+        QTest::newRow("another host's") << true << "Neden: Sunucunun sertifikası başka bir ad için verilmiş.";
+    }
+
+    void manual_update_names_the_certificates_fault()
+    {
+        QFETCH(bool, other_host);
+        QFETCH(QString, reason);
+        server = std::make_unique<FeedServer>(FeedServer::Mode::Tls,
+                                              other_host ? certs.other_host_certificate : certs.local_certificate,
+                                              other_host ? certs.other_host_key : certs.local_key);
+        server->route("/version.json", answer(200, newer_feed));
+        use_feed(server->url("/version.json"));
+        if (!other_host) {
+            UpdateFeed feed = window_update_feed();
+            feed.trusted = QList<QSslCertificate>{};
+            set_update_feed_for_testing(feed);
+        }
+        const auto box = close_next_message_box();
+        window->manual_update();
+        wait_for_the_check();
+
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QStringLiteral("Güncelleme sunucusuna bağlanılamadı."));
+        QCOMPARE(box->informative, reason);
     }
 
     void manual_update_warns_when_unreachable()
@@ -348,6 +398,7 @@ private Q_SLOTS:
         use_feed(closed_feed_address());
         const auto box = close_next_message_box();
         window->manual_update();
+        wait_for_the_check();
 
         QVERIFY(box->seen);
         QCOMPARE(box->title, QStringLiteral("Güncelleme"));
@@ -360,6 +411,7 @@ private Q_SLOTS:
         serve_feed(answer(200, newer_feed));
         const auto prompt = answer_next_message_box(QStringLiteral("Şimdi İndir"));
         window->manual_update();
+        wait_for_the_check();
 
         QVERIFY(prompt->seen);
         QCOMPARE(prompt->text, prompt_text("1.0.1", "Yeni sürüm hazır."));
@@ -385,6 +437,7 @@ private Q_SLOTS:
         close_boxes_after(8000);
         const BoxRecorder boxes;
         window->auto_update();
+        wait_for_the_check();
 
         QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
         QCOMPARE(server->requests().size(), 1);
@@ -395,6 +448,7 @@ private Q_SLOTS:
         use_feed(closed_feed_address());
         const BoxRecorder boxes;
         window->auto_update();
+        wait_for_the_check();
 
         QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     }
@@ -404,6 +458,7 @@ private Q_SLOTS:
         serve_feed(answer(200, "{\"latest_version\":\"2.0\",\"download_url\":\"https://example.com/2\"}"));
         const auto prompt = answer_next_message_box(QStringLiteral("Şimdi İndir"));
         window->auto_update();
+        wait_for_the_check();
 
         QVERIFY(prompt->seen);
         QCOMPARE(prompt->text, prompt_text("2.0", "Yeni güncelleme yayınlandı."));
@@ -424,6 +479,7 @@ private Q_SLOTS:
         });
         const auto box = close_next_message_box();
         window->manual_update();
+        wait_for_the_check();
 
         QVERIFY(nested_returned);
         QCOMPARE(server->connections(), 1);
@@ -467,6 +523,7 @@ private Q_SLOTS:
         });
         const BoxRecorder boxes;
         window->auto_update();
+        wait_for_the_check();
 
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes().first().title + u'|' + boxes.boxes().first().text, expected);
@@ -477,6 +534,7 @@ private Q_SLOTS:
         // The answer is given once: the next silent check is silent again.
         serve_feed(answer(200, R"({"latest_version":"1.0.0"})"));
         window->auto_update();
+        wait_for_the_check();
         QCOMPARE(boxes.boxes().size(), 1);
     }
 
@@ -494,10 +552,62 @@ private Q_SLOTS:
         });
         const BoxRecorder boxes;
         check->click();
+        wait_for_the_check();
 
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes().first().text, QStringLiteral("Program güncel."));
         QCOMPARE(server->connections(), 1);
+    }
+
+    // A check the user asked for runs while the window goes on: the click
+    // returns at once, the button is off and the settings page shows the wait
+    // cursor until the answer.
+    void check_on_request_waits_with_the_button_off()
+    {
+        QWidget *settings = page_titled(*window, QStringLiteral("Ayarlar"));
+        QPushButton *check = button_labelled(settings, QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
+        QVERIFY(check);
+        serve_feed(slowly(answer(200, R"({"latest_version":"1.0.0"})")));
+        bool busy_while_asked = false;
+        once_asked(server.get(), [&] {
+            busy_while_asked = !check->isEnabled() && settings->testAttribute(Qt::WA_SetCursor)
+                && settings->cursor().shape() == Qt::WaitCursor;
+        });
+        const auto box = close_next_message_box();
+        check->click();
+        QVERIFY(window->update_check_running());
+        QVERIFY(!check->isEnabled());
+        wait_for_the_check();
+
+        QVERIFY(busy_while_asked);
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QStringLiteral("Program güncel."));
+        QVERIFY(check->isEnabled());
+        QVERIFY(!settings->testAttribute(Qt::WA_SetCursor));
+    }
+
+    // Once the window is closed no check starts, and a running one ends
+    // without an answer: nothing keeps the program alive behind a closed
+    // window.
+    void no_check_once_the_window_is_closed()
+    {
+        serve_feed(slowly(answer(200, newer_feed)));
+        const BoxRecorder boxes;
+        {
+            Main closing;
+            closing.show();
+            closing.auto_update();
+            QVERIFY(closing.update_check_running());
+            QVERIFY(closing.close());
+            QVERIFY(!closing.update_check_running());
+            closing.auto_update();
+            closing.manual_update();
+            QVERIFY(!closing.update_check_running());
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+        QVERIFY(server->requests().size() <= 1);
     }
 
     void settings_page_shows_identity()
@@ -548,6 +658,7 @@ private Q_SLOTS:
         serve_feed(answer(200, R"({"latest_version":"1.0.0"})"));
         const auto box = close_next_message_box();
         check->click();
+        wait_for_the_check();
 
         QVERIFY(box->seen);
         QCOMPARE(box->text, QStringLiteral("Program güncel."));

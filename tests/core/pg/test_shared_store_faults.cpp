@@ -59,6 +59,10 @@ void TestSharedStoreFaults::server_killed_during_a_transaction_keeps_nothing_of_
     Json::Array import;
     for (int i = 0; i < 700; ++i) // two INSERTs: the first is in when the server dies
         import.push_back(layer(i));
+    // A connection of the server's own, whose process must die with it.
+    auto watcher = office_.server().superuser(office_.database());
+    QVERIFY(watcher);
+    const qint64 backend = watcher->exec("SELECT pg_backend_pid()").integer(0, 0);
     ayse->set_before_commit([this] { office_.server().kill(); });
     const ChangeResult killed = ayse->replace_collection("dxf", import);
     ayse->set_before_commit({});
@@ -66,6 +70,7 @@ void TestSharedStoreFaults::server_killed_during_a_transaction_keeps_nothing_of_
     QVERIFY2(killed.reason.contains(QStringLiteral("bağlantı")), qPrintable(killed.reason));
     QCOMPARE(lost.count(), 1);
     QVERIFY(!ayse->connected());
+    QVERIFY(process_ended(backend));
 
     // Refused at once while the server is away, nothing queued.
     const ChangeResult away = ayse->add("projects", Json(Json::Object{{"Proje Adı", "Bekleyen"}}));

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class Json;
+
+// The DXF page's table over the records of the `dxf` collection: one row per
+// record in collection order, one column per heading, each cell the text of
+// the record's field (display_text), empty for a missing field. Rows cost
+// nothing until shown: a drawing of a million layers keeps no text per cell.
+//
+// Cells can be edited in place; an edit changes only what the table shows
+// (and exports), never the stored record, and the next show_records() drops
+// it. StoredValueRole hands out each cell's stored value for the exports.
+class LayerTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit LayerTableModel(QStringList headings, QObject *parent = nullptr);
+
+    // Shows the records of `collection`, which must outlive the rows (until
+    // the next call); null shows none. Entries that are not objects are left
+    // out. The rows before are removed, then the new ones inserted.
+    void show_records(const Json *collection);
+
+    // The stored layer name of `row`, whatever its cell shows after an edit.
+    QString layer_of(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    const Json *field(int row, int column) const;
+    static quint64 cell_key(int row, int column);
+
+    QStringList headings_;
+    std::vector<std::string> keys_; // the headings in UTF-8, the records' field names
+    const Json *collection_ = nullptr;
+    std::vector<std::size_t> positions_; // of the rows' records in the collection
+    QHash<quint64, QString> edits_;      // texts typed into cells, by row and column
+};
