@@ -79,6 +79,20 @@ void write_file_atomically(const QString &path, const QByteArray &bytes)
     commit(file);
 }
 
+bool write_file_atomically_unless_called_off(const QString &path, const QByteArray &bytes,
+                                             const std::function<bool()> &called_off)
+{
+    QSaveFile file(path);
+    open_for_replacing(file);
+    write_all(file, bytes);
+    if (called_off()) {
+        file.cancelWriting();
+        return false;
+    }
+    commit(file);
+    return true;
+}
+
 void copy_file_with_metadata(const QString &from, const QString &to)
 {
     const QFileInfo source(from);

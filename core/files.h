@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 // File operations that throw FileError with the path and the system's reason.
@@ -16,6 +17,12 @@ QByteArray read_file(const QString &path);
 // beside it, which then takes the file's place, so a failure leaves any
 // earlier file whole.
 void write_file_atomically(const QString &path, const QByteArray &bytes);
+
+// As write_file_atomically, but `called_off` is asked once the bytes are
+// written, before they take the file's place: when it says so, the temporary
+// file goes, any earlier file stays as it was and false is returned.
+bool write_file_atomically_unless_called_off(const QString &path, const QByteArray &bytes,
+                                             const std::function<bool()> &called_off);
 
 // Copies the bytes of `from` to `to`, atomically as above, with the
 // permission bits and the access and modification times where the target

@@ -1,6 +1,7 @@
 #include "reports/csv_writer.h"
 
 #include "core/numbers.h"
+#include "core/work_progress.h"
 
 #include <string_view>
 
@@ -82,11 +83,19 @@ QByteArray csv_record(const QStringList &fields)
     return out;
 }
 
-QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows)
+QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows, WorkProgress *progress)
 {
+    if (progress)
+        progress->add_steps(rows.size());
     QByteArray out(byte_order_mark);
     out.append(csv_record(headings)).append(record_end);
-    for (const QStringList &row : rows)
+    for (const QStringList &row : rows) {
+        if (progress) {
+            if (progress->cancelled())
+                return {};
+            progress->step();
+        }
         out.append(csv_record(row)).append(record_end);
+    }
     return out;
 }

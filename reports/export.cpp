@@ -2,6 +2,7 @@
 
 #include "core/file_error.h"
 #include "core/files.h"
+#include "core/work_progress.h"
 #include "reports/csv_writer.h"
 #include "reports/export_cells.h"
 #include "reports/html_report.h"
@@ -10,12 +11,20 @@
 #include "window/wait_cursor.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QDate>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTableView>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <functional>
 #include <utility>
 #include <variant>
@@ -45,13 +54,21 @@ ExportCell cell_of(const QModelIndex &index)
     return export_cell(index.data(Qt::DisplayRole).toString(), number);
 }
 
-ExportTable table_of(const QAbstractItemModel &model, const QList<int> &rows)
+// Exports of more rows than this are made off the GUI thread under a
+// progress dialog; smaller ones under the wait cursor.
+constexpr qsizetype rows_in_the_background = 5000;
+// Rows read from the model between two turns of the event loop: a few
+// milliseconds' work.
+constexpr qsizetype rows_per_turn = 1000;
+// How often the progress dialog's bar follows the work.
+constexpr int progress_interval_ms = 50;
+
+void read_rows(const QAbstractItemModel &model, const QList<int> &rows, qsizetype from, qsizetype to,
+               ExportTable &table)
 {
-    ExportTable table;
-    table.headings = headings_of(model);
-    table.rows.reserve(rows.size());
     const int columns = model.columnCount();
-    for (const int row : rows) {
+    for (qsizetype i = from; i < to; ++i) {
+        const int row = rows[i];
         if (row < 0 || row >= model.rowCount())
             continue;
         QList<ExportCell> cells;
@@ -60,7 +77,6 @@ ExportTable table_of(const QAbstractItemModel &model, const QList<int> &rows)
             cells.append(cell_of(model.index(row, column)));
         table.rows.append(std::move(cells));
     }
-    return table;
 }
 
 // The report's number columns and those whose cells all hold stored
@@ -109,6 +125,105 @@ QList<QStringList> pdf_rows(const ExportTable &table, const QList<int> &amounts)
     return rows;
 }
 
+// What an export of a table makes on its worker thread: the file's bytes
+// from the rows read, empty when its progress was cancelled.
+using MakeBytes = std::function<QByteArray(ExportTable table, WorkProgress &progress)>;
+
+// The progress dialog of a large export: `label`, a bar, and "İptal", which
+// cancels `progress`.
+std::unique_ptr<QProgressDialog> progress_dialog(QWidget *parent, const QString &label, WorkProgress &progress)
+{
+    auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("İptal"), 0, 1000, parent);
+    dialog->setWindowTitle(QStringLiteral("Dışa Aktarma"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, dialog.get(), [&progress] { progress.cancel(); });
+    dialog->setValue(0);
+    dialog->show();
+    return dialog;
+}
+
+void show_progress(QProgressDialog *dialog, const WorkProgress &progress)
+{
+    if (!dialog || progress.cancelled())
+        return;
+    const std::int64_t total = std::max<std::int64_t>(progress.total(), 1);
+    dialog->setValue(static_cast<int>(std::min<std::int64_t>(progress.done(), total) * 1000 / total));
+}
+
+enum class Outcome { Written, CalledOff, Failed };
+
+// Reads `rows` of `model`, makes the file's bytes with `make` on a worker
+// thread and writes them to `path` atomically there; the event loop runs
+// meanwhile, so the window repaints. A large export shows the progress
+// dialog `label`, and its "İptal" stops the work and leaves no file; a
+// small one keeps the user's input out and shows the wait cursor. A file
+// error is reported the shared way. No exception leaves.
+Outcome run_export(QWidget *parent, const QString &path, const QAbstractItemModel &model, const QList<int> &rows,
+                   const QString &label, const MakeBytes &make)
+{
+    WorkProgress progress;
+    progress.add_steps(rows.size());
+    const bool background = rows.size() > rows_in_the_background;
+    std::optional<WaitCursor> wait;
+    std::unique_ptr<QProgressDialog> dialog;
+    if (background)
+        dialog = progress_dialog(parent, label, progress);
+    else
+        wait.emplace();
+
+    // The model lives on this thread: its rows are read here, a slice at a
+    // time between turns of the event loop.
+    ExportTable table;
+    table.headings = headings_of(model);
+    table.rows.reserve(rows.size());
+    for (qsizetype from = 0; from < rows.size(); from += rows_per_turn) {
+        const qsizetype to = std::min(from + rows_per_turn, rows.size());
+        read_rows(model, rows, from, to, table);
+        progress.step(to - from);
+        if (background) {
+            show_progress(dialog.get(), progress);
+            QCoreApplication::processEvents();
+            if (progress.cancelled())
+                return Outcome::CalledOff;
+        }
+    }
+
+    std::optional<FileError> error;
+    bool written = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            const QByteArray bytes = make(std::move(table), progress);
+            if (progress.cancelled())
+                return;
+            written = write_file_atomically_unless_called_off(path, bytes, [&] { return progress.cancelled(); });
+        } catch (const FileError &failure) {
+            error = failure;
+        } catch (const std::exception &failure) {
+            error = FileError(path, QString::fromLocal8Bit(failure.what()));
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] { show_progress(dialog.get(), progress); });
+    ticks.start(progress_interval_ms);
+    worker->start();
+    loop.exec(background ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    ticks.stop();
+    dialog.reset();
+    wait.reset();
+
+    if (error) {
+        report_file_error(parent, *error);
+        return Outcome::Failed;
+    }
+    return written ? Outcome::Written : Outcome::CalledOff;
+}
+
 // Writes what `make_bytes` gives to `path`; reports a failure and returns
 // false. Nothing escapes into the event loop.
 bool write_export(QWidget *parent, const QString &path, const std::function<QByteArray()> &make_bytes)
@@ -133,27 +248,52 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
                                                       default_name, QStringLiteral("CSV Dosyası (*.csv)"));
     if (path.isEmpty())
         return;
-    if (!write_export(parent, path, [&] {
-            const ExportTable table = table_of(*model, rows);
-            return csv_bytes(table.headings, csv_rows(table));
-        }))
+    const Outcome outcome =
+        run_export(parent, path, *model, rows, QStringLiteral("CSV oluşturuluyor…"),
+                   [](ExportTable table, WorkProgress &progress) {
+                       return csv_bytes(table.headings, csv_rows(table), &progress);
+                   });
+    if (outcome != Outcome::Written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
                              QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
 }
 
-namespace {
-
-// Asks for the PDF's target and writes the report that `make_report` gives.
-void save_pdf(QWidget *parent, const QString &proposed_name, const std::function<PdfReport()> &make_report)
+void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
+                      PdfReport report, const QString &csv_name)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"), proposed_name,
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
+                                                      pdf_name_for(csv_name),
+                                                      QStringLiteral("PDF Dosyası (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    report.date = QDate::currentDate();
+    const Outcome outcome = run_export(
+        parent, path, *model, rows, QStringLiteral("PDF oluşturuluyor…"),
+        [&report, &path](ExportTable table, WorkProgress &progress) {
+            report.headings = table.headings;
+            report.rows = pdf_rows(table, report.number_columns);
+            report.number_columns = number_columns_of(table, report.number_columns);
+            table.rows.clear();
+            QByteArray bytes = pdf_report_bytes(report, &progress);
+            if (bytes.isEmpty() && !progress.cancelled())
+                throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
+            return bytes;
+        });
+    if (outcome != Outcome::Written)
+        return;
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
+}
+
+void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
                                                       QStringLiteral("PDF Dosyası (*.pdf)"));
     if (path.isEmpty())
         return;
     const WaitCursor wait;
     const bool written = write_export(parent, path, [&] {
-        QByteArray bytes = pdf_report_bytes(make_report());
+        QByteArray bytes = pdf_report_bytes(report);
         if (bytes.isEmpty())
             throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
         return bytes;
@@ -161,26 +301,6 @@ void save_pdf(QWidget *parent, const QString &proposed_name, const std::function
     if (!written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
-}
-
-} // namespace
-
-void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
-                      PdfReport report, const QString &csv_name)
-{
-    save_pdf(parent, pdf_name_for(csv_name), [&] {
-        const ExportTable table = table_of(*model, rows);
-        report.headings = table.headings;
-        report.rows = pdf_rows(table, report.number_columns);
-        report.number_columns = number_columns_of(table, report.number_columns);
-        report.date = QDate::currentDate();
-        return report;
-    });
-}
-
-void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name)
-{
-    save_pdf(parent, default_name, [&] { return report; });
 }
 
 QList<int> shown_rows(const QTableView *view)

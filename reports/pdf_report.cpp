@@ -2,6 +2,7 @@
 
 #include "core/display_text.h"
 #include "core/identity.h"
+#include "core/work_progress.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -87,6 +88,19 @@ struct Fonts {
     QFont signature_hint = report_font(8);
     QFont foot = report_font(8);
 };
+
+// Thrown out of the work when its progress was cancelled.
+struct CalledOff {};
+
+// One row's step of the work.
+void count_row(WorkProgress *progress)
+{
+    if (!progress)
+        return;
+    if (progress->cancelled())
+        throw CalledOff{};
+    progress->step();
+}
 
 bool has_line_break(const QString &text)
 {
@@ -190,7 +204,7 @@ QList<double> column_widths(const QList<ColumnNeed> &needs, double room)
 // page.
 class TableLayout {
 public:
-    TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device);
+    TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress);
 
     QPageLayout::Orientation orientation() const { return orientation_; }
     double page_width() const;
@@ -210,9 +224,9 @@ public:
 
 private:
     void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                       QList<double> &advances);
+                       QList<double> &advances, WorkProgress *progress);
     void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                   const QList<double> &advances);
+                   const QList<double> &advances, WorkProgress *progress);
 
     int columns_ = 0;
     int rows_ = 0;
@@ -235,7 +249,8 @@ QString cell_text(const PdfReport &report, int row, int column, bool numeric)
     return numeric ? cells[column].trimmed() : cells[column];
 }
 
-TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device)
+TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
+                         WorkProgress *progress)
     : columns_(static_cast<int>(report.headings.size())), rows_(static_cast<int>(report.rows.size()))
 {
     numeric_.fill(false, columns_);
@@ -243,8 +258,8 @@ TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevi
         if (column >= 0 && column < columns_)
             numeric_[column] = true;
     QList<double> advances;
-    place_columns(report, fonts, device, advances);
-    cut_cells(report, fonts, device, advances);
+    place_columns(report, fonts, device, advances, progress);
+    cut_cells(report, fonts, device, advances, progress);
 }
 
 // A4 in the whole points the document's pages have.
@@ -265,13 +280,14 @@ double TableLayout::page_height() const
 }
 
 void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                                QList<double> &advances)
+                                QList<double> &advances, WorkProgress *progress)
 {
     const QFontMetricsF heading_metrics(fonts.heading, device);
     const QFontMetricsF cell_metrics(fonts.cell, device);
     QList<double> widest(columns_, 0.0);
     advances.reserve(qsizetype(rows_) * columns_);
     for (int row = 0; row < rows_; ++row) {
+        count_row(progress);
         for (int column = 0; column < columns_; ++column) {
             advances.append(widest_line(cell_text(report, row, column, numeric_[column]), cell_metrics));
             widest[column] = std::max(widest[column], advances.back());
@@ -303,7 +319,7 @@ void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPa
 }
 
 void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                            const QList<double> &advances)
+                            const QList<double> &advances, WorkProgress *progress)
 {
     const QFontMetricsF heading_metrics(fonts.heading, device);
     for (int column = 0; column < columns_; ++column) {
@@ -316,6 +332,7 @@ void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintD
     cells_.reserve(advances.size());
     line_counts_.reserve(rows_);
     for (int row = 0; row < rows_; ++row) {
+        count_row(progress);
         int lines = 1;
         for (int column = 0; column < columns_; ++column) {
             const double inner = right(column) - left(column) - 2 * cell_pad_x;
@@ -419,7 +436,7 @@ QSizeF picture_size(const QImage &picture, double width, double height)
 
 class ReportPainter {
 public:
-    ReportPainter(const PdfReport &report, QPdfWriter &writer);
+    ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress);
     // False when the painter can't make the document.
     bool paint();
 
@@ -436,6 +453,7 @@ private:
 
     const PdfReport &report_;
     QPdfWriter &writer_;
+    WorkProgress *progress_;
     Fonts fonts_;
     TableLayout table_;
     QFontMetricsF cell_metrics_;
@@ -444,10 +462,11 @@ private:
     QPainter painter_;
 };
 
-ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer)
+ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress)
     : report_(report),
       writer_(writer),
-      table_(report, fonts_, &writer),
+      progress_(progress),
+      table_(report, fonts_, &writer, progress),
       cell_metrics_(fonts_.cell, &writer),
       heading_metrics_(fonts_.heading, &writer)
 {
@@ -624,6 +643,9 @@ bool ReportPainter::paint()
         painter_.setFont(fonts_.cell);
         painter_.setPen(ink);
         for (const Slice &slice : pages[index].slices) {
+            // A row split over pages counts where it ends.
+            if (slice.first_line + slice.lines >= table_.line_count(slice.row))
+                count_row(progress_);
             paint_slice(slice, y);
             y += slice_height(slice.lines, measures_);
         }
@@ -634,9 +656,7 @@ bool ReportPainter::paint()
     return painter_.end();
 }
 
-} // namespace
-
-QByteArray pdf_report_bytes(const PdfReport &report)
+QByteArray pdf_document(const PdfReport &report, WorkProgress *progress)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -647,10 +667,23 @@ QByteArray pdf_report_bytes(const PdfReport &report)
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setTitle(report.title);
         writer.setCreator(APP);
-        if (!ReportPainter(report, writer).paint())
+        if (!ReportPainter(report, writer, progress).paint())
             return {};
     }
     return buffer.data();
+}
+
+} // namespace
+
+QByteArray pdf_report_bytes(const PdfReport &report, WorkProgress *progress)
+{
+    if (progress)
+        progress->add_steps(3 * static_cast<std::int64_t>(report.rows.size()));
+    try {
+        return pdf_document(report, progress);
+    } catch (const CalledOff &) {
+        return {};
+    }
 }
 
 QString report_company_name(const Json &document)

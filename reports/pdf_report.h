@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class WorkProgress;
+
 // A table report as a PDF document.
 struct PdfReport {
     QString title;
@@ -35,8 +37,11 @@ struct PdfReport {
 // together after the last row. The fonts are embedded, so every letter of the
 // texts stays text in the document.
 //
-// Needs a QGuiApplication. Empty when Qt's painter can't make the document.
-QByteArray pdf_report_bytes(const PdfReport &report);
+// Needs a QGuiApplication; may run on any thread. Empty when Qt's painter
+// can't make the document. With `progress`, three steps per row (measured,
+// cut into lines, painted); a cancelled progress stops the work and gives
+// empty bytes.
+QByteArray pdf_report_bytes(const PdfReport &report, WorkProgress *progress = nullptr);
 
 // The company name a report carries: the stored "Firma Adı" of the document's
 // "company" object as the company page shows it; empty when there is none or

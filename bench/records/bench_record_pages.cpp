@@ -90,6 +90,55 @@ void BM_rows_after_add(benchmark::State &state)
     }
 }
 
+// The rows of a deletion of every 25th of 25,000 projects announced to a
+// view that shows them, and those of its undo: the table's part of the
+// deletion and of the undo, without the save.
+void rows_of_a_deletion(benchmark::State &state, bool undo)
+{
+    const Json original = *document().find("projects");
+    Json projects = original;
+    RecordTableModel model([&projects] { return &projects; }, project_fields);
+    QTableView view;
+    view.setModel(&model);
+    std::vector<std::size_t> gone;
+    for (std::size_t position = 0; position < projects.size(); position += 25)
+        gone.push_back(position);
+    Json kept = Json::array();
+    for (std::size_t position = 0; position < original.size(); ++position)
+        if (position % 25 != 0)
+            kept.push_back(original.items()[position]);
+    for (auto _ : state) {
+        state.PauseTiming();
+        projects = undo ? kept : original;
+        if (undo) {
+            model.reload();
+            projects = original;
+        }
+        state.ResumeTiming();
+        if (undo) {
+            model.records_inserted(gone);
+        } else {
+            projects = kept;
+            model.records_removed(gone);
+        }
+        benchmark::DoNotOptimize(model.rowCount());
+        state.PauseTiming();
+        if (!undo)
+            projects = original, model.reload();
+        state.ResumeTiming();
+    }
+}
+
+void BM_rows_of_a_deletion_of_1000(benchmark::State &state)
+{
+    rows_of_a_deletion(state, false);
+}
+
+void BM_rows_of_its_undo(benchmark::State &state)
+{
+    rows_of_a_deletion(state, true);
+}
+
 // The generated document as the data file of a scratch data folder, for
 // as long as the object lives.
 class DataFolder {
@@ -272,18 +321,32 @@ void BM_cell_edit_bill(benchmark::State &state)
     int next = 0;
     for (auto _ : state) {
         const QModelIndex cell = table->model()->index(12000 + next % 7, 3);
+        const QString typed = QString::number(2 + next++ % 5);
         table->setCurrentIndex(cell);
         table->edit(cell);
-        auto *editor = table->viewport()->findChild<QLineEdit *>();
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *open : table->viewport()->findChildren<QLineEdit *>())
+            if (open->isVisible())
+                editor = open;
         if (!editor) {
             state.SkipWithError("no editor opened");
             return;
         }
         editor->selectAll();
-        editor->insert(QString::number(2 + next++ % 5));
+        editor->insert(typed);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(editor, &enter);
+        // The view commits the editor, and the page takes the edit up, each
+        // from the event loop.
+        for (int pass = 0; pass < 10 && cell.data().toString() != typed; ++pass)
+            QApplication::processEvents();
         QApplication::processEvents();
+        if (cell.data().toString() != typed) {
+            state.SkipWithError("the edit was not stored");
+            return;
+        }
+        // The closed editor goes, as it would before the user's next click.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -383,6 +446,8 @@ void BM_search_first_keystroke_after_a_second(benchmark::State &state)
 BENCHMARK(BM_model_projects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_model_metraj)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rows_after_add)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rows_of_a_deletion_of_1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rows_of_its_undo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_build_main_window)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_search_keystroke_projects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_search_keystroke_bill)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-// Timing of PDF reports of 25,000 rows from the generated data document: the
+// Timing of PDF reports of 25,000 rows (and the bill of 100,000) from the generated data document: the
 // bill of quantities (six columns, three of them numbers, a total line:
 // portrait) and the projects (seven text columns: landscape), each made and
 // written to a file as the export does.
@@ -30,20 +30,24 @@ void ensure_gui_application()
     static QGuiApplication application(argc, argv);
 }
 
-const Json &document()
+const Json &document(std::size_t records)
 {
     static const Json generated = generate_data_document();
-    return generated;
+    if (records == default_records_per_register)
+        return generated;
+    static const Json large = generate_data_document(records);
+    return large;
 }
 
-PdfReport report_of(const char *key, const QString &title, const QStringList &fields)
+PdfReport report_of(const char *key, const QString &title, const QStringList &fields,
+                    std::size_t records = default_records_per_register)
 {
     PdfReport report;
     report.title = title;
     report.company = QStringLiteral("Ay Yapı İnşaat Taahhüt Ltd. Şti.");
     report.date = QDate(2026, 12, 20);
     report.headings = fields;
-    for (const Json &record : document().find(key)->items()) {
+    for (const Json &record : document(records).find(key)->items()) {
         QStringList cells;
         for (const QString &field : fields) {
             const Json *value = record.find(field.toStdString());
@@ -79,6 +83,18 @@ void BM_bill_of_quantities_pdf(benchmark::State &state)
     write_report(state, report);
 }
 
+// The export's goal: 100,000 bill items within 5 s.
+void BM_bill_of_quantities_pdf_100k(benchmark::State &state)
+{
+    PdfReport report = report_of("metraj", QStringLiteral("Keşif & Metraj"),
+                                 {QStringLiteral("Poz"), QStringLiteral("Tanım"), QStringLiteral("Birim"),
+                                  QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")},
+                                 100000);
+    report.number_columns = {3, 4, 5};
+    report.total_line = QStringLiteral("Genel Toplam: 1.234.567.890,12");
+    write_report(state, report);
+}
+
 void BM_projects_pdf(benchmark::State &state)
 {
     const PdfReport report =
@@ -93,5 +109,6 @@ void BM_projects_pdf(benchmark::State &state)
 
 BENCHMARK(BM_bill_of_quantities_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_projects_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_bill_of_quantities_pdf_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,3 +1,4 @@
+#include "core/work_progress.h"
 #include "reports/csv_writer.h"
 #include "reports/export_cells.h"
 
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void cells_write_stored_numbers_as_numbers();
     void amount_cells_print_typed_numbers_in_turkish_form_data();
     void amount_cells_print_typed_numbers_in_turkish_form();
+    void progress_counts_rows_and_a_cancel_stops();
 };
 
 void TestCsvWriter::writes_excel_csv_data()
@@ -200,6 +202,19 @@ void TestCsvWriter::amount_cells_print_typed_numbers_in_turkish_form()
     // A stored number prints as a number in any column.
     QCOMPARE(pdf_amount_text(export_cell(QStringLiteral("456925.0"), Stored{456925.0})),
              QStringLiteral("456.925,00"));
+}
+
+void TestCsvWriter::progress_counts_rows_and_a_cancel_stops()
+{
+    const Rows rows = {{QStringLiteral("a")}, {QStringLiteral("-")}, {QStringLiteral("=1")}};
+    WorkProgress progress;
+    QCOMPARE(csv_bytes({QStringLiteral("A")}, rows, &progress), csv_bytes({QStringLiteral("A")}, rows));
+    QCOMPARE(progress.total(), 3);
+    QCOMPARE(progress.done(), 3);
+
+    WorkProgress cancelled;
+    cancelled.cancel();
+    QVERIFY(csv_bytes({QStringLiteral("A")}, rows, &cancelled).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestCsvWriter)

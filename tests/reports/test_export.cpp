@@ -9,10 +9,15 @@
 
 #include <QDate>
 #include <QDir>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QAbstractTableModel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -177,6 +182,93 @@ std::unique_ptr<QStandardItemModel> layer_model()
     return model;
 }
 
+// A bill of `rows` items, made up as they are asked for.
+class BigBill : public QAbstractTableModel {
+public:
+    explicit BigBill(int rows) : rows_(rows) {}
+    int rowCount(const QModelIndex & = QModelIndex()) const override { return rows_; }
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return 3; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const double total = index.row() + 0.5;
+        if (role == StoredValueRole && index.column() == 2)
+            return total;
+        if (role != Qt::DisplayRole)
+            return {};
+        if (index.column() == 0)
+            return QStringLiteral("Y.%1").arg(index.row());
+        if (index.column() == 1)
+            return QStringLiteral("Beton dökümü");
+        return QString::number(total, 'f', 1);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return QStringList{QStringLiteral("Poz"), QStringLiteral("Tanım"), QStringLiteral("Toplam")}.value(section);
+    }
+
+private:
+    int rows_;
+};
+
+QList<int> all_rows(int count)
+{
+    QList<int> rows;
+    for (int row = 0; row < count; ++row)
+        rows.append(row);
+    return rows;
+}
+
+// What a call queued before an export saw when the event loop ran it: the
+// progress dialog that was up, with its label, bar and button.
+struct SeenProgress {
+    bool ran = false;
+    bool dialog = false;
+    QString label;
+    bool bar = false;
+    QStringList buttons;
+};
+
+QProgressDialog *progress_dialog_up()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Watches each turn of the event loop, from the file dialog on, for the
+// progress dialog; notes it the first time it is up and presses its "İptal"
+// when `cancel`.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(bool cancel)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, cancel] {
+            seen.ran = true;
+            QProgressDialog *dialog = progress_dialog_up();
+            if (!dialog || seen.dialog)
+                return;
+            seen.dialog = true;
+            seen.label = dialog->labelText();
+            seen.bar = dialog->findChild<QProgressBar *>() != nullptr;
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                seen.buttons.append(button->text());
+            if (cancel)
+                for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                    if (button->text() == QStringLiteral("İptal"))
+                        button->click();
+        });
+        timer_.start(0);
+    }
+
+    SeenProgress seen;
+
+private:
+    QTimer timer_;
+};
+
 QStringList files_in(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -213,6 +305,10 @@ private Q_SLOTS:
     void model_rows_are_written_in_the_order_given_data();
     void model_rows_are_written_in_the_order_given();
     void pdf_prints_stored_numbers_in_turkish_form_right_aligned();
+    void large_exports_run_under_a_progress_dialog_data();
+    void large_exports_run_under_a_progress_dialog();
+    void cancelled_large_export_leaves_no_file_data();
+    void cancelled_large_export_leaves_no_file();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -595,6 +691,95 @@ void TestExport::pdf_prints_stored_numbers_in_turkish_form_right_aligned()
     QVERIFY(std::abs(narrow->box.right() - wide->box.right()) < 0.5);
     QVERIFY(std::abs(count_heading->box.right() - count->box.right()) < 0.5);
     QVERIFY(std::abs(layer_heading->box.left() - layer->box.left()) < 0.5);
+}
+
+void TestExport::large_exports_run_under_a_progress_dialog_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("label"); // of the dialog, none for a small table
+
+    QTest::newRow("csv, large") << Kind::Csv << 6000 << QStringLiteral("CSV oluşturuluyor…");
+    QTest::newRow("pdf, large") << Kind::Pdf << 6000 << QStringLiteral("PDF oluşturuluyor…");
+    QTest::newRow("csv, small") << Kind::Csv << 5000 << QString();
+    QTest::newRow("pdf, small") << Kind::Pdf << 40 << QString();
+}
+
+void TestExport::large_exports_run_under_a_progress_dialog()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, rows);
+    QFETCH(QString, label);
+
+    const BigBill bill(rows);
+    const QString target = folder->filePath(QStringLiteral("kesif"));
+    const BoxRecorder boxes;
+    answer_next_file_dialog(target);
+    const ProgressWatch watch(false);
+    const SeenProgress *seen = &watch.seen;
+    if (kind == Kind::Csv)
+        export_table_csv(parent.get(), &bill, all_rows(rows));
+    else
+        export_table_pdf(parent.get(), &bill, all_rows(rows), PdfReport{});
+
+    // A large export runs under the dialog, a small one under none.
+    QVERIFY(seen->ran);
+    QCOMPARE(seen->dialog, !label.isEmpty());
+    if (!label.isEmpty()) {
+        QCOMPARE(seen->label, label);
+        QVERIFY(seen->bar);
+        QCOMPARE(seen->buttons, QStringList{QStringLiteral("İptal")});
+    }
+    QVERIFY(!progress_dialog_up());
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
+    if (kind == Kind::Csv) {
+        const QList<QByteArray> lines = bytes_of(target).split('\n');
+        QCOMPARE(lines.size(), rows + 2); // the headings, the rows and what follows the last line end
+        QCOMPARE(lines[rows], QByteArray("Y.%1;Beton dökümü;%1,5\r").replace("%1", QByteArray::number(rows - 1)));
+    } else {
+        const QString text = pdf_text(target);
+        QVERIFY(text.contains(QStringLiteral("Y.%1").arg(rows - 1)));
+        QVERIFY(text.contains(rows == 6000 ? QStringLiteral("5.999,50") : QStringLiteral("39,50")));
+    }
+}
+
+void TestExport::cancelled_large_export_leaves_no_file_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("earlier_file");
+    QTest::newRow("csv") << Kind::Csv << false;
+    QTest::newRow("pdf") << Kind::Pdf << false;
+    QTest::newRow("pdf over an earlier file") << Kind::Pdf << true;
+}
+
+void TestExport::cancelled_large_export_leaves_no_file()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, earlier_file);
+
+    const BigBill bill(20000);
+    const QString target = folder->filePath(QStringLiteral("kesif.pdf"));
+    if (earlier_file)
+        write_bytes(target, "the earlier report");
+    const BoxRecorder boxes;
+    answer_next_file_dialog(target);
+    const ProgressWatch watch(true);
+    const SeenProgress *seen = &watch.seen;
+    if (kind == Kind::Csv)
+        export_table_csv(parent.get(), &bill, all_rows(20000));
+    else
+        export_table_pdf(parent.get(), &bill, all_rows(20000), PdfReport{});
+
+    QVERIFY(seen->dialog);
+    QVERIFY(!progress_dialog_up());
+    QVERIFY(boxes.boxes().isEmpty());
+    if (earlier_file)
+        QCOMPARE(bytes_of(target), QByteArray("the earlier report"));
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    // Nothing half-written is left beside it either.
+    QCOMPARE(files_in(folder->path()), earlier_file ? QStringList{QStringLiteral("kesif.pdf")} : QStringList{});
 }
 
 QTEST_MAIN(TestExport)

@@ -1,3 +1,4 @@
+#include "core/work_progress.h"
 #include "reports/pdf_report.h"
 #include "tests/reports/pdf_probe.h"
 #include "tests/support/test_files.h"
@@ -64,6 +65,14 @@ QString words(int count, const QString &stem)
 
 constexpr double points_per_mm = 72 / 25.4;
 
+// The page count and the text of a PDF made in memory.
+QString pdf_info_of(const QByteArray &bytes)
+{
+    QTemporaryDir folder;
+    const QString path = write_bytes(folder.filePath(QStringLiteral("rapor.pdf")), bytes);
+    return QString::number(pdf_info(path).pages) + QLatin1Char('\n') + pdf_text(path);
+}
+
 } // namespace
 
 class TestPdfReport : public QObject {
@@ -94,6 +103,7 @@ private Q_SLOTS:
     void picture_stands_on_the_first_page_above_the_table();
     void company_name_comes_from_the_stored_company_data();
     void company_name_comes_from_the_stored_company();
+    void progress_counts_every_row_and_a_cancel_stops();
 
 private:
     // Writes the report and reads it back; false (with the reason logged)
@@ -585,6 +595,23 @@ void TestPdfReport::company_name_comes_from_the_stored_company()
     const std::optional<Json> parsed = json_of(document);
     QVERIFY(parsed);
     QCOMPARE(report_company_name(*parsed), name);
+}
+
+void TestPdfReport::progress_counts_every_row_and_a_cancel_stops()
+{
+    const PdfReport report = bill(300);
+    WorkProgress progress;
+    const QByteArray bytes = pdf_report_bytes(report, &progress);
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QCOMPARE(progress.total(), 900);
+    QCOMPARE(progress.done(), 900);
+    // The same document as made without a progress.
+    QCOMPARE(pdf_info_of(bytes), pdf_info_of(pdf_report_bytes(report)));
+
+    WorkProgress cancelled;
+    cancelled.cancel();
+    QVERIFY(pdf_report_bytes(report, &cancelled).isEmpty());
+    QCOMPARE(cancelled.done(), 0);
 }
 
 QTEST_MAIN(TestPdfReport)
