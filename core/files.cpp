@@ -225,10 +225,23 @@ bool unchanged_since(const QString &path, const FileStamp &stamp)
         return !stamp.exists;
     if (!stamp.exists || file.isDir() || file.size() != stamp.size || file.lastModified() != stamp.modified)
         return false;
-    try {
-        const QByteArray bytes = read_file(path);
-        return content_hash(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == stamp.hash;
-    } catch (const FileError &) {
+    // Mapped rather than read: the check reads the page cache in place
+    // instead of copying the whole file before every save.
+    QFile content(path);
+    if (!content.open(QIODevice::ReadOnly))
         return false;
+    const qint64 size = content.size();
+    if (size != stamp.size)
+        return false;
+    if (size == 0)
+        return content_hash({}) == stamp.hash;
+    if (uchar *mapped = content.map(0, size)) {
+        const bool same = content_hash(std::string_view(reinterpret_cast<const char *>(mapped),
+                                                        static_cast<std::size_t>(size))) == stamp.hash;
+        content.unmap(mapped);
+        return same;
     }
+    const QByteArray bytes = content.readAll();
+    return content.error() == QFileDevice::NoError
+        && content_hash(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == stamp.hash;
 }

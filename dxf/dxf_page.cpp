@@ -4,6 +4,7 @@
 #include "dxf/drawing/drawing_renderer.h"
 #include "dxf/drawing/drawing_view.h"
 #include "dxf/drawing/preview_sink.h"
+#include "dxf/drawing_notes.h"
 #include "dxf/layer_records.h"
 #include "dxf/layer_table_model.h"
 #include "reports/table_exports.h"
@@ -17,6 +18,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -184,6 +186,38 @@ void widen_for_names(QSplitter *sides, QTableView *table)
     sides->setSizes({wanted, total - wanted});
 }
 
+// A note beside the table: the drawing's unit above it, the curves left
+// unmeasured below it. Hidden until an import has something to say.
+QLabel *table_note()
+{
+    auto *note = new QLabel;
+    note->setStyleSheet(QStringLiteral("color:#94a3b8"));
+    note->setWordWrap(true);
+    note->hide();
+    return note;
+}
+
+void show_notes(QLabel *unit, QLabel *curves, const DrawingNotes &notes)
+{
+    unit->setText(QStringLiteral("Çizim birimi: ") + QString::fromUtf8(drawing_unit_name(notes.insunits)));
+    unit->show();
+    const std::string summary = curve_summary(notes.curves.total());
+    curves->setText(QStringLiteral("Ölçülmeyen eğri: ") + QString::fromStdString(summary));
+    curves->setVisible(!summary.empty());
+}
+
+// The table with its notes, one above and one below.
+QWidget *with_notes(QLabel *unit, QTableView *table, QLabel *curves)
+{
+    auto *pane = new QWidget;
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(unit);
+    layout->addWidget(table, 1);
+    layout->addWidget(curves);
+    return pane;
+}
+
 // The view in a frame of the page's look.
 QFrame *framed(QWidget *view)
 {
@@ -212,7 +246,9 @@ QWidget *Main::page_dxf()
     // about a third of the width.
     auto *sides = new QSplitter(Qt::Horizontal);
     sides->setChildrenCollapsible(false);
-    sides->addWidget(records);
+    QLabel *unit = table_note();
+    QLabel *curves = table_note();
+    sides->addWidget(with_notes(unit, records, curves));
     sides->addWidget(framed(view));
     sides->setStretchFactor(0, 2);
     sides->setStretchFactor(1, 3);
@@ -232,7 +268,7 @@ QWidget *Main::page_dxf()
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, rows, view, sides, split_moved] {
+    auto load = [this, records, rows, view, sides, split_moved, unit, curves] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
@@ -254,6 +290,7 @@ QWidget *Main::page_dxf()
         d.set("dxf", Json::array());
         // Every LINE, LWPOLYLINE and INSERT gives its layer an entry.
         const bool measured_nothing = drawing->totals.empty();
+        show_notes(unit, curves, drawing->totals.notes());
         d.set("dxf", layer_records(drawing->totals));
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         rows->show_records(d.find("dxf"));

@@ -28,12 +28,13 @@ QWidget *Main::page_settings()
     auto *check = new QPushButton(QStringLiteral("Güncellemeyi Şimdi Kontrol Et"));
     connect(check, &QPushButton::clicked, this, &Main::manual_update);
     // While a check the user asked for waits for the feed.
-    connect(this, &Main::update_check_busy, page, [page, check](bool busy) {
+    QWidget *const shown = page; // clang before 16 cannot capture a structured binding
+    connect(this, &Main::update_check_busy, shown, [shown, check](bool busy) {
         check->setEnabled(!busy);
         if (busy)
-            page->setCursor(Qt::WaitCursor);
+            shown->setCursor(Qt::WaitCursor);
         else
-            page->unsetCursor();
+            shown->unsetCursor();
     });
     lines->addWidget(check);
 

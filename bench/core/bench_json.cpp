@@ -1,8 +1,12 @@
 // Timing of the data file's two directions on a document of 100,000
 // records (about 20 MB): writing the text, the whole save through the
-// program's own path, parsing the text and the whole load from the file.
+// program's own path (and the window's, with its check for an outside
+// change), parsing the text and the whole load from the file.
 #include "bench/core/data_document_generator.h"
 
+#include "core/daily_copies.h"
+#include "core/data_file.h"
+#include "core/files.h"
 #include "core/identity.h"
 #include "core/json.h"
 #include "core/line_end.h"
@@ -53,6 +57,27 @@ void BM_save_data(benchmark::State &state)
 {
     for (auto _ : state)
         save_data(document());
+    set_document_bytes(state);
+}
+
+// The window's whole save: the check that no other program changed the file
+// (size, time and, as they agree, the content's hash), the text, the atomic
+// replacement and the new file's stamp.
+void BM_data_file_save(benchmark::State &state)
+{
+    DataFile file(DATA_FILE, daily_copy_folder(DATA_DIR));
+    file.load();
+    for (auto _ : state)
+        if (!file.save(document()).saved())
+            state.SkipWithError("the data file was not saved");
+    set_document_bytes(state);
+}
+
+// The hash that tells a changed file from the one last written.
+void BM_content_hash(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(content_hash(document_text()));
     set_document_bytes(state);
 }
 
@@ -108,6 +133,8 @@ void timed(benchmark::internal::Benchmark *benchmark)
 
 BENCHMARK(BM_write_json)->Apply(timed);
 BENCHMARK(BM_save_data)->Apply(timed);
+BENCHMARK(BM_data_file_save)->Apply(timed);
+BENCHMARK(BM_content_hash)->Apply(timed);
 BENCHMARK(BM_parse_json)->Apply(timed);
 BENCHMARK(BM_load_json)->Apply(timed);
 BENCHMARK(BM_load_document)->Apply(timed);

@@ -187,6 +187,8 @@ private Q_SLOTS:
     void view_asks_for_a_drawing_before_an_import();
     void import_shows_the_drawing_beside_the_results();
     void layer_column_not_cut_at_the_default_split();
+    void unit_above_and_unmeasured_curves_below_the_table_data();
+    void unit_above_and_unmeasured_curves_below_the_table();
     void selected_rows_drawn_in_full_the_others_dimmed();
     void results_pdf_shows_the_drawing_on_its_first_page();
 };
@@ -356,19 +358,28 @@ void TestDxfPage::drawing_without_entities_empties_the_collection()
 void TestDxfPage::unreadable_file_changes_nothing_data()
 {
     QTest::addColumn<bool>("folder");
-    QTest::newRow("a folder named x.dxf") << true;
-    QTest::newRow("a file that is gone") << false;
+    QTest::addColumn<QByteArray>("bytes"); // of the file, when there is one
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder named x.dxf") << true << QByteArray() << QString();
+    QTest::newRow("a file that is gone") << false << QByteArray() << QString();
+    QTest::newRow("a binary DXF") << false
+                                  << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0LINE\0", 28)
+                                  << QStringLiteral("İkili (binary) DXF okunamıyor; çizimi ASCII DXF olarak kaydedin.");
 }
 
 void TestDxfPage::unreadable_file_changes_nothing()
 {
     QFETCH(bool, folder);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
     ScratchDataFolder data;
     QTemporaryDir drawings;
     const QString first = write_drawing(drawings, QStringLiteral("1.dxf"), first_example);
     const QString unreadable = drawings.filePath(QStringLiteral("x.dxf"));
     if (folder)
         QVERIFY(QDir().mkpath(unreadable));
+    if (!bytes.isEmpty())
+        write_bytes(unreadable, bytes);
     Main window;
     const DxfPage page = find_page(window);
     import(page, first);
@@ -383,7 +394,9 @@ void TestDxfPage::unreadable_file_changes_nothing()
     QTRY_VERIFY((*box)->seen);
 
     QCOMPARE((*box)->icon, QMessageBox::Warning);
+    QCOMPARE((*box)->title, QStringLiteral("DXF Okunamadı"));
     QCOMPARE((*box)->parent, &window);
+    QVERIFY2((*box)->text.contains(reason), qPrintable((*box)->text));
     QVERIFY2((*box)->text.contains(QDir::toNativeSeparators(unreadable)), qPrintable((*box)->text));
     QVERIFY2((*box)->text.contains(QStringLiteral("Neden:")), qPrintable((*box)->text));
     QVERIFY(!QApplication::overrideCursor());
@@ -465,9 +478,10 @@ void TestDxfPage::view_asks_for_a_drawing_before_an_import()
 
     // The table on the left, about a third of the width, the view on the
     // right, side by side in a splitter below the button.
-    auto *sides = qobject_cast<QSplitter *>(page.table->parentWidget());
+    auto *sides = page.page->findChild<QSplitter *>();
     QVERIFY(sides);
-    QVERIFY(sides->isAncestorOf(page.view));
+    QVERIFY(sides->widget(0)->isAncestorOf(page.table));
+    QVERIFY(sides->widget(1)->isAncestorOf(page.view));
     const int table_width = page.table->width();
     const int view_width = page.view->width();
     QVERIFY2(table_width * 10 >= (table_width + view_width) * 3 && table_width * 10 <= (table_width + view_width) * 45 / 10,
@@ -554,6 +568,74 @@ void TestDxfPage::layer_column_not_cut_at_the_default_split()
     for (int column = 1; column < 4; ++column)
         QVERIFY(header->sectionSize(column) >= header->sectionSizeHint(column));
     QVERIFY(header->length() <= page.table->viewport()->width());
+}
+
+void TestDxfPage::unit_above_and_unmeasured_curves_below_the_table_data()
+{
+    const QByteArray line = line_of_length("Duvar", "5");
+    const QByteArray curves = "0\nARC\n8\nDuvar\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n"
+                              "0\nARC\n8\nAks\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n"
+                              "0\nCIRCLE\n8\nAks\n10\n0\n20\n0\n40\n1\n"
+                              "0\nLWPOLYLINE\n8\nAks\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n42\n-0.5\n"
+                              "10\n2\n20\n0\n";
+    const auto header = [](const char *units) {
+        return "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" + QByteArray(units) +
+               "\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    };
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("curves"); // empty: no note below the table
+    QTest::newRow("millimetres, arcs, a circle and bulges")
+        << header("4") + line + curves + "0\nENDSEC\n0\nEOF\n" << QStringLiteral("Çizim birimi: milimetre")
+        << QStringLiteral("Ölçülmeyen eğri: 2 yay, 1 daire, 2 kavisli çoklu çizgi parçası (kiriş olarak ölçüldü)");
+    QTest::newRow("metres, nothing left out")
+        << header("6") + line + "0\nENDSEC\n0\nEOF\n" << QStringLiteral("Çizim birimi: metre") << QString();
+    QTest::newRow("no header") << line << QStringLiteral("Çizim birimi: birim belirtilmemiş") << QString();
+}
+
+// The drawing's unit stands above the table and the curves the totals
+// leave out, or measure as chords, below it; the totals are as measured.
+void TestDxfPage::unit_above_and_unmeasured_curves_below_the_table()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(QString, unit);
+    QFETCH(QString, curves);
+    ShownPage shown;
+    const DxfPage &page = shown.page;
+    QVERIFY(page.table);
+    const auto label = [&page](const QString &start) -> QLabel * {
+        for (QLabel *found : page.page->findChildren<QLabel *>())
+            if (found->text().startsWith(start))
+                return found;
+        return nullptr;
+    };
+    QVERIFY(!label(QStringLiteral("Çizim birimi")));
+    const BoxRecorder boxes;
+    import(page, write_drawing(shown.drawings, QStringLiteral("plan.dxf"), drawing));
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QVERIFY(all_rows(page.table).contains(QStringList{"Duvar", "5.0", "0.0", "0"}));
+
+    QLabel *unit_label = label(QStringLiteral("Çizim birimi"));
+    QVERIFY(unit_label && unit_label->isVisible());
+    QCOMPARE(unit_label->text(), unit);
+    const int table_top = page.table->mapTo(page.page, QPoint()).y();
+    const int table_left = page.table->mapTo(page.page, QPoint()).x();
+    QVERIFY(unit_label->mapTo(page.page, QPoint()).y() + unit_label->height() <= table_top);
+    QCOMPARE(unit_label->mapTo(page.page, QPoint()).x(), table_left);
+    QLabel *curve_label = label(QStringLiteral("Ölçülmeyen eğri"));
+    if (curves.isEmpty()) {
+        QVERIFY(!curve_label || !curve_label->isVisible());
+        return;
+    }
+    QVERIFY(curve_label && curve_label->isVisible());
+    QCOMPARE(curve_label->text(), curves);
+    QVERIFY(curve_label->mapTo(page.page, QPoint()).y() >= table_top + page.table->height());
+    QCOMPARE(curve_label->mapTo(page.page, QPoint()).x(), table_left);
+
+    // A drawing without curves after it takes the note away.
+    import(page, write_drawing(shown.drawings, QStringLiteral("duz.dxf"), line_of_length("Duvar", "5")));
+    QVERIFY(!curve_label->isVisible());
+    QCOMPARE(unit_label->text(), QStringLiteral("Çizim birimi: birim belirtilmemiş"));
 }
 
 void TestDxfPage::selected_rows_drawn_in_full_the_others_dimmed()
