@@ -4,6 +4,7 @@
 #include "core/file_error.h"
 #include "core/files.h"
 #include "core/identity.h"
+#include "core/json.h"
 #include "window/messages.h"
 
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -44,6 +47,37 @@ void keep_writable(const QString &path)
     const QFileDevice::Permissions writable = QFileDevice::WriteOwner | QFileDevice::WriteUser;
     if ((permissions & writable) != writable)
         QFile::setPermissions(path, permissions | writable);
+}
+
+// Whether the file holds a data document: a JSON object with at least one
+// of the collections the pages keep, as a list. A file that can't be read
+// counts as one: the copy that follows reports why it can't be read.
+bool looks_like_a_data_document(const QString &path)
+{
+    QByteArray bytes;
+    try {
+        bytes = read_file(path);
+    } catch (const FileError &) {
+        return true;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const std::optional<Json> document =
+        parse_json(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!document || !document->is_object())
+        return false;
+    for (const char *key : {"projects", "daily", "metraj", "hakedis", "dxf", "offers", "personnel", "subcontractors"})
+        if (const Json *collection = document->find(key); collection && collection->is_array())
+            return true;
+    return false;
+}
+
+// A file that is no data document is restored only when the user says so.
+bool restore_anyway(QWidget *parent)
+{
+    return confirm(parent, QStringLiteral("Geçersiz Yedek"),
+                   QStringLiteral("Seçilen dosya bir Tarvelo veri dosyasına benzemiyor. Yine de geri yüklensin mi?"),
+                   QStringLiteral("Geri Yükle"), QStringLiteral("Vazgeç"));
 }
 
 // The automatic daily copies are what a restore most often needs.
@@ -90,6 +124,9 @@ bool restore_data(QWidget *parent)
                                             "yüklenecek bir şey yok."));
         return false;
     }
+
+    if (!looks_like_a_data_document(source) && !restore_anyway(parent))
+        return false;
 
     QString kept;
     const bool restored = run_reporting_file_errors(parent, DATA_FILE, [&] {

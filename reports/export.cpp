@@ -303,6 +303,20 @@ void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
 }
 
+void export_text_pdf(QWidget *parent, PdfReport report, const QString &text, const QString &default_name)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast(); // the line feed that ends the last line
+    report.plain_text = true;
+    report.headings = {QString()};
+    report.rows.clear();
+    for (const QString &line : lines)
+        report.rows.append({line});
+    report.date = QDate::currentDate();
+    export_pdf_report(parent, report, default_name);
+}
+
 QList<int> shown_rows(const QTableView *view)
 {
     QList<int> rows;

@@ -47,6 +47,12 @@ void export_table_csv(QWidget *parent, const QTableView *view,
 void export_table_pdf(QWidget *parent, const QTableView *view, PdfReport report,
                       const QString &csv_name = QStringLiteral("rapor.csv"));
 
+// Asks for a target, proposing `default_name`, and writes `text` as a PDF
+// of running text, one paragraph per line, under the title, company name
+// and today's date that `report` gives (a draft kept as a file). Cancel and
+// failure as above.
+void export_text_pdf(QWidget *parent, PdfReport report, const QString &text, const QString &default_name);
+
 // Asks for a target and writes the printable HTML report of `title` and
 // `lines`, to be opened in a browser and printed to PDF. Cancel and failure
 // as above.

@@ -473,7 +473,7 @@ ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkPr
     writer_.setPageOrientation(table_.orientation());
     measures_.line_spacing = cell_metrics_.lineSpacing();
     measures_.heading_height =
-        table_.heading_line_count() * heading_metrics_.lineSpacing() + 2 * cell_pad_y;
+        report_.plain_text ? 0 : table_.heading_line_count() * heading_metrics_.lineSpacing() + 2 * cell_pad_y;
     measures_.body_bottom = table_.page_height() - body_bottom_margin;
     measures_.first_body_top = header_block(false);
     if (!report_.total_line.isEmpty())
@@ -594,7 +594,7 @@ void ReportPainter::paint_headings(double top)
 void ReportPainter::paint_slice(const Slice &slice, double top)
 {
     const double height = slice_height(slice.lines, measures_);
-    if (slice.row % 2 == 1)
+    if (slice.row % 2 == 1 && !report_.plain_text)
         painter_.fillRect(QRectF(table_.table_left(), top, table_.table_right() - table_.table_left(), height),
                           stripe_fill);
     for (int column = 0; column < table_.columns(); ++column)
@@ -638,7 +638,8 @@ bool ReportPainter::paint()
         if (index > 0)
             writer_.newPage();
         double y = index == 0 ? header_block(true) : measures_.body_top;
-        paint_headings(y);
+        if (!report_.plain_text)
+            paint_headings(y);
         y += measures_.heading_height;
         painter_.setFont(fonts_.cell);
         painter_.setPen(ink);

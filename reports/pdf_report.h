@@ -26,6 +26,9 @@ struct PdfReport {
     // After the total line, side by side: a box per role ("Hazırlayan") with
     // room for a name and a signature above its rule.
     QStringList signatures;
+    // The rows are the lines of a running text (a draft), not a table: no
+    // heading band, no stripes.
+    bool plain_text = false;
 };
 
 // The PDF document of `report`: A4, portrait when the columns fit and

@@ -35,7 +35,7 @@ const Json &document(std::size_t records)
     static const Json generated = generate_data_document();
     if (records == default_records_per_register)
         return generated;
-    static const Json large = generate_data_document(records);
+    static const Json large = generate_data_document(default_generator_seed, records);
     return large;
 }
 

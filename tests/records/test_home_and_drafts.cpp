@@ -1,11 +1,14 @@
 #include "core/identity.h"
+#include "tests/reports/pdf_probe.h"
 #include "tests/support/page_probe.h"
+#include "tests/support/test_support.h"
 #include "tests/support/test_files.h"
 #include "window/main_window.h"
 
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -55,6 +58,10 @@ private Q_SLOTS:
     void home_layout();
     void draft_page_data();
     void draft_page();
+    void draft_prints_as_pdf_data();
+    void draft_prints_as_pdf();
+    void closing_after_typing_in_a_draft_asks_data();
+    void closing_after_typing_in_a_draft_asks();
 };
 
 void TestHomeAndDrafts::home_counts_data()
@@ -160,8 +167,19 @@ void TestHomeAndDrafts::draft_page()
         QTextEdit *editor = editors.first();
         QCOMPARE(editor->toPlainText(), outline);
         QVERIFY(!editor->isReadOnly());
-        QCOMPARE(page->layout()->itemAt(page->layout()->count() - 1)->widget(), editor);
-        QVERIFY(page->findChildren<QPushButton *>().isEmpty());
+        // Under the editor, which takes the page's height, the row of its
+        // one button at the right end.
+        auto *root = qobject_cast<QVBoxLayout *>(page->layout());
+        QVERIFY(root);
+        QCOMPARE(root->itemAt(root->count() - 2)->widget(), editor);
+        auto *row = qobject_cast<QHBoxLayout *>(root->itemAt(root->count() - 1)->layout());
+        QVERIFY(row);
+        QCOMPARE(row->count(), 2);
+        QVERIFY(row->itemAt(0)->spacerItem());
+        const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons[0]->text(), QStringLiteral("PDF Çıktı"));
+        QCOMPARE(row->itemAt(1)->widget(), buttons[0]);
 
         // Editing stores nothing: no file appears, a file there keeps its bytes.
         editor->setFocus();
@@ -177,6 +195,101 @@ void TestHomeAndDrafts::draft_page()
         Main restarted;
         QCOMPARE(page_titled(restarted, title)->findChild<QTextEdit *>()->toPlainText(), outline);
     }
+}
+
+void TestHomeAndDrafts::draft_prints_as_pdf_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("specification") << "Teknik Şartname" << "teknik_sartname.pdf";
+    QTest::newRow("contract") << "Sözleşmeler" << "sozlesme.pdf";
+}
+
+void TestHomeAndDrafts::draft_prints_as_pdf()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+
+    ScratchDataFolder folder;
+    folder.write_data_file(R"({"company": {"Firma Adı": "Öz Çağ Yapı Ltd. Şti."}})");
+    const QByteArray stored = folder.read_data_file();
+    Main window;
+    QWidget *page = page_titled(window, title);
+    QTextEdit *editor = page->findChild<QTextEdit *>();
+    editor->setPlainText(QStringLiteral("Madde 1: Beton C30\n\nMadde 2: İşçilik dahildir"));
+
+    const QString target = folder.root() + QStringLiteral("/taslak.pdf");
+    const BoxRecorder boxes;
+    const auto dialog = answer_next_file_dialog(target);
+    button_labelled(page, QStringLiteral("PDF Çıktı"))->click();
+
+    QVERIFY(dialog->seen);
+    QCOMPARE(dialog->caption, QStringLiteral("PDF Olarak Kaydet"));
+    QCOMPARE(dialog->proposed_name, name);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].text, QStringLiteral("PDF dosyası oluşturuldu."));
+    QString error;
+    const QList<PdfPage> pages = pdf_pages(target, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(pages.size(), 1);
+    QStringList lines;
+    for (const PdfLine &line : pages[0].lines)
+        lines.append(line.text);
+    QCOMPARE(lines, (QStringList{QStringLiteral("Öz Çağ Yapı Ltd. Şti."), title,
+                                 QStringLiteral("Rapor tarihi: ")
+                                     + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                 QStringLiteral("Madde 1: Beton C30"), QStringLiteral("Madde 2: İşçilik dahildir"),
+                                 QStringLiteral("Sayfa 1 / 1")}));
+    QCOMPARE(pdf_info(target).page_size.toSize(), QSize(595, 842)); // A4 portrait
+    // The draft reaches the PDF only: the data file is as it was.
+    QCOMPARE(folder.read_data_file(), stored);
+}
+
+void TestHomeAndDrafts::closing_after_typing_in_a_draft_asks_data()
+{
+    QTest::addColumn<QString>("typed_in");  // the draft typed in, none when empty
+    QTest::addColumn<QString>("answer");    // to the question
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("nothing typed") << QString() << QString() << true;
+    QTest::newRow("specification, Kapat") << "Teknik Şartname" << "Kapat" << true;
+    QTest::newRow("contract, Kapat") << "Sözleşmeler" << "Kapat" << true;
+    QTest::newRow("specification, Vazgeç") << "Teknik Şartname" << "Vazgeç" << false;
+    QTest::newRow("contract, Escape") << "Sözleşmeler" << "escape" << false;
+}
+
+void TestHomeAndDrafts::closing_after_typing_in_a_draft_asks()
+{
+    QFETCH(QString, typed_in);
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+
+    ScratchDataFolder folder;
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (!typed_in.isEmpty()) {
+        QTextEdit *editor = page_titled(window, typed_in)->findChild<QTextEdit *>();
+        editor->setFocus();
+        QTest::keyClicks(editor, "Ek madde");
+    }
+    std::shared_ptr<SeenBox> question;
+    if (!answer.isEmpty())
+        question = answer_next_message_box(answer);
+    QCOMPARE(window.close(), closed);
+
+    QCOMPARE(window.isVisible(), !closed);
+    if (question) {
+        QVERIFY(question->seen);
+        QCOMPARE(question->title, QStringLiteral("Taslaklar Kaydedilmedi"));
+        QCOMPARE(question->text,
+                 QStringLiteral("Taslaklarda yaptığınız değişiklikler kaydedilmez. Yine de kapatılsın mı?"));
+        QCOMPARE(question->buttons.size(), 2);
+        QVERIFY(question->buttons.contains(QStringLiteral("Kapat")));
+        QVERIFY(question->buttons.contains(QStringLiteral("Vazgeç")));
+        QCOMPARE(question->escape, QStringLiteral("Vazgeç"));
+    }
+    QVERIFY(!QFile::exists(folder.data_file()));
 }
 
 QTEST_MAIN(TestHomeAndDrafts)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -26,6 +27,39 @@ const QDateTime long_ago = QDateTime(QDate(2021, 4, 5), QTime(6, 7, 8), Qt::UTC)
 const QFileDevice::Permissions owner_rw_group_r =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
     | QFileDevice::ReadGroup;
+
+// Answers the box that follows the file dialog behind `dialog` with
+// `action` (a button's caption or "escape"), then closes the box after it
+// with its Escape button; both are kept.
+struct TwoBoxes {
+    std::shared_ptr<SeenBox> first = std::make_shared<SeenBox>();
+    std::shared_ptr<SeenBox> second = std::make_shared<SeenBox>();
+};
+std::shared_ptr<TwoBoxes> answer_boxes_after(std::shared_ptr<SeenDialog> dialog, const QString &action)
+{
+    auto boxes = std::make_shared<TwoBoxes>();
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, boxes, action] {
+        if (!dialog->seen)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        boxes->first = answer_next_message_box(action);
+        auto *after = new QTimer(qApp);
+        after->setInterval(5);
+        QObject::connect(after, &QTimer::timeout, after, [after, boxes] {
+            if (!boxes->first->seen)
+                return;
+            after->stop();
+            after->deleteLater();
+            boxes->second = close_next_message_box();
+        });
+        after->start();
+    });
+    timer->start();
+    return boxes;
+}
 
 QStringList kept_copies(const QString &data_dir)
 {
@@ -54,6 +88,10 @@ private Q_SLOTS:
     void failed_restore_leaves_the_data_file_alone();
     void page_holds_later_saves_after_a_restore();
     void page_layout();
+    void restore_of_what_is_no_data_document_asks_first_data();
+    void restore_of_what_is_no_data_document_asks_first();
+    void declined_restore_copies_nothing_data();
+    void declined_restore_copies_nothing();
 
 private:
     std::unique_ptr<ScratchDataFolder> scratch;
@@ -188,8 +226,9 @@ void TestBackup::restore_copies_any_file_and_keeps_the_old_one()
     const QDateTime source_time = QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5), Qt::UTC);
     set_modification_time(source, source_time);
 
-    const BoxRecorder boxes;
+    // A file that is no data document is copied once the user says so.
     const auto dialog = answer_next_file_dialog(source);
+    const auto boxes = answer_boxes_after(dialog, QStringLiteral("Geri Yükle"));
     QCOMPARE(restore_data(&parent), true);
 
     QVERIFY(dialog->seen);
@@ -199,11 +238,11 @@ void TestBackup::restore_copies_any_file_and_keeps_the_old_one()
     QCOMPARE(modification_time(DATA_FILE), source_time);
     QCOMPARE(QFile::permissions(DATA_FILE), owner_rw_group_r);
     QCOMPARE(bytes_of(source), not_json);
-    QCOMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
-    QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Tamamlandı"));
-    QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Yedek geri yüklendi. Programı kapatıp yeniden açınız."));
-    QCOMPARE(boxes.boxes()[0].parent, &parent);
+    QCOMPARE(boxes->first->title, QStringLiteral("Geçersiz Yedek"));
+    QCOMPARE(boxes->second->icon, QMessageBox::Information);
+    QCOMPARE(boxes->second->title, QStringLiteral("Tamamlandı"));
+    QCOMPARE(boxes->second->text, QStringLiteral("Yedek geri yüklendi. Programı kapatıp yeniden açınız."));
+    QCOMPARE(boxes->second->parent, &parent);
 
     const QStringList kept = kept_copies(DATA_DIR);
     QCOMPARE(kept.size(), 1);
@@ -254,14 +293,14 @@ void TestBackup::restore_of_a_read_only_backup_leaves_the_data_file_writable()
 #endif
     scratch->write_data_file(data_bytes);
     const QString source = scratch->root() + QStringLiteral("/salt okunur.json");
-    write_bytes(source, "{}");
+    write_bytes(source, "{\"projects\": []}");
     QVERIFY(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup));
 
     const BoxRecorder boxes;
     answer_next_file_dialog(source);
     QCOMPARE(restore_data(&parent), true);
 
-    QCOMPARE(scratch->read_data_file(), QByteArray("{}"));
+    QCOMPARE(scratch->read_data_file(), QByteArray("{\"projects\": []}"));
     QVERIFY(QFile::permissions(DATA_FILE).testFlag(QFileDevice::WriteOwner));
     QVERIFY(QFile::permissions(DATA_FILE).testFlag(QFileDevice::ReadGroup));
 }
@@ -287,7 +326,7 @@ void TestBackup::page_holds_later_saves_after_a_restore()
 {
     scratch->write_data_file(data_bytes);
     const QString source = scratch->root() + QStringLiteral("/yedek.json");
-    const QByteArray restored = "{\"restored\": true}";
+    const QByteArray restored = "{\"restored\": true, \"daily\": []}";
     write_bytes(source, restored);
 
     Main window;
@@ -352,6 +391,76 @@ void TestBackup::page_layout()
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].parent, &window);
     QVERIFY(!window.saves_held());
+}
+
+void TestBackup::restore_of_what_is_no_data_document_asks_first_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("asks");
+
+    QTest::newRow("a backup") << data_bytes << false;
+    QTest::newRow("one register of the business pages") << QByteArray("{\"offers\": []}") << false;
+    QTest::newRow("a byte-order mark first") << QByteArray("\xEF\xBB\xBF{\"dxf\": [], \"x\": 1}") << false;
+    QTest::newRow("not JSON") << QByteArray("Proje Adı;İşveren\r\nOkul;MEB\r\n") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("JSON, not an object") << QByteArray("[{\"projects\": []}]") << true;
+    QTest::newRow("an object without a register") << QByteArray("{\"latest_version\": \"2.0.0\"}") << true;
+    QTest::newRow("a register that is no list") << QByteArray("{\"projects\": {\"Proje Adı\": \"Okul\"}}") << true;
+}
+
+void TestBackup::restore_of_what_is_no_data_document_asks_first()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, asks);
+
+    scratch->write_data_file("{\"projects\": []}");
+    const QString source = write_bytes(scratch->root() + QStringLiteral("/secilen.json"), bytes);
+    const auto dialog = answer_next_file_dialog(source);
+    const auto boxes = answer_boxes_after(dialog, QStringLiteral("Geri Yükle"));
+    QCOMPARE(restore_data(&parent), true);
+
+    QCOMPARE(scratch->read_data_file(), bytes);
+    // A backup is restored at once: the first box is the one that says so.
+    const SeenBox &done = asks ? *boxes->second : *boxes->first;
+    QCOMPARE(done.title, QStringLiteral("Tamamlandı"));
+    if (asks) {
+        const SeenBox &question = *boxes->first;
+        QCOMPARE(question.title, QStringLiteral("Geçersiz Yedek"));
+        QCOMPARE(question.text,
+                 QStringLiteral("Seçilen dosya bir Tarvelo veri dosyasına benzemiyor. Yine de geri yüklensin mi?"));
+        QCOMPARE(question.parent, &parent);
+        QVERIFY(question.buttons.contains(QStringLiteral("Geri Yükle")));
+        QVERIFY(question.buttons.contains(QStringLiteral("Vazgeç")));
+        QCOMPARE(question.buttons.size(), 2);
+        QCOMPARE(question.default_button, QStringLiteral("Vazgeç"));
+        QCOMPARE(question.escape, QStringLiteral("Vazgeç"));
+    }
+}
+
+void TestBackup::declined_restore_copies_nothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Vazgeç") << QStringLiteral("Vazgeç");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("Enter, on the default") << QStringLiteral("enter");
+}
+
+void TestBackup::declined_restore_copies_nothing()
+{
+    QFETCH(QString, action);
+
+    scratch->write_data_file(data_bytes);
+    set_modification_time(DATA_FILE, long_ago);
+    const QString source = write_bytes(scratch->root() + QStringLiteral("/tablo.csv"), "Poz;Tanım\r\n");
+    const auto dialog = answer_next_file_dialog(source);
+    const auto boxes = answer_boxes_after(dialog, action);
+    QCOMPARE(restore_data(&parent), false);
+
+    QCOMPARE(boxes->first->title, QStringLiteral("Geçersiz Yedek"));
+    QVERIFY(!boxes->second->seen);
+    QCOMPARE(scratch->read_data_file(), data_bytes);
+    QCOMPARE(modification_time(DATA_FILE), long_ago);
+    QCOMPARE(kept_copies(DATA_DIR), QStringList{});
 }
 
 QTEST_MAIN(TestBackup)
