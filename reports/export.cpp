@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTableView>
 
@@ -231,6 +232,15 @@ bool write_export(QWidget *parent, const QString &path, const std::function<QByt
     return run_reporting_file_errors(parent, path, [&] { write_file_atomically(path, make_bytes()); });
 }
 
+// A PDF's name typed without an extension gets ".pdf"; a name with one of
+// its own keeps it.
+QString with_pdf_extension(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QStringLiteral(".pdf");
+}
+
 QString pdf_name_for(const QString &csv_name)
 {
     QString name = csv_name;
@@ -262,9 +272,9 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
 void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
                       PdfReport report, const QString &csv_name)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
+    const QString path = with_pdf_extension(QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
                                                       pdf_name_for(csv_name),
-                                                      QStringLiteral("PDF Dosyası (*.pdf)"));
+                                                      QStringLiteral("PDF Dosyası (*.pdf)")));
     if (path.isEmpty())
         return;
     report.date = QDate::currentDate();
@@ -287,8 +297,8 @@ void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QL
 
 void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
-                                                      QStringLiteral("PDF Dosyası (*.pdf)"));
+    const QString path = with_pdf_extension(QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
+                                                      QStringLiteral("PDF Dosyası (*.pdf)")));
     if (path.isEmpty())
         return;
     const WaitCursor wait;

@@ -62,7 +62,7 @@ public:
 
     // From how many primitives on the exact picture is drawn off the GUI
     // thread; below, a paint draws it at once.
-    static constexpr std::size_t BACKGROUND_PRIMITIVES = 200'000;
+    static constexpr std::size_t BACKGROUND_PRIMITIVES = 20'000;
     void set_background_primitives(std::size_t primitives) { background_primitives_ = primitives; }
     // Whether an exact picture is being drawn off the GUI thread.
     bool rendering() const { return render_ != nullptr; }

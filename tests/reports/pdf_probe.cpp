@@ -1,8 +1,10 @@
 #include "tests/reports/pdf_probe.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -12,7 +14,10 @@ namespace {
 const QStringList tools = {QStringLiteral("pdfinfo"), QStringLiteral("pdftotext"), QStringLiteral("pdfimages")};
 
 // The tool's standard output; empty with `error` set when it can't run or
-// fails.
+// fails. The output goes to a file of its own, read once the tool has ended:
+// nothing of it stays behind in a pipe. The run is waited for however long
+// it takes on a busy machine (the test's own time-out bounds it): a tool
+// stopped at a deadline leaves a cut-off document.
 QByteArray run_tool(const QString &tool, const QStringList &arguments, QString *error)
 {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -21,15 +26,25 @@ QByteArray run_tool(const QString &tool, const QStringList &arguments, QString *
             *error = missing_pdf_tools();
         return {};
     }
+    QTemporaryDir scratch;
+    const QString output = scratch.filePath(QStringLiteral("output"));
     QProcess process;
+    process.setStandardOutputFile(output);
     process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    const bool finished = process.waitForStarted(-1) && process.waitForFinished(-1);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error)
-            *error = tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+            *error = tool + QStringLiteral(" failed (%1, exit code %2): ").arg(process.errorString()).arg(process.exitCode())
+                + QString::fromLocal8Bit(process.readAllStandardError());
         return {};
     }
-    return process.readAllStandardOutput();
+    QFile file(output);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = tool + QStringLiteral(": its output can't be read: ") + file.errorString();
+        return {};
+    }
+    return file.readAll();
 }
 
 QStringList page_range(int page)
@@ -132,7 +147,8 @@ QList<PdfPage> pdf_pages(const QString &path, QString *error)
             pages.back().words.append({xml.readElementText(), QRectF(top_left, bottom_right)});
         }
     }
-    if (xml.hasError() && error)
+    // A failed run has said why already; its empty output is no reason.
+    if (xml.hasError() && error && error->isEmpty())
         *error = QStringLiteral("pdftotext -bbox gave no readable page list: ") + xml.errorString();
     for (PdfPage &page : pages)
         page.lines = lines_of(page.words);

@@ -109,6 +109,13 @@ void run(Kind kind, QWidget *parent, QTableWidget *table, const QString &name = 
     }
 }
 
+// The file an export to `name` writes: a PDF's name without an extension
+// gets ".pdf", the others are used as typed.
+QString written_name(Kind kind, const QString &name)
+{
+    return kind == Kind::Pdf && !name.contains(QLatin1Char('.')) ? name + QStringLiteral(".pdf") : name;
+}
+
 QByteArray expected_bytes(Kind kind)
 {
     return kind == Kind::Csv ? offers_csv : html_report_bytes(report_title, report_lines);
@@ -378,10 +385,12 @@ void TestExport::asks_for_a_target_and_confirms()
     QFETCH(QString, proposed);
     QFETCH(QString, done);
 
-    // The path is used as chosen: no extension is added.
-    const QString target = folder->filePath(QStringLiteral("çıktı"));
+    // The path is used as chosen; only a PDF's name without an extension
+    // gets ".pdf".
+    const QString typed = folder->filePath(QStringLiteral("çıktı"));
+    const QString target = written_name(kind, typed);
     const BoxRecorder boxes;
-    const auto dialog = answer_next_file_dialog(target);
+    const auto dialog = answer_next_file_dialog(typed);
     run(kind, parent.get(), table.get(), name);
 
     QVERIFY(dialog->seen);
@@ -392,7 +401,7 @@ void TestExport::asks_for_a_target_and_confirms()
         QCOMPARE(pdf_lines(target), offers_pdf_lines());
     else
         QCOMPARE(bytes_of(target), expected_bytes(kind));
-    QCOMPARE(files_in(folder->path()), QStringList{QStringLiteral("çıktı")});
+    QCOMPARE(files_in(folder->path()), QStringList{QFileInfo(target).fileName()});
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
     QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Tamamlandı"));
@@ -463,7 +472,7 @@ void TestExport::failed_write_leaves_the_earlier_file_whole()
 
     // Long enough that the new content can't fit under the limit below.
     table->item(0, 1)->setText(QString(300, QLatin1Char('x')));
-    const QString target = folder->filePath(QStringLiteral("rapor"));
+    const QString target = folder->filePath(written_name(kind, QStringLiteral("rapor")));
     const QByteArray earlier = "an earlier export that must survive a failed one";
     write_bytes(target, earlier);
 
@@ -479,7 +488,7 @@ void TestExport::failed_write_leaves_the_earlier_file_whole()
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Critical);
     QCOMPARE(bytes_of(target), earlier);
-    QCOMPARE(files_in(folder->path()), QStringList{QStringLiteral("rapor")});
+    QCOMPARE(files_in(folder->path()), QStringList{written_name(kind, QStringLiteral("rapor"))});
 #else
     QSKIP("needs a per-process file size limit");
 #endif
@@ -494,7 +503,7 @@ void TestExport::exporting_again_replaces_the_file()
 {
     QFETCH(Kind, kind);
 
-    const QString target = folder->filePath(QStringLiteral("rapor"));
+    const QString target = folder->filePath(written_name(kind, QStringLiteral("rapor")));
     write_bytes(target, QByteArray(5000, 'z'));
     const BoxRecorder boxes;
     const auto dialog = answer_next_file_dialog(target);
@@ -551,9 +560,10 @@ void TestExport::rows_hidden_by_a_search_are_left_out()
     QFETCH(Kind, kind);
 
     table->setRowHidden(0, true);
-    const QString target = folder->filePath(QStringLiteral("rapor"));
+    const QString typed = folder->filePath(QStringLiteral("rapor"));
+    const QString target = written_name(kind, typed);
     const BoxRecorder boxes;
-    const auto dialog = answer_next_file_dialog(target);
+    const auto dialog = answer_next_file_dialog(typed);
     run(kind, parent.get(), table.get());
 
     QVERIFY(dialog->seen);
@@ -712,7 +722,7 @@ void TestExport::large_exports_run_under_a_progress_dialog()
     QFETCH(QString, label);
 
     const BigBill bill(rows);
-    const QString target = folder->filePath(QStringLiteral("kesif"));
+    const QString target = folder->filePath(kind == Kind::Pdf ? QStringLiteral("kesif.pdf") : QStringLiteral("kesif"));
     const BoxRecorder boxes;
     answer_next_file_dialog(target);
     const ProgressWatch watch(false);

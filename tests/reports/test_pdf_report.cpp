@@ -104,6 +104,7 @@ private Q_SLOTS:
     void company_name_comes_from_the_stored_company_data();
     void company_name_comes_from_the_stored_company();
     void progress_counts_every_row_and_a_cancel_stops();
+    void probe_tells_why_a_tool_failed();
 
 private:
     // Writes the report and reads it back; false (with the reason logged)
@@ -612,6 +613,20 @@ void TestPdfReport::progress_counts_every_row_and_a_cancel_stops()
     cancelled.cancel();
     QVERIFY(pdf_report_bytes(report, &cancelled).isEmpty());
     QCOMPARE(cancelled.done(), 0);
+}
+
+void TestPdfReport::probe_tells_why_a_tool_failed()
+{
+    // What pdftotext can't read is its failure, not an empty page list.
+    write_bytes(path(), "%PDF-1.4 cut off");
+    QString error;
+    QVERIFY(pdf_pages(path(), &error).isEmpty());
+    QVERIFY2(error.startsWith(QStringLiteral("pdftotext failed")), qPrintable(error));
+    // A readable report reads whole.
+    error.clear();
+    QList<PdfPage> pages;
+    QVERIFY(written(bill(3), pages));
+    QCOMPARE(pages.size(), 1);
 }
 
 QTEST_MAIN(TestPdfReport)
