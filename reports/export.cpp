@@ -13,10 +13,12 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -232,6 +234,27 @@ bool write_export(QWidget *parent, const QString &path, const std::function<QByt
     return run_reporting_file_errors(parent, path, [&] { write_file_atomically(path, make_bytes()); });
 }
 
+// The folder each kind of export ("csv", "pdf", "html") was last written
+// to while the program runs.
+QHash<QString, QString> &last_folders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+// The save dialog of an export: it opens in the folder that kind of file
+// was last written to (while that folder is there), proposing `name`.
+QString ask_for_target(QWidget *parent, const QString &caption, const QString &name, const QString &filter,
+                       const QString &kind)
+{
+    const QString folder = last_folders().value(kind);
+    const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? QDir(folder).filePath(name) : name;
+    const QString path = QFileDialog::getSaveFileName(parent, caption, start, filter);
+    if (!path.isEmpty())
+        last_folders().insert(kind, QFileInfo(path).absolutePath());
+    return path;
+}
+
 // A PDF's name typed without an extension gets ".pdf"; a name with one of
 // its own keeps it.
 QString with_pdf_extension(const QString &path)
@@ -254,8 +277,8 @@ QString pdf_name_for(const QString &csv_name)
 void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
                       const QString &default_name)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Excel CSV Olarak Kaydet"),
-                                                      default_name, QStringLiteral("CSV Dosyası (*.csv)"));
+    const QString path = ask_for_target(parent, QStringLiteral("Excel CSV Olarak Kaydet"), default_name,
+                                        QStringLiteral("CSV Dosyası (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     const Outcome outcome =
@@ -272,9 +295,9 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
 void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
                       PdfReport report, const QString &csv_name)
 {
-    const QString path = with_pdf_extension(QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"),
-                                                      pdf_name_for(csv_name),
-                                                      QStringLiteral("PDF Dosyası (*.pdf)")));
+    const QString path = with_pdf_extension(ask_for_target(parent, QStringLiteral("PDF Olarak Kaydet"),
+                                                           pdf_name_for(csv_name),
+                                                           QStringLiteral("PDF Dosyası (*.pdf)"), QStringLiteral("pdf")));
     if (path.isEmpty())
         return;
     report.date = QDate::currentDate();
@@ -297,8 +320,8 @@ void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QL
 
 void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name)
 {
-    const QString path = with_pdf_extension(QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
-                                                      QStringLiteral("PDF Dosyası (*.pdf)")));
+    const QString path = with_pdf_extension(ask_for_target(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
+                                                           QStringLiteral("PDF Dosyası (*.pdf)"), QStringLiteral("pdf")));
     if (path.isEmpty())
         return;
     const WaitCursor wait;
@@ -353,8 +376,8 @@ void export_table_pdf(QWidget *parent, const QTableView *view, PdfReport report,
 void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines,
                        const QString &default_name)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF Rapor İçin HTML Kaydet"),
-                                                      default_name, QStringLiteral("HTML Dosyası (*.html)"));
+    const QString path = ask_for_target(parent, QStringLiteral("PDF Rapor İçin HTML Kaydet"), default_name,
+                                        QStringLiteral("HTML Dosyası (*.html)"), QStringLiteral("html"));
     if (path.isEmpty())
         return;
     if (!write_export(parent, path, [&] { return html_report_bytes(title, lines); }))

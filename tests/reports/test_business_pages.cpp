@@ -98,6 +98,7 @@ private Q_SLOTS:
     void exports_the_register_table_data() { registers_data(); }
     void exports_the_register_table();
     void offers_report_counts_the_table_rows();
+    void offers_report_counts_the_offers_a_search_shows();
 
     void company_page_without_stored_details();
     void company_save_replaces_the_whole_object();
@@ -396,6 +397,26 @@ void TestBusinessPages::offers_report_counts_the_table_rows()
                                                + today() + QStringLiteral("</div>"));
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].parent, &window);
+}
+
+void TestBusinessPages::offers_report_counts_the_offers_a_search_shows()
+{
+    scratch->write_data_file("{\"offers\": [{\"Teklif No\": \"T-1\", \"Müşteri\": \"Ay Yapı\"}, "
+                             "{\"Teklif No\": \"T-2\", \"Müşteri\": \"Öz İnşaat\"}, "
+                             "{\"Teklif No\": \"T-3\", \"Müşteri\": \"Ay Yapı\"}]}");
+    Main window;
+    QWidget *page = page_titled(window, QStringLiteral("Teklifler"));
+    input_for(page, QStringLiteral("Ara…"))->setText(QStringLiteral("ay yapı"));
+    QCOMPARE(record_table_of(page)->model()->rowCount(), 2);
+
+    const QString target = scratch->root() + QStringLiteral("/rapor.html");
+    const BoxRecorder boxes;
+    answer_next_file_dialog(target);
+    button_labelled(page, QStringLiteral("PDF Rapor Taslağı"))->click();
+
+    const QList<QByteArray> lines = bytes_of(target).split('\n');
+    QCOMPARE(lines.size(), 18);
+    QVERIFY(QString::fromUtf8(lines[14]).startsWith(QStringLiteral("<div class=\"box\">Toplam teklif sayısı: 2<br>")));
 }
 
 void TestBusinessPages::company_page_without_stored_details()

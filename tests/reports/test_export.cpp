@@ -316,6 +316,7 @@ private Q_SLOTS:
     void large_exports_run_under_a_progress_dialog();
     void cancelled_large_export_leaves_no_file_data();
     void cancelled_large_export_leaves_no_file();
+    void save_dialogs_start_where_that_kind_was_last_written();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -790,6 +791,37 @@ void TestExport::cancelled_large_export_leaves_no_file()
         QVERIFY(!QFileInfo::exists(target));
     // Nothing half-written is left beside it either.
     QCOMPARE(files_in(folder->path()), earlier_file ? QStringList{QStringLiteral("kesif.pdf")} : QStringList{});
+}
+
+void TestExport::save_dialogs_start_where_that_kind_was_last_written()
+{
+    const QString tables = folder->filePath(QStringLiteral("tablolar"));
+    const QString reports = folder->filePath(QStringLiteral("raporlar"));
+    QVERIFY(QDir().mkpath(tables) && QDir().mkpath(reports));
+    const BoxRecorder boxes;
+    const auto export_to = [&](Kind kind, const QString &target) {
+        const auto dialog = answer_next_file_dialog(target);
+        run(kind, parent.get(), table.get(), kind == Kind::Html ? QString() : QStringLiteral("teklifler.csv"));
+        return dialog;
+    };
+
+    export_to(Kind::Csv, tables + QStringLiteral("/ilk.csv"));
+    export_to(Kind::Pdf, reports + QStringLiteral("/teklifler.pdf"));
+    // Each kind starts in its own last folder, not in the one the last
+    // dialog of any kind was left in, and proposes its name as before.
+    const auto csv = export_to(Kind::Csv, tables + QStringLiteral("/ikinci.csv"));
+    QCOMPARE(csv->folder, QDir(tables).absolutePath());
+    QCOMPARE(csv->proposed_name, QStringLiteral("teklifler.csv"));
+    const auto pdf = export_to(Kind::Pdf, reports + QStringLiteral("/yine.pdf"));
+    QCOMPARE(pdf->folder, QDir(reports).absolutePath());
+    QCOMPARE(pdf->proposed_name, QStringLiteral("teklifler.pdf"));
+    export_to(Kind::Html, tables + QStringLiteral("/rapor.html"));
+    const auto html = export_to(Kind::Html, tables + QStringLiteral("/rapor2.html"));
+    QCOMPARE(html->folder, QDir(tables).absolutePath());
+    QCOMPARE(html->proposed_name, QStringLiteral("rapor.html"));
+    const auto pdf_again = export_to(Kind::Pdf, reports + QStringLiteral("/son.pdf"));
+    QCOMPARE(pdf_again->folder, QDir(reports).absolutePath());
+    QCOMPARE(boxes.boxes().size(), 7);
 }
 
 QTEST_MAIN(TestExport)
