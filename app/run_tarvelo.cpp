@@ -1,5 +1,7 @@
 #include "app/run_tarvelo.h"
 
+#include "app/program_font.h"
+
 #include "core/file_error.h"
 #include "core/file_size_signal.h"
 #include "core/identity.h"
@@ -19,6 +21,7 @@ namespace {
 int refuse_start(int &argc, char **argv, const QString &title, const QString &text)
 {
     QApplication app(argc, argv);
+    install_program_font();
     install_qt_turkish(app, QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);
     QMessageBox::critical(nullptr, title, text);
@@ -89,6 +92,7 @@ int run_tarvelo(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    install_program_font();
     init_program_paths(QCoreApplication::applicationDirPath());
     install_qt_turkish(app, QCoreApplication::applicationDirPath());
     app.setStyleSheet(STYLE);

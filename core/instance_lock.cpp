@@ -2,11 +2,13 @@
 
 #include "core/reasons.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <QThread>
@@ -22,7 +24,7 @@ constexpr unsigned long recheck_ms = 50;
 // lock meanwhile; a start that gives up counts the folder as in use.
 constexpr qint64 give_up_ms = 10000;
 
-enum class HolderKind { Broken, ThisComputer, OtherComputer };
+enum class HolderKind { Broken, PastRun, ThisComputer, OtherComputer };
 
 struct Holder {
     HolderKind kind = HolderKind::Broken;
@@ -37,6 +39,13 @@ QString this_computer()
 #else
     return QSysInfo::machineHostName();
 #endif
+}
+
+// The lock files this process has taken, released or not.
+QSet<QString> &locks_taken_here()
+{
+    static QSet<QString> paths;
+    return paths;
 }
 
 // The machine id QLockFile writes as the fourth line, or empty.
@@ -57,14 +66,22 @@ bool written_elsewhere(const QString &host, const QByteArray &machine_id)
     return !machine_id.isEmpty() && !here.isEmpty() && machine_id != here;
 }
 
-Holder holder_of(const QLockFile &lock, const QByteArray &contents)
+Holder holder_of(const QLockFile &lock, const QString &path, const QByteArray &contents)
 {
     Holder holder;
     qint64 pid = 0;
     if (!lock.getLockInfo(&pid, &holder.host, nullptr) || pid <= 0)
         return holder;
-    holder.kind = written_elsewhere(holder.host, machine_id_in(contents)) ? HolderKind::OtherComputer
-                                                                            : HolderKind::ThisComputer;
+    if (written_elsewhere(holder.host, machine_id_in(contents)))
+        holder.kind = HolderKind::OtherComputer;
+    else
+        // A lock naming this very process that this process never took was
+        // left by an earlier run whose process id the system has given to
+        // this one (Windows hands out the same small ids again, Wine after
+        // every restart): QLockFile sees a live holder where there is none.
+        holder.kind = pid == QCoreApplication::applicationPid() && !locks_taken_here().contains(path)
+            ? HolderKind::PastRun
+            : HolderKind::ThisComputer;
     return holder;
 }
 
@@ -175,8 +192,10 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
     QString allowed_host; // the other computer the user chose to open anyway
 
     while (waited.elapsed() < give_up_ms) {
-        if (lock->tryLock(0))
+        if (lock->tryLock(0)) {
+            locks_taken_here().insert(path);
             return locked(std::move(lock));
+        }
         if (lock->error() != QLockFile::LockFailedError) {
             const QString reason = unwritable_because(data_dir);
             return ending(DataFolderLock::Outcome::Unwritable,
@@ -184,7 +203,7 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
         }
 
         const QByteArray judged = contents_of(path);
-        const Holder holder = holder_of(*lock, judged);
+        const Holder holder = holder_of(*lock, path, judged);
         if (holder.kind == HolderKind::ThisComputer)
             return held_here(data_dir);
         if (holder.kind == HolderKind::Broken && just_created(path) && waited.elapsed() < 2 * young_lock_ms) {

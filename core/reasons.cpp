@@ -21,17 +21,17 @@ struct ReasonRow {
     // The errno values and the system's texts that mean this reason; 0 and
     // null fill the unused places. In a text, "%1" stands for any file name.
     std::array<int, 2> errnos;
-    std::array<const char *, 4> system_texts;
+    std::array<const char *, 6> system_texts;
 };
 
 // The one table of reasons. The system texts are glibc's and Qt's (Qt words
 // some errno values itself, identically on every platform), Windows' English
-// messages and QSaveFile's own texts; a Turkish Windows words them in Turkish
+// messages (and Wine's shorter ones) and QSaveFile's own texts; a Turkish Windows words them in Turkish
 // already, and they pass through.
 constexpr std::array<ReasonRow, 9> reason_table = {{
     {FileReason::NotFound, "Dosya ya da klasör bulunamadı.", {ENOENT, 0},
      {"No such file or directory", "The system cannot find the file specified.",
-      "The system cannot find the path specified.", nullptr}},
+      "The system cannot find the path specified.", "File not found.", "Path not found."}},
     {FileReason::AccessDenied, "Erişim izni yok.", {EACCES, EPERM},
      {"Permission denied", "Operation not permitted", "Access is denied.", "Existing file %1 is not writable"}},
     {FileReason::ReadOnlyFileSystem, "Disk ya da klasör salt okunur; yazılamıyor.", {EROFS, 0},

@@ -4,6 +4,7 @@
 #include "core/byte_words.h"
 #include "core/cpu_features.h"
 #include "dxf/code_cache.h"
+#include "dxf/code_page.h"
 #include "dxf/coordinate.h"
 #include "dxf/entity_measures.h"
 #include "dxf/line_scanner.h"
@@ -48,7 +49,8 @@ struct EntityState {
     std::string_view layer_name() const { return layer_owned ? std::string_view(layer_copy) : layer; }
 };
 
-// One pair of a piece's prefix, kept for the pieces before it to read.
+// One pair of a piece's prefix, kept for the pieces before it to read; the
+// value of a name as a name (PairInterpreter::name_of_line).
 struct KeptPair {
     Code code = Code::Other;
     std::string value;
@@ -60,7 +62,9 @@ class PairInterpreter {
 public:
     static constexpr bool geometry = Sink::wants_geometry;
 
-    explicit PairInterpreter(Sink &sink) : sink_(sink) {}
+    // `names`, when given, decodes the names of a drawing in a code page
+    // (dxf/code_page.h); it must outlive the interpreter.
+    explicit PairInterpreter(Sink &sink, const NameDecoder *names = nullptr) : sink_(sink), names_(names) {}
 
     // Reads the pairs of a text of whole lines. `readable` holds the text
     // and the bytes around it that may be read. A code line before the
@@ -124,12 +128,28 @@ public:
         cursor = lines;
     }
 
-    // One pair given as texts.
-    void read_pair(Code code, std::string_view value)
+    // One pair given as texts: the value's, and the same line read as a
+    // name (see name_of_line).
+    void read_pair(Code code, std::string_view value, std::string_view name)
     {
         const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
         if (action != Action::Skip)
-            take(action, code, TextValue{value, bytes_});
+            take(action, code, TextValue{value, bytes_, name});
+    }
+
+    // A pair kept as texts: a name already decoded as one.
+    void read_pair(Code code, std::string_view value) { read_pair(code, value, value); }
+
+    // The text of a line if it is a name: decoded by the drawing's code page
+    // when it has one.
+    std::string_view name_of_line(Line line, std::string &scratch) const
+    {
+        if (names_) {
+            const Byte *const end = line.form == Line::Form::Plain ? bytes_end(line) : line.end;
+            if (!is_ascii(line.begin, end))
+                return names_->decode(as_text(line.begin, end), scratch);
+        }
+        return line_text(line, scratch);
     }
 
     // The entity ends: it goes to the sink.
@@ -156,6 +176,8 @@ public:
             sink_.curve(state.layer_name(), state.curve, 1);
             break;
         case Entity::Units:
+        case Entity::Version:
+        case Entity::CodePage:
             break;
         }
         state.entity = Entity::None;
@@ -221,14 +243,23 @@ private:
 #endif
             return read_coordinate(text(), reader.bytes_);
         }
+
+        TARVELO_INLINE std::string_view name() const
+        {
+            if (!reader.names_)
+                return text();
+            return reader.name_of_line(line, reader.value_scratch_);
+        }
     };
 
     // A value given as its text.
     struct TextValue {
         std::string_view value;
         std::string_view bytes;
+        std::string_view name_text;
 
         std::string_view text() const { return value; }
+        std::string_view name() const { return name_text; }
         double coordinate() const { return read_coordinate(value, bytes); }
     };
 
@@ -244,7 +275,7 @@ private:
             break;
         case Action::Layer:
         case Action::Name:
-            set_layer(value.text());
+            set_layer(value.name());
             break;
         case Action::StartX:
         case Action::StartY:
@@ -284,8 +315,14 @@ private:
             if (const std::optional<WholeNumber> units = whole_number(value.text()))
                 sink_.units(units->value);
             break;
+        case Action::Version:
+            sink_.drawing_version(value.text());
+            break;
+        case Action::CodePage:
+            sink_.code_page(value.text());
+            break;
         case Action::Keep:
-            kept.push_back({code, std::string(value.text())});
+            kept.push_back({code, std::string(code == Code::Layer || code == Code::Name ? value.name() : value.text())});
             break;
         case Action::Skip:
             break;
@@ -387,6 +424,7 @@ private:
     const Byte *readable_end() const { return reinterpret_cast<const Byte *>(bytes_.data() + bytes_.size()); }
 
     Sink &sink_;
+    const NameDecoder *names_ = nullptr;
     BreakIndex index_;
     CodeCache codes_;
     CodeCache::Slot uncached_;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -54,6 +55,7 @@ template <class Sink>
 struct PieceResult {
     bool starts_with_value = false;   // how it was read
     std::optional<std::string> first_value; // its first line, the value of a pair begun before
+    std::optional<std::string> first_name;  // the same line read as a name, for a drawing in a code page
     std::optional<Code> dangling;     // a code line at its end without its value
     std::vector<KeptPair> kept;       // the pairs before its first code-0 pair
     bool prefix_ended = false;        // it holds a code-0 pair
@@ -61,21 +63,25 @@ struct PieceResult {
     EntityState open;                 // the entity still open at its end
 };
 
-// The piece measured on its own. The result keeps nothing of the bytes.
+// The piece measured on its own, its names decoded by `names` when given.
+// The result keeps nothing of the bytes.
 template <class Sink>
 std::unique_ptr<PieceResult<Sink>> measure_piece(std::string_view piece, std::string_view readable,
-                                                 bool starts_with_value)
+                                                 bool starts_with_value, const NameDecoder *names)
 {
     auto result = std::make_unique<PieceResult<Sink>>();
     result->starts_with_value = starts_with_value;
-    PairInterpreter<Sink> reader(result->sink);
+    PairInterpreter<Sink> reader(result->sink, names);
     reader.state.entity = Entity::Prefix;
     LineCursor lines = reader.cursor_over(piece, readable);
     if (starts_with_value) {
         Line first;
         std::string scratch;
-        if (lines.next(first))
+        if (lines.next(first)) {
             result->first_value = line_text(first, scratch);
+            if (names)
+                result->first_name = reader.name_of_line(first, scratch);
+        }
     }
     reader.read_lines(lines);
     if (reader.state.entity == Entity::Prefix)
@@ -89,11 +95,12 @@ std::unique_ptr<PieceResult<Sink>> measure_piece(std::string_view piece, std::st
 }
 
 // Merges the pieces' results, in file order, into the sink of the text's
-// start, whose interpreter reads what lies across the pieces' ends.
+// start, whose interpreter reads what lies across the pieces' ends. Names
+// are decoded by `names` when given, which must outlive the merger.
 template <class Sink>
 class PieceMerger {
 public:
-    PieceMerger() : head(sink) {}
+    explicit PieceMerger(const NameDecoder *names = nullptr) : head(sink, names), names_(names) {}
     PieceMerger(const PieceMerger &) = delete;
     PieceMerger &operator=(const PieceMerger &) = delete;
 
@@ -107,7 +114,7 @@ public:
     {
         // The pair whose code ends the text before and whose value opens this piece.
         if (piece.starts_with_value && head.pending_code && piece.first_value)
-            head.read_pair(*head.pending_code, *piece.first_value);
+            head.read_pair(*head.pending_code, *piece.first_value, piece.first_name.value_or(*piece.first_value));
         head.pending_code.reset();
         for (const KeptPair &pair : piece.kept)
             head.read_pair(pair.code, pair.value);
@@ -130,11 +137,11 @@ public:
         std::vector<std::unique_ptr<PieceResult<Sink>>> results(count);
         team.run(count, [&](std::size_t i) {
             const bool guess = i == 0 ? value_next() : guess_starts_with_value(parts[i]);
-            results[i] = measure_piece<Sink>(parts[i], readable, guess);
+            results[i] = measure_piece<Sink>(parts[i], readable, guess, names_);
         });
         for (std::size_t i = 0; i < count; ++i) {
             if (results[i]->starts_with_value != value_next())
-                results[i] = measure_piece<Sink>(parts[i], readable, value_next());
+                results[i] = measure_piece<Sink>(parts[i], readable, value_next(), names_);
             merge(*results[i]);
         }
     }
@@ -170,6 +177,9 @@ public:
 
     Sink sink;
     PairInterpreter<Sink> head;
+
+private:
+    const NameDecoder *names_ = nullptr;
 };
 
 // The file read in pieces by several threads at once, each piece into a
@@ -186,8 +196,8 @@ public:
 template <class Sink>
 class PipelinedTakeOff {
 public:
-    PipelinedTakeOff(ByteReader &reader, std::size_t threads, std::size_t piece_bytes)
-        : reader_(reader), threads_(std::max<std::size_t>(threads, 1)),
+    PipelinedTakeOff(ByteReader &reader, std::size_t threads, std::size_t piece_bytes, const NameDecoder *names)
+        : reader_(reader), names_(names), merger_(names), threads_(std::max<std::size_t>(threads, 1)),
           piece_bytes_(std::max<std::size_t>(piece_bytes, 1)),
           lookahead_(std::clamp<std::size_t>(piece_bytes_ / 4, 64, std::size_t{64} << 10)),
           pieces_((reader.size() + piece_bytes_ - 1) / piece_bytes_), slots_(pieces_)
@@ -257,13 +267,23 @@ private:
     // The memory the results waiting for their merge may hold, beyond one
     // each for the threads.
     static constexpr std::size_t HELD_BYTES = std::size_t{8} << 20;
+    // The pairs a piece wholly inside one entity may keep for the pieces
+    // before it; beyond them the entity is read through one buffer (see
+    // measure()).
+    static constexpr std::size_t KEPT_PAIRS = 4096;
 
-    // About the memory a piece's result holds, when its sink can tell.
+    // About the memory a piece's result holds: the pairs it kept for the
+    // pieces before it (all of a piece inside one long entity), the entity
+    // left open at its end and, when its sink can tell, the sink's.
     static std::size_t footprint(const PieceResult<Sink> &result)
     {
+        std::size_t bytes = result.kept.capacity() * sizeof(KeptPair) + result.open.vertices.capacity() * sizeof(Point)
+            + result.open.layer_copy.capacity();
+        for (const KeptPair &pair : result.kept)
+            bytes += pair.value.capacity(); // short ones in place: a little over
         if constexpr (requires { result.sink.footprint(); })
-            return result.sink.footprint();
-        return 0;
+            bytes += result.sink.footprint();
+        return bytes;
     }
 
     void work(std::size_t handle)
@@ -334,7 +354,16 @@ private:
         const std::string_view piece = buffer.text().substr(start, end - start);
         // The first piece starts the file with a code.
         const bool guess = k > 0 && guess_starts_with_value(piece);
-        publish(k, false, measure_piece<Sink>(piece, buffer.readable(), guess), from + start, from + end);
+        std::unique_ptr<PieceResult<Sink>> result = measure_piece<Sink>(piece, buffer.readable(), guess, names_);
+        // A piece wholly inside one entity (a polyline of millions of
+        // vertices) keeps all its pairs for the merge to read on one thread:
+        // the reading of one buffer, with the memory of the pieces waiting
+        // besides. From there on the file goes through one buffer.
+        if (!result->prefix_ended && result->kept.size() > KEPT_PAIRS) {
+            publish(k, true, nullptr, from + start);
+            return;
+        }
+        publish(k, false, std::move(result), from + start, from + end);
     }
 
     void publish(std::size_t k, bool too_long, std::unique_ptr<PieceResult<Sink>> result, std::uint64_t start = 0,
@@ -385,7 +414,7 @@ private:
             if (result) {
                 if (result->starts_with_value != merger_.value_next()) {
                     buffer.load(reader_, handle, start, end);
-                    result = measure_piece<Sink>(buffer.text(), buffer.readable(), merger_.value_next());
+                    result = measure_piece<Sink>(buffer.text(), buffer.readable(), merger_.value_next(), names_);
                 }
                 merger_.merge(*result);
             }
@@ -397,11 +426,12 @@ private:
     }
 
     ByteReader &reader_;
+    const NameDecoder *names_;
+    PieceMerger<Sink> merger_;
     std::size_t threads_;
     std::size_t piece_bytes_;
     std::size_t lookahead_;
     std::size_t pieces_;
-    PieceMerger<Sink> merger_;
     std::optional<std::uint64_t> fallback_from_;
 
     std::mutex mutex_;
@@ -428,17 +458,17 @@ inline constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
 inline constexpr std::size_t MEMORY_PIECE_BYTES = std::size_t{8} << 20;
 
 // The take-off of the reader's bytes into a sink: through one buffer on one
-// thread, or in pieces on several.
+// thread, or in pieces on several; names decoded by `names` when given.
 template <class Sink>
-Sink take_off(ByteReader &reader, const TakeOffOptions &options)
+Sink take_off(ByteReader &reader, const TakeOffOptions &options, const NameDecoder *names = nullptr)
 {
     const std::size_t pieces = options.pieces > 0 ? options.pieces : processors();
     const std::size_t capacity = options.buffer_bytes > 0 ? options.buffer_bytes : pieces * PIECE_BYTES;
     if (pieces > 1 && (options.pieces > 0 || reader.size() >= 2 * PIECE_BYTES))
-        return PipelinedTakeOff<Sink>(reader, std::min(pieces, processors()), capacity / pieces).run();
+        return PipelinedTakeOff<Sink>(reader, std::min(pieces, processors()), capacity / pieces, names).run();
     ThreadTeam alone(1);
     BlockSource source(reader, capacity);
-    PieceMerger<Sink> merger;
+    PieceMerger<Sink> merger(names);
     merger.read_windows(source, alone, 1, 1);
     source.finish();
     return merger.finish();
@@ -446,12 +476,12 @@ Sink take_off(ByteReader &reader, const TakeOffOptions &options)
 
 // The take-off of bytes held in memory, read in place, into a sink.
 template <class Sink>
-Sink take_off_in_place(std::string_view bytes)
+Sink take_off_in_place(std::string_view bytes, const NameDecoder *names = nullptr)
 {
     const std::size_t pieces = std::min(processors(), bytes.size() / MEMORY_PIECE_BYTES);
     ThreadTeam team(pieces);
     WholeBytes source(bytes);
-    PieceMerger<Sink> merger;
+    PieceMerger<Sink> merger(names);
     merger.read_windows(source, team, pieces, MEMORY_PIECE_BYTES);
     return merger.finish();
 }

@@ -26,7 +26,9 @@
 // SPLINE, old-style POLYLINE) on their layers, an LWPOLYLINE's segments
 // with a bulge (code 42, not 0), measured as chords, and the header's
 // $INSUNITS: a code-9 pair names a header variable, the code-70 pair after
-// it gives its value.
+// it gives its value. $ACADVER and $DWGCODEPAGE (their code-1 and code-3
+// values) tell how the names of an older drawing are encoded
+// (dxf/code_page.h).
 
 namespace dxf {
 
@@ -57,15 +59,17 @@ inline std::optional<WholeNumber> whole_number(std::string_view text)
 
 // The group codes that matter, compared as text. Name and Colour are read
 // only in LAYER table entries.
-enum class Code : unsigned char { Other, Entity, Layer, X, Y, EndX, EndY, Flags, Name, Colour, Bulge, Variable };
-inline constexpr int CODE_KINDS = 12;
+enum class Code : unsigned char {
+    Other, Entity, Layer, X, Y, EndX, EndY, Flags, Name, Colour, Bulge, Variable, Text1, Text3
+};
+inline constexpr int CODE_KINDS = 14;
 
 inline Code classify(std::string_view code)
 {
     constexpr std::pair<std::string_view, Code> codes[] = {
         {"0", Code::Entity}, {"8", Code::Layer}, {"10", Code::X},     {"20", Code::Y},       {"11", Code::EndX},
         {"21", Code::EndY},  {"70", Code::Flags}, {"2", Code::Name}, {"62", Code::Colour},
-        {"42", Code::Bulge}, {"9", Code::Variable},
+        {"42", Code::Bulge}, {"9", Code::Variable}, {"1", Code::Text1}, {"3", Code::Text3},
     };
     for (const auto &[text, kind] : codes)
         if (code == text)
@@ -76,10 +80,12 @@ inline Code classify(std::string_view code)
 // Prefix: the start of a piece of the text, before its first code-0 pair,
 // whose entity only the pieces before it know. LayerRecord: an entry of the
 // LAYER table, read only for sinks that want geometry. Curve: an entity
-// noted as a curve, not measured. Units: the header variable $INSUNITS,
-// from its code-9 pair on.
-enum class Entity : unsigned char { None, Line, Polyline, Insert, LayerRecord, Curve, Units, Prefix };
-inline constexpr int ENTITY_KINDS = 8;
+// noted as a curve, not measured. Units, Version, CodePage: the header
+// variables $INSUNITS, $ACADVER and $DWGCODEPAGE, from their code-9 pair on.
+enum class Entity : unsigned char {
+    None, Line, Polyline, Insert, LayerRecord, Curve, Units, Version, CodePage, Prefix
+};
+inline constexpr int ENTITY_KINDS = 10;
 
 struct EntityType {
     Entity entity = Entity::None;
@@ -109,7 +115,13 @@ inline EntityType entity_type(std::string_view type, bool geometry)
 // The entity a code-9 pair starts: the header variable named by its value.
 inline Entity variable_entity(std::string_view name)
 {
-    return name == "$INSUNITS" ? Entity::Units : Entity::None;
+    if (name == "$INSUNITS")
+        return Entity::Units;
+    if (name == "$ACADVER")
+        return Entity::Version;
+    if (name == "$DWGCODEPAGE")
+        return Entity::CodePage;
+    return Entity::None;
 }
 
 // Whether a pair with the code is read in the body of the entity; the code 0
@@ -133,10 +145,14 @@ constexpr bool is_read_by(Entity entity, Code code, bool geometry)
         return code == Code::Entity || code == Code::Layer;
     case Entity::Units:
         return code == Code::Entity || code == Code::Variable || code == Code::Flags;
+    case Entity::Version:
+        return code == Code::Entity || code == Code::Variable || code == Code::Text1;
+    case Entity::CodePage:
+        return code == Code::Entity || code == Code::Variable || code == Code::Text3;
     case Entity::Prefix:
         // Whatever the entity that the piece before began reads.
         for (Entity e : {Entity::None, Entity::Line, Entity::Polyline, Entity::Insert, Entity::LayerRecord,
-                         Entity::Curve, Entity::Units})
+                         Entity::Curve, Entity::Units, Entity::Version, Entity::CodePage})
             if (is_read_by(e, code, geometry) && (geometry || e != Entity::LayerRecord))
                 return true;
         return false;
@@ -147,7 +163,7 @@ constexpr bool is_read_by(Entity entity, Code code, bool geometry)
 // What a pair does in the body of an entity (or before any entity).
 enum class Action : unsigned char {
     Skip, Start, Layer, StartX, StartY, EndX, EndY, PolylineX, PolylineY, Flags, Name, Colour, Bulge, Variable,
-    Units, Keep
+    Units, Version, CodePage, Keep
 };
 
 constexpr Action action_of(Entity entity, Code code, bool geometry)
@@ -168,6 +184,8 @@ constexpr Action action_of(Entity entity, Code code, bool geometry)
     case Code::Colour: return Action::Colour;
     case Code::Bulge: return Action::Bulge;
     case Code::Variable: return Action::Variable;
+    case Code::Text1: return Action::Version;
+    case Code::Text3: return Action::CodePage;
     case Code::Other: break;
     }
     return Action::Skip;

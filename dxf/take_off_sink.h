@@ -49,6 +49,9 @@
 //       LWPOLYLINE with bulged segments, right after its polyline() call.
 //   void units(std::int64_t insunits);
 //       Each well-formed value of the header variable $INSUNITS.
+//   void drawing_version(std::string_view acadver);
+//   void code_page(std::string_view dwgcodepage);
+//       Each value of the header variables $ACADVER and $DWGCODEPAGE.
 //   void merge(S &&later);
 //       Takes over the sink of the piece that follows this sink's text, as
 //       if this sink had been handed that piece's entities itself. The
@@ -111,6 +114,8 @@ public:
     void layer_entry(const LayerTableEntry &) {}
     void curve(std::string_view layer, Curve kind, std::int64_t count) { curves_.add(layer, kind, count); }
     void units(std::int64_t insunits) { insunits_ = insunits; }
+    void drawing_version(std::string_view) {}
+    void code_page(std::string_view) {}
 
     void merge(TakeOffSink &&later);
 

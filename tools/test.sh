@@ -35,6 +35,17 @@ echo "Portable take-off: the same totals, byte for byte."
 "$here/tools/check_windows_sources.sh"
 
 # ---------------------------------------------------------------------------
+# Windows: the program, tarvelo-dxf and every test program cross-built with
+# MinGW-w64 against the shared Qt for Windows and run under Wine
+# (tools/test_windows.sh). Run with TARVELO_WINDOWS=1 for now: some tests
+# of the lock files still fail under Wine.
+# ---------------------------------------------------------------------------
+if [ "${TARVELO_WINDOWS:-0}" = 1 ]; then
+    echo "== Windows build under Wine"
+    "$here/tools/test_windows.sh" "$here" "$jobs" "$here/build/test"
+fi
+
+# ---------------------------------------------------------------------------
 # Reliability stages, after the normal run.
 # 1. The whole test suite again, built with clang under AddressSanitizer and
 #    UndefinedBehaviorSanitizer; the first report of either (or of

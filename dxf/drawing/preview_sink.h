@@ -68,6 +68,8 @@ public:
     void layer_entry(const LayerTableEntry &entry);
     void curve(std::string_view layer, Curve kind, std::int64_t count) { totals_.curve(layer, kind, count); }
     void units(std::int64_t insunits) { totals_.units(insunits); }
+    void drawing_version(std::string_view) {}
+    void code_page(std::string_view) {}
 
     void merge(PreviewSink &&later);
 

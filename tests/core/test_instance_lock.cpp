@@ -47,10 +47,14 @@ const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevic
     | QFileDevice::ExeOther;
 const QFileDevice::Permissions read_only_folder = open_folder & ~QFileDevice::Permissions(QFileDevice::WriteOwner);
 
+// Bounds for a helper's start and end: generous, since under Wine on a busy
+// machine a process takes seconds to start.
+constexpr int helper_ms = 30000;
+
 bool start_holder(QProcess &holder, const QString &dir, const QString &mode)
 {
     holder.start(QStringLiteral(LOCK_HOLDER), {dir, mode});
-    if (!holder.waitForStarted(5000) || !holder.waitForReadyRead(5000))
+    if (!holder.waitForStarted(helper_ms) || !holder.waitForReadyRead(helper_ms))
         return false;
     return holder.readAll().startsWith("locked");
 }
@@ -100,7 +104,10 @@ Start run_start(const QString &dir, bool answer, bool without_privileges)
                           .arg(QString::fromLocal8Bit(start.readAllStandardError()));
         return run;
     }
-    run.facts = QString::fromUtf8(start.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The helper's lines end in CR LF on Windows.
+    run.facts = QString::fromUtf8(start.readAllStandardOutput())
+                    .remove(QLatin1Char('\r'))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return run;
 }
 
@@ -116,6 +123,7 @@ private Q_SLOTS:
     void start_by_lock_file_state();
     void second_instance_is_refused_while_the_first_runs();
     void lock_of_a_crashed_run_is_taken_over();
+    void lock_naming_this_process_is_taken_over();
     void released_lock_can_be_taken_again();
     void run_lock_is_taken_again_when_removed_data();
     void run_lock_is_taken_again_when_removed();
@@ -186,7 +194,7 @@ void TestInstanceLock::start_by_lock_file_state()
     case LockState::DeadHolderHere:
     case LockState::ReadOnlyFolderWithDeadHolder:
         QVERIFY(start_holder(holder, dir, QStringLiteral("crash")));
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.waitForFinished(helper_ms));
         break;
     case LockState::EmptyLeftBehind:
         write_bytes(lock, QByteArray());
@@ -227,7 +235,7 @@ void TestInstanceLock::start_by_lock_file_state()
     QFile::setPermissions(dir, open_folder);
     if (holder.state() != QProcess::NotRunning) {
         holder.kill();
-        holder.waitForFinished(5000);
+        holder.waitForFinished(helper_ms);
     }
     QVERIFY2(start.failure.isEmpty(), qPrintable(start.failure));
     QCOMPARE(start.facts, expected);
@@ -255,7 +263,7 @@ void TestInstanceLock::second_instance_is_refused_while_the_first_runs()
     QVERIFY(!second.lock);
     QVERIFY(!asked);
     holder.kill();
-    holder.waitForFinished(5000);
+    holder.waitForFinished(helper_ms);
 }
 
 void TestInstanceLock::lock_of_a_crashed_run_is_taken_over()
@@ -263,11 +271,34 @@ void TestInstanceLock::lock_of_a_crashed_run_is_taken_over()
     QTemporaryDir dir;
     QProcess holder;
     QVERIFY(start_holder(holder, dir.path(), "crash"));
-    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(holder.waitForFinished(helper_ms));
     QVERIFY(QFileInfo::exists(lock_file_path(dir.path())));
     const DataFolderLock start = lock_data_folder(dir.path(), [](const QString &) { return false; });
     QCOMPARE(start.outcome, DataFolderLock::Outcome::Locked);
     QVERIFY(start.lock && start.lock->isLocked());
+}
+
+// An earlier run's lock whose process id the system has given to this
+// process: QLockFile finds that process alive and running this program.
+void TestInstanceLock::lock_naming_this_process_is_taken_over()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = lock_file_path(dir.path());
+    const QString earlier = dir.filePath(QStringLiteral("earlier.lock"));
+    {
+        QLockFile own(earlier);
+        QVERIFY(own.tryLock(0));
+        write_bytes(path, bytes_of(earlier));
+    }
+    QLockFile check(path);
+    QVERIFY(!check.tryLock(0)); // what QLockFile alone would make of it
+
+    bool asked = false;
+    const DataFolderLock start = lock_data_folder(dir.path(), [&asked](const QString &) { return asked = true; });
+    QCOMPARE(start.outcome, DataFolderLock::Outcome::Locked);
+    QVERIFY(start.lock && start.lock->isLocked());
+    QVERIFY(!asked);
 }
 
 void TestInstanceLock::released_lock_can_be_taken_again()

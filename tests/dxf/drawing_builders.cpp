@@ -265,12 +265,16 @@ std::string random_curved_drawing(std::mt19937_64 &random)
 {
     const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\xe2\x80\xa8", "\xc2\x85"};
     const std::vector<std::string> spaces = {"", "", "", " ", "\t"};
-    const std::vector<std::string> layers = {"0", "Duvar", "Yay", "Çatı", "", "Duvar\xfc"};
+    const std::vector<std::string> layers = {"0", "Duvar", "Yay", "Çatı", "", "Duvar\xfc", "D\xd6\xde" "EME", "DEME",
+                                             "KAP\xdd", "\xc7" "at\xfd"};
     const std::vector<std::string> types = {"ARC", "CIRCLE", "ELLIPSE", "SPLINE", "POLYLINE", "VERTEX", "SEQEND",
                                             "LWPOLYLINE", "LWPOLYLINE", "LINE", "INSERT", "TEXT", "arc", "HATCH"};
     const std::vector<std::string> codes = {"10", "20", "42", "42", "70", "8", "40", "9", "90"};
     const std::vector<std::string> bulges = {"0", "0.0", "1", "-0.414", "x", "nan", "0.5", "-0"};
-    const std::vector<std::string> variables = {"$INSUNITS", "$ACADVER", "$INSUNITS", "$MEASUREMENT", "$insunits"};
+    const std::vector<std::string> variables = {"$INSUNITS", "$ACADVER", "$INSUNITS", "$MEASUREMENT", "$insunits",
+                                                "$DWGCODEPAGE", "$ACADVER", "$DWGCODEPAGE"};
+    const std::vector<std::string> versions = {"AC1015", "AC1018", "AC1021", "AC1009", "AC1032", "ac1015"};
+    const std::vector<std::string> code_pages = {"ANSI_1254", "ANSI_1254", "ANSI_1252", "ANSI_1251", "UTF-8"};
     const std::vector<std::string> flags = {"0", "1", "4", "5", "6", "129", "-1", "1.0", "x", "", "99999999999"};
     const std::string line_break = breaks[random() % breaks.size()];
     std::string text;
@@ -283,11 +287,20 @@ std::string random_curved_drawing(std::mt19937_64 &random)
         line("2");
         line("HEADER");
         for (int v = static_cast<int>(random() % 6); v > 0; --v) {
+            const std::string &variable = variables[random() % variables.size()];
             line("9");
-            line(variables[random() % variables.size()]);
+            line(variable);
             for (int p = static_cast<int>(random() % 3); p > 0; --p) {
-                line(random() % 4 ? "70" : "1");
-                line(flags[random() % flags.size()]);
+                if (variable == "$ACADVER" && random() % 4 != 0) {
+                    line("1");
+                    line(versions[random() % versions.size()]);
+                } else if (variable == "$DWGCODEPAGE" && random() % 4 != 0) {
+                    line("3");
+                    line(code_pages[random() % code_pages.size()]);
+                } else {
+                    line(random() % 4 ? "70" : "1");
+                    line(flags[random() % flags.size()]);
+                }
             }
         }
         line("0");

@@ -99,6 +99,8 @@ QString describe(const ReferenceNotes &notes);
 
 // A random drawing of the curves the reader notes (ARC, CIRCLE, ELLIPSE,
 // SPLINE, POLYLINE with its VERTEXes, LWPOLYLINEs with bulges) among
-// measured entities, with a header of variables, $INSUNITS among them, in
-// any order, or no header; random breaks and white space as random_drawing.
+// measured entities, with a header of variables, $INSUNITS, $ACADVER and
+// $DWGCODEPAGE among them, in any order, or no header, and layer names in
+// UTF-8 and in Windows-1254; random breaks and white space as
+// random_drawing.
 std::string random_curved_drawing(std::mt19937_64 &random);

@@ -2,6 +2,11 @@
 
 #include "core/numbers.h"
 
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -63,6 +68,7 @@ bool is_space(char32_t c)
 struct Pair {
     std::u32string code;
     std::u32string value;
+    std::string value_bytes; // the value's line as it stands in the file
 };
 
 double coordinate(const std::u32string &value)
@@ -249,12 +255,59 @@ std::string reference_utf8(const std::u32string &text)
 
 namespace {
 
+// The bytes of each line of reference_lines(reference_decode(bytes)): from
+// the end of the break before it (or the start) to its break, the bytes
+// that decoding drops included.
+std::vector<std::string> raw_lines(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    bool empty = true; // the line has no character yet
+    while (i < bytes.size()) {
+        const int length = sequence_length(static_cast<unsigned char>(bytes[i]));
+        const std::optional<char32_t> code_point = well_formed(bytes, i, length);
+        if (!code_point) {
+            ++i;
+            continue;
+        }
+        const std::size_t at = i;
+        i += static_cast<std::size_t>(length);
+        if (!is_break(*code_point)) {
+            empty = false;
+            continue;
+        }
+        lines.emplace_back(bytes.substr(start, at - start));
+        // A CR and an LF are one break when nothing but dropped bytes
+        // stands between them, as in the decoded text.
+        if (*code_point == U'\r') {
+            std::size_t j = i;
+            while (j < bytes.size()) {
+                const int next_length = sequence_length(static_cast<unsigned char>(bytes[j]));
+                const std::optional<char32_t> next = well_formed(bytes, j, next_length);
+                if (next) {
+                    if (*next == U'\n')
+                        i = j + 1;
+                    break;
+                }
+                ++j;
+            }
+        }
+        start = i;
+        empty = true;
+    }
+    if (!empty)
+        lines.emplace_back(bytes.substr(start));
+    return lines;
+}
+
 std::vector<Pair> reference_pairs(std::string_view bytes)
 {
     const std::vector<std::u32string> lines = reference_lines(reference_decode(bytes));
+    const std::vector<std::string> raw = raw_lines(bytes);
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
-        pairs.push_back({reference_trim(lines[i]), reference_trim(lines[i + 1])});
+        pairs.push_back({reference_trim(lines[i]), reference_trim(lines[i + 1]), raw.at(i + 1)});
     return pairs;
 }
 
@@ -305,6 +358,83 @@ std::int64_t bulged_segments(const std::vector<Pair> &body)
     return count;
 }
 
+// The header variables named by code-9 pairs outside the bodies of the
+// entities the reader knows, in file order: each with the pairs after it
+// up to the next code-0 or code-9 pair.
+struct Variable {
+    std::u32string name;
+    std::vector<Pair> pairs;
+};
+
+std::vector<Variable> variables_of(const std::vector<Pair> &pairs)
+{
+    const std::vector<std::u32string> entities = {U"LINE",   U"LWPOLYLINE", U"INSERT",  U"ARC",
+                                                  U"CIRCLE", U"ELLIPSE",    U"SPLINE", U"POLYLINE"};
+    std::vector<Variable> variables;
+    std::size_t i = 0;
+    while (i < pairs.size()) {
+        const Pair &start = pairs[i++];
+        if (start.code == U"9") {
+            Variable variable{start.value, {}};
+            for (; i < pairs.size() && pairs[i].code != U"0" && pairs[i].code != U"9"; ++i)
+                variable.pairs.push_back(pairs[i]);
+            variables.push_back(std::move(variable));
+        } else if (start.code == U"0" && std::find(entities.begin(), entities.end(), start.value) != entities.end()) {
+            while (i < pairs.size() && pairs[i].code != U"0")
+                ++i;
+        }
+    }
+    return variables;
+}
+
+// The last value of a code among the pairs of the variables so named.
+std::optional<std::u32string> last_value(const std::vector<Variable> &variables, std::u32string_view name,
+                                         std::u32string_view code)
+{
+    std::optional<std::u32string> value;
+    for (const Variable &variable : variables)
+        if (variable.name == name)
+            for (const Pair &pair : variable.pairs)
+                if (pair.code == code)
+                    value = pair.value;
+    return value;
+}
+
+// How names are read: as UTF-8, or, in a drawing older than AC1021 that
+// names a code page Qt knows, by that code page.
+class Names {
+public:
+    explicit Names(const std::vector<Pair> &pairs)
+    {
+        const std::vector<Variable> variables = variables_of(pairs);
+        const std::u32string version = last_value(variables, U"$ACADVER", U"1").value_or(U"");
+        const std::u32string code_page = last_value(variables, U"$DWGCODEPAGE", U"3").value_or(U"");
+        const bool older = version.size() == 6 && version.substr(0, 2) == U"AC"
+            && std::all_of(version.begin() + 2, version.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; })
+            && version.substr(2) < U"1021" && version.substr(2) != U"0000";
+        if (older && code_page.substr(0, 5) == U"ANSI_")
+            codec_ = "windows-" + reference_utf8(code_page.substr(5));
+    }
+
+    std::string of(const Pair &pair) const
+    {
+        if (codec_.empty())
+            return reference_utf8(pair.value);
+        QStringDecoder decoder(codec_.c_str());
+        if (!decoder.isValid())
+            return reference_utf8(pair.value);
+        const QString text = decoder(QByteArrayView(pair.value_bytes.data(), static_cast<qsizetype>(pair.value_bytes.size())));
+        std::u32string decoded;
+        for (const char32_t c : text.toUcs4())
+            if (c != 0xFFFD)
+                decoded.push_back(c);
+        return reference_utf8(reference_trim(decoded));
+    }
+
+private:
+    std::string codec_;
+};
+
 std::array<std::int64_t, 6> &curves_of(std::vector<ReferenceCurves> &curves, const std::string &layer)
 {
     for (ReferenceCurves &entry : curves)
@@ -321,18 +451,18 @@ ReferenceNotes reference_notes(std::string_view bytes)
     const std::vector<Pair> pairs = reference_pairs(bytes);
     const std::vector<std::u32string> measured = {U"LINE", U"LWPOLYLINE", U"INSERT"};
     const std::vector<std::u32string> curve_types = {U"ARC", U"CIRCLE", U"ELLIPSE", U"SPLINE", U"POLYLINE"};
+    const Names names(pairs);
     ReferenceNotes notes;
+    for (const Variable &variable : variables_of(pairs))
+        if (variable.name == U"$INSUNITS")
+            for (const Pair &pair : variable.pairs)
+                if (pair.code == U"70")
+                    if (const auto units = whole(pair.value))
+                        notes.insunits = units;
     std::size_t i = 0;
     while (i < pairs.size()) {
         const Pair &start = pairs[i];
         ++i;
-        if (start.code == U"9" && start.value == U"$INSUNITS") {
-            for (; i < pairs.size() && pairs[i].code != U"0" && pairs[i].code != U"9"; ++i)
-                if (pairs[i].code == U"70")
-                    if (const auto units = whole(pairs[i].value))
-                        notes.insunits = units;
-            continue;
-        }
         if (start.code != U"0")
             continue;
         const auto curve = std::find(curve_types.begin(), curve_types.end(), start.value);
@@ -342,15 +472,15 @@ ReferenceNotes reference_notes(std::string_view bytes)
         std::vector<Pair> body;
         while (i < pairs.size() && pairs[i].code != U"0")
             body.push_back(pairs[i++]);
-        std::u32string layer = U"0";
+        std::string layer = "0";
         for (const Pair &pair : body)
             if (pair.code == U"8")
-                layer = pair.value;
+                layer = names.of(pair);
         if (is_curve) {
-            curves_of(notes.curves, reference_utf8(layer))[static_cast<std::size_t>(curve - curve_types.begin())] += 1;
+            curves_of(notes.curves, layer)[static_cast<std::size_t>(curve - curve_types.begin())] += 1;
         } else if (start.value == U"LWPOLYLINE") {
             if (const std::int64_t bulges = bulged_segments(body); bulges > 0)
-                curves_of(notes.curves, reference_utf8(layer))[5] += bulges;
+                curves_of(notes.curves, layer)[5] += bulges;
         }
     }
     return notes;
@@ -359,6 +489,7 @@ ReferenceNotes reference_notes(std::string_view bytes)
 std::vector<ReferenceEntry> reference_take_off(std::string_view bytes)
 {
     const std::vector<Pair> pairs = reference_pairs(bytes);
+    const Names names(pairs);
 
     std::vector<ReferenceEntry> entries;
     std::size_t i = 0;
@@ -371,11 +502,11 @@ std::vector<ReferenceEntry> reference_take_off(std::string_view bytes)
         std::vector<Pair> body;
         while (i < pairs.size() && pairs[i].code != U"0")
             body.push_back(pairs[i++]);
-        std::u32string layer = U"0";
+        std::string layer = "0";
         for (const Pair &pair : body)
             if (pair.code == U"8")
-                layer = pair.value;
-        ReferenceEntry &entry = entry_of(entries, reference_utf8(layer));
+                layer = names.of(pair);
+        ReferenceEntry &entry = entry_of(entries, layer);
         if (start.value == U"INSERT")
             entry.adet += 1;
         else if (start.value == U"LINE")

@@ -63,6 +63,8 @@ public:
         curves.emplace_back(std::string(layer), kind, count);
     }
     void units(std::int64_t value) { insunits.push_back(value); }
+    void drawing_version(std::string_view) {}
+    void code_page(std::string_view) {}
     void merge(RecordingSink &&later)
     {
         entities.insert(entities.end(), later.entities.begin(), later.entities.end());

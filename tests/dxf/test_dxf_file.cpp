@@ -10,12 +10,17 @@
 #include "tests/support/test_files.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <random>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -31,6 +36,13 @@ private Q_SLOTS:
     void changed_file();
     void binary_dxf_is_a_read_error_data();
     void binary_dxf_is_a_read_error();
+    void names_in_code_pages_data();
+    void names_in_code_pages();
+    void code_page_decoding_data();
+    void code_page_decoding();
+    void names_in_code_pages_same_as_reference();
+    void built_in_code_pages_as_qt_reads_them_data();
+    void built_in_code_pages_as_qt_reads_them();
 };
 
 void TestDxfFile::reads_the_file()
@@ -192,6 +204,158 @@ void TestDxfFile::binary_dxf_is_a_read_error()
                      QStringLiteral("İkili (binary) DXF okunamıyor; çizimi ASCII DXF olarak kaydedin."));
         }
     }
+}
+
+using Names = std::vector<std::string>;
+Q_DECLARE_METATYPE(Names)
+
+void TestDxfFile::names_in_code_pages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Names>("names");
+    // Drawings saved by ezdxf (tools/make_code_page_drawings.py).
+    QTest::newRow("R2000 in ANSI_1254") << QStringLiteral("r2000_cp1254.dxf") << Names{"DÖŞEME", "KAPİ", "Çatı", "DEME"};
+    QTest::newRow("R2004 in ANSI_1252") << QStringLiteral("r2004_cp1252.dxf") << Names{"Façade", "Größe", "Été"};
+    QTest::newRow("R2010, in UTF-8 whatever its code page")
+        << QStringLiteral("r2010_cp1254.dxf") << Names{"DÖŞEME", "KAPİ", "Çatı", "DEME"};
+    if (QStringDecoder("windows-1251").isValid())
+        QTest::newRow("R2000 in ANSI_1251, which Qt decodes") << QStringLiteral("r2000_cp1251.dxf") << Names{"Стена", "Пол"};
+}
+
+// An R2000 or R2004 drawing's names are in its code page: each layer keeps
+// its letters and its own entry, DÖŞEME apart from DEME; the totals are as
+// the reference take-off reads them, alone, in pieces and through buffers
+// of any size.
+void TestDxfFile::names_in_code_pages()
+{
+    QFETCH(QString, file);
+    QFETCH(Names, names);
+    const QString path = QStringLiteral(TARVELO_DXF_DATA "/") + file;
+    QFile drawing_file(path);
+    QVERIFY(drawing_file.open(QIODevice::ReadOnly));
+    const std::string bytes = drawing_file.readAll().toStdString();
+    Entries expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        expected.push_back({names[i], 5.0, 0.0, 0});
+    COMPARE_ENTRIES(entries_of(dxf_read(path)), expected, 0.0);
+    COMPARE_ENTRIES(reference_take_off(bytes), expected, 0.0);
+    COMPARE_ENTRIES(entries_of(dxf_read_drawing(path).totals), expected, 0.0);
+    COMPARE_ENTRIES(entries_of(dxf_measure(bytes)), expected, 0.0);
+    QCOMPARE(dxf_measure(bytes).notes().insunits, std::optional<std::int64_t>(4));
+    for (std::size_t buffer : {61, 97, 1000, 4096})
+        for (std::size_t pieces : {1, 3, 7})
+            COMPARE_ENTRIES(entries_of(through_buffer(bytes, buffer, pieces)), expected, 0.0);
+    for (std::size_t pieces : {2, 5, 31})
+        COMPARE_ENTRIES(entries_of(in_pieces(bytes, pieces)), expected, 0.0);
+}
+
+void TestDxfFile::code_page_decoding_data()
+{
+    QTest::addColumn<std::string>("acadver");
+    QTest::addColumn<std::string>("dwgcodepage");
+    QTest::addColumn<std::string>("name");
+    QTest::addColumn<std::string>("expected");
+    const std::string turkish = "\xd0\xdd\xde\xf0\xfd\xfe\xc7\xe7\xd6\xf6\xdc\xfc";
+    QTest::newRow("1254: the Turkish letters") << std::string("AC1015") << std::string("ANSI_1254") << turkish
+                                               << std::string("ĞİŞğışÇçÖöÜü");
+    QTest::newRow("1252: the same bytes") << std::string("AC1018") << std::string("ANSI_1252") << turkish
+                                          << std::string("ÐÝÞðýþÇçÖöÜü");
+    QTest::newRow("1252: the characters from 0x80, a byte without one as Windows reads it")
+        << std::string("AC1015") << std::string("ANSI_1252") << std::string("\x80\x81\x8a\x8e\x9f")
+        << std::string("€\xc2\x81ŠŽŸ");
+    QTest::newRow("1254: no Ž") << std::string("AC1015") << std::string("ANSI_1254") << std::string("\x8e\x9e" "A")
+                                << std::string("\xc2\x8e\xc2\x9e" "A");
+    QTest::newRow("no-break space trimmed") << std::string("AC1015") << std::string("ANSI_1254")
+                                            << std::string("\xa0K\xdd\xa0") << std::string("Kİ");
+    QTest::newRow("R12 too") << std::string("AC1009") << std::string("ANSI_1254") << std::string("KAP\xdd")
+                             << std::string("KAPİ");
+    QTest::newRow("AC1021: UTF-8") << std::string("AC1021") << std::string("ANSI_1254")
+                                   << std::string("KAP\xdd \xc4\xb0") << std::string("KAP İ");
+    QTest::newRow("no version: UTF-8") << std::string() << std::string("ANSI_1254") << std::string("KAP\xdd")
+                                       << std::string("KAP");
+    QTest::newRow("no code page: UTF-8") << std::string("AC1015") << std::string() << std::string("KAP\xdd")
+                                         << std::string("KAP");
+    QTest::newRow("unknown code page: UTF-8") << std::string("AC1015") << std::string("ANSI_99999")
+                                              << std::string("KAP\xdd") << std::string("KAP");
+}
+
+// The names of a drawing in a code page, its header written by hand: the
+// built-in code pages byte by byte, which versions they are for, and the
+// UTF-8 rule for every other drawing.
+void TestDxfFile::code_page_decoding()
+{
+    QFETCH(std::string, acadver);
+    QFETCH(std::string, dwgcodepage);
+    QFETCH(std::string, name);
+    QFETCH(std::string, expected);
+    std::string header = "0\nSECTION\n2\nHEADER\n";
+    if (!acadver.empty())
+        header += "9\n$ACADVER\n1\n" + acadver + "\n";
+    if (!dwgcodepage.empty())
+        header += "9\n$DWGCODEPAGE\n3\n" + dwgcodepage + "\n";
+    header += "0\nENDSEC\n";
+    const std::string bytes = header + "0\nINSERT\n8\n" + name + "\n0\nLAYER\n2\n" + name + "\n62\n3\n";
+    COMPARE_ENTRIES(entries_of(dxf_measure(bytes)), (Entries{{expected, 0.0, 0.0, 1}}), 0.0);
+    COMPARE_ENTRIES(reference_take_off(bytes), (Entries{{expected, 0.0, 0.0, 1}}), 0.0);
+    const DrawingTakeOff drawing = dxf_measure_drawing(bytes);
+    QCOMPARE(drawing.geometry.layer_colour(expected), std::optional<int>(3));
+}
+
+// Random drawings with headers of versions and code pages, names in UTF-8
+// and in Windows-1254, against the reference: alone, in pieces and through
+// buffers, so that a name's line and the pairs around it cross every cut.
+void TestDxfFile::names_in_code_pages_same_as_reference()
+{
+    std::mt19937_64 random(1254);
+    int decoded = 0;
+    for (int i = 0; i < 600; ++i) {
+        // A header that names a version and a code page, mostly an older
+        // version in Windows-1254, in front of a drawing that may name
+        // others again.
+        const std::vector<std::string> versions = {"AC1015", "AC1018", "AC1009", "AC1021", "AC1027"};
+        const std::vector<std::string> code_pages = {"ANSI_1254", "ANSI_1254", "ANSI_1252", "ANSI_1250"};
+        const std::string input = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n" + versions[random() % versions.size()]
+            + "\n9\n$DWGCODEPAGE\n3\n" + code_pages[random() % code_pages.size()] + "\n0\nENDSEC\n"
+            + random_curved_drawing(random);
+        const Entries expected = reference_take_off(input);
+        decoded += std::any_of(expected.begin(), expected.end(),
+                               [](const ReferenceEntry &entry) {
+                                   return entry.name.find("İ") != std::string::npos || entry.name.find("Ş") != std::string::npos
+                                       || entry.name.find("ı") != std::string::npos;
+                               })
+            ? 1 : 0;
+        COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
+        COMPARE_ENTRIES(entries_of(through_buffer(input, 1 + random() % 200, 1)), expected, 0.0);
+        if (i % 4 == 0)
+            COMPARE_ENTRIES(entries_of(in_pieces(input, 2 + random() % 9)), expected, 0.0);
+        COMPARE_NOTES(notes_of(dxf_measure(input)), reference_notes(input));
+    }
+    // Enough of them in Windows-1254 to tell.
+    QVERIFY2(decoded > 40, qPrintable(QString::number(decoded)));
+}
+
+void TestDxfFile::built_in_code_pages_as_qt_reads_them_data()
+{
+    QTest::addColumn<std::string>("code_page");
+    QTest::newRow("ANSI_1252") << std::string("ANSI_1252");
+    QTest::newRow("ANSI_1254") << std::string("ANSI_1254");
+}
+
+// The code pages built in, for systems whose Qt can't decode them, give
+// every byte from 0x80 on the character Qt gives it: a layer for each byte,
+// none merged, each named as the reference (which decodes by Qt) names it.
+void TestDxfFile::built_in_code_pages_as_qt_reads_them()
+{
+    QFETCH(std::string, code_page);
+    if (!QStringDecoder(("windows-" + code_page.substr(5)).c_str()).isValid())
+        QSKIP("Qt here decodes no such code page to compare with");
+    std::string input = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n" + code_page
+        + "\n0\nENDSEC\n";
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        input += std::string("0\nINSERT\n8\nx") + static_cast<char>(byte) + "x\n";
+    const Entries expected = reference_take_off(input);
+    QCOMPARE(expected.size(), std::size_t{128});
+    COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestDxfFile)

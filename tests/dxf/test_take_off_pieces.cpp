@@ -27,6 +27,7 @@ private Q_SLOTS:
     void same_as_reference_at_every_block_offset();
     void same_in_pieces_that_start_unlike_they_look();
     void notes_same_as_reference();
+    void pieces_inside_one_long_entity();
 };
 
 void TestTakeOffPieces::same_as_reference_on_random_bytes()
@@ -246,6 +247,34 @@ void TestTakeOffPieces::notes_same_as_reference()
     for (std::size_t pieces : {2, 3, 7, 16, 64})
         COMPARE_NOTES(notes_of(in_pieces(long_drawing, pieces)), expected);
     COMPARE_NOTES(notes_of(through_buffer(long_drawing, 777, 3)), expected);
+}
+
+// Pieces wholly inside one polyline of many vertices, and a polyline with
+// bulges, before and after entities cut into pieces of their own: the file
+// goes on through one buffer from there, with the reference's totals and
+// notes all the same.
+void TestTakeOffPieces::pieces_inside_one_long_entity()
+{
+    std::mt19937_64 random(40000);
+    std::string input;
+    while (input.size() < 100000)
+        input += random_curved_drawing(random);
+    input += "0\nLWPOLYLINE\n8\nKontur\n70\n1\n";
+    for (int v = 0; v < 60000; ++v) {
+        input += "10\n" + std::to_string(v % 977) + "." + std::to_string(v % 13) + "\n20\n" + std::to_string(v % 541) + "\n";
+        if (v % 5 == 0)
+            input += "42\n0.25\n";
+    }
+    while (input.size() < 1600000)
+        input += random_drawing(random);
+    const Entries expected = reference_take_off(input);
+    const ReferenceNotes notes = reference_notes(input);
+    for (const auto &[buffer, pieces] : {std::pair<std::size_t, std::size_t>{65536, 4}, {262144, 3}, {40000, 7}}) {
+        const LayerTotals totals = through_buffer(input, buffer, pieces);
+        COMPARE_ENTRIES(entries_of(totals), expected, 0.0);
+        COMPARE_NOTES(notes_of(totals), notes);
+    }
+    COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestTakeOffPieces)

@@ -2,6 +2,7 @@
 #include "tests/support/test_files.h"
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -98,6 +99,9 @@ private Q_SLOTS:
     void picture_fits_the_drawing_y_up();
     void picture_at_the_default_size_same_records();
     void unwritable_picture();
+    void raw_records_with_curves();
+    void messages_in_turkish_data();
+    void messages_in_turkish();
 };
 
 void TestTarveloDxf::first_example_records()
@@ -309,6 +313,70 @@ void TestTarveloDxf::unwritable_picture()
     const QString written = folder.filePath(QStringLiteral("plan.png"));
     QCOMPARE(run({QStringLiteral("--png"), written, folder.filePath(QStringLiteral("yok.dxf"))}).status, 1);
     QVERIFY(!QFile::exists(written));
+}
+
+// --raw adds each layer's curves that were not measured, or measured as
+// chords, after its record's fields, and gives a layer with curves alone a
+// record of its name and curves; the plain records stay as they are.
+void TestTarveloDxf::raw_records_with_curves()
+{
+    QTemporaryDir folder;
+    const QString path = write_bytes(folder.filePath(QStringLiteral("eğri.dxf")),
+                                     first_example + "0\nARC\n8\nDuvar\n0\nARC\n8\nDuvar\n0\nELLIPSE\n8\nA\n"
+                                                     "0\nLWPOLYLINE\n8\nDuvar\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n");
+    const Run plain = run({path});
+    QCOMPARE(plain.status, 0);
+    QVERIFY(!plain.out.contains("Eğri"));
+    QCOMPARE(plain.out.count("\"Layer\""), 3);
+    const Run raw = run({QStringLiteral("--raw"), path});
+    QCOMPARE(raw.status, 0);
+    QCOMPARE(raw.err, QByteArray());
+    const QByteArray end(line_end().data(), static_cast<qsizetype>(line_end().size()));
+    const auto curves = [&end](int arcs, int circles, int ellipses, int bulged, bool last) {
+        return "    \"Ölçülmeyen Eğri\": {" + end + "      \"yay\": " + QByteArray::number(arcs) + "," + end
+            + "      \"daire\": " + QByteArray::number(circles) + "," + end + "      \"elips\": "
+            + QByteArray::number(ellipses) + "," + end + "      \"spline\": 0," + end
+            + "      \"eski tip çoklu çizgi\": 0," + end + "      \"kavisli çoklu çizgi parçası\": "
+            + QByteArray::number(bulged) + end + "    }" + end + (last ? "  }" : "  },") + end;
+    };
+    const QByteArray expected = lines({"[", "  {", "    \"Layer\": \"A\","}) + curves(0, 0, 1, 0, false)
+        + lines({"  {", "    \"Layer\": \"Daire\","}) + curves(0, 1, 0, 0, false)
+        + lines({"  {", "    \"Layer\": \"Doseme\",", "    \"Toplam Uzunluk\": 14.0,", "    \"Kapalı Alan\": 12.0,",
+                 "    \"Blok Adedi\": 0", "  },", "  {", "    \"Layer\": \"Duvar\",", "    \"Toplam Uzunluk\": 6.0,",
+                 "    \"Kapalı Alan\": 0.0,", "    \"Blok Adedi\": 0,"})
+        + curves(2, 0, 0, 1, false)
+        + lines({"  {", "    \"Layer\": \"Kapi\",", "    \"Toplam Uzunluk\": 0.0,", "    \"Kapalı Alan\": 0.0,",
+                 "    \"Blok Adedi\": 1", "  }", "]"});
+    QCOMPARE(raw.out, expected);
+}
+
+void TestTarveloDxf::messages_in_turkish_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("missing") << QStringLiteral("missing") << QByteArray("Dosya ya da klasör bulunamadı.");
+    QTest::newRow("folder") << QStringLiteral("folder") << QByteArray("Bu bir klasör, dosya değil.");
+    QTest::newRow("binary DXF") << QStringLiteral("binary")
+                                << QByteArray("İkili (binary) DXF okunamıyor; çizimi ASCII DXF olarak kaydedin.");
+}
+
+// What can't be read is told in Turkish, whatever the system says.
+void TestTarveloDxf::messages_in_turkish()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("çizim.dxf"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("binary"))
+        write_bytes(path, QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0", 31));
+    for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--raw")}}) {
+        const Run result = run(options + QStringList{path});
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(result.err, "tarvelo-dxf: " + path.toUtf8() + ": " + reason + "\n");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTarveloDxf)

@@ -135,13 +135,22 @@ void TestCrashSafeSave::data_file_is_whole_after_every_kill()
         for (long count : allowed)
             if (bytes == file_text(count))
                 found = count;
-        QVERIFY2(found.has_value(),
-                 qPrintable(QStringLiteral("round %1: the data file (%2 bytes) is none of the "
-                                           "documents %3 and %4")
-                                .arg(round)
-                                .arg(bytes.size())
-                                .arg(before_kill.value_or(-1))
-                                .arg(report.saving.value_or(-1))));
+        if (!found) {
+            // A whole document of another count tells a report that was cut
+            // short from a file that was cut.
+            long other = -1;
+            for (long count = 0; count <= before_kill.value_or(0) + 3 && other < 0; ++count)
+                if (bytes == file_text(count))
+                    other = count;
+            QVERIFY2(found.has_value(),
+                     qPrintable(QStringLiteral("round %1: the data file (%2 bytes) is none of the "
+                                               "documents %3 and %4 (whole document: %5)")
+                                    .arg(round)
+                                    .arg(bytes.size())
+                                    .arg(before_kill.value_or(-1))
+                                    .arg(report.saving.value_or(-1))
+                                    .arg(other)));
+        }
         const std::optional<Json> parsed = parse_json(std::string_view(bytes.constData(), bytes.size()));
         QVERIFY(parsed && growing_document_count(*parsed) == *found);
         in_file = found;

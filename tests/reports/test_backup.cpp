@@ -28,6 +28,14 @@ const QFileDevice::Permissions owner_rw_group_r =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
     | QFileDevice::ReadGroup;
 
+// The permission bits of a file that was given owner_rw_group_r, as the
+// platform keeps them: all of them on POSIX, only "read-only or not" on
+// Windows, where the copy must carry the same.
+QFileDevice::Permissions kept_permissions(const QString &path)
+{
+    return QFile::permissions(path);
+}
+
 // Answers the box that follows the file dialog behind `dialog` with
 // `action` (a button's caption or "escape"), then closes the box after it
 // with its Escape button; both are kept.
@@ -112,6 +120,7 @@ void TestBackup::backup_copies_bytes_times_and_permissions()
 {
     scratch->write_data_file(data_bytes);
     QVERIFY(QFile::setPermissions(DATA_FILE, owner_rw_group_r));
+    const QFileDevice::Permissions kept_bits = kept_permissions(DATA_FILE);
     set_modification_time(DATA_FILE, long_ago);
     const QString target = scratch->root() + QStringLiteral("/yedek.json");
     write_bytes(target, "an older, longer backup that is replaced whole by the new one");
@@ -126,7 +135,7 @@ void TestBackup::backup_copies_bytes_times_and_permissions()
     QCOMPARE(dialog->proposed_name, QStringLiteral("tarvelo_yedek.json"));
     QCOMPARE(bytes_of(target), data_bytes);
     QCOMPARE(modification_time(target), long_ago);
-    QCOMPARE(QFile::permissions(target), owner_rw_group_r);
+    QCOMPARE(QFile::permissions(target), kept_bits);
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
     QCOMPARE(boxes.boxes()[0].title, QStringLiteral("Tamamlandı"));
@@ -223,6 +232,7 @@ void TestBackup::restore_copies_any_file_and_keeps_the_old_one()
     const QString source = scratch->root() + QStringLiteral("/eski yedek.json");
     write_bytes(source, not_json);
     QVERIFY(QFile::setPermissions(source, owner_rw_group_r));
+    const QFileDevice::Permissions kept_bits = kept_permissions(source);
     const QDateTime source_time = QDateTime(QDate(2019, 1, 2), QTime(3, 4, 5), Qt::UTC);
     set_modification_time(source, source_time);
 
@@ -236,7 +246,7 @@ void TestBackup::restore_copies_any_file_and_keeps_the_old_one()
     QCOMPARE(dialog->filters, QStringList{QStringLiteral("JSON Yedek (*.json)")});
     QCOMPARE(scratch->read_data_file(), not_json);
     QCOMPARE(modification_time(DATA_FILE), source_time);
-    QCOMPARE(QFile::permissions(DATA_FILE), owner_rw_group_r);
+    QCOMPARE(QFile::permissions(DATA_FILE), kept_bits);
     QCOMPARE(bytes_of(source), not_json);
     QCOMPARE(boxes->first->title, QStringLiteral("Geçersiz Yedek"));
     QCOMPARE(boxes->second->icon, QMessageBox::Information);

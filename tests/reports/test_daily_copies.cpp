@@ -78,7 +78,8 @@ void TestDailyCopies::cleanup()
 
 void TestDailyCopies::copy_of_the_file_as_it_stood()
 {
-    QCOMPARE(folder, scratch->data_dir() + QStringLiteral("/yedekler"));
+    // The same folder, whichever separators each side writes (Windows).
+    QCOMPARE(QDir::fromNativeSeparators(folder), QDir::fromNativeSeparators(scratch->data_dir() + QStringLiteral("/yedekler")));
     QCOMPARE(copy_name(day), QStringLiteral("data-2026-03-05.json"));
 
     scratch->write_data_file("{\"projects\": []}");

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The names of a drawing saved before AutoCAD 2007 (a $ACADVER below
+// AC1021) are written in the drawing's code page, its $DWGCODEPAGE
+// (ANSI_1254 on Turkish systems), not in UTF-8: read as UTF-8 their
+// letters beyond ASCII would be dropped, DÖŞEME becoming DEME. Such names
+// are decoded by the code page instead; every other drawing, and every
+// other text, keeps the UTF-8 rule.
+
+namespace dxf {
+
+// Decodes the names of a code page into UTF-8.
+class NameDecoder {
+public:
+    // The decoder a drawing's names need by its $ACADVER and $DWGCODEPAGE:
+    // none for AC1021 and later, for a drawing without either, or for a code
+    // page neither built in (ANSI_1252, ANSI_1254) nor known to Qt.
+    static std::optional<NameDecoder> for_drawing(std::string_view acadver, std::string_view dwgcodepage);
+
+    // The bytes of a name's line as UTF-8, trimmed as group pairs are;
+    // bytes the code page gives no character are dropped. The text lies in
+    // the bytes or in `scratch`.
+    std::string_view decode(std::string_view bytes, std::string &scratch) const;
+
+private:
+    // A single-byte code page: the characters of the bytes 0x80 to 0xFF, 0
+    // where it has none. A multi-byte one is decoded by Qt, by its name.
+    std::array<char32_t, 128> high_{};
+    QByteArray qt_name_;
+};
+
+} // namespace dxf

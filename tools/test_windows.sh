@@ -1,0 +1,133 @@
+#!/bin/sh
+# The Windows stage of tools/test.sh: Tarvelo, tarvelo-dxf and every test
+# program cross-built for 64-bit Windows with MinGW-w64 against the shared
+# Qt for Windows, then run under Wine on a virtual X display.
+#   tools/test_windows.sh HERE JOBS LINUX_BUILD
+# HERE is the checkout, LINUX_BUILD the build folder of the first stage
+# (its drawing generator and tarvelo-dxf give the reference take-off).
+#
+# Everything lives in HERE/build/windows: the unpacked Qt (qt/), the build
+# tree (tree/) and the Wine prefix (wineprefix/), made once per build folder.
+set -eu
+here="$1"
+jobs="$2"
+linux_build="$3"
+base="$here/build/windows"
+# The shared folder lies beside the checkout (or beside the folder of the
+# work trees).
+qt_archive="${TARVELO_QT_MINGW_ARCHIVE:-}"
+if [ -z "$qt_archive" ]; then
+    for shared in "$here/../shared" "$here/../../shared"; do
+        qt_archive="$shared/toolchains/qt-6.4.2-mingw64.tar.xz"
+        [ -f "$qt_archive" ] && break
+    done
+fi
+stage_start=$(date +%s)
+mkdir -p "$base"
+
+# --- the shared Qt, unpacked once for each archive --------------------------
+if [ ! -f "$qt_archive" ]; then
+    echo "test_windows: Qt for Windows not found: $qt_archive (TARVELO_QT_MINGW_ARCHIVE)" >&2
+    exit 1
+fi
+stamp="$(stat -c '%s %Y' "$qt_archive")"
+if [ ! -f "$base/qt/.unpacked" ] || [ "$(cat "$base/qt/.unpacked")" != "$stamp" ]; then
+    rm -rf "$base/qt"
+    tar -C "$base" -xJf "$qt_archive"
+    echo "$stamp" >"$base/qt/.unpacked"
+fi
+# Qt's Turkish translation where this Qt looks for its translations, as
+# Debian's qt6-translations-l10n puts it for the Linux build.
+mkdir -p "$base/qt/translations"
+cp "$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)/qtbase_tr.qm" "$base/qt/translations/"
+
+# --- the build ---------------------------------------------------------------
+# Without the shared store on PostgreSQL: there is no libpq for Windows here
+# (and pkg-config would offer Linux's).
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine="$(command -v wine64)"
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
+cmake -S "$here" -B "$base/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$base/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$base/qt/mingw-w64-x86_64.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DTARVELO_POSTGRESQL=OFF \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$here/tests/windows/run_test_under_wine.sh" >/dev/null
+cmake --build "$base/tree" -j "$jobs"
+
+# --- Wine ----------------------------------------------------------------------
+# The program's own prefix, its fonts chosen: DejaVu alone. Wine would
+# otherwise take every font of the Linux machine, among them the colour
+# emoji font, whose bitmap-only faces Qt's GDI font engine can't measure.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+export WINEPREFIX="$base/wineprefix"
+export WINEDEBUG=-all
+export QT_QPA_PLATFORM=windows
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+export FONTCONFIG_FILE="$base/fonts.conf"
+cat >"$FONTCONFIG_FILE" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$base/fontconfig-cache</cachedir></fontconfig>
+CONF
+mingw_gcc="$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")"
+mingw_lib=/usr/x86_64-w64-mingw32/lib
+export WINEPATH="$(windows_path "$base/qt/bin");$(windows_path "$mingw_gcc");$(windows_path "$mingw_lib")"
+# QtTest writes to the debugger's log, not to standard output, unless told.
+export QT_ASSUME_STDERR_HAS_CONSOLE=1 QT_FORCE_STDERR_LOGGING=1
+export QT_PLUGIN_PATH="$(windows_path "$base/qt/plugins")"
+if [ ! -f "$WINEPREFIX/.made" ]; then
+    rm -rf "$WINEPREFIX"
+    "$wine" wineboot --init </dev/null >/dev/null 2>&1
+    "$wineserver" -w
+    touch "$WINEPREFIX/.made"
+fi
+
+# --- the test programs -----------------------------------------------------------
+echo "== Windows test programs under Wine"
+# One Wine server for the whole stage, instead of one started for each
+# program and ended seconds after it.
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+screen="-screen 0 1920x1080x24"
+# Wine's services and its desktop, started by the first program, keep its
+# standard output and its X display: that first program is wineboot, on the
+# tests' display, with nothing to keep. A window test that times out waiting
+# for its window on a machine slowed by Wine goes again, up to three times
+# in all.
+export WINE="$wine" CTEST_TREE="$base/tree" CTEST_JOBS="$jobs"
+xvfb-run -a -s "$screen" sh -c '"$WINE" wineboot </dev/null >/dev/null 2>&1
+    ctest --test-dir "$CTEST_TREE" --output-on-failure -j "$CTEST_JOBS" --repeat until-pass:3 </dev/null'
+# The desktop belonged to that display, which is gone: the server and its
+# programs end, and the next program starts them anew.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+
+# --- tarvelo-dxf: the Linux take-off byte for byte, its line ends CR LF -----
+echo "== tarvelo-dxf.exe under Wine against the Linux build"
+drawing="$base/windows-check.dxf"
+"$linux_build/bench/dxf/make_dxf_drawing" 24M "$drawing" 16
+"$linux_build/cli/tarvelo-dxf" --raw "$drawing" | sed 's/$/\r/' >"$drawing.crlf.json"
+taskset -c 0 "$wine" "$base/tree/cli/tarvelo-dxf.exe" --raw "$drawing" </dev/null | cmp - "$drawing.crlf.json"
+"$wine" "$base/tree/cli/tarvelo-dxf.exe" --raw "$drawing" </dev/null | cmp - "$drawing.crlf.json"
+echo "Windows take-off, one core and all cores: the Linux totals, byte for byte (CR LF)."
+
+# --- the program itself, its data folder under a Windows APPDATA ------------
+echo "== tarvelo.exe under Wine"
+appdata='C:\Tarvelo Sinama\AppData'
+data_dir="$WINEPREFIX/drive_c/Tarvelo Sinama/AppData/Brelvok/Tarvelo"
+rm -rf "$WINEPREFIX/drive_c/Tarvelo Sinama"
+shot="$base/windows-window.png"
+xvfb-run -a -s "$screen" sh "$here/tests/windows/start_under_wine.sh" "$wine" \
+    "$(windows_path "$base/tree/tarvelo.exe")" "$appdata" "$data_dir" "$shot" </dev/null
+python3 "$here/tests/windows/check_window_shot.py" "$shot"
+
+# --- the package: made, unpacked into a fresh prefix and started from there --
+echo "== The Windows package"
+package="$base/Tarvelo-windows-x64.zip"
+"$here/tools/make_windows_package.sh" "$base/tree" "$base/qt" "$package"
+echo "$(basename "$package"): $(stat -c %s "$package") bytes"
+xvfb-run -a -s "$screen" sh "$here/tests/windows/check_windows_package.sh" "$wine" "$package" \
+    "$base/package-prefix" "$drawing" "$drawing.crlf.json" </dev/null
+
+echo "== Windows stage took $(( $(date +%s) - stage_start )) s"
