@@ -455,6 +455,8 @@ struct WideDivision {
 };
 std::optional<WideDivision> wide_divide(Wide n, std::uint64_t d)
 {
+    if (n.high == 0)
+        return WideDivision{n.low / d, n.low % d};
     if (n.high >= d)
         return std::nullopt;
     // Long division one bit at a time: the remainder stays below d, and a
@@ -568,14 +570,19 @@ std::optional<Kurus> add_kurus(Kurus a, Kurus b)
     return a + b;
 }
 
-std::optional<Fraction> read_percent(std::string_view text)
+std::string_view without_percent_sign(std::string_view text)
 {
     text = strip_blanks(text);
     if (!text.empty() && text.front() == '%')
         text.remove_prefix(1);
     else if (!text.empty() && text.back() == '%')
         text.remove_suffix(1);
-    std::optional<ExactDecimal> exact = read_turkish_exact(text);
+    return strip_blanks(text);
+}
+
+std::optional<Fraction> read_percent(std::string_view text)
+{
+    std::optional<ExactDecimal> exact = read_turkish_exact(without_percent_sign(text));
     if (!exact)
         return std::nullopt;
     // Zeros at the end of the decimals change nothing but the scale.

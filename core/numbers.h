@@ -113,5 +113,9 @@ struct Fraction {
 };
 std::optional<Fraction> read_percent(std::string_view text);
 
+// The number of a typed percentage: without the blanks around it and
+// without one "%" before or after it (" %20" and "20%" give "20").
+std::string_view without_percent_sign(std::string_view text);
+
 // amount * fraction, half away from zero (scale_kurus).
 std::optional<Kurus> apply_fraction(Kurus amount, const Fraction &fraction);

@@ -110,6 +110,7 @@ public:
     // Takes up an edit that the editor of a cell closed with: checked,
     // stored and saved, or refused with the cell left as it was.
     void take_edit(std::size_t position, int column, const QString &text);
+    bool replace(std::size_t position, Json record);
     void delete_selected();
     void undo();
     void redo();
@@ -268,6 +269,8 @@ void RecordPage::add()
             return;
         record.emplace_back(to_utf8(computed->name), *value);
     }
+    if (setup_.more_members)
+        setup_.more_members(record);
     Json *records = collection_for_append(main_.d, setup_.key);
     if (!records) {
         QMessageBox::warning(&main_, QStringLiteral("Kaydedilmedi"),
@@ -339,6 +342,20 @@ void RecordPage::take_edit(std::size_t position, int column, const QString &text
     if (commit(change, &CollectionChange::apply, &CollectionChange::revert))
         history_.made(std::move(change));
     update_actions();
+}
+
+bool RecordPage::replace(std::size_t position, Json record)
+{
+    Json *records = collection();
+    if (!records || !records->is_array() || position >= records->items().size()
+        || !records->items()[position].is_object() || records->items()[position] == record)
+        return false;
+    CollectionChange change = CollectionChange::replaced(position, records->items()[position], std::move(record));
+    const bool saved = commit(change, &CollectionChange::apply, &CollectionChange::revert);
+    if (saved)
+        history_.made(std::move(change));
+    update_actions();
+    return saved;
 }
 
 std::vector<std::size_t> RecordPage::selected_positions() const
@@ -570,6 +587,9 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     parts.refresh = [page = QPointer<RecordPage>(page)] {
         if (page)
             page->refresh();
+    };
+    parts.replace_record = [page = QPointer<RecordPage>(page)](std::size_t position, Json record) {
+        return page && page->replace(position, std::move(record));
     };
     return parts;
 }

@@ -81,6 +81,9 @@ struct RecordPageSetup {
     QStringList number_fields;
     // The mark of a record, if it has one; asked each time the row is drawn.
     std::function<std::optional<RowMark>(const Json &record)> row_mark;
+    // Members a new record gets after its fields (and the computed one),
+    // from what the page shows beside the inputs; none when not set.
+    std::function<void(Json::Object &record)> more_members;
 };
 
 struct RecordPageParts {
@@ -97,6 +100,10 @@ struct RecordPageParts {
     // Reads the page's collection anew (the document was replaced) and
     // shows it; a cell editor still open is closed first, its text dropped.
     std::function<void()> refresh;
+    // Replaces the record at `position` as an edit of the page would:
+    // written at once, undone and redone like the others, taken back when
+    // the write fails (false then).
+    std::function<bool(std::size_t position, Json record)> replace_record;
 };
 
 // The collection position of the record in the table's current row, if a

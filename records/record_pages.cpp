@@ -20,15 +20,6 @@ QWidget *Main::page_daily()
                      QStringLiteral("daily"), QStringLiteral("gunluk_santiye.csv"));
 }
 
-QWidget *Main::page_hakedis()
-{
-    return form_page(QStringLiteral("Hakediş"), QStringLiteral("Hakediş kayıtları."),
-                     {QStringLiteral("Dönem"), QStringLiteral("İmalat Tutarı"), QStringLiteral("KDV %"),
-                      QStringLiteral("Teminat %"), QStringLiteral("Diğer Kesinti"), QStringLiteral("Net Ödeme")},
-                     QStringLiteral("hakedis"), QStringLiteral("hakedis.csv"),
-                     {QStringLiteral("İmalat Tutarı"), QStringLiteral("Diğer Kesinti"), QStringLiteral("Net Ödeme")});
-}
-
 // Four inputs to a row; the "Kaydet" button at the right end of the row
 // after the last full one.
 QWidget *Main::form_page(const QString &title, const QString &sub, const QStringList &fields,

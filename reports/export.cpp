@@ -318,21 +318,12 @@ void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QL
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
 }
 
-void export_text_pdf(QWidget *parent, PdfReport report, const QString &text, const QString &default_name)
+void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name)
 {
     const QString path = with_pdf_extension(ask_for_target(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
                                                            QStringLiteral("PDF Dosyası (*.pdf)"), QStringLiteral("pdf")));
     if (path.isEmpty())
         return;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() > 1 && lines.back().isEmpty())
-        lines.removeLast(); // the line feed that ends the last line
-    report.plain_text = true;
-    report.headings = {QString()};
-    report.rows.clear();
-    for (const QString &line : lines)
-        report.rows.append({line});
-    report.date = QDate::currentDate();
     const WaitCursor wait;
     const bool written = write_export(parent, path, [&] {
         QByteArray bytes = pdf_report_bytes(report);
@@ -343,6 +334,20 @@ void export_text_pdf(QWidget *parent, PdfReport report, const QString &text, con
     if (!written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
+}
+
+void export_text_pdf(QWidget *parent, PdfReport report, const QString &text, const QString &default_name)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast(); // the line feed that ends the last line
+    report.plain_text = true;
+    report.headings = {QString()};
+    report.rows.clear();
+    for (const QString &line : lines)
+        report.rows.append({line});
+    report.date = QDate::currentDate();
+    export_pdf_report(parent, report, default_name);
 }
 
 QList<int> shown_rows(const QTableView *view)

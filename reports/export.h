@@ -32,6 +32,10 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
 void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
                       PdfReport report, const QString &csv_name = QStringLiteral("rapor.csv"));
 
+// Asks for a target, proposing `default_name`, and writes `report` as a PDF
+// document as it stands. Wait cursor, cancel and failure as above.
+void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name);
+
 // The rows a view shows, top to bottom: every row of its model that is not
 // hidden (by a search, say).
 QList<int> shown_rows(const QTableView *view);

@@ -52,6 +52,8 @@ constexpr double widest_wanted_column = mm(40);
 // it is taller than a page itself: then it fills what is left of the page,
 // when that is at least this many lines, and goes on over the next.
 constexpr int fewest_lines_of_a_split_row = 3;
+// Between the table (or its total line) and the signature boxes.
+constexpr double signature_space_above = mm(12);
 
 const QColor ink(0x11, 0x18, 0x27);
 const QColor grey_text(0x4b, 0x55, 0x63);
@@ -81,6 +83,9 @@ struct Fonts {
     QFont heading = report_font(8.5, true);
     QFont cell = report_font(8.5);
     QFont total = report_font(10, true);
+    QFont note = report_font(10);
+    QFont signature = report_font(9.5, true);
+    QFont signature_hint = report_font(8);
     QFont foot = report_font(8);
 };
 
@@ -358,7 +363,7 @@ struct Measures {
     double body_bottom = 0;
     double heading_height = 0;
     double line_spacing = 0;
-    double total_height = 0; // 0 without a total line
+    double total_height = 0; // of the total line and the signatures; 0 without either
 };
 
 double slice_height(int lines, const Measures &measures)
@@ -438,6 +443,7 @@ public:
 private:
     double header_block(bool draw);
     double text_block(const QString &text, const QFont &font, const QColor &color, double top, bool draw);
+    double signature_block(double top, bool draw);
     void paint_headings(double top);
     void paint_slice(const Slice &slice, double top);
     void paint_cell_lines(const QStringList &lines, int first, int count, int column, double top,
@@ -473,6 +479,40 @@ ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkPr
     if (!report_.total_line.isEmpty())
         measures_.total_height =
             pt(6) + text_block(report_.total_line, fonts_.total, ink, 0, false);
+    if (!report_.signatures.isEmpty())
+        measures_.total_height += signature_block(0, false);
+}
+
+// The signature boxes side by side over the table's width, from `top`: the
+// role, room to sign, a rule and "Adı Soyadı / İmza" under it. Returns its
+// height.
+double ReportPainter::signature_block(double top, bool draw)
+{
+    const QFontMetricsF role_metrics(fonts_.signature, &writer_);
+    const QFontMetricsF hint_metrics(fonts_.signature_hint, &writer_);
+    const double room_to_sign = mm(18);
+    const double height = signature_space_above + role_metrics.lineSpacing() + room_to_sign + pt(3)
+                          + hint_metrics.lineSpacing();
+    if (!draw)
+        return height;
+    const double left = table_.table_left();
+    const double width = table_.table_right() - left;
+    const auto boxes = static_cast<double>(report_.signatures.size());
+    const double box_width = width / boxes;
+    const double rule_y = top + signature_space_above + role_metrics.lineSpacing() + room_to_sign;
+    for (qsizetype box = 0; box < report_.signatures.size(); ++box) {
+        const QRectF area(left + box * box_width + pt(8), top + signature_space_above, box_width - pt(16),
+                          role_metrics.lineSpacing());
+        painter_.setFont(fonts_.signature);
+        painter_.setPen(ink);
+        painter_.drawText(area, Qt::AlignHCenter | Qt::AlignTop, report_.signatures[box]);
+        painter_.fillRect(QRectF(area.left(), rule_y, area.width(), pt(0.8)), rule);
+        painter_.setFont(fonts_.signature_hint);
+        painter_.setPen(grey_text);
+        painter_.drawText(QRectF(area.left(), rule_y + pt(3), area.width(), hint_metrics.lineSpacing()),
+                          Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Adı Soyadı / İmza"));
+    }
+    return height;
 }
 
 // The text wrapped to the table's width from `top`; returns its height.
@@ -502,6 +542,10 @@ double ReportPainter::header_block(bool draw)
         y += text_block(report_.filter_line, fonts_.date, ink, y, draw) + pt(2);
     const QString date = QStringLiteral("Rapor tarihi: ") + report_.date.toString(QStringLiteral("dd.MM.yyyy"));
     y += text_block(date, fonts_.date, grey_text, y, draw) + pt(6);
+    for (const QString &note : report_.notes)
+        y += text_block(note, fonts_.note, ink, y, draw) + pt(1.5);
+    if (!report_.notes.isEmpty())
+        y += pt(4.5);
     if (draw)
         painter_.fillRect(QRectF(table_.table_left(), y, table_.table_right() - table_.table_left(), pt(1.2)),
                           accent);
@@ -560,13 +604,19 @@ void ReportPainter::paint_slice(const Slice &slice, double top)
 
 void ReportPainter::paint_total(double top)
 {
-    const double width = table_.table_right() - table_.table_left();
-    painter_.fillRect(QRectF(table_.table_left(), top + pt(2), width, pt(0.8)), rule);
-    // Its right end lines up with the numbers of a last column.
-    const QRectF area(table_.table_left(), top + pt(6), width - cell_pad_x, measures_.total_height - pt(6));
-    painter_.setFont(fonts_.total);
-    painter_.setPen(ink);
-    painter_.drawText(area, Qt::AlignRight | Qt::TextWordWrap | Qt::TextWrapAnywhere, report_.total_line);
+    if (!report_.total_line.isEmpty()) {
+        const double width = table_.table_right() - table_.table_left();
+        painter_.fillRect(QRectF(table_.table_left(), top + pt(2), width, pt(0.8)), rule);
+        // Its right end lines up with the numbers of a last column.
+        const double height = text_block(report_.total_line, fonts_.total, ink, 0, false);
+        const QRectF area(table_.table_left(), top + pt(6), width - cell_pad_x, height);
+        painter_.setFont(fonts_.total);
+        painter_.setPen(ink);
+        painter_.drawText(area, Qt::AlignRight | Qt::TextWordWrap | Qt::TextWrapAnywhere, report_.total_line);
+        top += pt(6) + height;
+    }
+    if (!report_.signatures.isEmpty())
+        signature_block(top, true);
 }
 
 void ReportPainter::paint_foot(int page, int pages)

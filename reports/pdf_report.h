@@ -22,6 +22,10 @@ struct PdfReport {
     QList<int> number_columns; // right-aligned columns, by index
     QString total_line;       // after the last row; none when empty
     QImage picture;           // on the first page above the table; none when null
+    QStringList notes;        // lines under the report date, one each
+    // After the total line, side by side: a box per role ("Hazırlayan") with
+    // room for a name and a signature above its rule.
+    QStringList signatures;
     // The rows are the lines of a running text (a draft), not a table: no
     // heading band, no stripes.
     bool plain_text = false;
@@ -29,10 +33,11 @@ struct PdfReport {
 
 // The PDF document of `report`: A4, portrait when the columns fit and
 // landscape otherwise. The first page starts with the company name, the
-// title, the filter line, the report date and the picture; the table's headings stand at the
+// title, the filter line, the report date, the notes and the picture; the table's headings stand at the
 // top of every page, long cells wrap (a word longer than its column breaks
 // anywhere, a row taller than a page goes on over the next), and every page
-// ends with "Sayfa k / n". The fonts are embedded, so every letter of the
+// ends with "Sayfa k / n". The total line and the signature block stay
+// together after the last row. The fonts are embedded, so every letter of the
 // texts stays text in the document.
 //
 // Needs a QGuiApplication; may run on any thread. Empty when Qt's painter

@@ -160,8 +160,16 @@ void TestExportRows::every_record_table_exports_under_its_name()
         QCOMPARE(above->objectName(), QStringLiteral("grandTotal"));
         above = root->itemAt(root->count() - 3)->widget();
     }
+    // The Hakediş totals line, then its card; its table shares a row with
+    // the chart.
+    if (title == QStringLiteral("Hakediş")) {
+        QCOMPARE(above->objectName(), QStringLiteral("hakedisTotals"));
+        QCOMPARE(root->itemAt(root->count() - 3)->widget()->findChild<QLabel *>()->text(), QStringLiteral("Hesap"));
+        above = root->itemAt(root->count() - 4)->widget();
+        QVERIFY(above->isAncestorOf(record_table_of(page)));
+    }
     // The drawing's results share a splitter with the drawing.
-    if (title == drawing_page)
+    else if (title == drawing_page)
         QVERIFY(qobject_cast<QSplitter *>(above) && above->isAncestorOf(record_table_of(page)));
     else
         QCOMPARE(above, record_table_of(page));
@@ -287,6 +295,12 @@ void TestExportRows::every_table_prints_what_it_shows()
         // The PDF's total is that of the rows it lists, never the grand total.
         QCOMPARE(grand_total(page), QStringLiteral("Genel Toplam: 30.436,00 · Gösterilen: 436,00"));
         expected.append(QStringLiteral("Gösterilen satırların toplamı: 436,00"));
+    }
+    // The Hakediş totals of the rows shown end its table too.
+    if (const QLabel *totals = page->findChild<QLabel *>(QStringLiteral("hakedisTotals"))) {
+        QCOMPARE(totals->text(),
+                 QStringLiteral("Toplam İmalat: 1.250,00 · Toplam KDV: 250,00 · Toplam Net Ödeme: 1.425,00"));
+        expected.append(totals->text());
     }
     expected.append(QStringLiteral("Sayfa 1 / 1"));
     QCOMPARE(line_texts(pages[0]), expected);

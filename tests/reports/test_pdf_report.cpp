@@ -90,6 +90,9 @@ private Q_SLOTS:
     void total_line_stays_with_the_last_row_data();
     void total_line_stays_with_the_last_row();
     void no_total_line_unless_given();
+    void notes_stand_between_the_date_and_the_table();
+    void signatures_follow_the_total_line_data();
+    void signatures_follow_the_total_line();
     void empty_table_gives_one_page_of_headings();
     void orientation_follows_the_columns_data();
     void orientation_follows_the_columns();
@@ -292,6 +295,71 @@ void TestPdfReport::total_line_stays_with_the_last_row()
     QVERIFY2(total && last_row, qPrintable(QString::number(pages.size())));
     QVERIFY(total->box.top() > last_row->box.bottom());
     QVERIFY(total->box.bottom() < last.lines.back().box.top());
+}
+
+void TestPdfReport::notes_stand_between_the_date_and_the_table()
+{
+    PdfReport report = bill(3);
+    report.notes = {QStringLiteral("Proje: Kadıköy Konut"), QStringLiteral("Dönem: Mart 2025")};
+    QList<PdfPage> pages;
+    QVERIFY(written(report, pages));
+    const PdfPage &page = pages.front();
+    const PdfLine *date = page.line_starting(QStringLiteral("Rapor tarihi:"));
+    const PdfLine *project = page.line_starting(report.notes[0]);
+    const PdfLine *period = page.line_starting(report.notes[1]);
+    const PdfLine *headings = page.line_starting(QStringLiteral("Poz"));
+    QVERIFY(date && project && period && headings);
+    QVERIFY(date->box.bottom() < project->box.top());
+    QVERIFY(project->box.bottom() < period->box.top());
+    QVERIFY(period->box.bottom() < headings->box.top());
+}
+
+void TestPdfReport::signatures_follow_the_total_line_data()
+{
+    QTest::addColumn<int>("more");
+    // Around the number of rows that fill the first page, where the block
+    // may no longer fit below the last row.
+    for (int more = -6; more <= 1; ++more)
+        QTest::addRow("first page full %+d", more) << more;
+}
+
+void TestPdfReport::signatures_follow_the_total_line()
+{
+    QFETCH(int, more);
+    QList<PdfPage> full;
+    QVERIFY(written(bill(100), full));
+    int first_page_rows = 0;
+    for (const PdfLine &line : full[0].lines)
+        first_page_rows += line.text.startsWith(QStringLiteral("15.150.")) ? 1 : 0;
+
+    const int rows = first_page_rows + more;
+    PdfReport report = bill(rows);
+    report.total_line = QStringLiteral("Genel Toplam: 99,00");
+    report.signatures = {QStringLiteral("Hazırlayan"), QStringLiteral("Kontrol Eden"), QStringLiteral("Onaylayan")};
+    QList<PdfPage> pages;
+    QVERIFY(written(report, pages));
+    const PdfPage &last = pages.back();
+    const PdfLine *last_row = last.line_starting(bill_row(rows - 1).join(QLatin1Char(' ')));
+    const PdfLine *total = last.line_starting(report.total_line);
+    const PdfLine *roles = last.line_starting(QStringLiteral("Hazırlayan"));
+    const PdfLine *hints = last.line_starting(QStringLiteral("Adı Soyadı / İmza"));
+    QVERIFY2(last_row && total && roles && hints, qPrintable(QString::number(pages.size())));
+    QCOMPARE(roles->text, QStringLiteral("Hazırlayan Kontrol Eden Onaylayan"));
+    QCOMPARE(hints->text, QStringLiteral("Adı Soyadı / İmza Adı Soyadı / İmza Adı Soyadı / İmza"));
+    QVERIFY(last_row->box.bottom() < total->box.top());
+    QVERIFY(total->box.bottom() < roles->box.top());
+    // Room to sign between the role and its rule.
+    QVERIFY(hints->box.top() - roles->box.bottom() > 15 * points_per_mm);
+    QVERIFY(hints->box.bottom() < last.lines.back().box.top()); // above the foot
+    // Three boxes over the table's width: the roles stand in its thirds.
+    const double left = last_row->box.left() - 5;
+    const double width = total->box.right() - left;
+    for (int box = 0; box < 3; ++box) {
+        const PdfWord *word = last.word(report.signatures[box].section(QLatin1Char(' '), 0, 0));
+        QVERIFY(word);
+        QVERIFY(word->box.left() > left + box * width / 3 - 1);
+        QVERIFY(word->box.right() < left + (box + 1) * width / 3 + 1);
+    }
 }
 
 void TestPdfReport::no_total_line_unless_given()
