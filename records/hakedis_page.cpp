@@ -262,7 +262,8 @@ QWidget *Main::page_hakedis()
     setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
                                [this](const Json *collection, const std::optional<std::vector<std::size_t>> &shown) {
                                    return totals_line(collection, shown, project_ids(d));
-                               }};
+                               },
+                               {}};
     auto typed_rate = std::make_shared<TypedRate>();
     setup.more_members = [typed_rate](Json::Object &record) {
         if (typed_rate->rate != Withholding{})

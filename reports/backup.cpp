@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/identity.h"
 #include "core/json.h"
+#include "reports/export.h"
 #include "window/messages.h"
 
 #include <QFile>
@@ -97,8 +98,8 @@ void backup_data(QWidget *parent)
                                             "kayıtla birlikte oluşturulur."));
         return;
     }
-    const QString target = QFileDialog::getSaveFileName(parent, QStringLiteral("Yedek Dosyası Kaydet"),
-                                                        QStringLiteral("tarvelo_yedek.json"), backup_filter);
+    const QString target = ask_for_target(parent, QStringLiteral("Yedek Dosyası Kaydet"),
+                                          QStringLiteral("tarvelo_yedek.json"), backup_filter, QStringLiteral("backup"));
     if (target.isEmpty())
         return;
     if (is_data_file(target)) {

@@ -234,27 +234,6 @@ bool write_export(QWidget *parent, const QString &path, const std::function<QByt
     return run_reporting_file_errors(parent, path, [&] { write_file_atomically(path, make_bytes()); });
 }
 
-// The folder each kind of export ("csv", "pdf", "html") was last written
-// to while the program runs.
-QHash<QString, QString> &last_folders()
-{
-    static QHash<QString, QString> folders;
-    return folders;
-}
-
-// The save dialog of an export: it opens in the folder that kind of file
-// was last written to (while that folder is there), proposing `name`.
-QString ask_for_target(QWidget *parent, const QString &caption, const QString &name, const QString &filter,
-                       const QString &kind)
-{
-    const QString folder = last_folders().value(kind);
-    const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? QDir(folder).filePath(name) : name;
-    const QString path = QFileDialog::getSaveFileName(parent, caption, start, filter);
-    if (!path.isEmpty())
-        last_folders().insert(kind, QFileInfo(path).absolutePath());
-    return path;
-}
-
 // A PDF's name typed without an extension gets ".pdf"; a name with one of
 // its own keeps it.
 QString with_pdf_extension(const QString &path)
@@ -273,6 +252,29 @@ QString pdf_name_for(const QString &csv_name)
 }
 
 } // namespace
+
+namespace {
+
+// The folder each kind of file ("csv", "pdf", "html", "backup") was last
+// written to while the program runs.
+QHash<QString, QString> &last_folders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+} // namespace
+
+QString ask_for_target(QWidget *parent, const QString &caption, const QString &name, const QString &filter,
+                       const QString &kind)
+{
+    const QString folder = last_folders().value(kind);
+    const QString start = !folder.isEmpty() && QFileInfo(folder).isDir() ? QDir(folder).filePath(name) : name;
+    const QString path = QFileDialog::getSaveFileName(parent, caption, start, filter);
+    if (!path.isEmpty())
+        last_folders().insert(kind, QFileInfo(path).absolutePath());
+    return path;
+}
 
 void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
                       const QString &default_name)

@@ -58,3 +58,10 @@ void export_text_pdf(QWidget *parent, PdfReport report, const QString &text, con
 // as above.
 void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines,
                        const QString &default_name = QStringLiteral("rapor.html"));
+
+// The save dialog for a file the user writes out: it opens in the folder
+// that `kind` of file ("csv", "pdf", "html", "backup") was last written to
+// while the program runs (while that folder is there), proposing `name`.
+// Empty when the user cancels.
+QString ask_for_target(QWidget *parent, const QString &caption, const QString &name, const QString &filter,
+                       const QString &kind);

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void cleanup();
 
     void backup_copies_bytes_times_and_permissions();
+    void the_next_backup_opens_in_the_folder_of_the_last();
     void backup_without_a_data_file_warns();
     void backup_onto_the_data_file_itself_is_refused();
     void cancelled_dialogs_copy_and_show_nothing_data();
@@ -144,6 +145,29 @@ void TestBackup::backup_copies_bytes_times_and_permissions()
     // The source is not touched.
     QCOMPARE(scratch->read_data_file(), data_bytes);
     QCOMPARE(modification_time(DATA_FILE), long_ago);
+}
+
+void TestBackup::the_next_backup_opens_in_the_folder_of_the_last()
+{
+    scratch->write_data_file(data_bytes);
+    const QString stick = scratch->root() + QStringLiteral("/usb bellek");
+    QVERIFY(QDir().mkpath(stick));
+    const QString first = stick + QStringLiteral("/pazartesi.json");
+    {
+        const BoxRecorder boxes;
+        const auto dialog = answer_next_file_dialog(first);
+        backup_data(&parent);
+        QVERIFY(dialog->seen);
+    }
+    QCOMPARE(bytes_of(first), data_bytes);
+
+    const BoxRecorder boxes;
+    const auto again = answer_next_file_dialog(QString());
+    backup_data(&parent);
+    QVERIFY(again->seen);
+    QCOMPARE(QFileInfo(again->folder).canonicalFilePath(), QFileInfo(stick).canonicalFilePath());
+    QCOMPARE(again->proposed_name, QStringLiteral("tarvelo_yedek.json"));
+    QVERIFY(boxes.boxes().isEmpty()); // cancelled: nothing said
 }
 
 void TestBackup::backup_without_a_data_file_warns()
