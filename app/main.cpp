@@ -1,6 +1,3 @@
 #include "app/run_tarvelo.h"
 
-int main(int argc, char **argv)
-{
-    return run_tarvelo(argc, argv);
-}
+int main(int argc, char **argv) { return run_tarvelo(argc, argv); }

@@ -104,8 +104,7 @@ int run_tarvelo(int argc, char **argv)
     window.keep_lock(std::move(lock));
     window.show();
     if (const QString notice = window.startup_notice(); !notice.isEmpty())
-        QTimer::singleShot(0, &window, [&window, notice] {
-            QMessageBox::warning(&window, QStringLiteral("Veri Dosyası"), notice);
-        });
+        QTimer::singleShot(
+            0, &window, [&window, notice] { QMessageBox::warning(&window, QStringLiteral("Veri Dosyası"), notice); });
     return app.exec();
 }

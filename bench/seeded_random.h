@@ -32,8 +32,7 @@ public:
     // 0.0 to 1.0.
     double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 
-    template <std::size_t N>
-    std::string_view pick(const std::array<std::string_view, N> &words)
+    template <std::size_t N> std::string_view pick(const std::array<std::string_view, N> &words)
     {
         return words[next() % N];
     }

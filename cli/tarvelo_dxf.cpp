@@ -39,28 +39,27 @@ constexpr std::string_view USAGE =
 // The largest side of a picture: beyond it a picture takes gigabytes.
 constexpr int LARGEST_SIDE = 16384;
 
-constexpr std::string_view HELP =
-    "\n\n"
-    "DXF çiziminin katman metrajını JSON listesi olarak standart çıktıya yazar:\n"
-    "her katman için toplam uzunluk, kapalı alan ve blok adedi. Liste, Tarvelo'nun\n"
-    "DXF sayfasının aynı dosyadan kaydedeceği kayıtların aynısıdır, aynı sırada\n"
-    "(katman adına göre artan).\n"
-    "\n"
-    "Seçenekler:\n"
-    "  --raw               toplamları iki ondalığa yuvarlamadan yazar; ölçülmeyen\n"
-    "                      ya da kiriş olarak ölçülen eğrileri olan katmanların\n"
-    "                      kayıtlarına \"Ölçülmeyen Eğri\" alanını ekler\n"
-    "  --png RESİM.png     ayrıca çizimin resmini PNG olarak yazar: DXF sayfasının\n"
-    "                      gösterdiği çizim, bütünü sığdırılmış, köşesinde\n"
-    "                      katman adları ve renkleriyle\n"
-    "  --size GxY          resmin piksel boyutu (varsayılan 1600x1000, en çok\n"
-    "                      16384x16384); yalnızca --png ile\n"
-    "  --help              bu yardımı gösterir\n"
-    "  --                  ardından gelenleri seçenek saymaz (adı - ile başlayan\n"
-    "                      dosyalar için)\n"
-    "\n"
-    "Çıkış durumu: 0 başarılı, 1 dosya okunamadı ya da resim yazılamadı, 2 kullanım\n"
-    "hatası.\n";
+constexpr std::string_view HELP = "\n\n"
+                                  "DXF çiziminin katman metrajını JSON listesi olarak standart çıktıya yazar:\n"
+                                  "her katman için toplam uzunluk, kapalı alan ve blok adedi. Liste, Tarvelo'nun\n"
+                                  "DXF sayfasının aynı dosyadan kaydedeceği kayıtların aynısıdır, aynı sırada\n"
+                                  "(katman adına göre artan).\n"
+                                  "\n"
+                                  "Seçenekler:\n"
+                                  "  --raw               toplamları iki ondalığa yuvarlamadan yazar; ölçülmeyen\n"
+                                  "                      ya da kiriş olarak ölçülen eğrileri olan katmanların\n"
+                                  "                      kayıtlarına \"Ölçülmeyen Eğri\" alanını ekler\n"
+                                  "  --png RESİM.png     ayrıca çizimin resmini PNG olarak yazar: DXF sayfasının\n"
+                                  "                      gösterdiği çizim, bütünü sığdırılmış, köşesinde\n"
+                                  "                      katman adları ve renkleriyle\n"
+                                  "  --size GxY          resmin piksel boyutu (varsayılan 1600x1000, en çok\n"
+                                  "                      16384x16384); yalnızca --png ile\n"
+                                  "  --help              bu yardımı gösterir\n"
+                                  "  --                  ardından gelenleri seçenek saymaz (adı - ile başlayan\n"
+                                  "                      dosyalar için)\n"
+                                  "\n"
+                                  "Çıkış durumu: 0 başarılı, 1 dosya okunamadı ya da resim yazılamadı, 2 kullanım\n"
+                                  "hatası.\n";
 
 struct Options {
     bool raw = false;
@@ -282,10 +281,10 @@ int main(int argc, char **argv)
         return usage_error(QStringLiteral("yalnızca bir DXF dosyası verilebilir"));
     if (!options.png)
         return take_off(options);
-    // The picture's legend needs fonts, so Qt Gui, and no display: the
-    // offscreen platform. Windows' own platform, the one deployed beside
-    // the programs, opens no window either. Qt is given none of the
-    // arguments.
+        // The picture's legend needs fonts, so Qt Gui, and no display: the
+        // offscreen platform. Windows' own platform, the one deployed beside
+        // the programs, opens no window either. Qt is given none of the
+        // arguments.
 #ifndef _WIN32
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif

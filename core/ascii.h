@@ -6,16 +6,10 @@
 // Character tests of machine text (numerals, JSON, HTTP), ASCII only and
 // apart from the locale.
 
-inline bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A space or a tab.
-inline bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The value of a hexadecimal digit, or -1 for any other character.
 inline int hex_value(char c)
@@ -29,10 +23,7 @@ inline int hex_value(char c)
     return -1;
 }
 
-inline char to_ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+inline char to_ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether the two are the same apart from the case of ASCII letters.
 inline bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)

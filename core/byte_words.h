@@ -14,7 +14,4 @@ inline std::uint64_t load8(const char *p)
     return word;
 }
 
-inline std::uint64_t load8(const unsigned char *p)
-{
-    return load8(reinterpret_cast<const char *>(p));
-}
+inline std::uint64_t load8(const unsigned char *p) { return load8(reinterpret_cast<const char *>(p)); }

@@ -59,10 +59,7 @@ std::optional<FileError> remove_beyond(const QString &folder, const QDate &day, 
 
 } // namespace
 
-QString daily_copy_folder(const QString &data_dir)
-{
-    return QDir(data_dir).filePath(QStringLiteral("yedekler"));
-}
+QString daily_copy_folder(const QString &data_dir) { return QDir(data_dir).filePath(QStringLiteral("yedekler")); }
 
 QString daily_copy_path(const QString &folder, const QDate &day)
 {

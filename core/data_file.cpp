@@ -91,10 +91,7 @@ void DataFile::hold_until_restart()
     known_ = stamp_on_disk(path_);
 }
 
-void DataFile::keep_lock(std::unique_ptr<RunLock> lock)
-{
-    lock_ = std::move(lock);
-}
+void DataFile::keep_lock(std::unique_ptr<RunLock> lock) { lock_ = std::move(lock); }
 
 bool DataFile::lock_still_ours(SaveOutcome &outcome)
 {

@@ -16,13 +16,13 @@ class RunLock;
 // What a save of the data document did.
 struct SaveOutcome {
     enum class Result {
-        Saved,         // the data file holds the document
-        SavedBeside,   // another program changed the data file: the document went
-                       // to `beside` instead, the changed file stays as it is
-        Held,          // saves are held (after a restore); nothing was written
-        LockTaken,     // another instance holds the data folder now (`lock_holder`)
-        AsideFailed,   // the unusable data file could not be set aside; nothing was written
-        Failed,        // the write failed; the file is as it was
+        Saved,       // the data file holds the document
+        SavedBeside, // another program changed the data file: the document went
+                     // to `beside` instead, the changed file stays as it is
+        Held,        // saves are held (after a restore); nothing was written
+        LockTaken,   // another instance holds the data folder now (`lock_holder`)
+        AsideFailed, // the unusable data file could not be set aside; nothing was written
+        Failed,      // the write failed; the file is as it was
     };
     Result result = Result::Saved;
     // Why the file could not be set aside or written (AsideFailed, Failed;
@@ -33,8 +33,8 @@ struct SaveOutcome {
     std::optional<FileError> daily_copy_error;
     // The day's copy was taken, but an old one could not be removed.
     std::optional<FileError> pruning_error;
-    QString beside;          // SavedBeside: the file that holds the document
-    QString lock_holder;     // LockTaken: the computer of the instance holding it
+    QString beside;                // SavedBeside: the file that holds the document
+    QString lock_holder;           // LockTaken: the computer of the instance holding it
     bool folder_recreated = false; // the data folder was gone and was made again
 
     bool saved() const { return result == Result::Saved; }

@@ -31,8 +31,7 @@ void write_all(QSaveFile &file, const QByteArray &bytes)
     const qint64 written = file.write(bytes);
     const int write_errno = errno;
     if (written != bytes.size()) {
-        const QString reason = file.error() == QFileDevice::NoError ? short_write_reason(write_errno)
-                                                                    : reason_of(file);
+        const QString reason = file.error() == QFileDevice::NoError ? short_write_reason(write_errno) : reason_of(file);
         file.cancelWriting();
         throw FileError(file.fileName(), reason);
     }
@@ -236,8 +235,9 @@ bool unchanged_since(const QString &path, const FileStamp &stamp)
     if (size == 0)
         return content_hash({}) == stamp.hash;
     if (uchar *mapped = content.map(0, size)) {
-        const bool same = content_hash(std::string_view(reinterpret_cast<const char *>(mapped),
-                                                        static_cast<std::size_t>(size))) == stamp.hash;
+        const bool same =
+            content_hash(std::string_view(reinterpret_cast<const char *>(mapped), static_cast<std::size_t>(size)))
+            == stamp.hash;
         content.unmap(mapped);
         return same;
     }

@@ -34,7 +34,4 @@ void init_program_paths(const QString &program_dir)
     LOGO = QDir::toNativeSeparators(BASE + QStringLiteral("/assets/brelvok.png"));
 }
 
-void ensure()
-{
-    make_folder(DATA_DIR);
-}
+void ensure() { make_folder(DATA_DIR); }

@@ -170,10 +170,7 @@ std::unique_ptr<QLockFile> new_lock(const QString &path)
 
 } // namespace
 
-QString lock_file_path(const QString &data_dir)
-{
-    return QDir(data_dir).filePath(QStringLiteral(".tarvelo.lock"));
-}
+QString lock_file_path(const QString &data_dir) { return QDir(data_dir).filePath(QStringLiteral(".tarvelo.lock")); }
 
 DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_anyway)
 {
@@ -225,8 +222,7 @@ DataFolderLock lock_data_folder(const QString &data_dir, const OpenAnyway &open_
 }
 
 RunLock::RunLock(QString data_dir, std::unique_ptr<QLockFile> lock)
-    : data_dir_(std::move(data_dir)), path_(lock_file_path(data_dir_)), lock_(std::move(lock)),
-      own_(contents_of(path_))
+    : data_dir_(std::move(data_dir)), path_(lock_file_path(data_dir_)), lock_(std::move(lock)), own_(contents_of(path_))
 {
 }
 

@@ -56,10 +56,10 @@ public:
 
     struct Check {
         enum class State {
-            Held,           // still this run's
-            Retaken,        // the lock file (or its folder) was gone and is this run's again
-            HeldByAnother,  // another instance holds it now (`holder`: its computer)
-            Failed,         // the folder or the lock could not be made (`reason`)
+            Held,          // still this run's
+            Retaken,       // the lock file (or its folder) was gone and is this run's again
+            HeldByAnother, // another instance holds it now (`holder`: its computer)
+            Failed,        // the folder or the lock could not be made (`reason`)
         };
         State state = State::Held;
         QString holder;

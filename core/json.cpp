@@ -37,10 +37,7 @@ const Json *Json::find(std::string_view key) const
     return nullptr;
 }
 
-Json *Json::find(std::string_view key)
-{
-    return const_cast<Json *>(std::as_const(*this).find(key));
-}
+Json *Json::find(std::string_view key) { return const_cast<Json *>(std::as_const(*this).find(key)); }
 
 void Json::set(std::string_view key, Json value)
 {
@@ -83,8 +80,7 @@ bool operator==(const Json &a, const Json &b)
     case Json::Kind::BigInteger:
         return a.big_integer_digits() == b.big_integer_digits();
     case Json::Kind::Double:
-        return std::bit_cast<std::uint64_t>(a.as_double())
-               == std::bit_cast<std::uint64_t>(b.as_double());
+        return std::bit_cast<std::uint64_t>(a.as_double()) == std::bit_cast<std::uint64_t>(b.as_double());
     case Json::Kind::String:
         return a.as_string() == b.as_string();
     case Json::Kind::Array:
@@ -121,7 +117,7 @@ constexpr std::uint64_t has_zero_byte(std::uint64_t word) { return (word - ones)
 constexpr std::uint64_t has_special_byte(std::uint64_t word)
 {
     return has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))
-           | ((word - ones * 0x20) & ~word & high_bits);
+        | ((word - ones * 0x20) & ~word & high_bits);
 }
 
 // Bytes that can stand in a string as they are without a further look:
@@ -149,8 +145,7 @@ std::size_t utf8_sequence_length(const char *p, const char *end)
 {
     char32_t code_point = 0;
     return static_cast<std::size_t>(utf8_sequence(reinterpret_cast<const unsigned char *>(p),
-                                                  reinterpret_cast<const unsigned char *>(end),
-                                                  code_point));
+                                                  reinterpret_cast<const unsigned char *>(end), code_point));
 }
 
 void append_utf8(std::string &out, std::uint32_t code_point)
@@ -184,10 +179,7 @@ struct ParseFailure {
 // strings checks all of it.
 class Parser {
 public:
-    explicit Parser(std::string_view text)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size())
-    {
-    }
+    explicit Parser(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     Json parse_document()
     {
@@ -208,7 +200,7 @@ public:
 
 private:
     struct Frame {
-        Json *container;                 // where the list or object stands
+        Json *container; // where the list or object stands
         bool is_object;
         std::size_t last_child_size = 0; // entries of the last container closed inside
     };
@@ -237,8 +229,7 @@ private:
 
     bool consume_word(std::string_view word)
     {
-        if (static_cast<std::size_t>(end_ - p_) < word.size()
-            || std::memcmp(p_, word.data(), word.size()) != 0)
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
             return false;
         p_ += word.size();
         return true;
@@ -246,8 +237,7 @@ private:
 
     // Constructs a value from `args` in the innermost open container (under
     // the pending key in an object), or as the document.
-    template <typename... Args>
-    Json &add(Args &&...args)
+    template <typename... Args> Json &add(Args &&...args)
     {
         if (frames_.empty()) {
             result_ = Json(std::forward<Args>(args)...);
@@ -293,9 +283,7 @@ private:
     // back, so a list of small containers after a large one stays small.
     static void release_spare_room(Json &container)
     {
-        const auto oversized = [](const auto &entries) {
-            return entries.capacity() > 2 * entries.size() + 4;
-        };
+        const auto oversized = [](const auto &entries) { return entries.capacity() > 2 * entries.size() + 4; };
         if (container.is_object() && oversized(container.members()))
             container.members().shrink_to_fit();
         else if (container.is_array() && oversized(container.items()))
@@ -363,8 +351,7 @@ private:
         }
     }
 
-    template <typename Value>
-    Value parse_word(std::string_view word, Value value)
+    template <typename Value> Value parse_word(std::string_view word, Value value)
     {
         if (!consume_word(word))
             fail("geçersiz sözcük");
@@ -428,7 +415,8 @@ private:
             if (lead < 0x80)
                 break;
             // Two-byte sequences (Turkish letters among them) are the common case.
-            if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && is_utf8_continuation(static_cast<unsigned char>(p[1]))) {
+            if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2
+                && is_utf8_continuation(static_cast<unsigned char>(p[1]))) {
                 p += 2;
                 continue;
             }
@@ -481,15 +469,32 @@ private:
             fail("metin kapanmamış");
         const char c = *p_++;
         switch (c) {
-        case '"': text.push_back('"'); return;
-        case '\\': text.push_back('\\'); return;
-        case '/': text.push_back('/'); return;
-        case 'b': text.push_back('\b'); return;
-        case 'f': text.push_back('\f'); return;
-        case 'n': text.push_back('\n'); return;
-        case 'r': text.push_back('\r'); return;
-        case 't': text.push_back('\t'); return;
-        case 'u': break;
+        case '"':
+            text.push_back('"');
+            return;
+        case '\\':
+            text.push_back('\\');
+            return;
+        case '/':
+            text.push_back('/');
+            return;
+        case 'b':
+            text.push_back('\b');
+            return;
+        case 'f':
+            text.push_back('\f');
+            return;
+        case 'n':
+            text.push_back('\n');
+            return;
+        case 'r':
+            text.push_back('\r');
+            return;
+        case 't':
+            text.push_back('\t');
+            return;
+        case 'u':
+            break;
         default:
             --p_;
             fail("geçersiz kaçış dizisi");

@@ -83,8 +83,7 @@ private:
     struct BigDigits {
         std::string digits;
     };
-    std::variant<std::monostate, bool, std::int64_t, BigDigits, double, std::string, Array, Object>
-        value_;
+    std::variant<std::monostate, bool, std::int64_t, BigDigits, double, std::string, Array, Object> value_;
 };
 
 struct JsonError {

@@ -14,12 +14,6 @@ std::string &current_line_end()
 
 } // namespace
 
-std::string_view line_end()
-{
-    return current_line_end();
-}
+std::string_view line_end() { return current_line_end(); }
 
-void set_line_end(std::string_view value)
-{
-    current_line_end() = std::string(value);
-}
+void set_line_end(std::string_view value) { current_line_end() = std::string(value); }

@@ -26,9 +26,9 @@ std::string non_finite_text(double value)
 
 // The shortest scientific text ("-1.2345e+03") taken apart.
 struct Scientific {
-    std::string_view sign;   // "-" or empty
-    std::string digits;      // significant digits without the point
-    int exponent = 0;        // power of ten of the first digit
+    std::string_view sign; // "-" or empty
+    std::string digits;    // significant digits without the point
+    int exponent = 0;      // power of ten of the first digit
 };
 
 Scientific split_scientific(std::string_view text)
@@ -85,9 +85,9 @@ std::optional<double> read_word(std::string_view word)
 // The parts of an unsigned decimal numeral, found while checking its form.
 struct Numeral {
     std::size_t digits_before_point = 0;
-    std::size_t leading_zeros = 0;    // zeros before the first non-zero digit
+    std::size_t leading_zeros = 0; // zeros before the first non-zero digit
     bool has_nonzero_digit = false;
-    long long exponent = 0;           // saturated, so it cannot overflow
+    long long exponent = 0; // saturated, so it cannot overflow
 };
 
 // Checks `text` against: digits with at most one point and at least one
@@ -188,10 +188,7 @@ struct NumeralParts {
     NumeralForm form = NumeralForm::Plain;
 };
 
-bool all_digits(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), is_digit);
-}
+bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_digit); }
 
 // Points grouping the whole part in threes: a first group of one to three
 // digits that starts with no zero, then groups of three, each after a point.
@@ -245,15 +242,13 @@ std::optional<NumeralParts> numeral_parts(std::string_view text)
     std::size_t points = 0;
     std::optional<NumeralParts> parts;
     if (std::optional<std::string> digits = ungrouped(whole, points)) {
-        const std::string_view fraction =
-            comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        const std::string_view fraction = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         if (comma != std::string_view::npos && (fraction.empty() || !all_digits(fraction)))
             return std::nullopt;
         parts.emplace();
         parts->whole = std::move(*digits);
         parts->fraction = fraction;
-        parts->form = points == 1 && comma == std::string_view::npos ? NumeralForm::Ambiguous
-                                                                     : NumeralForm::Grouped;
+        parts->form = points == 1 && comma == std::string_view::npos ? NumeralForm::Ambiguous : NumeralForm::Grouped;
     } else {
         parts = plain_parts(text);
     }
@@ -278,8 +273,7 @@ std::string format_double(double value)
     if (!std::isfinite(value))
         return non_finite_text(value);
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::scientific);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const Scientific parts = split_scientific(scientific);
     if (parts.exponent < lowest_fixed_exponent || parts.exponent >= first_exponent_form)
@@ -300,8 +294,7 @@ std::string format_turkish_amount(double value)
     if (!std::isfinite(value))
         return non_finite_text(value);
     char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                       std::chars_format::fixed, 2);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2);
     const std::string_view fixed(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const std::size_t point = fixed.find('.');
     const std::string_view whole = fixed.substr(0, point);
@@ -328,8 +321,7 @@ double round2(double value)
     if (!std::isfinite(value) || std::fabs(value) >= 4503599627370496.0)
         return value;
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::fixed, 2);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     double rounded = value;
     std::from_chars(buffer, written.ptr, rounded, std::chars_format::fixed);
     return rounded;
@@ -405,10 +397,7 @@ std::string thousands_reading_text(const TurkishNumber &number)
     return format_integer(static_cast<std::int64_t>(number.thousands));
 }
 
-std::string decimal_reading_text(const TurkishNumber &number)
-{
-    return format_decimal_comma(number.decimal);
-}
+std::string decimal_reading_text(const TurkishNumber &number) { return format_decimal_comma(number.decimal); }
 
 std::optional<ExactDecimal> read_turkish_exact(std::string_view text)
 {
@@ -443,8 +432,7 @@ Wide wide_product(std::uint64_t a, std::uint64_t b)
     const std::uint64_t high_low = a_high * b_low;
     const std::uint64_t high_high = a_high * b_high;
     const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
-    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
-            (middle << 32) | (low_low & 0xFFFFFFFFu)};
+    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & 0xFFFFFFFFu)};
 }
 
 // `n` divided by `d` (d > 0), empty when the quotient needs more than 64
@@ -549,8 +537,7 @@ std::optional<Kurus> scale_kurus(Kurus amount, std::uint64_t numerator, std::uin
 {
     if (denominator == 0)
         return std::nullopt;
-    const std::optional<WideDivision> division =
-        wide_divide(wide_product(magnitude(amount), numerator), denominator);
+    const std::optional<WideDivision> division = wide_divide(wide_product(magnitude(amount), numerator), denominator);
     if (!division)
         return std::nullopt;
     // Half away from zero: the magnitude rounds half up.

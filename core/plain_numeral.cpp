@@ -53,10 +53,7 @@ struct U128 {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
 
-    friend bool operator<(const U128 &a, const U128 &b)
-    {
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
-    }
+    friend bool operator<(const U128 &a, const U128 &b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
     friend bool operator==(const U128 &a, const U128 &b) = default;
 };
 
@@ -74,8 +71,7 @@ U128 multiply(std::uint64_t a, std::uint64_t b)
     const std::uint64_t high_low = a_high * b_low;
     const std::uint64_t high_high = a_high * b_high;
     const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
-    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
-            (middle << 32) | (low_low & 0xFFFFFFFFu)};
+    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & 0xFFFFFFFFu)};
 #endif
 }
 
@@ -128,8 +124,8 @@ bool round_quotient(std::uint64_t m, int k, double &result)
             continue;
         }
         // Below a power of two the doubles lie twice as close.
-        const int below = f == HIDDEN_BIT ? compare_numeral(m, k, 4 * f - 1, b - 2)
-                                          : compare_numeral(m, k, 2 * f - 1, b - 1);
+        const int below =
+            f == HIDDEN_BIT ? compare_numeral(m, k, 4 * f - 1, b - 2) : compare_numeral(m, k, 2 * f - 1, b - 1);
         if (below < 0 || (below == 0 && odd)) {
             guess = std::bit_cast<double>(bits - 1);
             continue;
@@ -178,4 +174,3 @@ std::optional<double> read_plain_numeral(std::string_view text)
     return negative ? -magnitude : magnitude;
 #endif
 }
-

@@ -135,8 +135,7 @@ Json filed_under(Json record, std::string_view id)
 namespace {
 
 // Calls `visit` with each filed collection of the document that is a list.
-template<typename Visit>
-void for_each_filed_collection(Json &document, Visit visit)
+template <typename Visit> void for_each_filed_collection(Json &document, Visit visit)
 {
     for (std::string_view key : filed_collections())
         if (Json *collection = document.find(key); collection && collection->is_array())
@@ -220,12 +219,32 @@ QString file_name_part(const QString &name)
     for (const QChar c : name) {
         QChar plain;
         switch (c.unicode()) {
-        case u'ç': case u'Ç': plain = u'c'; break;
-        case u'ğ': case u'Ğ': plain = u'g'; break;
-        case u'ı': case u'I': case u'İ': case u'i': plain = u'i'; break;
-        case u'ö': case u'Ö': plain = u'o'; break;
-        case u'ş': case u'Ş': plain = u's'; break;
-        case u'ü': case u'Ü': plain = u'u'; break;
+        case u'ç':
+        case u'Ç':
+            plain = u'c';
+            break;
+        case u'ğ':
+        case u'Ğ':
+            plain = u'g';
+            break;
+        case u'ı':
+        case u'I':
+        case u'İ':
+        case u'i':
+            plain = u'i';
+            break;
+        case u'ö':
+        case u'Ö':
+            plain = u'o';
+            break;
+        case u'ş':
+        case u'Ş':
+            plain = u's';
+            break;
+        case u'ü':
+        case u'Ü':
+            plain = u'u';
+            break;
         default:
             if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
                 plain = c;

@@ -43,8 +43,7 @@ QString project_label(const Json &projects, std::size_t position);
 // appended at the end of its record: a short random text (from `random_text`,
 // tried again until no project of the document holds it). Returns the id;
 // empty when there is no project record at `position`.
-std::string give_project_id(Json &document, std::size_t position,
-                            const std::function<std::string()> &random_text = {});
+std::string give_project_id(Json &document, std::size_t position, const std::function<std::string()> &random_text = {});
 
 // Which records a page shows: every record, the records of no project, or
 // those of one project.

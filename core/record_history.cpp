@@ -5,8 +5,7 @@
 
 CollectionChange::CollectionChange(Kind kind, std::vector<std::size_t> positions, std::vector<Json> records,
                                    std::vector<Json> replacement)
-    : kind_(kind), positions_(std::move(positions)), records_(std::move(records)),
-      replacement_(std::move(replacement))
+    : kind_(kind), positions_(std::move(positions)), records_(std::move(records)), replacement_(std::move(replacement))
 {
 }
 
@@ -149,10 +148,7 @@ void ChangeHistory::made(CollectionChange change)
     done_ = changes_.size();
 }
 
-const CollectionChange *ChangeHistory::next_undo() const
-{
-    return done_ > 0 ? &changes_[done_ - 1] : nullptr;
-}
+const CollectionChange *ChangeHistory::next_undo() const { return done_ > 0 ? &changes_[done_ - 1] : nullptr; }
 
 const CollectionChange *ChangeHistory::next_redo() const
 {

@@ -41,8 +41,7 @@ private:
     CollectionChange(Kind kind, std::vector<std::size_t> positions, std::vector<Json> records,
                      std::vector<Json> replacement = {});
 
-    static bool insert(Json &collection, const std::vector<std::size_t> &positions,
-                       const std::vector<Json> &records);
+    static bool insert(Json &collection, const std::vector<std::size_t> &positions, const std::vector<Json> &records);
     static bool remove(Json &collection, const std::vector<std::size_t> &positions);
     bool put(Json &collection, const Json &record) const;
 

@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> standard_collections = {
-    "projects", "daily", "metraj", "hakedis", "dxf"};
+constexpr std::array<std::string_view, 5> standard_collections = {"projects", "daily", "metraj", "hakedis", "dxf"};
 
 // A Windows editor puts a byte-order mark in front of a file fixed by hand;
 // RFC 8259 lets a reader ignore it, and the next save writes none.
@@ -83,15 +82,9 @@ FileStamp save_json(const QString &path, const Json &data)
     return stamp_of(path, text);
 }
 
-Json data()
-{
-    return load_json(DATA_FILE, default_document());
-}
+Json data() { return load_json(DATA_FILE, default_document()); }
 
-void save_data(const Json &d)
-{
-    save_json(DATA_FILE, d);
-}
+void save_data(const Json &d) { save_json(DATA_FILE, d); }
 
 LoadedDocument load_document(const QString &path)
 {

@@ -33,8 +33,8 @@ struct LoadedDocument {
     };
     Json document;
     State state = State::Missing;
-    QString reason; // why an unusable file could not be used
-    QString aside;  // the unused name beside it for the unusable file
+    QString reason;  // why an unusable file could not be used
+    QString aside;   // the unused name beside it for the unusable file
     FileStamp stamp; // the file as it was read (none when missing)
 };
 

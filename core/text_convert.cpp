@@ -6,7 +6,4 @@ std::string to_utf8(const QString &text)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-Json to_json(const QString &text)
-{
-    return Json(to_utf8(text));
-}
+Json to_json(const QString &text) { return Json(to_utf8(text)); }

@@ -7,10 +7,7 @@
 // Well-formed UTF-8 after Unicode's table: no overlong forms, no encoded
 // surrogates, nothing above U+10FFFF.
 
-inline bool is_utf8_continuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
+inline bool is_utf8_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Length of the well-formed sequence that starts at `p` (1 for ASCII), with
 // its code point in `code_point`; 0 when no well-formed sequence starts
@@ -40,11 +37,10 @@ inline int utf8_sequence(const unsigned char *p, const unsigned char *end, char3
     if (lead >= 0xF0 && lead <= 0xF4) {
         const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
         const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (available < 4 || p[1] < low || p[1] > high || !is_utf8_continuation(p[2])
-            || !is_utf8_continuation(p[3]))
+        if (available < 4 || p[1] < low || p[1] > high || !is_utf8_continuation(p[2]) || !is_utf8_continuation(p[3]))
             return 0;
-        code_point = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
-            | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        code_point = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+            | (p[3] & 0x3F);
         return 4;
     }
     return 0;

@@ -20,10 +20,7 @@ namespace {
 constexpr std::size_t PADDING = 64;
 
 // The reason of the FileError for a file that changed while it was read.
-QString changed_while_read()
-{
-    return reason_text(FileReason::ChangedWhileReading);
-}
+QString changed_while_read() { return reason_text(FileReason::ChangedWhileReading); }
 
 // What tells a file's content apart over time, short of its bytes.
 struct FileStamp {
@@ -41,8 +38,7 @@ struct FileStamp {
 
 class FileReader final : public ByteReader {
 public:
-    FileReader(const QString &path, std::function<void()> after_read)
-        : path_(path), after_read_(std::move(after_read))
+    FileReader(const QString &path, std::function<void()> after_read) : path_(path), after_read_(std::move(after_read))
     {
         files_.emplace_back(path);
         if (!files_.front().open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -116,10 +112,7 @@ std::unique_ptr<ByteReader> file_reader(const QString &path, std::function<void(
     return std::make_unique<FileReader>(path, std::move(after_read));
 }
 
-std::unique_ptr<ByteReader> memory_reader(std::string_view bytes)
-{
-    return std::make_unique<MemoryReader>(bytes);
-}
+std::unique_ptr<ByteReader> memory_reader(std::string_view bytes) { return std::make_unique<MemoryReader>(bytes); }
 
 BlockSource::BlockSource(ByteReader &reader, std::size_t capacity, std::uint64_t from)
     : reader_(reader), capacity_(std::max<std::size_t>(capacity, 1)), offset_(from)
@@ -128,10 +121,7 @@ BlockSource::BlockSource(ByteReader &reader, std::size_t capacity, std::uint64_t
     capacity_ = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, std::max<std::uint64_t>(reader.size(), 1)));
 }
 
-Window BlockSource::first()
-{
-    return fill(0);
-}
+Window BlockSource::first() { return fill(0); }
 
 Window BlockSource::next(std::size_t keep)
 {

@@ -73,8 +73,8 @@ private:
     ByteReader &reader_;
     std::vector<char> buffer_; // PADDING bytes, the text, PADDING bytes
     std::size_t capacity_;
-    std::size_t filled_ = 0;     // bytes of text in the buffer
-    std::uint64_t offset_ = 0;   // of the byte after them in the reader
+    std::size_t filled_ = 0;   // bytes of text in the buffer
+    std::uint64_t offset_ = 0; // of the byte after them in the reader
 };
 
 // Bytes held in memory as one window, read in place.

@@ -36,7 +36,8 @@ public:
         slot.word = word;
         slot.code = code;
         for (int e = 0; e < ENTITY_KINDS; ++e)
-            slot.actions[static_cast<std::size_t>(e)] = table[static_cast<std::size_t>(e)][static_cast<std::size_t>(code)];
+            slot.actions[static_cast<std::size_t>(e)] =
+                table[static_cast<std::size_t>(e)][static_cast<std::size_t>(code)];
         return slot;
     }
 

@@ -72,9 +72,8 @@ TARVELO_INLINE std::uint64_t eight_digits_value(std::uint64_t word)
 
 // The word's lowest n bytes, n = 0 to 8.
 inline constexpr std::uint64_t LOW_BYTES[] = {
-    0x0000000000000000u, 0x00000000000000FFu, 0x000000000000FFFFu,
-    0x0000000000FFFFFFu, 0x00000000FFFFFFFFu, 0x000000FFFFFFFFFFu,
-    0x0000FFFFFFFFFFFFu, 0x00FFFFFFFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu,
+    0x0000000000000000u, 0x00000000000000FFu, 0x000000000000FFFFu, 0x0000000000FFFFFFu, 0x00000000FFFFFFFFu,
+    0x000000FFFFFFFFFFu, 0x0000FFFFFFFFFFFFu, 0x00FFFFFFFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu,
 };
 
 // The word with its lowest n bytes (0 to 8) replaced by the digit 0.
@@ -175,8 +174,7 @@ TARVELO_INLINE bool read_numeral_in_place(const char *text, const char *const en
     if (whole_digits > 8 || whole_digits + decimals == 0)
         return false;
     // The whole part moved to the top of its word.
-    const std::uint64_t whole =
-        zeros_below(load8(digits) << ((64 - 8 * whole_digits) & 63), 8 - whole_digits);
+    const std::uint64_t whole = zeros_below(load8(digits) << ((64 - 8 * whole_digits) & 63), 8 - whole_digits);
     const std::uint64_t low = zeros_below(load8(end - 8), std::max(0, 8 - decimals));
     const std::uint64_t high = zeros_below(load8(end - 16), std::min(8, 16 - decimals));
     mantissa = eight_digits_value(whole) * POWERS_OF_TEN_64[decimals] + eight_digits_value(high) * 100000000u
@@ -185,11 +183,12 @@ TARVELO_INLINE bool read_numeral_in_place(const char *text, const char *const en
     double magnitude = 0.0;
     if (!decimal_quotient(mantissa, decimals, magnitude))
         return false;
-    // The sign without a branch: drawings mix them at random. With SSE2 the
-    // quotient stays in its register rather than go through an integer one
-    // and back, which would lengthen the wait for it.
+        // The sign without a branch: drawings mix them at random. With SSE2 the
+        // quotient stays in its register rather than go through an integer one
+        // and back, which would lengthen the wait for it.
 #ifdef TARVELO_SSE2
-    const __m128d sign = _mm_castsi128_pd(_mm_set_epi32(0, 0, static_cast<int>(static_cast<unsigned>(negative) << 31), 0));
+    const __m128d sign =
+        _mm_castsi128_pd(_mm_set_epi32(0, 0, static_cast<int>(static_cast<unsigned>(negative) << 31), 0));
     result = _mm_cvtsd_f64(_mm_or_pd(_mm_set_sd(magnitude), sign));
 #else
     result = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{negative} << 63));

@@ -23,15 +23,9 @@ CurveCounts &CurveTally::counts_of(std::string_view layer)
     return layers_[number].counts;
 }
 
-void CurveTally::add(std::string_view layer, Curve kind, std::int64_t count)
-{
-    counts_of(layer).add(kind, count);
-}
+void CurveTally::add(std::string_view layer, Curve kind, std::int64_t count) { counts_of(layer).add(kind, count); }
 
-void CurveTally::add(std::string_view layer, const CurveCounts &counts)
-{
-    counts_of(layer).add(counts);
-}
+void CurveTally::add(std::string_view layer, const CurveCounts &counts) { counts_of(layer).add(counts); }
 
 void CurveTally::add(const CurveTally &later)
 {
@@ -58,10 +52,31 @@ std::string_view drawing_unit_name(std::optional<std::int64_t> insunits)
 {
     // The units of $INSUNITS by their numbers, 1 to 24.
     static constexpr std::array<std::string_view, 25> names = {
-        "birim belirtilmemiş", "inç", "fit", "mil", "milimetre", "santimetre", "metre", "kilometre",
-        "mikroinç", "binde inç", "yarda", "angstrom", "nanometre", "mikron", "desimetre", "dekametre",
-        "hektometre", "gigametre", "astronomik birim", "ışık yılı", "parsek", "ABD ölçme fiti",
-        "ABD ölçme inci", "ABD ölçme yardası", "ABD ölçme mili",
+        "birim belirtilmemiş",
+        "inç",
+        "fit",
+        "mil",
+        "milimetre",
+        "santimetre",
+        "metre",
+        "kilometre",
+        "mikroinç",
+        "binde inç",
+        "yarda",
+        "angstrom",
+        "nanometre",
+        "mikron",
+        "desimetre",
+        "dekametre",
+        "hektometre",
+        "gigametre",
+        "astronomik birim",
+        "ışık yılı",
+        "parsek",
+        "ABD ölçme fiti",
+        "ABD ölçme inci",
+        "ABD ölçme yardası",
+        "ABD ölçme mili",
     };
     if (!insunits || *insunits < 0 || *insunits >= static_cast<std::int64_t>(names.size()))
         return names[0];

@@ -39,15 +39,13 @@ std::string head_of(ByteReader &reader)
 
 // The take-off of the reader's drawing, its names decoded as its header
 // tells.
-template <class Sink>
-Sink take_off_of(ByteReader &reader, const TakeOffOptions &options, std::string_view head)
+template <class Sink> Sink take_off_of(ByteReader &reader, const TakeOffOptions &options, std::string_view head)
 {
     const std::optional<NameDecoder> names = name_decoder_of(head, head.size() == reader.size());
     return take_off<Sink>(reader, options, names ? &*names : nullptr);
 }
 
-template <class Sink>
-Sink read_file(const QString &path, const TakeOffOptions &options)
+template <class Sink> Sink read_file(const QString &path, const TakeOffOptions &options)
 {
     try {
         const std::unique_ptr<ByteReader> reader = file_reader(path, options.after_read);
@@ -64,15 +62,13 @@ Sink read_file(const QString &path, const TakeOffOptions &options)
     }
 }
 
-template <class Sink>
-Sink read_bytes(std::string_view bytes, const TakeOffOptions &options)
+template <class Sink> Sink read_bytes(std::string_view bytes, const TakeOffOptions &options)
 {
     const std::unique_ptr<ByteReader> reader = memory_reader(bytes);
     return take_off_of<Sink>(*reader, options, bytes.substr(0, HEADER_SCAN_BYTES));
 }
 
-template <class Sink>
-Sink read_in_place(std::string_view bytes)
+template <class Sink> Sink read_in_place(std::string_view bytes)
 {
     const std::string_view head = bytes.substr(0, HEADER_SCAN_BYTES);
     const std::optional<NameDecoder> names = name_decoder_of(head, head.size() == bytes.size());
@@ -86,10 +82,7 @@ LayerTotals dxf_read(const QString &path, const TakeOffOptions &options)
     return read_file<TakeOffSink>(path, options).take_totals();
 }
 
-LayerTotals dxf_measure(std::string_view bytes)
-{
-    return read_in_place<TakeOffSink>(bytes).take_totals();
-}
+LayerTotals dxf_measure(std::string_view bytes) { return read_in_place<TakeOffSink>(bytes).take_totals(); }
 
 LayerTotals dxf_measure_buffered(std::string_view bytes, const TakeOffOptions &options)
 {
@@ -101,10 +94,7 @@ DrawingTakeOff dxf_read_drawing(const QString &path, const TakeOffOptions &optio
     return read_file<PreviewSink>(path, options).take_result();
 }
 
-DrawingTakeOff dxf_measure_drawing(std::string_view bytes)
-{
-    return read_in_place<PreviewSink>(bytes).take_result();
-}
+DrawingTakeOff dxf_measure_drawing(std::string_view bytes) { return read_in_place<PreviewSink>(bytes).take_result(); }
 
 DrawingTakeOff dxf_measure_drawing_buffered(std::string_view bytes, const TakeOffOptions &options)
 {

@@ -14,9 +14,7 @@ namespace {
 
 Json layer_record(const LayerEntry &entry, Rounding rounding)
 {
-    const auto total = [rounding](double value) {
-        return rounding == Rounding::TwoDecimals ? round2(value) : value;
-    };
+    const auto total = [rounding](double value) { return rounding == Rounding::TwoDecimals ? round2(value) : value; };
     return Json(Json::Object{
         {std::string(LAYER_RECORD_FIELDS[0]), Json(entry.name)},
         {std::string(LAYER_RECORD_FIELDS[1]), Json(total(entry.uzunluk))},

@@ -10,8 +10,8 @@ class LayerTotals;
 
 // The fields of a layer record, in their order: the layer name, the total
 // length, the closed area and the block count.
-inline constexpr std::array<std::string_view, 4> LAYER_RECORD_FIELDS = {
-    "Layer", "Toplam Uzunluk", "Kapalı Alan", "Blok Adedi"};
+inline constexpr std::array<std::string_view, 4> LAYER_RECORD_FIELDS = {"Layer", "Toplam Uzunluk", "Kapalı Alan",
+                                                                        "Blok Adedi"};
 
 enum class Rounding {
     TwoDecimals, // as the import stores them

@@ -55,8 +55,8 @@ int LayerTableModel::columnCount(const QModelIndex &parent) const
 
 const Json *LayerTableModel::field(int row, int column) const
 {
-    if (!collection_ || row < 0 || column < 0 || static_cast<std::size_t>(row) >= positions_.size() ||
-        static_cast<std::size_t>(column) >= keys_.size())
+    if (!collection_ || row < 0 || column < 0 || static_cast<std::size_t>(row) >= positions_.size()
+        || static_cast<std::size_t>(column) >= keys_.size())
         return nullptr;
     const Json &record = collection_->items()[positions_[static_cast<std::size_t>(row)]];
     return record.find(keys_[static_cast<std::size_t>(column)]);

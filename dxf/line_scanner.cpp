@@ -30,21 +30,15 @@ TARVELO_INLINE int sequence_at(const Byte *p, const Byte *end, char32_t &code_po
     return utf8_sequence(p, end, code_point);
 }
 
-bool is_ascii_break(Byte b)
-{
-    return (b >= 0x0A && b <= 0x0D) || (b >= 0x1C && b <= 0x1E);
-}
+bool is_ascii_break(Byte b) { return (b >= 0x0A && b <= 0x0D) || (b >= 0x1C && b <= 0x1E); }
 
-bool is_unicode_break(char32_t c)
-{
-    return c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+bool is_unicode_break(char32_t c) { return c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 // The white space trimmed off both members of a group pair. U+FEFF is none.
 bool is_trimmed_space(char32_t c)
 {
-    return c == 0x20 || c == 0x09 || c == 0x1F || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x20 || c == 0x09 || c == 0x1F || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 } // namespace
@@ -132,8 +126,7 @@ struct BaselineBlocks {
     }
 
     // See Avx2Blocks::opaque.
-    template <class T>
-    static TARVELO_INLINE T opaque(T x) { return x; }
+    template <class T> static TARVELO_INLINE T opaque(T x) { return x; }
 
     static TARVELO_INLINE int count(std::uint64_t x)
     {
@@ -169,8 +162,7 @@ struct Avx2Blocks {
             const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest_control), bytes);
             const __m256i from_e1 = _mm256_sub_epi8(bytes, e1);
             const __m256i e1_to_e3 = _mm256_cmpeq_epi8(_mm256_min_epu8(from_e1, two), from_e1);
-            const __m256i candidate =
-                _mm256_or_si256(_mm256_or_si256(control, e1_to_e3), _mm256_cmpeq_epi8(bytes, c2));
+            const __m256i candidate = _mm256_or_si256(_mm256_or_si256(control, e1_to_e3), _mm256_cmpeq_epi8(bytes, c2));
             masks.candidates |= bits(candidate) << (32 * i);
             masks.carriage_returns |= bits(_mm256_cmpeq_epi8(bytes, cr)) << (32 * i);
             masks.line_feeds |= bits(_mm256_cmpeq_epi8(bytes, lf)) << (32 * i);
@@ -183,8 +175,7 @@ struct Avx2Blocks {
     // The pointer, hidden from the optimiser: the offsets are then stored
     // one by one as they are found, rather than gathered into a vector lane
     // by lane first, which costs more than the stores.
-    template <class T>
-    static TARVELO_AVX2_TARGET T opaque(T x)
+    template <class T> static TARVELO_AVX2_TARGET T opaque(T x)
     {
         __asm__("" : "+r"(x));
         return x;
@@ -201,8 +192,7 @@ TARVELO_INLINE std::uint64_t candidates_of(const BlockMasks &masks, bool line_fe
 
 // The masks of the bytes [p, end) of a block shorter than 64; the bytes
 // past them are blanks, which are no candidates.
-template <class Blocks>
-TARVELO_INLINE BlockMasks tail_masks(const Byte *p, const Byte *end)
+template <class Blocks> TARVELO_INLINE BlockMasks tail_masks(const Byte *p, const Byte *end)
 {
     Byte padded[BLOCK];
     std::fill(std::begin(padded), std::end(padded), Byte{' '});
@@ -295,10 +285,7 @@ namespace {
 
 // Printable ASCII (U+0020 to U+007F) is neither a break nor white space
 // other than the blank; every other byte needs a closer look.
-bool is_special(Byte b)
-{
-    return b < 0x20 || b >= 0x80;
-}
+bool is_special(Byte b) { return b < 0x20 || b >= 0x80; }
 
 // The first byte at or after `p` that needs a closer look, or `end`.
 const Byte *find_special(const Byte *p, const Byte *end)

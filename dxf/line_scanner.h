@@ -128,8 +128,7 @@ struct ChunkBreaks {
 // from `from` of the break candidates into `out`. `text_end` is the end of
 // the whole text: the byte after a chunk, when there is one, tells whether
 // a CR at its end starts a CR LF.
-TARVELO_NOINLINE ChunkBreaks index_breaks(const Byte *from, const Byte *to, const Byte *text_end,
-                                          std::uint16_t *out);
+TARVELO_NOINLINE ChunkBreaks index_breaks(const Byte *from, const Byte *to, const Byte *text_end, std::uint16_t *out);
 
 // The cursor's state after a step off the hot path.
 struct CursorStep {
@@ -143,8 +142,8 @@ TARVELO_NOINLINE CursorStep read_line_slowly(const Byte *begin, const Byte *end)
 
 // Where the cursor reads its breaks from after a refill.
 struct IndexedChunk {
-    const Byte *base = nullptr;        // the chunk's start
-    const Byte *scanned = nullptr;     // its end
+    const Byte *base = nullptr;          // the chunk's start
+    const Byte *scanned = nullptr;       // its end
     const std::uint16_t *stop = nullptr; // after its last entry
     bool line_feeds_only = false;
 };
@@ -160,14 +159,9 @@ class LineCursor {
 public:
     // `readable_end`: how far bytes after the text may be read.
     LineCursor(std::string_view text, const Byte *readable_end, const BreakIndex &index)
-        : end_(reinterpret_cast<const Byte *>(text.data()) + text.size()),
-          readable_end_(readable_end),
-          begin_(reinterpret_cast<const Byte *>(text.data())),
-          base_(begin_),
-          scanned_(begin_),
-          entries_(index.entries()),
-          at_(entries_),
-          stop_(entries_)
+        : end_(reinterpret_cast<const Byte *>(text.data()) + text.size()), readable_end_(readable_end),
+          begin_(reinterpret_cast<const Byte *>(text.data())), base_(begin_), scanned_(begin_),
+          entries_(index.entries()), at_(entries_), stop_(entries_)
     {
     }
 
@@ -212,8 +206,7 @@ public:
     // feeds and 8 bytes may be read from each line's start (see
     // has_eight_bytes); it stops before the chunk's last line, which may
     // be a code line without its value. Then next_pair goes on.
-    template <class Visit>
-    TARVELO_INLINE void plain_pairs(Visit &&visit)
+    template <class Visit> TARVELO_INLINE void plain_pairs(Visit &&visit)
     {
         if (!plain_chunk_)
             return;
@@ -293,8 +286,8 @@ private:
     const Byte *base_;    // the indexed chunk's start
     const Byte *scanned_; // its end
     std::uint16_t *entries_;
-    const std::uint16_t *at_;   // the next break candidate
-    const std::uint16_t *stop_; // after the chunk's last one
+    const std::uint16_t *at_;      // the next break candidate
+    const std::uint16_t *stop_;    // after the chunk's last one
     bool line_feeds_only_ = false; // the chunk's candidates are all line feeds
     bool plain_chunk_ = false;     // and 8 bytes may be read after its end
 };

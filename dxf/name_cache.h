@@ -69,8 +69,7 @@ private:
 // each other's place on every call.
 class NameCache {
 public:
-    template <class Find>
-    std::size_t number_of(std::string_view name, const Find &find)
+    template <class Find> std::size_t number_of(std::string_view name, const Find &find)
     {
         const NameKey key = NameKey::of(name);
         const std::size_t home = key.hash();

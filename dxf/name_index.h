@@ -35,8 +35,7 @@ public:
         }
     }
 
-    template <class NameOf>
-    std::optional<std::size_t> find(std::string_view name, const NameOf &name_of) const
+    template <class NameOf> std::optional<std::size_t> find(std::string_view name, const NameOf &name_of) const
     {
         if (slots_.empty())
             return std::nullopt;

@@ -42,8 +42,8 @@ struct EntityState {
     std::string layer_copy;
     PointCodes points;
     PolylineBody polyline;
-    Curve curve = Curve::Arc; // of a Curve
-    std::vector<Point> vertices; // only for sinks that want geometry
+    Curve curve = Curve::Arc;           // of a Curve
+    std::vector<Point> vertices;        // only for sinks that want geometry
     std::optional<std::int64_t> colour; // of a LAYER table entry
 
     std::string_view layer_name() const { return layer_owned ? std::string_view(layer_copy) : layer; }
@@ -57,8 +57,7 @@ struct KeptPair {
 };
 
 // Reads group pairs and hands each finished entity to the sink.
-template <class Sink>
-class PairInterpreter {
+template <class Sink> class PairInterpreter {
 public:
     static constexpr bool geometry = Sink::wants_geometry;
 
@@ -219,7 +218,8 @@ private:
                 if (length <= 16 && reader.readable_end() - line.begin >= 16) {
                     using coordinate_detail::LOW_BYTES;
                     const std::uint64_t first = load8(line.begin) & LOW_BYTES[std::min<std::ptrdiff_t>(length, 8)];
-                    const std::uint64_t second = load8(line.begin + 8) & LOW_BYTES[std::max<std::ptrdiff_t>(length - 8, 0)];
+                    const std::uint64_t second =
+                        load8(line.begin + 8) & LOW_BYTES[std::max<std::ptrdiff_t>(length - 8, 0)];
                     if (((first | second) & 0x8080808080808080u) == 0 || is_well_formed(line.begin, end))
                         return strip_blanks(as_text(line.begin, end));
                 }
@@ -263,8 +263,7 @@ private:
         double coordinate() const { return read_coordinate(value, bytes); }
     };
 
-    template <class Value>
-    TARVELO_INLINE void take(Action action, Code code, const Value &value)
+    template <class Value> TARVELO_INLINE void take(Action action, Code code, const Value &value)
     {
         switch (action) {
         case Action::Start:
@@ -322,7 +321,8 @@ private:
             sink_.code_page(value.text());
             break;
         case Action::Keep:
-            kept.push_back({code, std::string(code == Code::Layer || code == Code::Name ? value.name() : value.text())});
+            kept.push_back(
+                {code, std::string(code == Code::Layer || code == Code::Name ? value.name() : value.text())});
             break;
         case Action::Skip:
             break;

@@ -51,16 +51,15 @@ std::vector<std::size_t> piece_starts(std::string_view text, std::size_t pieces)
 bool guess_starts_with_value(std::string_view piece);
 
 // How a piece of the text went, for the merge.
-template <class Sink>
-struct PieceResult {
-    bool starts_with_value = false;   // how it was read
+template <class Sink> struct PieceResult {
+    bool starts_with_value = false;         // how it was read
     std::optional<std::string> first_value; // its first line, the value of a pair begun before
     std::optional<std::string> first_name;  // the same line read as a name, for a drawing in a code page
-    std::optional<Code> dangling;     // a code line at its end without its value
-    std::vector<KeptPair> kept;       // the pairs before its first code-0 pair
-    bool prefix_ended = false;        // it holds a code-0 pair
-    Sink sink = Sink::for_piece();    // the entities it holds whole
-    EntityState open;                 // the entity still open at its end
+    std::optional<Code> dangling;           // a code line at its end without its value
+    std::vector<KeptPair> kept;             // the pairs before its first code-0 pair
+    bool prefix_ended = false;              // it holds a code-0 pair
+    Sink sink = Sink::for_piece();          // the entities it holds whole
+    EntityState open;                       // the entity still open at its end
 };
 
 // The piece measured on its own, its names decoded by `names` when given.
@@ -97,8 +96,7 @@ std::unique_ptr<PieceResult<Sink>> measure_piece(std::string_view piece, std::st
 // Merges the pieces' results, in file order, into the sink of the text's
 // start, whose interpreter reads what lies across the pieces' ends. Names
 // are decoded by `names` when given, which must outlive the merger.
-template <class Sink>
-class PieceMerger {
+template <class Sink> class PieceMerger {
 public:
     explicit PieceMerger(const NameDecoder *names = nullptr) : head(sink, names), names_(names) {}
     PieceMerger(const PieceMerger &) = delete;
@@ -193,8 +191,7 @@ private:
 // first cut at or after (k + 1) * piece_bytes. Its thread reads a little past
 // its end to find that cut; a line too long for that ends the parallel
 // reading, and the rest of the file goes through one buffer.
-template <class Sink>
-class PipelinedTakeOff {
+template <class Sink> class PipelinedTakeOff {
 public:
     PipelinedTakeOff(ByteReader &reader, std::size_t threads, std::size_t piece_bytes, const NameDecoder *names)
         : reader_(reader), names_(names), merger_(names), threads_(std::max<std::size_t>(threads, 1)),
@@ -232,10 +229,10 @@ public:
 private:
     struct Slot {
         bool measured = false;
-        bool too_long = false; // no cut near its end: no result
-        std::uint64_t start = 0; // where its text begins in the file
-        std::uint64_t end = 0;   // and ends
-        std::size_t held_bytes = 0; // of its result
+        bool too_long = false;                     // no cut near its end: no result
+        std::uint64_t start = 0;                   // where its text begins in the file
+        std::uint64_t end = 0;                     // and ends
+        std::size_t held_bytes = 0;                // of its result
         std::unique_ptr<PieceResult<Sink>> result; // none for a piece without lines
     };
 
@@ -445,7 +442,6 @@ private:
     std::exception_ptr failure_;
 };
 
-
 // Hands the memory that the threads' allocations left free back to the
 // system where the C library keeps it apart per thread (glibc): otherwise
 // what a parallel read freed stays resident while the program goes on
@@ -475,8 +471,7 @@ Sink take_off(ByteReader &reader, const TakeOffOptions &options, const NameDecod
 }
 
 // The take-off of bytes held in memory, read in place, into a sink.
-template <class Sink>
-Sink take_off_in_place(std::string_view bytes, const NameDecoder *names = nullptr)
+template <class Sink> Sink take_off_in_place(std::string_view bytes, const NameDecoder *names = nullptr)
 {
     const std::size_t pieces = std::min(processors(), bytes.size() / MEMORY_PIECE_BYTES);
     ThreadTeam team(pieces);

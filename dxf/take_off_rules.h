@@ -60,16 +60,29 @@ inline std::optional<WholeNumber> whole_number(std::string_view text)
 // The group codes that matter, compared as text. Name and Colour are read
 // only in LAYER table entries.
 enum class Code : unsigned char {
-    Other, Entity, Layer, X, Y, EndX, EndY, Flags, Name, Colour, Bulge, Variable, Text1, Text3
+    Other,
+    Entity,
+    Layer,
+    X,
+    Y,
+    EndX,
+    EndY,
+    Flags,
+    Name,
+    Colour,
+    Bulge,
+    Variable,
+    Text1,
+    Text3
 };
 inline constexpr int CODE_KINDS = 14;
 
 inline Code classify(std::string_view code)
 {
     constexpr std::pair<std::string_view, Code> codes[] = {
-        {"0", Code::Entity}, {"8", Code::Layer}, {"10", Code::X},     {"20", Code::Y},       {"11", Code::EndX},
-        {"21", Code::EndY},  {"70", Code::Flags}, {"2", Code::Name}, {"62", Code::Colour},
-        {"42", Code::Bulge}, {"9", Code::Variable}, {"1", Code::Text1}, {"3", Code::Text3},
+        {"0", Code::Entity},   {"8", Code::Layer},  {"10", Code::X},    {"20", Code::Y},      {"11", Code::EndX},
+        {"21", Code::EndY},    {"70", Code::Flags}, {"2", Code::Name},  {"62", Code::Colour}, {"42", Code::Bulge},
+        {"9", Code::Variable}, {"1", Code::Text1},  {"3", Code::Text3},
     };
     for (const auto &[text, kind] : codes)
         if (code == text)
@@ -83,7 +96,16 @@ inline Code classify(std::string_view code)
 // noted as a curve, not measured. Units, Version, CodePage: the header
 // variables $INSUNITS, $ACADVER and $DWGCODEPAGE, from their code-9 pair on.
 enum class Entity : unsigned char {
-    None, Line, Polyline, Insert, LayerRecord, Curve, Units, Version, CodePage, Prefix
+    None,
+    Line,
+    Polyline,
+    Insert,
+    LayerRecord,
+    Curve,
+    Units,
+    Version,
+    CodePage,
+    Prefix
 };
 inline constexpr int ENTITY_KINDS = 10;
 
@@ -134,11 +156,11 @@ constexpr bool is_read_by(Entity entity, Code code, bool geometry)
     case Entity::Insert:
         return code == Code::Entity || code == Code::Layer || (geometry && (code == Code::X || code == Code::Y));
     case Entity::Line:
-        return code == Code::Entity || code == Code::Layer || code == Code::X || code == Code::Y
-            || code == Code::EndX || code == Code::EndY;
+        return code == Code::Entity || code == Code::Layer || code == Code::X || code == Code::Y || code == Code::EndX
+            || code == Code::EndY;
     case Entity::Polyline:
-        return code == Code::Entity || code == Code::Layer || code == Code::X || code == Code::Y
-            || code == Code::Flags || code == Code::Bulge;
+        return code == Code::Entity || code == Code::Layer || code == Code::X || code == Code::Y || code == Code::Flags
+            || code == Code::Bulge;
     case Entity::LayerRecord:
         return code == Code::Entity || code == Code::Name || code == Code::Colour;
     case Entity::Curve:
@@ -162,8 +184,24 @@ constexpr bool is_read_by(Entity entity, Code code, bool geometry)
 
 // What a pair does in the body of an entity (or before any entity).
 enum class Action : unsigned char {
-    Skip, Start, Layer, StartX, StartY, EndX, EndY, PolylineX, PolylineY, Flags, Name, Colour, Bulge, Variable,
-    Units, Version, CodePage, Keep
+    Skip,
+    Start,
+    Layer,
+    StartX,
+    StartY,
+    EndX,
+    EndY,
+    PolylineX,
+    PolylineY,
+    Flags,
+    Name,
+    Colour,
+    Bulge,
+    Variable,
+    Units,
+    Version,
+    CodePage,
+    Keep
 };
 
 constexpr Action action_of(Entity entity, Code code, bool geometry)
@@ -173,20 +211,34 @@ constexpr Action action_of(Entity entity, Code code, bool geometry)
     if (entity == Entity::Prefix && code != Code::Entity)
         return Action::Keep;
     switch (code) {
-    case Code::Entity: return Action::Start;
-    case Code::Layer: return Action::Layer;
-    case Code::X: return entity == Entity::Polyline ? Action::PolylineX : Action::StartX;
-    case Code::Y: return entity == Entity::Polyline ? Action::PolylineY : Action::StartY;
-    case Code::EndX: return Action::EndX;
-    case Code::EndY: return Action::EndY;
-    case Code::Flags: return entity == Entity::Units ? Action::Units : Action::Flags;
-    case Code::Name: return Action::Name;
-    case Code::Colour: return Action::Colour;
-    case Code::Bulge: return Action::Bulge;
-    case Code::Variable: return Action::Variable;
-    case Code::Text1: return Action::Version;
-    case Code::Text3: return Action::CodePage;
-    case Code::Other: break;
+    case Code::Entity:
+        return Action::Start;
+    case Code::Layer:
+        return Action::Layer;
+    case Code::X:
+        return entity == Entity::Polyline ? Action::PolylineX : Action::StartX;
+    case Code::Y:
+        return entity == Entity::Polyline ? Action::PolylineY : Action::StartY;
+    case Code::EndX:
+        return Action::EndX;
+    case Code::EndY:
+        return Action::EndY;
+    case Code::Flags:
+        return entity == Entity::Units ? Action::Units : Action::Flags;
+    case Code::Name:
+        return Action::Name;
+    case Code::Colour:
+        return Action::Colour;
+    case Code::Bulge:
+        return Action::Bulge;
+    case Code::Variable:
+        return Action::Variable;
+    case Code::Text1:
+        return Action::Version;
+    case Code::Text3:
+        return Action::CodePage;
+    case Code::Other:
+        break;
     }
     return Action::Skip;
 }

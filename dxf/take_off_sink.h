@@ -61,8 +61,8 @@
 // contributions by plain double addition: TakeOffSink below.
 
 struct Contribution {
-    double length = 0.0; // to the layer's uzunluk
-    double area = 0.0;   // to the layer's alan
+    double length = 0.0;    // to the layer's uzunluk
+    double area = 0.0;      // to the layer's alan
     std::int64_t count = 0; // to the layer's adet
 };
 
@@ -88,7 +88,7 @@ struct InsertGeometry {
 
 // An entry of the drawing's LAYER table.
 struct LayerTableEntry {
-    std::string_view name; // the last code-2 value, empty without one
+    std::string_view name;   // the last code-2 value, empty without one
     bool has_colour = false; // a well-formed code-62 value (sign, digits)
     std::int64_t colour = 0; // the last one, saturated; negative: the layer is off
 };

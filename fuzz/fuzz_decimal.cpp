@@ -19,20 +19,11 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_case(std::string_view text, std::string_view word)
 {
@@ -104,8 +95,7 @@ void check_turkish_readings(std::string_view input)
 {
     const TurkishNumber number = read_turkish_number(input);
     const std::optional<ExactDecimal> exact = read_turkish_exact(input);
-    FUZZ_CHECK(!exact || number.kind != TurkishNumber::Kind::None,
-               "every exactly read amount is a Turkish number");
+    FUZZ_CHECK(!exact || number.kind != TurkishNumber::Kind::None, "every exactly read amount is a Turkish number");
     const std::optional<Kurus> kurus = read_kurus(input);
     FUZZ_CHECK(kurus.has_value() <= exact.has_value(), "an amount in kuruş is an exact reading");
     if (!kurus || exact->scale > 2 || *kurus > (Kurus{1} << 50) || *kurus < -(Kurus{1} << 50))
@@ -129,8 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check_turkish_readings(input);
     const std::optional<double> value = read_decimal(input);
     const std::optional<std::string> expected = number_text(input);
-    FUZZ_CHECK(value.has_value() == expected.has_value(),
-               "read_decimal takes exactly the texts of the number grammar");
+    FUZZ_CHECK(value.has_value() == expected.has_value(), "read_decimal takes exactly the texts of the number grammar");
     if (!expected)
         return 0;
 

@@ -33,8 +33,8 @@ bool same_as_reference(const LayerTotals &totals, const std::vector<ReferenceEnt
     for (std::size_t i = 0; i < reference.size(); ++i) {
         const LayerEntry &x = totals.entries()[i];
         const ReferenceEntry &y = reference[i];
-        if (x.name != y.name || !same_double(x.uzunluk, y.uzunluk) || !same_double(x.alan, y.alan)
-            || x.adet != y.adet || totals.find(x.name) != &x)
+        if (x.name != y.name || !same_double(x.uzunluk, y.uzunluk) || !same_double(x.alan, y.alan) || x.adet != y.adet
+            || totals.find(x.name) != &x)
             return false;
     }
     return true;

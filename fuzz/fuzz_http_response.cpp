@@ -36,8 +36,8 @@ Reading read(std::string_view bytes, std::size_t piece, bool closed)
     }
     if (closed)
         reader.take_end();
-    return Reading{reader.fault(), reader.done(), reader.has_head(), reader.status(), reader.body(),
-                   reader.declared_length()};
+    return Reading{reader.fault(),  reader.done(), reader.has_head(),
+                   reader.status(), reader.body(), reader.declared_length()};
 }
 
 } // namespace
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const Reading whole = read(bytes, bytes.size() + 1, closed);
     const Reading split = read(bytes, piece, closed);
-    FUZZ_CHECK(whole.fault == split.fault && whole.done == split.done && whole.has_head == split.has_head &&
-                   whole.status == split.status && whole.body == split.body && whole.length == split.length,
+    FUZZ_CHECK(whole.fault == split.fault && whole.done == split.done && whole.has_head == split.has_head
+                   && whole.status == split.status && whole.body == split.body && whole.length == split.length,
                "pieces read as the whole does");
 
     FUZZ_CHECK(whole.body.size() <= body_cap, "the body within its cap");

@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::string_view line_end : {std::string_view("\n"), std::string_view("\r\n")}) {
         const std::string text = write_json(*tree, line_end);
         check_round_trip(*tree, text, "write_json then parse_json gives the same tree");
-        FUZZ_CHECK(write_json(*parse_json(text), line_end) == text,
-                   "writing the tree read back gives the same bytes");
+        FUZZ_CHECK(write_json(*parse_json(text), line_end) == text, "writing the tree read back gives the same bytes");
     }
 
     const std::string compact = write_json_compact(*tree);

@@ -36,8 +36,8 @@ VersionTriple expected_triple(std::string_view text)
     std::size_t start = 0;
     for (std::size_t index = 0; index < triple.size(); ++index) {
         const std::size_t point = text.find('.', start);
-        triple[index] = piece_number(text.substr(start, point == std::string_view::npos ? text.size() - start
-                                                                                          : point - start));
+        triple[index] =
+            piece_number(text.substr(start, point == std::string_view::npos ? text.size() - start : point - start));
         if (point == std::string_view::npos)
             break;
         start = point + 1;

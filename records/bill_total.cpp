@@ -103,17 +103,11 @@ private:
     std::size_t left_out_ = 0;
 };
 
-QString amount_text(double value)
-{
-    return QString::fromStdString(format_turkish_amount(value));
-}
+QString amount_text(double value) { return QString::fromStdString(format_turkish_amount(value)); }
 
 } // namespace
 
-double bill_total(double quantity, double unit_price)
-{
-    return round2(quantity * unit_price);
-}
+double bill_total(double quantity, double unit_price) { return round2(quantity * unit_price); }
 
 std::optional<double> bill_total(const QString &quantity, const QString &unit_price)
 {

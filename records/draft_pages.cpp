@@ -81,8 +81,7 @@ void print_draft(Main &main, const QString &title, const QTextEdit *editor, cons
     export_text_pdf(&main, std::move(report), editor->toPlainText(), file_name);
 }
 
-QWidget *draft_page(Main &main, const QString &title, const QString &sub, const QString &text,
-                    const QString &file_name)
+QWidget *draft_page(Main &main, const QString &title, const QString &sub, const QString &text, const QString &file_name)
 {
     auto [page, layout] = main.base(title, sub);
     auto *editor = new QTextEdit;
@@ -105,17 +104,17 @@ QWidget *draft_page(Main &main, const QString &title, const QString &sub, const 
 QWidget *Main::page_spec()
 {
     return draft_page(*this, QStringLiteral("Teknik Şartname"), QStringLiteral("Şartname taslağı."),
-                      outline({QStringLiteral("TEKNİK ŞARTNAME TASLAĞI"), QString(),
-                               QStringLiteral("1. İşin Kapsamı"), QStringLiteral("2. Malzemeler"),
-                               QStringLiteral("3. Uygulama Esasları"), QStringLiteral("4. Kalite Kontrol")}),
+                      outline({QStringLiteral("TEKNİK ŞARTNAME TASLAĞI"), QString(), QStringLiteral("1. İşin Kapsamı"),
+                               QStringLiteral("2. Malzemeler"), QStringLiteral("3. Uygulama Esasları"),
+                               QStringLiteral("4. Kalite Kontrol")}),
                       QStringLiteral("teknik_sartname.pdf"));
 }
 
 QWidget *Main::page_contract()
 {
-    return draft_page(*this, QStringLiteral("Sözleşmeler"), QStringLiteral("Sözleşme taslakları."),
-                      outline({QStringLiteral("SÖZLEŞME TASLAĞI"), QString(), QStringLiteral("Taraflar:"),
-                               QStringLiteral("İşin Konusu:"), QStringLiteral("İş Bedeli:"),
-                               QStringLiteral("Ödeme Planı:")}),
-                      QStringLiteral("sozlesme.pdf"));
+    return draft_page(
+        *this, QStringLiteral("Sözleşmeler"), QStringLiteral("Sözleşme taslakları."),
+        outline({QStringLiteral("SÖZLEŞME TASLAĞI"), QString(), QStringLiteral("Taraflar:"),
+                 QStringLiteral("İşin Konusu:"), QStringLiteral("İş Bedeli:"), QStringLiteral("Ödeme Planı:")}),
+        QStringLiteral("sozlesme.pdf"));
 }

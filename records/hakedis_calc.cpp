@@ -64,15 +64,9 @@ std::optional<Kurus> add(std::optional<Kurus> a, std::optional<Kurus> b)
     return add_kurus(*a, *b);
 }
 
-QString text_of(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString text_of(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-QString amount_text(Kurus amount)
-{
-    return QString::fromStdString(format_kurus(amount));
-}
+QString amount_text(Kurus amount) { return QString::fromStdString(format_kurus(amount)); }
 
 // "%20" for a typed percentage as it reads, "%0" for an empty one.
 QString percent_label(const std::string &typed)
@@ -91,9 +85,8 @@ std::optional<HakedisAmounts> add_amounts(const HakedisAmounts &a, const Hakedis
         return total.has_value();
     };
     if (plus(a.work, b.work, sum.work) && plus(a.vat, b.vat, sum.vat)
-        && plus(a.withheld_vat, b.withheld_vat, sum.withheld_vat)
-        && plus(a.retention, b.retention, sum.retention) && plus(a.deduction, b.deduction, sum.deduction)
-        && plus(a.net, b.net, sum.net))
+        && plus(a.withheld_vat, b.withheld_vat, sum.withheld_vat) && plus(a.retention, b.retention, sum.retention)
+        && plus(a.deduction, b.deduction, sum.deduction) && plus(a.net, b.net, sum.net))
         return sum;
     return std::nullopt;
 }
@@ -151,8 +144,8 @@ HakedisCalculation calculate_hakedis(const HakedisTexts &texts)
     const std::optional<Fraction> vat_rate = percent_of(texts.vat);
     const std::optional<Fraction> retention_rate = percent_of(texts.retention);
     const std::optional<Kurus> deduction = amount_of(texts.deduction);
-    const std::optional<Withholding> withholding =
-        texts.withholding.empty() ? std::optional<Withholding>(Withholding{}) : withholding_from_text(texts.withholding);
+    const std::optional<Withholding> withholding = texts.withholding.empty() ? std::optional<Withholding>(Withholding{})
+                                                                             : withholding_from_text(texts.withholding);
 
     std::optional<Kurus> vat, withheld, retention, net;
     if (work && vat_rate)
@@ -213,8 +206,8 @@ QString check_text(const HakedisCalculation &calculation)
         return QStringLiteral("✓ Girilen net ödeme hesaplananla aynı.");
     case NetCheck::Differs: {
         const Kurus difference = calculation.difference;
-        const QString size = difference < 0 ? QString::fromStdString(format_kurus(difference)).mid(1)
-                                            : amount_text(difference);
+        const QString size =
+            difference < 0 ? QString::fromStdString(format_kurus(difference)).mid(1) : amount_text(difference);
         return QStringLiteral("⚠ Girilen net ödeme hesaplanandan %1 TL farklı.").arg(size);
     }
     case NetCheck::Unreadable:
@@ -237,8 +230,7 @@ std::vector<CalculationLine> calculation_lines(const HakedisTexts &texts, const 
     return {
         {text_of(WORK_FIELD), a.work},
         {QStringLiteral("KDV (%1)").arg(percent_label(texts.vat)), a.vat},
-        {QStringLiteral("KDV Tevkifatı (%1)").arg(text_of(withholding_text(calculation.withholding))),
-         a.withheld_vat},
+        {QStringLiteral("KDV Tevkifatı (%1)").arg(text_of(withholding_text(calculation.withholding))), a.withheld_vat},
         {QStringLiteral("Teminat Kesintisi (%1)").arg(percent_label(texts.retention)), a.retention},
         {text_of(DEDUCTION_FIELD), a.deduction},
         {QStringLiteral("Hesaplanan Net Ödeme"), a.net},
@@ -314,8 +306,7 @@ HakedisSum HakedisRegister::sum_of_positions(const std::vector<std::size_t> &pos
 QString hakedis_totals_text(const HakedisSum &sum)
 {
     QString text = QStringLiteral("Toplam İmalat: %1 · Toplam KDV: %2 · Toplam Net Ödeme: %3")
-                       .arg(amount_text(sum.amounts.work), amount_text(sum.amounts.vat),
-                            amount_text(sum.amounts.net));
+                       .arg(amount_text(sum.amounts.work), amount_text(sum.amounts.vat), amount_text(sum.amounts.net));
     if (sum.left_out > 0)
         text += QStringLiteral(" (%1 kayıt hesaba katılmadı)").arg(sum.left_out);
     return text;

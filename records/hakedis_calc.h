@@ -40,8 +40,7 @@ struct Withholding {
 };
 
 // The rates offered, in the order the chooser lists them; the first is none.
-inline constexpr std::array<Withholding, 8> WITHHOLDING_RATES = {
-    {{0}, {2}, {3}, {4}, {5}, {7}, {9}, {10}}};
+inline constexpr std::array<Withholding, 8> WITHHOLDING_RATES = {{{0}, {2}, {3}, {4}, {5}, {7}, {9}, {10}}};
 
 // "yok", "2/10", ..., "9/10", "tamamı".
 std::string withholding_text(Withholding rate);
@@ -92,8 +91,8 @@ struct HakedisCalculation {
     HakedisAmounts amounts;
     Withholding withholding;
     NetCheck net_check = NetCheck::Missing;
-    Kurus typed_net = 0;   // when the net reads
-    Kurus difference = 0;  // typed minus computed, when both exist
+    Kurus typed_net = 0;  // when the net reads
+    Kurus difference = 0; // typed minus computed, when both exist
 
     bool computed() const { return unreadable.empty(); }
 };
@@ -134,8 +133,8 @@ void add_to_sum(HakedisSum &sum, const HakedisCalculation &calculation);
 struct CumulativeFigures {
     HakedisSum previous;
     HakedisCalculation current;
-    HakedisAmounts to_date;    // previous + current (current only if computed)
-    bool to_date_fits = true;  // false when a sum left the kuruş range
+    HakedisAmounts to_date;   // previous + current (current only if computed)
+    bool to_date_fits = true; // false when a sum left the kuruş range
 };
 
 // The calculations of every record of a register (a collection), computed

@@ -21,10 +21,7 @@ QLabel *amount_label(QWidget *parent)
     return label;
 }
 
-QString amount_text(Kurus amount)
-{
-    return QString::fromStdString(format_kurus(amount));
-}
+QString amount_text(Kurus amount) { return QString::fromStdString(format_kurus(amount)); }
 
 } // namespace
 
@@ -69,9 +66,8 @@ HakedisCard::HakedisCard(QWidget *parent) : QFrame(parent)
         chooser_->addItem(QString::fromStdString(withholding_text(rate)), rate.tenths);
     lines->addWidget(chooser_, withholding_line, 1);
     lines->setColumnStretch(0, 1);
-    connect(chooser_, &QComboBox::activated, this, [this](int index) {
-        Q_EMIT withholding_chosen(Withholding{chooser_->itemData(index).toInt()});
-    });
+    connect(chooser_, &QComboBox::activated, this,
+            [this](int index) { Q_EMIT withholding_chosen(Withholding{chooser_->itemData(index).toInt()}); });
 
     check_ = new QLabel(this);
     check_->setWordWrap(true);
@@ -149,10 +145,7 @@ QStringList HakedisCard::line_texts() const
     return texts;
 }
 
-QString HakedisCard::check_line() const
-{
-    return check_->text();
-}
+QString HakedisCard::check_line() const { return check_->text(); }
 
 QStringList HakedisCard::cumulative_texts() const
 {

@@ -22,13 +22,10 @@ const QColor line_colour(0xf8, 0xfa, 0xfc);
 
 constexpr double margin_left = 12;
 constexpr double margin_right = 12;
-constexpr double margin_top = 30; // the legend
+constexpr double margin_top = 30;    // the legend
 constexpr double margin_bottom = 24; // the period labels
 
-QString amount(Kurus value)
-{
-    return QString::fromStdString(format_kurus(value)) + QStringLiteral(" TL");
-}
+QString amount(Kurus value) { return QString::fromStdString(format_kurus(value)) + QStringLiteral(" TL"); }
 
 } // namespace
 
@@ -51,15 +48,9 @@ void HakedisChart::set_periods(QList<ChartPeriod> periods)
     update();
 }
 
-QSize HakedisChart::sizeHint() const
-{
-    return {520, 200};
-}
+QSize HakedisChart::sizeHint() const { return {520, 200}; }
 
-QSize HakedisChart::minimumSizeHint() const
-{
-    return {160, 120};
-}
+QSize HakedisChart::minimumSizeHint() const { return {160, 120}; }
 
 QRectF HakedisChart::plot_area() const
 {
@@ -67,10 +58,7 @@ QRectF HakedisChart::plot_area() const
                   std::max(1.0, height() - margin_top - margin_bottom));
 }
 
-double HakedisChart::slot_width() const
-{
-    return periods_.isEmpty() ? 0.0 : plot_area().width() / periods_.size();
-}
+double HakedisChart::slot_width() const { return periods_.isEmpty() ? 0.0 : plot_area().width() / periods_.size(); }
 
 double HakedisChart::bar_y(Kurus value) const
 {

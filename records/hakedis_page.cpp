@@ -33,10 +33,7 @@ namespace {
 
 constexpr std::string_view KEY = "hakedis";
 
-QString text_of(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString text_of(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // The rate picked for the record being typed, shared by the page and the
 // add of the builder.
@@ -80,7 +77,7 @@ private:
         fill_->setObjectName(QStringLiteral("secondary"));
         int row_of_save = 0, column = 0, rows = 0, columns = 0;
         parts_.input_grid->getItemPosition(parts_.input_grid->indexOf(parts_.button), &row_of_save, &column, &rows,
-                                          &columns);
+                                           &columns);
         parts_.input_grid->addWidget(fill_, row_of_save, column - 1);
     }
 
@@ -149,8 +146,8 @@ private:
             const QLineEdit *input = inputs_.value(text_of(field));
             return input ? to_utf8(input->text()) : std::string();
         };
-        HakedisTexts texts{typed(WORK_FIELD), typed(VAT_FIELD), typed(RETENTION_FIELD), typed(DEDUCTION_FIELD),
-                           typed(NET_FIELD), {}};
+        HakedisTexts texts{typed(WORK_FIELD),      typed(VAT_FIELD), typed(RETENTION_FIELD),
+                           typed(DEDUCTION_FIELD), typed(NET_FIELD), {}};
         if (typed_rate_->rate != Withholding{})
             texts.withholding = withholding_text(typed_rate_->rate);
         return texts;
@@ -200,9 +197,8 @@ private:
             return;
         }
         const Json *period = collection()->items()[*position].find(PERIOD_FIELD);
-        const QString part = period && period->is_string()
-                                 ? file_name_part(QString::fromStdString(period->as_string()))
-                                 : QString();
+        const QString part =
+            period && period->is_string() ? file_name_part(QString::fromStdString(period->as_string())) : QString();
         export_pdf_report(&main_, *report,
                           part.isEmpty() ? QStringLiteral("hakedis_raporu.pdf")
                                          : QStringLiteral("hakedis_raporu_%1.pdf").arg(part));

@@ -96,17 +96,13 @@ QWidget *Main::page_metraj()
     setup.sub = QStringLiteral("Poz, birim, miktar, fiyat ve toplam hesapları.");
     setup.key = "metraj";
     setup.fields = {QStringLiteral("Poz"),    QStringLiteral("Tanım"),       QStringLiteral("Birim"),
-                   QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
+                    QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
     // One row: the five inputs, then the button.
     setup.grid_columns = 6;
     setup.button = QStringLiteral("Kalem Ekle");
     setup.computed = ComputedField{
-        QStringLiteral("Toplam"),
-        {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat")},
-        not_a_number,
-        item_total,
-        QStringLiteral("Hata"),
-        QStringLiteral("Miktar ve fiyat sayısal olmalı."),
+        QStringLiteral("Toplam"), {QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat")}, not_a_number, item_total,
+        QStringLiteral("Hata"),   QStringLiteral("Miktar ve fiyat sayısal olmalı."),
     };
     setup.footer = TableFooter{QStringLiteral("grandTotal"), bill_footer, bill_pdf_footer};
     setup.csv_name = QStringLiteral("kesif_metraj.csv");

@@ -36,8 +36,7 @@ std::vector<std::string> utf8_keys(const QStringList &fields)
 }
 
 // Runs of equal marks in `marked`, as [first, last] pairs of rows.
-template <typename Marked>
-std::vector<std::pair<int, int>> runs_of(std::size_t size, Marked marked)
+template <typename Marked> std::vector<std::pair<int, int>> runs_of(std::size_t size, Marked marked)
 {
     std::vector<std::pair<int, int>> runs;
     for (std::size_t row = 0; row < size; ++row) {
@@ -401,9 +400,9 @@ void RecordTableModel::set_search(const QString &text)
     if (narrowing) {
         std::size_t index = 0;
         for (std::size_t position : rows_) {
-            index = static_cast<std::size_t>(std::lower_bound(all_.begin() + static_cast<std::ptrdiff_t>(index),
-                                                              all_.end(), position)
-                                             - all_.begin());
+            index = static_cast<std::size_t>(
+                std::lower_bound(all_.begin() + static_cast<std::ptrdiff_t>(index), all_.end(), position)
+                - all_.begin());
             if (index < all_.size() && all_[index] == position && matches(index))
                 rows.push_back(position);
         }
@@ -428,7 +427,8 @@ void RecordTableModel::show_rows(std::vector<std::size_t> rows)
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
-        const int row = positions[static_cast<std::size_t>(i)] == GONE ? -1 : row_of(positions[static_cast<std::size_t>(i)]);
+        const int row =
+            positions[static_cast<std::size_t>(i)] == GONE ? -1 : row_of(positions[static_cast<std::size_t>(i)]);
         after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
     }
     changePersistentIndexList(before, after);

@@ -164,8 +164,7 @@ public:
     {
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (!model_->editable(index.column()))
             return nullptr;
@@ -187,7 +186,8 @@ public:
             return;
         const std::size_t position = model_->position(index.row());
         QMetaObject::invokeMethod(
-            page_, [page = page_, position, column = index.column(), text = input->text()] {
+            page_,
+            [page = page_, position, column = index.column(), text = input->text()] {
                 page->take_edit(position, column, text);
             },
             Qt::QueuedConnection);
@@ -553,8 +553,8 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QLineEdit *search = make_search_box();
     parts.layout->addWidget(search);
     const std::string key = setup.key;
-    parts.model = new RecordTableModel([&main, key]() -> const Json * { return main.d.find(key); }, setup.fields,
-                                       parts.page);
+    parts.model =
+        new RecordTableModel([&main, key]() -> const Json * { return main.d.find(key); }, setup.fields, parts.page);
     if (setup.computed)
         parts.model->set_read_only({setup.computed->name});
     if (setup.row_mark)

@@ -75,7 +75,7 @@ struct RecordPageSetup {
     QString required_warning;
     std::optional<ComputedField> computed;
     std::optional<TableFooter> footer;
-    QString csv_name;          // proposed by the export
+    QString csv_name; // proposed by the export
     // The money and quantity columns: right-aligned in the table's PDF, typed
     // numbers there printed as amounts ("1.250,50").
     QStringList number_fields;

@@ -22,8 +22,8 @@ QWidget *Main::page_daily()
 
 // Four inputs to a row; the "Kaydet" button at the right end of the row
 // after the last full one.
-QWidget *Main::form_page(const QString &title, const QString &sub, const QStringList &fields,
-                         const QString &key, const QString &csv_name, const QStringList &amount_fields)
+QWidget *Main::form_page(const QString &title, const QString &sub, const QStringList &fields, const QString &key,
+                         const QString &csv_name, const QStringList &amount_fields)
 {
     RecordPageSetup setup;
     setup.title = title;

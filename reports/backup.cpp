@@ -25,8 +25,7 @@ bool is_data_file(const QString &path)
 {
     const QFileInfo chosen(path);
     const QFileInfo data_file(DATA_FILE);
-    return chosen.exists() && data_file.exists()
-        && chosen.canonicalFilePath() == data_file.canonicalFilePath();
+    return chosen.exists() && data_file.exists() && chosen.canonicalFilePath() == data_file.canonicalFilePath();
 }
 
 // The data file as it was before the restore, under a name of its own beside
@@ -98,8 +97,9 @@ void backup_data(QWidget *parent)
                                             "kayıtla birlikte oluşturulur."));
         return;
     }
-    const QString target = ask_for_target(parent, QStringLiteral("Yedek Dosyası Kaydet"),
-                                          QStringLiteral("tarvelo_yedek.json"), backup_filter, QStringLiteral("backup"));
+    const QString target =
+        ask_for_target(parent, QStringLiteral("Yedek Dosyası Kaydet"), QStringLiteral("tarvelo_yedek.json"),
+                       backup_filter, QStringLiteral("backup"));
     if (target.isEmpty())
         return;
     if (is_data_file(target)) {

@@ -20,16 +20,13 @@
 
 namespace {
 
-QString today()
-{
-    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-}
+QString today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
 
 // Three inputs to a row, the save button under the third column; the first
 // field is the required one.
 RecordPageSetup business_register(QString title, QString sub, QStringList fields,
-                                 QList<std::pair<QString, QString>> prefilled, QString warning, QString button,
-                                 std::string key, QString csv_name, QStringList amount_fields = {})
+                                  QList<std::pair<QString, QString>> prefilled, QString warning, QString button,
+                                  std::string key, QString csv_name, QStringList amount_fields = {})
 {
     RecordPageSetup setup;
     setup.title = std::move(title);
@@ -50,13 +47,14 @@ RecordPageSetup business_register(QString title, QString sub, QStringList fields
 QWidget *Main::page_offers()
 {
     const RecordPageParts built = build_record_page(
-        *this, business_register(QStringLiteral("Teklifler"),
-                                 QStringLiteral("Müşteri teklifleri, iş tanımı, tutar ve durum takibi."),
-                                 {QStringLiteral("Teklif No"), QStringLiteral("Müşteri"), QStringLiteral("İş Tanımı"),
-                                  QStringLiteral("Tutar"), QStringLiteral("Durum"), QStringLiteral("Tarih")},
-                                 {{QStringLiteral("Durum"), QStringLiteral("Hazırlandı")}, {QStringLiteral("Tarih"), today()}},
-                                 QStringLiteral("Teklif No giriniz."), QStringLiteral("Teklif Kaydet"), "offers",
-                                 QStringLiteral("teklifler.csv"), {QStringLiteral("Tutar")}));
+        *this,
+        business_register(QStringLiteral("Teklifler"),
+                          QStringLiteral("Müşteri teklifleri, iş tanımı, tutar ve durum takibi."),
+                          {QStringLiteral("Teklif No"), QStringLiteral("Müşteri"), QStringLiteral("İş Tanımı"),
+                           QStringLiteral("Tutar"), QStringLiteral("Durum"), QStringLiteral("Tarih")},
+                          {{QStringLiteral("Durum"), QStringLiteral("Hazırlandı")}, {QStringLiteral("Tarih"), today()}},
+                          QStringLiteral("Teklif No giriniz."), QStringLiteral("Teklif Kaydet"), "offers",
+                          QStringLiteral("teklifler.csv"), {QStringLiteral("Tutar")}));
 
     auto *report = new QPushButton(QStringLiteral("PDF Rapor Taslağı"));
     const RecordTableModel *shown = built.model;
@@ -65,8 +63,7 @@ QWidget *Main::page_offers()
             to_json(QStringLiteral("Toplam teklif sayısı: ") + QString::number(shown->rowCount())),
             to_json(QStringLiteral("Rapor tarihi: ") + today()),
         };
-        export_simple_pdf(this, QStringLiteral("Teklif Raporu"), lines,
-                          QStringLiteral("teklif_raporu.html"));
+        export_simple_pdf(this, QStringLiteral("Teklif Raporu"), lines, QStringLiteral("teklif_raporu.html"));
     });
     built.exports->addWidget(report);
     return built.page;
@@ -75,37 +72,36 @@ QWidget *Main::page_offers()
 QWidget *Main::page_personnel()
 {
     return build_record_page(
-               *this, business_register(QStringLiteral("Personel"),
-                                        QStringLiteral("Personel, görev, telefon ve şantiye takibi."),
-                                        {QStringLiteral("Ad Soyad"), QStringLiteral("Görev"), QStringLiteral("Telefon"),
-                                         QStringLiteral("Şantiye"), QStringLiteral("Giriş Tarihi"), QStringLiteral("Durum")},
-                                        {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
-                                        QStringLiteral("Ad Soyad giriniz."), QStringLiteral("Personel Kaydet"),
-                                        "personnel", QStringLiteral("personel.csv")))
+               *this,
+               business_register(
+                   QStringLiteral("Personel"), QStringLiteral("Personel, görev, telefon ve şantiye takibi."),
+                   {QStringLiteral("Ad Soyad"), QStringLiteral("Görev"), QStringLiteral("Telefon"),
+                    QStringLiteral("Şantiye"), QStringLiteral("Giriş Tarihi"), QStringLiteral("Durum")},
+                   {{QStringLiteral("Durum"), QStringLiteral("Aktif")}}, QStringLiteral("Ad Soyad giriniz."),
+                   QStringLiteral("Personel Kaydet"), "personnel", QStringLiteral("personel.csv")))
         .page;
 }
 
 QWidget *Main::page_subcontractors()
 {
     return build_record_page(
-               *this, business_register(QStringLiteral("Taşeronlar"),
-                                        QStringLiteral("Taşeron firma, iş kapsamı, sözleşme ve ödeme takibi."),
-                                        {QStringLiteral("Firma"), QStringLiteral("Yetkili"), QStringLiteral("İş Kapsamı"),
-                                         QStringLiteral("Telefon"), QStringLiteral("Sözleşme Tutarı"), QStringLiteral("Durum")},
-                                        {{QStringLiteral("Durum"), QStringLiteral("Aktif")}},
-                                        QStringLiteral("Firma adı giriniz."), QStringLiteral("Taşeron Kaydet"),
-                                        "subcontractors", QStringLiteral("taseronlar.csv"),
-                                        {QStringLiteral("Sözleşme Tutarı")}))
+               *this,
+               business_register(
+                   QStringLiteral("Taşeronlar"), QStringLiteral("Taşeron firma, iş kapsamı, sözleşme ve ödeme takibi."),
+                   {QStringLiteral("Firma"), QStringLiteral("Yetkili"), QStringLiteral("İş Kapsamı"),
+                    QStringLiteral("Telefon"), QStringLiteral("Sözleşme Tutarı"), QStringLiteral("Durum")},
+                   {{QStringLiteral("Durum"), QStringLiteral("Aktif")}}, QStringLiteral("Firma adı giriniz."),
+                   QStringLiteral("Taşeron Kaydet"), "subcontractors", QStringLiteral("taseronlar.csv"),
+                   {QStringLiteral("Sözleşme Tutarı")}))
         .page;
 }
 
 QWidget *Main::page_company()
 {
-    const QStringList fields = {QStringLiteral("Firma Adı"), QStringLiteral("Yetkili"),
-                                QStringLiteral("Telefon"),   QStringLiteral("E-posta"),
-                                QStringLiteral("Web"),       QStringLiteral("Adres")};
-    auto [page, layout] = base(QStringLiteral("Firma Bilgileri"),
-                               QStringLiteral("Rapor ve tekliflerde kullanılacak firma bilgileri."));
+    const QStringList fields = {QStringLiteral("Firma Adı"), QStringLiteral("Yetkili"), QStringLiteral("Telefon"),
+                                QStringLiteral("E-posta"),   QStringLiteral("Web"),     QStringLiteral("Adres")};
+    auto [page, layout] =
+        base(QStringLiteral("Firma Bilgileri"), QStringLiteral("Rapor ve tekliflerde kullanılacak firma bilgileri."));
 
     const InputGrid input = make_input_grid();
     if (!d.find("company"))
@@ -139,8 +135,7 @@ QWidget *Main::page_company()
         d.set("company", Json(record_from_inputs(fields, inputs)));
         if (!save_document())
             return;
-        QMessageBox::information(this, QStringLiteral("Tamamlandı"),
-                                 QStringLiteral("Firma bilgileri kaydedildi."));
+        QMessageBox::information(this, QStringLiteral("Tamamlandı"), QStringLiteral("Firma bilgileri kaydedildi."));
     };
     connect(save, &QPushButton::clicked, this, save_company);
     return page;

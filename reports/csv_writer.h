@@ -16,8 +16,7 @@ class WorkProgress;
 // only when it holds ";", '"', CR or LF (quotes doubled inside); line breaks
 // inside a field are kept as they are.
 // With `progress`, one step per row; a cancelled progress gives empty bytes.
-QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows,
-                     WorkProgress *progress = nullptr);
+QByteArray csv_bytes(const QStringList &headings, const QList<QStringList> &rows, WorkProgress *progress = nullptr);
 
 // One record without its line end.
 QByteArray csv_record(const QStringList &fields);

@@ -283,38 +283,36 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
                                         QStringLiteral("CSV Dosyası (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    const Outcome outcome =
-        run_export(parent, path, *model, rows, QStringLiteral("CSV oluşturuluyor…"),
-                   [](ExportTable table, WorkProgress &progress) {
-                       return csv_bytes(table.headings, csv_rows(table), &progress);
-                   });
+    const Outcome outcome = run_export(parent, path, *model, rows, QStringLiteral("CSV oluşturuluyor…"),
+                                       [](ExportTable table, WorkProgress &progress) {
+                                           return csv_bytes(table.headings, csv_rows(table), &progress);
+                                       });
     if (outcome != Outcome::Written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
                              QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
 }
 
-void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
-                      PdfReport report, const QString &csv_name)
+void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows, PdfReport report,
+                      const QString &csv_name)
 {
-    const QString path = with_pdf_extension(ask_for_target(parent, QStringLiteral("PDF Olarak Kaydet"),
-                                                           pdf_name_for(csv_name),
-                                                           QStringLiteral("PDF Dosyası (*.pdf)"), QStringLiteral("pdf")));
+    const QString path =
+        with_pdf_extension(ask_for_target(parent, QStringLiteral("PDF Olarak Kaydet"), pdf_name_for(csv_name),
+                                          QStringLiteral("PDF Dosyası (*.pdf)"), QStringLiteral("pdf")));
     if (path.isEmpty())
         return;
     report.date = QDate::currentDate();
-    const Outcome outcome = run_export(
-        parent, path, *model, rows, QStringLiteral("PDF oluşturuluyor…"),
-        [&report, &path](ExportTable table, WorkProgress &progress) {
-            report.headings = table.headings;
-            report.rows = pdf_rows(table, report.number_columns);
-            report.number_columns = number_columns_of(table, report.number_columns);
-            table.rows.clear();
-            QByteArray bytes = pdf_report_bytes(report, &progress);
-            if (bytes.isEmpty() && !progress.cancelled())
-                throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
-            return bytes;
-        });
+    const Outcome outcome = run_export(parent, path, *model, rows, QStringLiteral("PDF oluşturuluyor…"),
+                                       [&report, &path](ExportTable table, WorkProgress &progress) {
+                                           report.headings = table.headings;
+                                           report.rows = pdf_rows(table, report.number_columns);
+                                           report.number_columns = number_columns_of(table, report.number_columns);
+                                           table.rows.clear();
+                                           QByteArray bytes = pdf_report_bytes(report, &progress);
+                                           if (bytes.isEmpty() && !progress.cancelled())
+                                               throw FileError(path, QStringLiteral("PDF belgesi oluşturulamadı."));
+                                           return bytes;
+                                       });
     if (outcome != Outcome::Written)
         return;
     QMessageBox::information(parent, QStringLiteral("Tamamlandı"), QStringLiteral("PDF dosyası oluşturuldu."));
@@ -322,8 +320,9 @@ void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QL
 
 void export_pdf_report(QWidget *parent, const PdfReport &report, const QString &default_name)
 {
-    const QString path = with_pdf_extension(ask_for_target(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
-                                                           QStringLiteral("PDF Dosyası (*.pdf)"), QStringLiteral("pdf")));
+    const QString path =
+        with_pdf_extension(ask_for_target(parent, QStringLiteral("PDF Olarak Kaydet"), default_name,
+                                          QStringLiteral("PDF Dosyası (*.pdf)"), QStringLiteral("pdf")));
     if (path.isEmpty())
         return;
     const WaitCursor wait;
@@ -375,8 +374,7 @@ void export_table_pdf(QWidget *parent, const QTableView *view, PdfReport report,
     export_table_pdf(parent, view->model(), shown_rows(view), std::move(report), csv_name);
 }
 
-void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines,
-                       const QString &default_name)
+void export_simple_pdf(QWidget *parent, const QString &title, const QList<Json> &lines, const QString &default_name)
 {
     const QString path = ask_for_target(parent, QStringLiteral("PDF Rapor İçin HTML Kaydet"), default_name,
                                         QStringLiteral("HTML Dosyası (*.html)"), QStringLiteral("html"));

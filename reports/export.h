@@ -29,8 +29,8 @@ void export_table_csv(QWidget *parent, const QAbstractItemModel *model, const QL
 // date take the place of the rest. Stored numbers are printed in Turkish form
 // and right-aligned. The window shows the wait cursor while the report is
 // made and written. Cancel and failure as above.
-void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows,
-                      PdfReport report, const QString &csv_name = QStringLiteral("rapor.csv"));
+void export_table_pdf(QWidget *parent, const QAbstractItemModel *model, const QList<int> &rows, PdfReport report,
+                      const QString &csv_name = QStringLiteral("rapor.csv"));
 
 // Asks for a target, proposing `default_name`, and writes `report` as a PDF
 // document as it stands. Wait cursor, cancel and failure as above.

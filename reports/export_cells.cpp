@@ -7,10 +7,7 @@
 
 namespace {
 
-QString from_std(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
+QString from_std(const std::string &text) { return QString::fromStdString(text); }
 
 // The stored number as a table cell shows it.
 std::string shortest_form(const std::variant<std::monostate, std::int64_t, double> &number)

@@ -6,15 +6,9 @@
 
 namespace {
 
-QString amount_text(Kurus amount)
-{
-    return QString::fromStdString(format_kurus(amount));
-}
+QString amount_text(Kurus amount) { return QString::fromStdString(format_kurus(amount)); }
 
-QString text_of(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString text_of(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // A member as the table shows it, "—" when missing or blank.
 QString shown_member(const Json *record, std::string_view field)

@@ -24,15 +24,9 @@ namespace {
 // where the fonts measure it.
 constexpr int dots_per_inch = 1200;
 
-constexpr double mm(double millimetres)
-{
-    return millimetres * dots_per_inch / 25.4;
-}
+constexpr double mm(double millimetres) { return millimetres * dots_per_inch / 25.4; }
 
-constexpr double pt(double points)
-{
-    return points * dots_per_inch / 72.0;
-}
+constexpr double pt(double points) { return points * dots_per_inch / 72.0; }
 
 constexpr double page_margin = mm(15);
 constexpr double body_bottom_margin = mm(18);
@@ -137,8 +131,7 @@ double widest_word(const QString &text, const QFontMetricsF &metrics)
 
 // The lines `text` takes in `width`: broken between words, inside a word
 // only where the word alone is too wide.
-QStringList wrapped(const QString &text, double advance, double width, const QFont &font,
-                    QPaintDevice *device)
+QStringList wrapped(const QString &text, double advance, double width, const QFont &font, QPaintDevice *device)
 {
     if (advance <= width && !has_line_break(text))
         return {text};
@@ -223,10 +216,10 @@ public:
     int line_count(int row) const { return line_counts_[row]; }
 
 private:
-    void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                       QList<double> &advances, WorkProgress *progress);
-    void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                   const QList<double> &advances, WorkProgress *progress);
+    void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, QList<double> &advances,
+                       WorkProgress *progress);
+    void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, const QList<double> &advances,
+                   WorkProgress *progress);
 
     int columns_ = 0;
     int rows_ = 0;
@@ -249,8 +242,7 @@ QString cell_text(const PdfReport &report, int row, int column, bool numeric)
     return numeric ? cells[column].trimmed() : cells[column];
 }
 
-TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                         WorkProgress *progress)
+TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress)
     : columns_(static_cast<int>(report.headings.size())), rows_(static_cast<int>(report.rows.size()))
 {
     numeric_.fill(false, columns_);
@@ -366,10 +358,7 @@ struct Measures {
     double total_height = 0; // of the total line and the signatures; 0 without either
 };
 
-double slice_height(int lines, const Measures &measures)
-{
-    return lines * measures.line_spacing + 2 * cell_pad_y;
-}
+double slice_height(int lines, const Measures &measures) { return lines * measures.line_spacing + 2 * cell_pad_y; }
 
 // Rows in order over as many pages as they need, the headings at the top of
 // each page; the total line goes with the last row where it can.
@@ -463,12 +452,8 @@ private:
 };
 
 ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress)
-    : report_(report),
-      writer_(writer),
-      progress_(progress),
-      table_(report, fonts_, &writer, progress),
-      cell_metrics_(fonts_.cell, &writer),
-      heading_metrics_(fonts_.heading, &writer)
+    : report_(report), writer_(writer), progress_(progress), table_(report, fonts_, &writer, progress),
+      cell_metrics_(fonts_.cell, &writer), heading_metrics_(fonts_.heading, &writer)
 {
     writer_.setPageOrientation(table_.orientation());
     measures_.line_spacing = cell_metrics_.lineSpacing();
@@ -477,8 +462,7 @@ ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkPr
     measures_.body_bottom = table_.page_height() - body_bottom_margin;
     measures_.first_body_top = header_block(false);
     if (!report_.total_line.isEmpty())
-        measures_.total_height =
-            pt(6) + text_block(report_.total_line, fonts_.total, ink, 0, false);
+        measures_.total_height = pt(6) + text_block(report_.total_line, fonts_.total, ink, 0, false);
     if (!report_.signatures.isEmpty())
         measures_.total_height += signature_block(0, false);
 }
@@ -491,8 +475,8 @@ double ReportPainter::signature_block(double top, bool draw)
     const QFontMetricsF role_metrics(fonts_.signature, &writer_);
     const QFontMetricsF hint_metrics(fonts_.signature_hint, &writer_);
     const double room_to_sign = mm(18);
-    const double height = signature_space_above + role_metrics.lineSpacing() + room_to_sign + pt(3)
-                          + hint_metrics.lineSpacing();
+    const double height =
+        signature_space_above + role_metrics.lineSpacing() + room_to_sign + pt(3) + hint_metrics.lineSpacing();
     if (!draw)
         return height;
     const double left = table_.table_left();
@@ -516,8 +500,7 @@ double ReportPainter::signature_block(double top, bool draw)
 }
 
 // The text wrapped to the table's width from `top`; returns its height.
-double ReportPainter::text_block(const QString &text, const QFont &font, const QColor &color, double top,
-                                 bool draw)
+double ReportPainter::text_block(const QString &text, const QFont &font, const QColor &color, double top, bool draw)
 {
     const QRectF area(table_.table_left(), top, table_.table_right() - table_.table_left(), 1e9);
     const int flags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
@@ -547,8 +530,7 @@ double ReportPainter::header_block(bool draw)
     if (!report_.notes.isEmpty())
         y += pt(4.5);
     if (draw)
-        painter_.fillRect(QRectF(table_.table_left(), y, table_.table_right() - table_.table_left(), pt(1.2)),
-                          accent);
+        painter_.fillRect(QRectF(table_.table_left(), y, table_.table_right() - table_.table_left(), pt(1.2)), accent);
     y += pt(1.2) + pt(10);
     if (!report_.picture.isNull()) {
         const double width = table_.table_right() - table_.table_left();
@@ -571,9 +553,8 @@ void ReportPainter::paint_cell_lines(const QStringList &lines, int first, int co
         if (line.isEmpty())
             continue;
         const double baseline = top + cell_pad_y + (i - first) * spacing + metrics.ascent();
-        const double x = table_.numeric(column)
-                             ? table_.right(column) - cell_pad_x - metrics.horizontalAdvance(line)
-                             : table_.left(column) + cell_pad_x;
+        const double x = table_.numeric(column) ? table_.right(column) - cell_pad_x - metrics.horizontalAdvance(line)
+                                                : table_.left(column) + cell_pad_x;
         painter_.drawText(QPointF(x, baseline), line);
     }
 }
@@ -585,10 +566,8 @@ void ReportPainter::paint_headings(double top)
     painter_.setFont(fonts_.heading);
     painter_.setPen(ink);
     for (int column = 0; column < table_.columns(); ++column)
-        paint_cell_lines(table_.heading_lines(column), 0, table_.heading_line_count(), column, top,
-                         heading_metrics_);
-    painter_.fillRect(QRectF(table_.table_left(), top + measures_.heading_height - pt(0.8), width, pt(0.8)),
-                      rule);
+        paint_cell_lines(table_.heading_lines(column), 0, table_.heading_line_count(), column, top, heading_metrics_);
+    painter_.fillRect(QRectF(table_.table_left(), top + measures_.heading_height - pt(0.8), width, pt(0.8)), rule);
 }
 
 void ReportPainter::paint_slice(const Slice &slice, double top)

@@ -14,15 +14,15 @@ class WorkProgress;
 // A table report as a PDF document.
 struct PdfReport {
     QString title;
-    QString company;          // the first line of the first page; none when empty
-    QString filter_line;      // under the title: the search that chose the rows; none when empty
-    QDate date;               // shown as "Rapor tarihi: dd.MM.yyyy"
-    QStringList headings;     // one per column
-    QList<QStringList> rows;  // cell texts, one per column; missing cells are empty
+    QString company;           // the first line of the first page; none when empty
+    QString filter_line;       // under the title: the search that chose the rows; none when empty
+    QDate date;                // shown as "Rapor tarihi: dd.MM.yyyy"
+    QStringList headings;      // one per column
+    QList<QStringList> rows;   // cell texts, one per column; missing cells are empty
     QList<int> number_columns; // right-aligned columns, by index
-    QString total_line;       // after the last row; none when empty
-    QImage picture;           // on the first page above the table; none when null
-    QStringList notes;        // lines under the report date, one each
+    QString total_line;        // after the last row; none when empty
+    QImage picture;            // on the first page above the table; none when null
+    QStringList notes;         // lines under the report date, one each
     // After the total line, side by side: a box per role ("Hazırlayan") with
     // room for a name and a signature above its rule.
     QStringList signatures;

@@ -48,10 +48,7 @@ std::optional<std::uint64_t> read_length(std::string_view item)
     return number;
 }
 
-bool has_no_body(int status)
-{
-    return status == 204 || status == 304;
-}
+bool has_no_body(int status) { return status == 204 || status == 304; }
 
 } // namespace
 
@@ -125,8 +122,7 @@ void HttpResponseReader::take_end()
 // The next whole line (without its LF or CRLF), or nothing while the line
 // is still coming. A line longer than `cap`, or one of the head that would
 // take the head past its cap, fails the response before more of it is kept.
-std::optional<std::string_view> HttpResponseReader::take_line(std::string_view &bytes, std::size_t cap,
-                                                              bool in_head)
+std::optional<std::string_view> HttpResponseReader::take_line(std::string_view &bytes, std::size_t cap, bool in_head)
 {
     std::size_t raw_cap = cap + 2; // the line and its CR LF
     if (in_head)
@@ -163,9 +159,9 @@ std::optional<std::string_view> HttpResponseReader::take_line(std::string_view &
 void HttpResponseReader::take_status_line(std::string_view line)
 {
     constexpr std::string_view version = "HTTP/1.";
-    if (line.size() < 12 || line.substr(0, version.size()) != version || !is_digit(line[7]) ||
-        line[8] != ' ' || !is_digit(line[9]) || !is_digit(line[10]) || !is_digit(line[11]) ||
-        line[9] == '0' || (line.size() > 12 && line[12] != ' ')) {
+    if (line.size() < 12 || line.substr(0, version.size()) != version || !is_digit(line[7]) || line[8] != ' '
+        || !is_digit(line[9]) || !is_digit(line[10]) || !is_digit(line[11]) || line[9] == '0'
+        || (line.size() > 12 && line[12] != ' ')) {
         fail(Fault::Malformed);
         return;
     }

@@ -57,13 +57,13 @@ public:
 private:
     enum class Stage {
         StatusLine,
-        Head,        // header lines
-        LengthBody,  // declared_length_ bytes
-        CloseBody,   // up to the end of the connection
-        ChunkSize,   // a chunk-size line
-        ChunkData,   // chunk_left_ bytes of a chunk
-        ChunkEnd,    // the line end after a chunk's data
-        Trailer,     // trailer lines after the last chunk
+        Head,       // header lines
+        LengthBody, // declared_length_ bytes
+        CloseBody,  // up to the end of the connection
+        ChunkSize,  // a chunk-size line
+        ChunkData,  // chunk_left_ bytes of a chunk
+        ChunkEnd,   // the line end after a chunk's data
+        Trailer,    // trailer lines after the last chunk
         Done,
         Failed,
     };

@@ -14,10 +14,8 @@ QWidget *Main::page_settings()
     settings->setObjectName(QStringLiteral("card"));
     auto *lines = new QVBoxLayout(settings);
     const QString texts[] = {
-        QStringLiteral("Firma: ") + COMPANY,
-        QStringLiteral("Ürün: ") + APP,
-        QStringLiteral("Sürüm: ") + VERSION_LABEL,
-        QStringLiteral("Güncelleme URL: ") + UPDATE_URL,
+        QStringLiteral("Firma: ") + COMPANY,         QStringLiteral("Ürün: ") + APP,
+        QStringLiteral("Sürüm: ") + VERSION_LABEL,   QStringLiteral("Güncelleme URL: ") + UPDATE_URL,
         QStringLiteral("Veri Klasörü: ") + DATA_DIR,
     };
     for (const QString &text : texts) {

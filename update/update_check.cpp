@@ -38,10 +38,7 @@ UpdateCheck failed(UpdateFailure failure, const QString &error)
     return check;
 }
 
-bool is_success(int status)
-{
-    return status >= 200 && status <= 299;
-}
+bool is_success(int status) { return status >= 200 && status <= 299; }
 
 bool is_redirect(int status)
 {
@@ -55,8 +52,8 @@ bool is_https_address(const QUrl &address)
 
 bool is_tls_error(QAbstractSocket::SocketError error)
 {
-    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
-           error == QAbstractSocket::SslInvalidUserDataError;
+    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
+        || error == QAbstractSocket::SslInvalidUserDataError;
 }
 
 Json member_or(const Json &object, std::string_view key, Json fallback)
@@ -77,8 +74,8 @@ QByteArray request_for(const QUrl &address)
         host = '[' + host + ']';
     if (address.port() != -1 && address.port() != 443)
         host += ':' + QByteArray::number(address.port());
-    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + user_agent +
-           "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + user_agent
+        + "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
 }
 
 QSslConfiguration tls_configuration(const UpdateFeed &feed)
@@ -126,9 +123,8 @@ public:
         // Each step on its own could be kept alive for ever by a server that
         // sends a byte now and then; the whole exchange gets a bound too.
         deadline_.setSingleShot(true);
-        QObject::connect(&deadline_, &QTimer::timeout, &loop_, [this] {
-            finish(failed(UpdateFailure::TimedOut, QStringLiteral("exchange took too long")));
-        });
+        QObject::connect(&deadline_, &QTimer::timeout, &loop_,
+                         [this] { finish(failed(UpdateFailure::TimedOut, QStringLiteral("exchange took too long"))); });
     }
 
     UpdateCheck run()
@@ -142,7 +138,8 @@ public:
             if (redirects == max_redirects)
                 finish(failed(UpdateFailure::Redirect, QStringLiteral("more than %1 redirections").arg(max_redirects)));
             else if (!is_https_address(*next))
-                finish(failed(UpdateFailure::Redirect, QStringLiteral("redirected to an address that is no HTTPS address")));
+                finish(failed(UpdateFailure::Redirect,
+                              QStringLiteral("redirected to an address that is no HTTPS address")));
             else
                 address = *next;
         }
@@ -314,23 +311,22 @@ private:
         });
         QObject::connect(&socket, &QIODevice::readyRead, &context, take_available);
         QObject::connect(&socket, &QAbstractSocket::disconnected, &context, closed);
-        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &context,
-                         [&](QAbstractSocket::SocketError error) {
-                             if (!waiting_)
-                                 return;
-                             if (!connected) {
-                                 unreachable = socket.errorString();
-                                 end_wait();
-                             } else if (error == QAbstractSocket::RemoteHostClosedError) {
-                                 closed();
-                             } else {
-                                 UpdateCheck broken = failed(!encrypted && is_tls_error(error) ? UpdateFailure::Tls
-                                                                                               : UpdateFailure::Network,
-                                                             socket.errorString());
-                                 broken.wrong_host = broken.failure == UpdateFailure::Tls && wrong_host;
-                                 finish(std::move(broken));
-                             }
-                         });
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &context, [&](QAbstractSocket::SocketError error) {
+            if (!waiting_)
+                return;
+            if (!connected) {
+                unreachable = socket.errorString();
+                end_wait();
+            } else if (error == QAbstractSocket::RemoteHostClosedError) {
+                closed();
+            } else {
+                UpdateCheck broken =
+                    failed(!encrypted && is_tls_error(error) ? UpdateFailure::Tls : UpdateFailure::Network,
+                           socket.errorString());
+                broken.wrong_host = broken.failure == UpdateFailure::Tls && wrong_host;
+                finish(std::move(broken));
+            }
+        });
 
         waiting_ = true;
         restart_step();
@@ -428,22 +424,13 @@ QString update_failure_reason(const UpdateCheck &check)
     return {};
 }
 
-UpdateFeed window_update_feed()
-{
-    return feed_for_testing().value_or(UpdateFeed());
-}
+UpdateFeed window_update_feed() { return feed_for_testing().value_or(UpdateFeed()); }
 
-void set_update_feed_for_testing(const UpdateFeed &feed)
-{
-    feed_for_testing() = feed;
-}
+void set_update_feed_for_testing(const UpdateFeed &feed) { feed_for_testing() = feed; }
 
 UpdateCheckTask::UpdateCheckTask(QObject *parent) : QObject(parent) {}
 
-UpdateCheckTask::~UpdateCheckTask()
-{
-    stop();
-}
+UpdateCheckTask::~UpdateCheckTask() { stop(); }
 
 void UpdateCheckTask::start(const UpdateFeed &feed)
 {

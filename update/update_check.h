@@ -53,7 +53,7 @@ enum class UpdateFailure {
 struct UpdateCheck {
     std::optional<UpdateInfo> info;
     UpdateFailure failure = UpdateFailure::None;
-    QString error; // a short description of the failure, for diagnostics
+    QString error;           // a short description of the failure, for diagnostics
     int status = 0;          // HttpStatus: the status the server answered
     bool wrong_host = false; // Tls: the certificate names another host
 

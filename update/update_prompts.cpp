@@ -49,8 +49,8 @@ void answer_request(Main &window, const UpdateCheck &check)
 
 bool is_line_break(QStringView character)
 {
-    return character == u"\n" || character == u"\r\n" || character == u"\r" || character == u"\u2028" ||
-           character == u"\u2029";
+    return character == u"\n" || character == u"\r\n" || character == u"\r" || character == u"\u2028"
+        || character == u"\u2029";
 }
 
 // A run this long without a place to break the line gets one: a zero-width
@@ -108,10 +108,7 @@ std::optional<QUrl> browser_url(const Json &url)
     return address;
 }
 
-void set_url_opener(UrlOpener opener)
-{
-    url_opener() = std::move(opener);
-}
+void set_url_opener(UrlOpener opener) { url_opener() = std::move(opener); }
 
 void Main::auto_update()
 {
@@ -187,14 +184,17 @@ void Main::show_update(const UpdateInfo &u)
     question.icon = QMessageBox::NoIcon;
     // The message comes from the network: never rich text.
     question.format = Qt::PlainText;
-    question.text = QStringList{
-        QStringLiteral("Güncelleme var!"),
-        QString(),
-        QStringLiteral("Mevcut sürüm: ") + VERSION,
-        wrappable(QStringLiteral("Yeni sürüm: ") + cut_for_prompt(display_text(u.latest), max_version_characters, 1)),
-        QString(),
-        wrappable(cut_for_prompt(display_text(u.msg), max_message_characters, max_message_lines)),
-    }.join(u'\n');
+    question.text =
+        QStringList{
+            QStringLiteral("Güncelleme var!"),
+            QString(),
+            QStringLiteral("Mevcut sürüm: ") + VERSION,
+            wrappable(QStringLiteral("Yeni sürüm: ")
+                      + cut_for_prompt(display_text(u.latest), max_version_characters, 1)),
+            QString(),
+            wrappable(cut_for_prompt(display_text(u.msg), max_message_characters, max_message_lines)),
+        }
+            .join(u'\n');
     question.buttons = {{QStringLiteral("Şimdi İndir"), QMessageBox::AcceptRole},
                         {QStringLiteral("Sonra"), QMessageBox::RejectRole}};
     question.escape_button = 1;

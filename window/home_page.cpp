@@ -52,8 +52,8 @@ QFrame *feature_card()
 
 QWidget *Main::page_home()
 {
-    auto [page, layout] = base(QStringLiteral("Ana Sayfa"),
-                               QStringLiteral("Brelvok profesyonel şantiye yönetim platformu."));
+    auto [page, layout] =
+        base(QStringLiteral("Ana Sayfa"), QStringLiteral("Brelvok profesyonel şantiye yönetim platformu."));
 
     // The counts are those of the document as loaded, taken again only when
     // the data file is read again.
@@ -61,8 +61,8 @@ QWidget *Main::page_home()
     cards->setSpacing(14);
     for (int i = 0; i < int(std::size(count_cards)); ++i) {
         const CountCard &counted = count_cards[i];
-        QFrame *frame = card(QString::fromUtf8(counted.title), entry_count(d, counted.key),
-                             QString::fromUtf8(counted.note));
+        QFrame *frame =
+            card(QString::fromUtf8(counted.title), entry_count(d, counted.key), QString::fromUtf8(counted.note));
         cards->addWidget(frame, 0, i);
         QLabel *value = frame->findChildren<QLabel *>().at(1);
         connect(this, &Main::document_replaced, value,

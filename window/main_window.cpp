@@ -82,8 +82,7 @@ QSize fitted_to_screen(QSize wanted, const QRect &available)
     return wanted.boundedTo((available.size() - frame_room).expandedTo(QSize(1, 1)));
 }
 
-Main::Main()
-    : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
+Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
 {
     setWindowTitle(APP);
     // On a small screen (a 1366 x 768 laptop, a large one at 150 %) the
@@ -159,8 +158,8 @@ QWidget *Main::build_sidebar()
     auto *menu_and_footer = new QVBoxLayout;
     menu_and_footer->setSpacing(layout->spacing() - 1);
     menu_and_footer->addWidget(menu_area, 1);
-    menu_and_footer->addWidget(styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL),
-                                            "color:#64748b;font-size:11px"));
+    menu_and_footer->addWidget(
+        styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL), "color:#64748b;font-size:11px"));
     layout->addLayout(menu_and_footer, 1);
     return side;
 }
@@ -262,9 +261,9 @@ void Main::tell_save_outcome(const SaveOutcome &outcome, const QString &failure_
     case SaveOutcome::Result::AsideFailed:
         QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
                              noted(QStringLiteral("Okunamayan veri dosyası bir kenara alınamadı. Üzerine "
-                                            "yazılmaması için değişiklik kaydedilmedi; sonraki kayıtta "
-                                            "yeniden denenecek.\n\n%1")
-                                 .arg(file_error_text(*outcome.error))));
+                                                  "yazılmaması için değişiklik kaydedilmedi; sonraki kayıtta "
+                                                  "yeniden denenecek.\n\n%1")
+                                       .arg(file_error_text(*outcome.error))));
         return;
     case SaveOutcome::Result::Saved:
     case SaveOutcome::Result::SavedBeside:
@@ -277,19 +276,19 @@ void Main::tell_save_outcome(const SaveOutcome &outcome, const QString &failure_
                                             "veriler oraya kaydedildi:\n%1")
                                  .arg(QDir::toNativeSeparators(DATA_DIR)));
     if (outcome.daily_copy_error)
-        QMessageBox::warning(this, QStringLiteral("Otomatik Yedek"),
-                             QStringLiteral("Günlük otomatik yedek alınamadı; kayıt yine de yapılıyor.\n\n"
-                                            "Dosya: %1\n\nNeden: %2\n\nBu uyarı bu oturumda bir daha "
-                                            "gösterilmeyecek.")
-                                 .arg(QDir::toNativeSeparators(outcome.daily_copy_error->path()),
-                                      outcome.daily_copy_error->reason()));
+        QMessageBox::warning(
+            this, QStringLiteral("Otomatik Yedek"),
+            QStringLiteral("Günlük otomatik yedek alınamadı; kayıt yine de yapılıyor.\n\n"
+                           "Dosya: %1\n\nNeden: %2\n\nBu uyarı bu oturumda bir daha "
+                           "gösterilmeyecek.")
+                .arg(QDir::toNativeSeparators(outcome.daily_copy_error->path()), outcome.daily_copy_error->reason()));
     if (outcome.pruning_error)
-        QMessageBox::warning(this, QStringLiteral("Otomatik Yedek"),
-                             QStringLiteral("Eski otomatik yedek silinemedi: %1\nNeden: %2\n\nGünün yedeği "
-                                            "alındı ve kayıt yapıldı. Bu uyarı bu oturumda bir daha "
-                                            "gösterilmeyecek.")
-                                 .arg(QDir::toNativeSeparators(outcome.pruning_error->path()),
-                                      outcome.pruning_error->reason()));
+        QMessageBox::warning(
+            this, QStringLiteral("Otomatik Yedek"),
+            QStringLiteral("Eski otomatik yedek silinemedi: %1\nNeden: %2\n\nGünün yedeği "
+                           "alındı ve kayıt yapıldı. Bu uyarı bu oturumda bir daha "
+                           "gösterilmeyecek.")
+                .arg(QDir::toNativeSeparators(outcome.pruning_error->path()), outcome.pruning_error->reason()));
     if (outcome.result == SaveOutcome::Result::Failed)
         report_file_error(this, *outcome.error, failure_note);
     else if (outcome.result == SaveOutcome::Result::SavedBeside)

@@ -80,9 +80,8 @@ public:
     // Page builders, each in the folder of its page.
     QWidget *page_home();
     // `amount_fields`: the money columns, printed as amounts in the PDF.
-    QWidget *form_page(const QString &title, const QString &sub, const QStringList &fields,
-                       const QString &key, const QString &csv_name = QStringLiteral("rapor.csv"),
-                       const QStringList &amount_fields = {});
+    QWidget *form_page(const QString &title, const QString &sub, const QStringList &fields, const QString &key,
+                       const QString &csv_name = QStringLiteral("rapor.csv"), const QStringList &amount_fields = {});
     QWidget *page_projects();
     QWidget *page_daily();
     QWidget *page_metraj();

@@ -10,10 +10,7 @@ WaitCursor::WaitCursor()
     qApp->installEventFilter(this);
 }
 
-WaitCursor::~WaitCursor()
-{
-    end();
-}
+WaitCursor::~WaitCursor() { end(); }
 
 void WaitCursor::end()
 {

@@ -64,10 +64,7 @@ Bench &bench()
     return one;
 }
 
-Json project(int i)
-{
-    return Json(Json::Object{{"Proje Adı", "Ölçüm " + std::to_string(i)}, {"Konum", "Ankara"}});
-}
+Json project(int i) { return Json(Json::Object{{"Proje Adı", "Ölçüm " + std::to_string(i)}, {"Konum", "Ankara"}}); }
 
 double percentile(std::vector<double> samples, double p)
 {
@@ -164,8 +161,9 @@ void BM_load_10_clients_1000_changes(benchmark::State &state)
         for (int i = 0; i < 10; ++i) {
             auto client = std::make_unique<QProcess>();
             client->setProcessEnvironment(environment);
-            client->start(LOAD_CLIENT, {"127.0.0.1", QString::number(bench().server.port()), database, "tezgah",
-                                        QString::number(i), "1000"});
+            client->start(
+                LOAD_CLIENT,
+                {"127.0.0.1", QString::number(bench().server.port()), database, "tezgah", QString::number(i), "1000"});
             clients.push_back(std::move(client));
         }
         int committed = 0;

@@ -9,35 +9,25 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 12> places = {
-    "Ankara", "İzmir", "Bursa", "Eskişehir", "Muğla", "Çorum",
-    "Giresun", "Düzce", "Iğdır", "Şanlıurfa", "Kütahya", "Ağrı"};
-constexpr std::array<std::string_view, 10> works = {
-    "Köprü", "Okul", "Konut", "Yol", "İstinat", "Menfez",
-    "Depo", "Çatı", "Şaft", "Gölet"};
-constexpr std::array<std::string_view, 6> districts = {
-    "Merkez", "OSB", "Sahil", "Kuzey", "Doğu", "Yenişehir"};
-constexpr std::array<std::string_view, 12> months = {
-    "Ocak", "Şubat", "Mart", "Nisan", "Mayıs", "Haziran",
-    "Temmuz", "Ağustos", "Eylül", "Ekim", "Kasım", "Aralık"};
-constexpr std::array<std::string_view, 10> names = {
-    "Ayşe Yılmaz", "Mehmet Öz", "Gül Şahin", "Ali Çelik", "Işıl Ak",
-    "Ömer Koç", "Ece Güneş", "Can Doğan", "Şule Er", "İlker Bal"};
-constexpr std::array<std::string_view, 8> clients = {
-    "Karayolları", "TOKİ", "Belediye", "DSİ", "İl Özel İd.", "Özel Şirket",
-    "Kooperatif", "Bakanlık"};
-constexpr std::array<std::string_view, 6> weathers = {
-    "Güneşli", "Bulutlu", "Yağışlı", "Karlı", "Rüzgârlı", "Sisli"};
-constexpr std::array<std::string_view, 8> machines = {
-    "Ekskavatör", "Greyder", "Silindir", "Vinç", "Kamyon", "Loder",
-    "Beton pompası", "Yok"};
-constexpr std::array<std::string_view, 10> jobs = {
-    "Kazı", "Dolgu", "Beton döküm", "Kalıp", "Demir bağlama", "Sıva",
-    "Boya", "İzolasyon", "Asfalt", "Tesviye"};
+constexpr std::array<std::string_view, 12> places = {"Ankara",  "İzmir", "Bursa", "Eskişehir", "Muğla",   "Çorum",
+                                                     "Giresun", "Düzce", "Iğdır", "Şanlıurfa", "Kütahya", "Ağrı"};
+constexpr std::array<std::string_view, 10> works = {"Köprü",  "Okul", "Konut", "Yol",  "İstinat",
+                                                    "Menfez", "Depo", "Çatı",  "Şaft", "Gölet"};
+constexpr std::array<std::string_view, 6> districts = {"Merkez", "OSB", "Sahil", "Kuzey", "Doğu", "Yenişehir"};
+constexpr std::array<std::string_view, 12> months = {"Ocak",   "Şubat",   "Mart",  "Nisan", "Mayıs", "Haziran",
+                                                     "Temmuz", "Ağustos", "Eylül", "Ekim",  "Kasım", "Aralık"};
+constexpr std::array<std::string_view, 10> names = {"Ayşe Yılmaz", "Mehmet Öz", "Gül Şahin", "Ali Çelik", "Işıl Ak",
+                                                    "Ömer Koç",    "Ece Güneş", "Can Doğan", "Şule Er",   "İlker Bal"};
+constexpr std::array<std::string_view, 8> clients = {"Karayolları", "TOKİ",        "Belediye",   "DSİ",
+                                                     "İl Özel İd.", "Özel Şirket", "Kooperatif", "Bakanlık"};
+constexpr std::array<std::string_view, 6> weathers = {"Güneşli", "Bulutlu", "Yağışlı", "Karlı", "Rüzgârlı", "Sisli"};
+constexpr std::array<std::string_view, 8> machines = {"Ekskavatör", "Greyder", "Silindir",      "Vinç",
+                                                      "Kamyon",     "Loder",   "Beton pompası", "Yok"};
+constexpr std::array<std::string_view, 10> jobs = {"Kazı", "Dolgu", "Beton döküm", "Kalıp",  "Demir bağlama",
+                                                   "Sıva", "Boya",  "İzolasyon",   "Asfalt", "Tesviye"};
 constexpr std::array<std::string_view, 6> units = {"m³", "m²", "m", "kg", "ton", "adet"};
-constexpr std::array<std::string_view, 8> items = {
-    "Beton C30", "Nervürlü demir", "Kazı", "Dolgu", "Ahşap kalıp",
-    "Tuğla duvar", "Seramik", "Sıva"};
+constexpr std::array<std::string_view, 8> items = {"Beton C30",   "Nervürlü demir", "Kazı",    "Dolgu",
+                                                   "Ahşap kalıp", "Tuğla duvar",    "Seramik", "Sıva"};
 
 std::string number_text(int value) { return format_integer(value); }
 
@@ -69,8 +59,9 @@ std::string joined(std::string_view a, std::string_view b)
 Json project(SeededRandom &random)
 {
     Json record = Json::object();
-    record.set("Proje Adı", Json(joined(random.pick(places), random.pick(works)) + " "
-                                  + number_text(random.between(1, 9)) + ". Etap"));
+    record.set(
+        "Proje Adı",
+        Json(joined(random.pick(places), random.pick(works)) + " " + number_text(random.between(1, 9)) + ". Etap"));
     record.set("İşveren", Json(random.pick(clients)));
     record.set("Şantiye Şefi", Json(random.pick(names)));
     record.set("Konum", Json(joined(random.pick(places), random.pick(districts))));

@@ -44,8 +44,9 @@ const QString &drawing_file(std::size_t megabytes)
 {
     static const std::unique_ptr<QTemporaryDir> folder = [] {
         const QByteArray root = qgetenv("TARVELO_BENCH_DIR");
-        return std::make_unique<QTemporaryDir>(root.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarvelo-bench-XXXXXX")
-                                                              : QString::fromLocal8Bit(root) + QStringLiteral("/tarvelo-bench-XXXXXX"));
+        return std::make_unique<QTemporaryDir>(
+            root.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarvelo-bench-XXXXXX")
+                           : QString::fromLocal8Bit(root) + QStringLiteral("/tarvelo-bench-XXXXXX"));
     }();
     static std::map<std::size_t, QString> written;
     auto found = written.find(megabytes);
@@ -197,7 +198,8 @@ void BM_import(benchmark::State &state)
             benchmark::DoNotOptimize(totals.size());
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(QFile(path).size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
+                            * static_cast<std::int64_t>(QFile(path).size()));
 }
 BENCHMARK(BM_import)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 

@@ -8,8 +8,8 @@
 namespace {
 
 constexpr std::array<const char *, 14> LAYERS = {
-    "0",         "DUVAR-Çatı", "İskele",   "Döşeme",      "KAPI",  "PENCERE",   "Merdiven",
-    "Aks",       "Ölçü",       "Tesisat-Su", "Elektrik", "Zemin Kat", "Kolon", "Şev-Kazı",
+    "0",   "DUVAR-Çatı", "İskele",     "Döşeme",   "KAPI",      "PENCERE", "Merdiven",
+    "Aks", "Ölçü",       "Tesisat-Su", "Elektrik", "Zemin Kat", "Kolon",   "Şev-Kazı",
 };
 
 constexpr std::array<const char *, 4> BLOCKS = {"KAPI-90", "PENCERE-120", "Kolon 30x50", "Ağaç"};
@@ -20,8 +20,7 @@ constexpr std::array<const char *, 5> TEXTS = {
 
 class DrawingWriter {
 public:
-    DrawingWriter(std::uint64_t seed, const std::function<void(std::string_view)> &sink)
-        : random_(seed), sink_(sink)
+    DrawingWriter(std::uint64_t seed, const std::function<void(std::string_view)> &sink) : random_(seed), sink_(sink)
     {
         buffer_.reserve(chunk + 4096);
     }
@@ -268,8 +267,7 @@ private:
 
 } // namespace
 
-void generate_drawing(std::size_t target_bytes, std::uint64_t seed,
-                      const std::function<void(std::string_view)> &sink)
+void generate_drawing(std::size_t target_bytes, std::uint64_t seed, const std::function<void(std::string_view)> &sink)
 {
     DrawingWriter(seed, sink).write(target_bytes);
 }
@@ -311,10 +309,20 @@ bool parse_size(std::string_view text, std::size_t &size)
         return false;
     std::size_t scale = 1;
     switch (text.back()) {
-    case 'K': case 'k': scale = std::size_t{1} << 10; break;
-    case 'M': case 'm': scale = std::size_t{1} << 20; break;
-    case 'G': case 'g': scale = std::size_t{1} << 30; break;
-    default: break;
+    case 'K':
+    case 'k':
+        scale = std::size_t{1} << 10;
+        break;
+    case 'M':
+    case 'm':
+        scale = std::size_t{1} << 20;
+        break;
+    case 'G':
+    case 'g':
+        scale = std::size_t{1} << 30;
+        break;
+    default:
+        break;
     }
     if (scale != 1)
         text.remove_suffix(1);

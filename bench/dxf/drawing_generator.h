@@ -22,8 +22,7 @@ bool parse_size(std::string_view text, std::size_t &size);
 
 // Hands the drawing to `sink` piece by piece until at least `target_bytes`
 // have been written, then closes the sections.
-void generate_drawing(std::size_t target_bytes, std::uint64_t seed,
-                      const std::function<void(std::string_view)> &sink);
+void generate_drawing(std::size_t target_bytes, std::uint64_t seed, const std::function<void(std::string_view)> &sink);
 
 // The whole drawing in one string.
 std::string generate_drawing(std::size_t target_bytes, std::uint64_t seed);

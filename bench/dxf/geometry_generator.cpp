@@ -7,8 +7,8 @@
 namespace {
 
 constexpr std::array<const char *, 14> LAYERS = {
-    "0",         "DUVAR-Çatı", "İskele",   "Döşeme",      "KAPI",  "PENCERE",   "Merdiven",
-    "Aks",       "Ölçü",       "Tesisat-Su", "Elektrik", "Zemin Kat", "Kolon", "Şev-Kazı",
+    "0",   "DUVAR-Çatı", "İskele",     "Döşeme",   "KAPI",      "PENCERE", "Merdiven",
+    "Aks", "Ölçü",       "Tesisat-Su", "Elektrik", "Zemin Kat", "Kolon",   "Şev-Kazı",
 };
 
 // Entities of every kind in the 20 MiB drawing of generate_drawing(): 88450.

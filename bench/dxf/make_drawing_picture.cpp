@@ -27,7 +27,8 @@ int main(int argc, char **argv)
         return 2;
     QSize size = DEFAULT_PICTURE_SIZE;
     if (argc > 3) {
-        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(QString::fromLocal8Bit(argv[3]));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(QString::fromLocal8Bit(argv[3]));
         if (!match.hasMatch())
             return 2;
         size = QSize(match.captured(1).toInt(), match.captured(2).toInt());

@@ -34,10 +34,7 @@ const Json &document()
     return generated;
 }
 
-const Json &hakedis()
-{
-    return *document().find("hakedis");
-}
+const Json &hakedis() { return *document().find("hakedis"); }
 
 void BM_hakedis_register(benchmark::State &state)
 {

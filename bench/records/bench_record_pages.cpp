@@ -63,15 +63,9 @@ void make_model(benchmark::State &state, const char *key, const QStringList &fie
 }
 
 // The table's rows while the window is built.
-void BM_model_projects(benchmark::State &state)
-{
-    make_model(state, "projects", project_fields);
-}
+void BM_model_projects(benchmark::State &state) { make_model(state, "projects", project_fields); }
 
-void BM_model_metraj(benchmark::State &state)
-{
-    make_model(state, "metraj", bill_fields);
-}
+void BM_model_metraj(benchmark::State &state) { make_model(state, "metraj", bill_fields); }
 
 // What a press of "Kaydet" costs the table besides the save: one more row
 // of 25,000 announced to a view.
@@ -129,15 +123,9 @@ void rows_of_a_deletion(benchmark::State &state, bool undo)
     }
 }
 
-void BM_rows_of_a_deletion_of_1000(benchmark::State &state)
-{
-    rows_of_a_deletion(state, false);
-}
+void BM_rows_of_a_deletion_of_1000(benchmark::State &state) { rows_of_a_deletion(state, false); }
 
-void BM_rows_of_its_undo(benchmark::State &state)
-{
-    rows_of_a_deletion(state, true);
-}
+void BM_rows_of_its_undo(benchmark::State &state) { rows_of_a_deletion(state, true); }
 
 // The generated document as the data file of a scratch data folder, for
 // as long as the object lives.
@@ -208,8 +196,7 @@ QWidget *show_page(const QString &title)
     qFatal("no page %s", qPrintable(title));
 }
 
-template <typename Widget>
-Widget *child_with(QWidget *page, const QString &text, QString (Widget::*property)() const)
+template <typename Widget> Widget *child_with(QWidget *page, const QString &text, QString (Widget::*property)() const)
 {
     for (Widget *widget : page->findChildren<Widget *>())
         if ((widget->*property)() == text)
@@ -224,8 +211,7 @@ QLineEdit *search_box(QWidget *page)
 
 // A word typed letter by letter and taken back again: "izmir" matches about
 // a tenth of the projects, its first letter most of them.
-const std::array<const char *, 10> keystrokes = {"i", "iz", "izm", "izmi", "izmir",
-                                                 "izmi", "izm", "iz", "i", ""};
+const std::array<const char *, 10> keystrokes = {"i", "iz", "izm", "izmi", "izmir", "izmi", "izm", "iz", "i", ""};
 
 void type_and_take_back(benchmark::State &state, const QString &title)
 {
@@ -246,16 +232,10 @@ void type_and_take_back(benchmark::State &state, const QString &title)
     QApplication::processEvents();
 }
 
-void BM_search_keystroke_projects(benchmark::State &state)
-{
-    type_and_take_back(state, QStringLiteral("Projeler"));
-}
+void BM_search_keystroke_projects(benchmark::State &state) { type_and_take_back(state, QStringLiteral("Projeler")); }
 
 // With the grand total of the rows shown after each keystroke.
-void BM_search_keystroke_bill(benchmark::State &state)
-{
-    type_and_take_back(state, QStringLiteral("Keşif & Metraj"));
-}
+void BM_search_keystroke_bill(benchmark::State &state) { type_and_take_back(state, QStringLiteral("Keşif & Metraj")); }
 
 // The first keystroke after a record was added (not timed): the search's
 // folded cells are kept up to date, not read again.
@@ -276,10 +256,7 @@ void BM_search_first_keystroke_after_a_refill(benchmark::State &state)
     search->clear();
 }
 
-QTableView *table_of(QWidget *page)
-{
-    return page->findChild<QTableView *>();
-}
+QTableView *table_of(QWidget *page) { return page->findChild<QTableView *>(); }
 
 QAction *table_action(QTableView *table, const QString &text)
 {
@@ -389,15 +366,9 @@ void delete_or_undo(benchmark::State &state, bool time_undo)
     }
 }
 
-void BM_delete_1000_rows(benchmark::State &state)
-{
-    delete_or_undo(state, false);
-}
+void BM_delete_1000_rows(benchmark::State &state) { delete_or_undo(state, false); }
 
-void BM_undo_delete_1000_rows(benchmark::State &state)
-{
-    delete_or_undo(state, true);
-}
+void BM_undo_delete_1000_rows(benchmark::State &state) { delete_or_undo(state, true); }
 
 // From one register page to the other and back, each switch repainted.
 void BM_switch_pages(benchmark::State &state)
@@ -430,18 +401,11 @@ void first_keystroke(benchmark::State &state, int idle_ms)
     }
 }
 
-void BM_search_first_keystroke_at_once(benchmark::State &state)
-{
-    first_keystroke(state, 0);
-}
+void BM_search_first_keystroke_at_once(benchmark::State &state) { first_keystroke(state, 0); }
 
-void BM_search_first_keystroke_after_a_second(benchmark::State &state)
-{
-    first_keystroke(state, 1000);
-}
+void BM_search_first_keystroke_after_a_second(benchmark::State &state) { first_keystroke(state, 1000); }
 
 } // namespace
-
 
 BENCHMARK(BM_model_projects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_model_metraj)->Unit(benchmark::kMillisecond);

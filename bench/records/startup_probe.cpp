@@ -48,8 +48,7 @@ protected:
             if (window && window->isExposed() && is_main_window(window)) {
                 done_ = true;
                 QTimer::singleShot(0, [built = built_ms_] {
-                    std::fprintf(stderr,
-                                 "from main: application %.1f ms, window built %.1f ms, shown %.1f ms\n",
+                    std::fprintf(stderr, "from main: application %.1f ms, window built %.1f ms, shown %.1f ms\n",
                                  application_ms, built, ms_since_start());
                     std::fflush(stderr);
                     std::_Exit(0);

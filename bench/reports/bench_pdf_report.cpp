@@ -97,11 +97,10 @@ void BM_bill_of_quantities_pdf_100k(benchmark::State &state)
 
 void BM_projects_pdf(benchmark::State &state)
 {
-    const PdfReport report =
-        report_of("projects", QStringLiteral("Projeler"),
-                  {QStringLiteral("Proje Adı"), QStringLiteral("İşveren"), QStringLiteral("Şantiye Şefi"),
-                   QStringLiteral("Konum"), QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"),
-                   QStringLiteral("İlerleme %")});
+    const PdfReport report = report_of(
+        "projects", QStringLiteral("Projeler"),
+        {QStringLiteral("Proje Adı"), QStringLiteral("İşveren"), QStringLiteral("Şantiye Şefi"),
+         QStringLiteral("Konum"), QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"), QStringLiteral("İlerleme %")});
     write_report(state, report);
 }
 

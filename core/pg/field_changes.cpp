@@ -2,10 +2,7 @@
 
 namespace {
 
-std::string text_of(const Json &value)
-{
-    return value.is_string() ? value.as_string() : write_json_compact(value);
-}
+std::string text_of(const Json &value) { return value.is_string() ? value.as_string() : write_json_compact(value); }
 
 std::optional<std::string> field_text(const Json *record, const std::string &field)
 {

@@ -29,10 +29,7 @@ KeywordArrays arrays_of(const ConnectionKeywords &keywords)
     return out;
 }
 
-QString message_of(const pg_conn *conn)
-{
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-}
+QString message_of(const pg_conn *conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
 
 // Whether the socket is ready, without waiting.
 bool socket_ready(int socket, bool for_reading)
@@ -63,20 +60,11 @@ PgResult &PgResult::operator=(PgResult &&other) noexcept
     return *this;
 }
 
-PgResult::~PgResult()
-{
-    PQclear(result_);
-}
+PgResult::~PgResult() { PQclear(result_); }
 
-int PgResult::rows() const
-{
-    return PQntuples(result_);
-}
+int PgResult::rows() const { return PQntuples(result_); }
 
-bool PgResult::is_null(int row, int column) const
-{
-    return PQgetisnull(result_, row, column) != 0;
-}
+bool PgResult::is_null(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
 
 std::string_view PgResult::text(int row, int column) const
 {
@@ -91,10 +79,7 @@ std::int64_t PgResult::integer(int row, int column) const
     return value;
 }
 
-bool PgResult::boolean(int row, int column) const
-{
-    return text(row, column) == "t";
-}
+bool PgResult::boolean(int row, int column) const { return text(row, column) == "t"; }
 
 std::unique_ptr<PgConnection> PgConnection::connect(const ServerAddress &address, const QString &password,
                                                     QString *reason)
@@ -112,10 +97,7 @@ std::unique_ptr<PgConnection> PgConnection::connect(const ServerAddress &address
     return std::unique_ptr<PgConnection>(new PgConnection(conn));
 }
 
-PgConnection::~PgConnection()
-{
-    PQfinish(conn_);
-}
+PgConnection::~PgConnection() { PQfinish(conn_); }
 
 PgResult PgConnection::exec(const char *sql, const std::vector<PgParam> &params)
 {
@@ -123,8 +105,8 @@ PgResult PgConnection::exec(const char *sql, const std::vector<PgParam> &params)
     values.reserve(params.size());
     for (const PgParam &param : params)
         values.push_back(param ? param->c_str() : nullptr);
-    PgResult result(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                 nullptr, 0));
+    PgResult result(
+        PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
     pg_result *raw = result.result_;
     const ExecStatusType status = PQresultStatus(raw);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
@@ -133,20 +115,11 @@ PgResult PgConnection::exec(const char *sql, const std::vector<PgParam> &params)
     throw PgError(PQerrorMessage(conn_), state ? state : "", broken());
 }
 
-bool PgConnection::broken() const
-{
-    return PQstatus(conn_) != CONNECTION_OK;
-}
+bool PgConnection::broken() const { return PQstatus(conn_) != CONNECTION_OK; }
 
-int PgConnection::socket() const
-{
-    return PQsocket(conn_);
-}
+int PgConnection::socket() const { return PQsocket(conn_); }
 
-bool PgConnection::consume_input()
-{
-    return PQconsumeInput(conn_) == 1 && !broken();
-}
+bool PgConnection::consume_input() { return PQconsumeInput(conn_) == 1 && !broken(); }
 
 std::vector<std::string> PgConnection::take_notifications()
 {
@@ -158,10 +131,7 @@ std::vector<std::string> PgConnection::take_notifications()
     return out;
 }
 
-QString PgConnection::error_message() const
-{
-    return message_of(conn_);
-}
+QString PgConnection::error_message() const { return message_of(conn_); }
 
 PgConnection::Attempt::Attempt(const ServerAddress &address, const QString &password)
 {
@@ -175,10 +145,7 @@ PgConnection::Attempt::Attempt(const ServerAddress &address, const QString &pass
     }
 }
 
-PgConnection::Attempt::~Attempt()
-{
-    PQfinish(conn_);
-}
+PgConnection::Attempt::~Attempt() { PQfinish(conn_); }
 
 PgConnection::Attempt::State PgConnection::Attempt::poll()
 {

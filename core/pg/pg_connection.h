@@ -22,7 +22,9 @@ struct pg_result;
 class PgError : public std::runtime_error {
 public:
     PgError(const std::string &message, std::string sqlstate, bool lost)
-        : std::runtime_error(message), sqlstate_(std::move(sqlstate)), lost_(lost) {}
+        : std::runtime_error(message), sqlstate_(std::move(sqlstate)), lost_(lost)
+    {
+    }
     const std::string &sqlstate() const { return sqlstate_; }
     bool lost() const { return lost_; }
 
@@ -103,8 +105,7 @@ private:
 
 // Runs `work` in one transaction: committed when it returns, rolled back
 // when it throws (and the exception passed on).
-template<typename Work>
-auto in_transaction(PgConnection &connection, const char *begin, Work &&work)
+template <typename Work> auto in_transaction(PgConnection &connection, const char *begin, Work &&work)
 {
     connection.exec(begin);
     try {

@@ -73,8 +73,8 @@ ConnectionKeywords connection_keywords(const ServerAddress &address, const QStri
         add(out, "sslmode", QStringLiteral("prefer"));
     } else {
         add(out, "sslmode", QStringLiteral("verify-full"));
-        const QString trusted = address.trusted_certificates.isEmpty() ? system_certificate_bundle()
-                                                                       : address.trusted_certificates;
+        const QString trusted =
+            address.trusted_certificates.isEmpty() ? system_certificate_bundle() : address.trusted_certificates;
         // A missing file makes libpq refuse the connection, never accept it
         // unverified.
         add(out, "sslrootcert", trusted.isEmpty() ? QStringLiteral("certificates-not-found") : trusted);
@@ -94,7 +94,8 @@ QString connection_failure_reason(const QString &libpq_message)
     if (has("certificate verify failed") || has("self-signed certificate") || has("unable to get local issuer"))
         return QStringLiteral("Sunucunun sertifikası güvenilir bir kuruluşça doğrulanamadı; bağlantı reddedildi.");
     if (has("root certificate file"))
-        return QStringLiteral("Güvenilir sertifikalar bulunamadı; sunucunun kimliği doğrulanamadığı için bağlantı reddedildi.");
+        return QStringLiteral(
+            "Güvenilir sertifikalar bulunamadı; sunucunun kimliği doğrulanamadığı için bağlantı reddedildi.");
     if (has("server does not support SSL"))
         return QStringLiteral("Sunucu şifreli bağlantıyı (TLS) desteklemiyor; bağlantı reddedildi.");
     if (has("password authentication failed") || has("no password supplied"))

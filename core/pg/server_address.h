@@ -8,10 +8,10 @@
 // Where a shared store lives and how it is reached. Holds no password: that
 // is asked when connecting and kept only in memory.
 struct ServerAddress {
-    QString host;     // name or address of the server; empty for this computer
+    QString host; // name or address of the server; empty for this computer
     int port = 5432;
     QString database;
-    QString user;     // the person's own database role
+    QString user; // the person's own database role
     // Optional: the numeric address to reach `host` by, while the
     // certificate is still checked against `host` (split name service).
     QString host_address;

@@ -86,10 +86,7 @@ QString reason_of(const PgError &error)
 
 } // namespace
 
-int current_schema_version()
-{
-    return static_cast<int>(migrations.size());
-}
+int current_schema_version() { return static_cast<int>(migrations.size()); }
 
 bool prepare_schema(PgConnection &connection, QString *reason)
 {
@@ -109,8 +106,7 @@ bool prepare_schema(PgConnection &connection, QString *reason)
                 const Migration &next = migrations[static_cast<std::size_t>(version)];
                 for (std::size_t i = 0; i < next.count; ++i)
                     connection.exec(next.statements[i]);
-                connection.exec("INSERT INTO schema_version (version) VALUES ($1)",
-                                {std::to_string(version + 1)});
+                connection.exec("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(version + 1)});
                 ++version;
             });
         }

@@ -18,23 +18,16 @@ constexpr const char *channel_listen = "LISTEN tarvelo_changes";
 constexpr const char *channel_notify = "SELECT pg_notify('tarvelo_changes', $1)";
 
 // Each change of one program waits here for the change before it to commit.
-constexpr const char *take_change_number =
-    "UPDATE change_counter SET change = change + 1 RETURNING change";
+constexpr const char *take_change_number = "UPDATE change_counter SET change = change + 1 RETURNING change";
 
 constexpr int reconnect_interval_ms = 1000;
 constexpr int attempt_poll_ms = 20;
 // Rows per INSERT when many records are written in one change.
 constexpr std::size_t rows_per_insert = 500;
 
-std::string number(std::int64_t value)
-{
-    return std::to_string(value);
-}
+std::string number(std::int64_t value) { return std::to_string(value); }
 
-std::string text_of(const Json &value)
-{
-    return write_json_compact(value);
-}
+std::string text_of(const Json &value) { return write_json_compact(value); }
 
 Json json_of(std::string_view text)
 {
@@ -48,7 +41,8 @@ ChangeResult conflict()
 {
     ChangeResult result;
     result.outcome = ChangeResult::Outcome::Conflict;
-    result.reason = QStringLiteral("Bu kaydı siz düzenlerken başka bir kullanıcı değiştirdi. Güncel hali gösteriliyor.");
+    result.reason =
+        QStringLiteral("Bu kaydı siz düzenlerken başka bir kullanıcı değiştirdi. Güncel hali gösteriliyor.");
     return result;
 }
 
@@ -62,13 +56,11 @@ ChangeResult refused(const QString &reason)
 
 QString not_connected()
 {
-    return QStringLiteral("Sunucuyla bağlantı yok; değişiklik yazılmadı. Program sunucuya kendiliğinden yeniden bağlanacak.");
+    return QStringLiteral(
+        "Sunucuyla bağlantı yok; değişiklik yazılmadı. Program sunucuya kendiliğinden yeniden bağlanacak.");
 }
 
-bool is_standard_collection(std::string_view name)
-{
-    return default_document().find(name) != nullptr;
-}
+bool is_standard_collection(std::string_view name) { return default_document().find(name) != nullptr; }
 
 } // namespace
 
@@ -91,10 +83,7 @@ bool SharedStore::open(const ServerAddress &address, const QString &password, QS
     return connection && start_session(std::move(connection), reason);
 }
 
-bool SharedStore::connected() const
-{
-    return connection_ != nullptr;
-}
+bool SharedStore::connected() const { return connection_ != nullptr; }
 
 bool SharedStore::start_session(std::unique_ptr<PgConnection> connection, QString *reason)
 {
@@ -121,11 +110,11 @@ bool SharedStore::load_all(QString *reason)
     try {
         in_transaction(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", [&] {
             const std::int64_t change = connection_->exec("SELECT change FROM change_counter").integer(0, 0);
-            const PgResult member_rows = connection_->exec(
-                "SELECT name, place, is_list, json, revision FROM document_members ORDER BY place");
-            const PgResult record_rows = connection_->exec(
-                "SELECT id, collection, place, json, revision, false FROM document_records"
-                " WHERE NOT deleted ORDER BY place");
+            const PgResult member_rows =
+                connection_->exec("SELECT name, place, is_list, json, revision FROM document_members ORDER BY place");
+            const PgResult record_rows =
+                connection_->exec("SELECT id, collection, place, json, revision, false FROM document_records"
+                                  " WHERE NOT deleted ORDER BY place");
             members_.clear();
             collection_of_.clear();
             apply_members(member_rows);
@@ -230,10 +219,10 @@ void SharedStore::catch_up()
             const std::vector<PgParam> since{number(seen_)};
             changed = apply_members(connection_->exec(
                 "SELECT name, place, is_list, json, revision FROM document_members WHERE change > $1", since));
-            for (const QString &name : apply_records(connection_->exec(
-                     "SELECT id, collection, place, json, revision, deleted FROM document_records"
-                     " WHERE change > $1 ORDER BY change",
-                     since)))
+            for (const QString &name : apply_records(
+                     connection_->exec("SELECT id, collection, place, json, revision, deleted FROM document_records"
+                                       " WHERE change > $1 ORDER BY change",
+                                       since)))
                 if (!changed.contains(name))
                     changed.push_back(name);
             seen_ = change;
@@ -357,8 +346,7 @@ std::int64_t SharedStore::value_revision(std::string_view name) const
 // Changes
 // ---------------------------------------------------------------------------
 
-template<typename Work>
-ChangeResult SharedStore::run_change(Work &&work)
+template <typename Work> ChangeResult SharedStore::run_change(Work &&work)
 {
     if (!connection_)
         return ChangeResult{ChangeResult::Outcome::Failed, not_connected()};
@@ -408,10 +396,7 @@ ChangeResult SharedStore::failure(const PgError &error, bool committing)
     return result;
 }
 
-std::int64_t SharedStore::next_change()
-{
-    return connection_->exec(take_change_number).integer(0, 0);
-}
+std::int64_t SharedStore::next_change() { return connection_->exec(take_change_number).integer(0, 0); }
 
 void SharedStore::create_member(std::string_view name, bool is_list, const std::optional<std::string> &json,
                                 std::int64_t change)
@@ -453,7 +438,8 @@ void SharedStore::insert_records(std::string_view collection, const Json::Array 
     // Places reserved in one go, in the records' order (the change counter
     // keeps other changes out meanwhile).
     const std::int64_t first = connection_->exec("SELECT nextval('record_place')").integer(0, 0);
-    connection_->exec("SELECT setval('record_place', $1)", {number(first + static_cast<std::int64_t>(records.size()) - 1)});
+    connection_->exec("SELECT setval('record_place', $1)",
+                      {number(first + static_cast<std::int64_t>(records.size()) - 1)});
     for (std::size_t start = 0; start < records.size(); start += rows_per_insert) {
         const std::size_t end = std::min(records.size(), start + rows_per_insert);
         // The statement's text holds parameter numbers only.
@@ -478,10 +464,10 @@ ChangeResult SharedStore::add(std::string_view collection, const Json &record)
 {
     return run_change([&](std::int64_t change) {
         ensure_list(collection, change);
-        const PgResult added = connection_->exec(
-            "INSERT INTO document_records (collection, place, json, revision, change)"
-            " VALUES ($1, nextval('record_place'), $2, 1, $3) RETURNING id",
-            {std::string(collection), text_of(record), number(change)});
+        const PgResult added =
+            connection_->exec("INSERT INTO document_records (collection, place, json, revision, change)"
+                              " VALUES ($1, nextval('record_place'), $2, 1, $3) RETURNING id",
+                              {std::string(collection), text_of(record), number(change)});
         ChangeResult done{ChangeResult::Outcome::Done, {}, 0, added.integer(0, 0), 1};
         connection_->exec("INSERT INTO record_history (record, revision, action, new_json, change)"
                           " VALUES ($1, 1, 'add', $2, $3)",
@@ -496,8 +482,8 @@ namespace {
 // still at `revision` and `deleted` as expected.
 void expect_record(PgConnection &connection, std::int64_t id, std::int64_t revision, bool deleted)
 {
-    const PgResult row = connection.exec("SELECT revision, deleted FROM document_records WHERE id = $1 FOR UPDATE",
-                                         {number(id)});
+    const PgResult row =
+        connection.exec("SELECT revision, deleted FROM document_records WHERE id = $1 FOR UPDATE", {number(id)});
     if (row.rows() != 1 || row.integer(0, 0) != revision || row.boolean(0, 1) != deleted)
         throw std::logic_error("conflict");
 }
@@ -564,8 +550,8 @@ ChangeResult SharedStore::set_value(std::string_view name, const Json &value, st
 {
     return run_change([&](std::int64_t change) {
         const std::string key(name);
-        const PgResult row = connection_->exec(
-            "SELECT revision, is_list FROM document_members WHERE name = $1 FOR UPDATE", {key});
+        const PgResult row =
+            connection_->exec("SELECT revision, is_list FROM document_members WHERE name = $1 FOR UPDATE", {key});
         if (row.rows() == 1 && row.boolean(0, 1))
             throw Abandon{refused(QStringLiteral("Bu bölüm bir kayıt listesi; bütünüyle değiştirilemez."))};
         const std::int64_t now = row.rows() == 1 ? row.integer(0, 0) : 0;
@@ -657,7 +643,7 @@ bool SharedStore::back_up_to(const QString &path, QString *reason)
 }
 
 std::optional<std::vector<HistoryEntry>> SharedStore::history_where(const char *sql, const std::string &key,
-                                                                     QString *reason)
+                                                                    QString *reason)
 {
     if (!connection_) {
         *reason = QStringLiteral("Sunucuyla bağlantı yok.");

@@ -41,9 +41,9 @@ struct ChangeResult {
         Failed,   // the server refused it or the connection broke
     };
     Outcome outcome = Outcome::Failed;
-    QString reason;          // Turkish, for every outcome but Done
-    std::int64_t change = 0; // the change's number, when Done
-    std::int64_t record = 0; // the record added, edited or brought back
+    QString reason;            // Turkish, for every outcome but Done
+    std::int64_t change = 0;   // the change's number, when Done
+    std::int64_t record = 0;   // the record added, edited or brought back
     std::int64_t revision = 0; // its revision after the change
     bool done() const { return outcome == Outcome::Done; }
 };
@@ -139,8 +139,7 @@ private:
         ChangeResult result;
     };
 
-    template<typename Work>
-    ChangeResult run_change(Work &&work);
+    template <typename Work> ChangeResult run_change(Work &&work);
     std::int64_t next_change();
     void create_standard_members(std::int64_t change);
     void ensure_list(std::string_view name, std::int64_t change);
@@ -159,8 +158,7 @@ private:
     void on_socket();
     void lose_connection(const QString &reason);
     void try_reconnect();
-    std::optional<std::vector<HistoryEntry>> history_where(const char *sql, const std::string &key,
-                                                           QString *reason);
+    std::optional<std::vector<HistoryEntry>> history_where(const char *sql, const std::string &key, QString *reason);
 
     ServerAddress address_;
     QString password_;

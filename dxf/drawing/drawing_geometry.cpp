@@ -18,11 +18,7 @@ bool finite(std::initializer_list<double> values)
     return std::all_of(values.begin(), values.end(), [](double value) { return std::isfinite(value); });
 }
 
-template <class T>
-std::size_t bytes_of(const std::vector<T> &items)
-{
-    return items.capacity() * sizeof(T);
-}
+template <class T> std::size_t bytes_of(const std::vector<T> &items) { return items.capacity() * sizeof(T); }
 
 std::uint32_t run_end(std::size_t vertex_count)
 {
@@ -103,8 +99,7 @@ std::size_t shift_runs(VertexRuns &runs, const Shift &shift)
 std::size_t LayerGeometry::segment_count() const
 {
     // A run of n vertices has n - 1 segments when open and n when closed.
-    return segments.size() + open_polylines.vertices.size() - open_polylines.size() +
-           closed_polylines.vertices.size();
+    return segments.size() + open_polylines.vertices.size() - open_polylines.size() + closed_polylines.vertices.size();
 }
 
 void DrawingBounds::include(double x, double y)
@@ -193,8 +188,9 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> v
         add_line(layer, vertices[0].x, vertices[0].y, vertices[1].x, vertices[1].y);
         return;
     }
-    const bool drawable = std::all_of(vertices.begin(), vertices.end(),
-                                      [](const Point &vertex) { return finite({vertex.x, vertex.y}); });
+    const bool drawable = std::all_of(vertices.begin(), vertices.end(), [](const Point &vertex) {
+        return finite({vertex.x, vertex.y});
+    });
     if (!drawable) {
         ++unshown_;
         return;
@@ -253,12 +249,12 @@ void DrawingGeometry::append(DrawingGeometry &&later)
     for (std::size_t i = 0; i < later.layers_.size(); ++i) {
         LayerGeometry &from = later.layers_[i];
         if (moved) {
-            unshown_ += shift_segments(from.segments, shift) + shift_runs(from.open_polylines, shift) +
-                        shift_runs(from.closed_polylines, shift) + shift_points(from.markers, shift);
+            unshown_ += shift_segments(from.segments, shift) + shift_runs(from.open_polylines, shift)
+                + shift_runs(from.closed_polylines, shift) + shift_points(from.markers, shift);
         }
         LayerGeometry &to = layers_[layer_index(later.names_[i])];
-        if (to.segments.empty() && to.open_polylines.size() == 0 && to.closed_polylines.size() == 0 &&
-            to.markers.empty()) {
+        if (to.segments.empty() && to.open_polylines.size() == 0 && to.closed_polylines.size() == 0
+            && to.markers.empty()) {
             to = std::move(from);
         } else {
             to.segments.insert(to.segments.end(), from.segments.begin(), from.segments.end());
@@ -386,7 +382,8 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
     std::atomic<bool> all_fit{true};
     team.run(pieces.size(), [&](std::size_t i) {
         const DrawingGeometry &piece = pieces[i];
-        const bool moved = piece.has_origin_ && (piece.origin_x_ != whole.origin_x_ || piece.origin_y_ != whole.origin_y_);
+        const bool moved =
+            piece.has_origin_ && (piece.origin_x_ != whole.origin_x_ || piece.origin_y_ != whole.origin_y_);
         const Shift shift(piece.origin_x_ - whole.origin_x_, piece.origin_y_ - whole.origin_y_);
         const Shift *by = moved ? &shift : nullptr;
         bool fits = true;
@@ -395,9 +392,12 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
             const LayerGeometry &from = piece.layers_[layer];
             LayerGeometry &to = whole.layers_[at.layer];
             fits = shifted_copy(from.segments, to.segments.data() + at.segments, by) && fits;
-            fits = shifted_copy(from.open_polylines.vertices, to.open_polylines.vertices.data() + at.open_vertices, by) && fits;
+            fits = shifted_copy(from.open_polylines.vertices, to.open_polylines.vertices.data() + at.open_vertices, by)
+                && fits;
             copy_ends(from.open_polylines.ends, to.open_polylines.ends.data() + at.open_runs, at.open_vertices);
-            fits = shifted_copy(from.closed_polylines.vertices, to.closed_polylines.vertices.data() + at.closed_vertices, by) && fits;
+            fits = shifted_copy(from.closed_polylines.vertices,
+                                to.closed_polylines.vertices.data() + at.closed_vertices, by)
+                && fits;
             copy_ends(from.closed_polylines.ends, to.closed_polylines.ends.data() + at.closed_runs, at.closed_vertices);
             fits = shifted_copy(from.markers, to.markers.data() + at.markers, by) && fits;
         }
@@ -458,9 +458,9 @@ std::size_t DrawingGeometry::primitive_bytes() const
 {
     std::size_t bytes = 0;
     for (const LayerGeometry &layer : layers_) {
-        bytes += bytes_of(layer.segments) + bytes_of(layer.open_polylines.vertices) +
-                 bytes_of(layer.open_polylines.ends) + bytes_of(layer.closed_polylines.vertices) +
-                 bytes_of(layer.closed_polylines.ends) + bytes_of(layer.markers);
+        bytes += bytes_of(layer.segments) + bytes_of(layer.open_polylines.vertices)
+            + bytes_of(layer.open_polylines.ends) + bytes_of(layer.closed_polylines.vertices)
+            + bytes_of(layer.closed_polylines.ends) + bytes_of(layer.markers);
     }
     return bytes;
 }

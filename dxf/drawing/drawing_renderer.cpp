@@ -45,9 +45,9 @@ struct Frame {
     double offset_x = 0.0;
     double offset_y = 0.0;
     std::vector<LayerPaint> paints;
-    std::vector<std::size_t> order; // the dimmed layers first
-    std::vector<QPoint> ring;       // the marker's pixels around its centre
-    double ring_reach = 0.0;        // how far they reach from it
+    std::vector<std::size_t> order;            // the dimmed layers first
+    std::vector<QPoint> ring;                  // the marker's pixels around its centre
+    double ring_reach = 0.0;                   // how far they reach from it
     const std::atomic<bool> *cancel = nullptr; // the picture is no longer wanted once true
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
@@ -115,10 +115,7 @@ Frame make_frame(const DrawingGeometry &geometry, const DrawingViewport &view, Q
 }
 
 // A value of at most a few thousand in 32.32 fixed point, rounded.
-std::int64_t fixed_point(double value)
-{
-    return static_cast<std::int64_t>(std::floor(value * 4294967296.0 + 0.5));
-}
+std::int64_t fixed_point(double value) { return static_cast<std::int64_t>(std::floor(value * 4294967296.0 + 0.5)); }
 
 struct PixelPoint {
     double x = 0.0;
@@ -133,8 +130,8 @@ class Band {
 public:
     Band(const Frame &frame, int first_row, int end_row, QRgb *pixels, std::uint32_t *ids, float *fill,
          std::int32_t *next)
-        : frame_(frame), width_(frame.width), first_row_(first_row), end_row_(end_row), pixels_(pixels),
-          ids_(ids), fill_(fill), next_(next)
+        : frame_(frame), width_(frame.width), first_row_(first_row), end_row_(end_row), pixels_(pixels), ids_(ids),
+          fill_(fill), next_(next)
     {
     }
 
@@ -353,8 +350,8 @@ private:
                 leave = std::min(leave, t);
             return enter <= leave;
         };
-        if (!keep(-dx, a.x + 1.0) || !keep(dx, width_ + 1.0 - a.x) || !keep(-dy, a.y + 1.0) ||
-            !keep(dy, frame_.height + 1.0 - a.y))
+        if (!keep(-dx, a.x + 1.0) || !keep(dx, width_ + 1.0 - a.x) || !keep(-dy, a.y + 1.0)
+            || !keep(dy, frame_.height + 1.0 - a.y))
             return false;
         const PixelPoint start = a;
         if (enter > 0.0)
@@ -370,8 +367,8 @@ private:
     // that pixel.
     void draw_line(PixelPoint a, PixelPoint b, std::uint32_t id)
     {
-        if (std::max(a.y, b.y) < first_row_ || std::min(a.y, b.y) >= end_row_ || std::max(a.x, b.x) < 0 ||
-            std::min(a.x, b.x) >= width_ || !clip(a, b))
+        if (std::max(a.y, b.y) < first_row_ || std::min(a.y, b.y) >= end_row_ || std::max(a.x, b.x) < 0
+            || std::min(a.x, b.x) >= width_ || !clip(a, b))
             return;
         if (std::abs(b.x - a.x) >= std::abs(b.y - a.y)) {
             if (b.x < a.x)
@@ -477,10 +474,7 @@ private:
 
 } // namespace
 
-QColor drawing_background()
-{
-    return QColor::fromRgb(BACKGROUND);
-}
+QColor drawing_background() { return QColor::fromRgb(BACKGROUND); }
 
 QColor layer_line_colour(const DrawingGeometry &geometry, std::size_t layer)
 {
@@ -523,9 +517,9 @@ double finest_scale(const DrawingGeometry &geometry)
     const DrawingBounds &bounds = geometry.bounds();
     if (bounds.empty)
         return 1.0;
-    const double reach = std::max({std::abs(bounds.min_x - geometry.origin_x()), std::abs(bounds.max_x - geometry.origin_x()),
-                                   std::abs(bounds.min_y - geometry.origin_y()), std::abs(bounds.max_y - geometry.origin_y()),
-                                   1e-30});
+    const double reach =
+        std::max({std::abs(bounds.min_x - geometry.origin_x()), std::abs(bounds.max_x - geometry.origin_x()),
+                  std::abs(bounds.min_y - geometry.origin_y()), std::abs(bounds.max_y - geometry.origin_y()), 1e-30});
     // The spacing of single-precision numbers near the farthest point.
     const double spacing = reach * std::numeric_limits<float>::epsilon();
     return 1.0 / spacing;
@@ -630,7 +624,8 @@ void DrawingRenderer::paint_moved(QPainter &painter, const QRect &target, const 
     const double zoom = view.scale / painted_view_.scale;
     const QPointF centre = view.to_pixel(painted_view_.centre_x, painted_view_.centre_y, target.size());
     const QSizeF size(painted_size_.width() * zoom, painted_size_.height() * zoom);
-    const QRectF placed(QPointF(target.left() + centre.x() - size.width() / 2, target.top() + centre.y() - size.height() / 2), size);
+    const QRectF placed(
+        QPointF(target.left() + centre.x() - size.width() / 2, target.top() + centre.y() - size.height() / 2), size);
     painter.save();
     painter.setClipRect(target);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -651,8 +646,8 @@ std::optional<std::size_t> DrawingRenderer::layer_at(QPoint pixel, int radius) c
             const int distance = dx * dx + dy * dy;
             if (x < 0 || y < 0 || x >= width || y >= height || distance > radius * radius || distance >= best)
                 continue;
-            const std::uint32_t id = ids_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                          static_cast<std::size_t>(x)];
+            const std::uint32_t id =
+                ids_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
             if (id != 0) {
                 nearest = id - 1;
                 best = distance;

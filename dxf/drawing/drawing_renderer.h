@@ -78,8 +78,8 @@ public:
 
     // Renders for `target` of the painter's device (at its pixel ratio) and
     // draws the picture there; `view` is in the target's logical pixels.
-    void paint(QPainter &painter, const QRect &target, const DrawingGeometry &geometry,
-               const DrawingViewport &view, const LayerSelection &selected = {});
+    void paint(QPainter &painter, const QRect &target, const DrawingGeometry &geometry, const DrawingViewport &view,
+               const LayerSelection &selected = {});
 
     // What paint() renders for a target of `size` logical pixels at
     // `pixel_ratio`, kept to be drawn by paint_last(): for a view that
@@ -115,8 +115,8 @@ private:
     QImage image_;
     DrawingViewport painted_view_; // of the last picture of paint(), in logical pixels
     QSize painted_size_;
-    std::vector<std::uint32_t> ids_; // per pixel: layer + 1 of its line, or 0
-    std::vector<float> fill_;        // per pixel: colour and transmittance of the fills
-    std::vector<std::int32_t> next_; // per pixel: the next pixel that fills still change
+    std::vector<std::uint32_t> ids_;        // per pixel: layer + 1 of its line, or 0
+    std::vector<float> fill_;               // per pixel: colour and transmittance of the fills
+    std::vector<std::int32_t> next_;        // per pixel: the next pixel that fills still change
     std::unique_ptr<dxf::ThreadTeam> team_; // made for the first picture, kept for the next
 };

@@ -47,8 +47,7 @@ struct DrawingView::Render {
     std::thread thread;
 };
 
-DrawingView::DrawingView(QWidget *parent)
-    : QWidget(parent), renderer_(std::make_unique<DrawingRenderer>())
+DrawingView::DrawingView(QWidget *parent) : QWidget(parent), renderer_(std::make_unique<DrawingRenderer>())
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -58,15 +57,9 @@ DrawingView::DrawingView(QWidget *parent)
     connect(&rest_, &QTimer::timeout, this, &DrawingView::changed);
 }
 
-DrawingView::~DrawingView()
-{
-    cancel_render(true);
-}
+DrawingView::~DrawingView() { cancel_render(true); }
 
-QSize DrawingView::sizeHint() const
-{
-    return {640, 480};
-}
+QSize DrawingView::sizeHint() const { return {640, 480}; }
 
 void DrawingView::set_geometry(std::shared_ptr<const DrawingGeometry> geometry)
 {
@@ -140,8 +133,8 @@ void DrawingView::start_render()
     DrawingRenderer *target = spare_.get();
     render->thread = std::thread([this, job, target] {
         try {
-            job->complete = target->render_for(job->size, job->pixel_ratio, *job->geometry, job->view,
-                                               job->selected, &job->cancel);
+            job->complete =
+                target->render_for(job->size, job->pixel_ratio, *job->geometry, job->view, job->selected, &job->cancel);
         } catch (const std::bad_alloc &) {
             job->complete = false; // no memory for a picture of this size: the quick frame stays
         }

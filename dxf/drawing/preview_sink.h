@@ -97,5 +97,5 @@ private:
     std::vector<DrawingGeometry> earlier_;
     bool folding_ = false;   // earlier_ is one geometry, appended to as pieces come
     bool in_pieces_ = false; // pieces were merged, measured on threads of their own
-    NameCache layers_; // geometry_'s layer numbers
+    NameCache layers_;       // geometry_'s layer numbers
 };

@@ -44,10 +44,7 @@ void TestStartLock::init()
     ensure();
 }
 
-void TestStartLock::cleanup()
-{
-    folder.reset();
-}
+void TestStartLock::cleanup() { folder.reset(); }
 
 void TestStartLock::free_folder_opens_without_a_word()
 {
@@ -70,9 +67,10 @@ void TestStartLock::live_instance_is_refused()
     QVERIFY(box->seen);
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->title, APP);
-    QCOMPARE(box->text, QStringLiteral("Tarvelo bu veri klasörüyle zaten çalışıyor:\n%1\n\nAynı verilerle "
-                                       "ikinci bir pencere açılamaz.")
-                            .arg(DATA_DIR));
+    QCOMPARE(box->text,
+             QStringLiteral("Tarvelo bu veri klasörüyle zaten çalışıyor:\n%1\n\nAynı verilerle "
+                            "ikinci bir pencere açılamaz.")
+                 .arg(DATA_DIR));
 }
 
 void TestStartLock::other_computer_is_asked_about_data()

@@ -63,7 +63,8 @@ int main(int argc, char **argv)
         return start(QString::fromLocal8Bit(argv[1]), std::strcmp(argv[3], "yes") == 0);
     if (argc != 3)
         return 2;
-    const DataFolderLock result = lock_data_folder(QString::fromLocal8Bit(argv[1]), [](const QString &) { return false; });
+    const DataFolderLock result =
+        lock_data_folder(QString::fromLocal8Bit(argv[1]), [](const QString &) { return false; });
     if (!result.lock)
         return 1;
     std::printf("locked\n");

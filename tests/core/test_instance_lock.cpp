@@ -42,9 +42,8 @@ QByteArray same_name_other_machine_lock()
     return "4242\ntarvelo\n" + QSysInfo::machineHostName().toUtf8() + "\n0123456789abcdef0123456789abcdef\n\n";
 }
 
-const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-    | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-    | QFileDevice::ExeOther;
+const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
 const QFileDevice::Permissions read_only_folder = open_folder & ~QFileDevice::Permissions(QFileDevice::WriteOwner);
 
 // Bounds for a helper's start and end: generous, since under Wine on a busy

@@ -28,13 +28,8 @@ std::string join_lines(std::initializer_list<std::string_view> lines, std::strin
 
 std::string default_document_text(std::string_view line_end)
 {
-    return join_lines({"{",
-                       "  \"projects\": [],",
-                       "  \"daily\": [],",
-                       "  \"metraj\": [],",
-                       "  \"hakedis\": [],",
-                       "  \"dxf\": []",
-                       "}"},
+    return join_lines({"{", "  \"projects\": [],", "  \"daily\": [],", "  \"metraj\": [],", "  \"hakedis\": [],",
+                       "  \"dxf\": []", "}"},
                       line_end);
 }
 
@@ -122,10 +117,7 @@ const Json &at(const Json &value, std::string_view key, std::size_t index)
     return value.find(key)->items().at(index);
 }
 
-bool same_bits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 QByteArray bytes(std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
@@ -184,10 +176,7 @@ void TestJson::default_document_layout()
     QCOMPARE(QByteArray::fromStdString(written).count(line_end), 6);
 }
 
-void TestJson::golden_document_round_trip_data()
-{
-    default_document_layout_data();
-}
+void TestJson::golden_document_round_trip_data() { default_document_layout_data(); }
 
 void TestJson::golden_document_round_trip()
 {
@@ -207,12 +196,14 @@ void TestJson::golden_document_values()
     QCOMPARE(document.size(), std::size_t(9));
 
     const Json &project = at(document, "projects", 0);
-    QCOMPARE(project.members().at(2).first, std::string("\xC5\x9E" "antiye \xC5\x9E" "efi"));
+    QCOMPARE(project.members().at(2).first,
+             std::string("\xC5\x9E"
+                         "antiye \xC5\x9E"
+                         "efi"));
     QCOMPARE(project.find("Proje Adı")->as_string(), std::string("Köprü Onarımı"));
 
     QCOMPARE(at(document, "texts", 1).as_string(), std::string("quote \" backslash \\ slash /"));
-    QCOMPARE(at(document, "texts", 2).as_string(),
-             "controls \b\f\n\r\t \0 \x1f \x01"s);
+    QCOMPARE(at(document, "texts", 2).as_string(), "controls \b\f\n\r\t \0 \x1f \x01"s);
     QCOMPARE(at(document, "texts", 3).as_string(), std::string("del \x7f"));
     QCOMPARE(at(document, "texts", 4).as_string(), std::string("emoji \xF0\x9F\x98\x80"));
 
@@ -311,7 +302,8 @@ void TestJson::strings_are_written_normalised_data()
     QTest::newRow("all short escapes") << QByteArray(R"("\"\\\b\f\n\r\t")") << QByteArray(R"("\"\\\b\f\n\r\t")");
     QTest::newRow("raw UTF-8 kept") << QByteArray("\"\xC4\xB0\xC5\x9F\"") << QByteArray("\"\xC4\xB0\xC5\x9F\"");
     QTest::newRow("escapes between runs") << QByteArray(R"("ab\ncd\u00e7ef\tgh")")
-                                          << QByteArray("\"ab\\ncd\xC3\xA7" "ef\\tgh\"");
+                                          << QByteArray("\"ab\\ncd\xC3\xA7"
+                                                        "ef\\tgh\"");
     QTest::newRow("escape in key") << QByteArray(R"({"a\tb":1})") << QByteArray(R"({"a\tb":1})");
 }
 
@@ -367,7 +359,8 @@ void TestJson::rejected_inputs_data()
     QTest::newRow("byte FF") << QByteArray("\"\xFF\"");
     QTest::newRow("truncated inside string") << QByteArray("\"\xE2\x82\"");
     QTest::newRow("truncated at end") << QByteArray("\"\xE2\x82");
-    QTest::newRow("missing continuation") << QByteArray("\"\xC3" "a\"");
+    QTest::newRow("missing continuation") << QByteArray("\"\xC3"
+                                                        "a\"");
     QTest::newRow("invalid after ASCII run") << QByteArray("[\"abcdefghijklmnop\xC3\"]");
     QTest::newRow("invalid outside string") << QByteArray("[1,\xC3\xA7]");
     QTest::newRow("lone high surrogate") << QByteArray(R"("\ud800")");
@@ -419,7 +412,8 @@ void TestJson::rejected_inputs_data()
     QTest::newRow("comment") << QByteArray("[1] // note");
     QTest::newRow("form feed as white space") << QByteArray("\f1");
     QTest::newRow("vertical tab as white space") << QByteArray("1\v");
-    QTest::newRow("no-break space as white space") << QByteArray("\xC2\xA0" "1");
+    QTest::newRow("no-break space as white space") << QByteArray("\xC2\xA0"
+                                                                 "1");
 }
 
 void TestJson::rejected_inputs()
@@ -526,8 +520,7 @@ void TestJson::compact_form_data()
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("nested") << QByteArray(R"({ "a": [1, 2.5, {}, []], "b": { "c": null } })")
                             << QByteArray(R"({"a":[1,2.5,{},[]],"b":{"c":null}})");
-    QTest::newRow("non-finite") << QByteArray("[NaN, Infinity, -Infinity]")
-                                << QByteArray("[NaN,Infinity,-Infinity]");
+    QTest::newRow("non-finite") << QByteArray("[NaN, Infinity, -Infinity]") << QByteArray("[NaN,Infinity,-Infinity]");
     QTest::newRow("empty object") << QByteArray("{}") << QByteArray("{}");
     QTest::newRow("text with controls") << QByteArray(R"(["a\nb\u0002"])") << QByteArray(R"(["a\nb\u0002"])");
     QTest::newRow("literals") << QByteArray("[true,false,null]") << QByteArray("[true,false,null]");
@@ -604,7 +597,8 @@ void TestJson::equality_data()
     QTest::newRow("zero and negative zero") << QByteArray("0.0") << QByteArray("-0.0") << false;
     QTest::newRow("integer and double") << QByteArray("1") << QByteArray("1.0") << false;
     QTest::newRow("big integers") << QByteArray("99999999999999999999") << QByteArray("99999999999999999999") << true;
-    QTest::newRow("different big integers") << QByteArray("99999999999999999999") << QByteArray("99999999999999999998") << false;
+    QTest::newRow("different big integers")
+        << QByteArray("99999999999999999999") << QByteArray("99999999999999999998") << false;
     QTest::newRow("member order") << QByteArray(R"({"a":1,"b":2})") << QByteArray(R"({"b":2,"a":1})") << false;
     QTest::newRow("different key") << QByteArray(R"({"a":1})") << QByteArray(R"({"b":1})") << false;
     QTest::newRow("different length") << QByteArray("[1,2]") << QByteArray("[1,2,3]") << false;

@@ -415,11 +415,21 @@ void TestNumbers::ambiguous_reading_texts_data()
     QTest::addColumn<QString>("thousands");
     QTest::addColumn<QString>("decimal");
 
-    QTest::newRow("price") << "28.900" << "28900" << "28,9";
-    QTest::newRow("quantity") << "1.250" << "1250" << "1,25";
-    QTest::newRow("negative") << "-1.250" << "-1250" << "-1,25";
-    QTest::newRow("all decimals kept") << "123.456" << "123456" << "123,456";
-    QTest::newRow("whole either way") << "1.000" << "1000" << "1,0";
+    QTest::newRow("price") << "28.900"
+                           << "28900"
+                           << "28,9";
+    QTest::newRow("quantity") << "1.250"
+                              << "1250"
+                              << "1,25";
+    QTest::newRow("negative") << "-1.250"
+                              << "-1250"
+                              << "-1,25";
+    QTest::newRow("all decimals kept") << "123.456"
+                                       << "123456"
+                                       << "123,456";
+    QTest::newRow("whole either way") << "1.000"
+                                      << "1000"
+                                      << "1,0";
 }
 
 void TestNumbers::ambiguous_reading_texts()
@@ -540,9 +550,8 @@ void TestNumbers::scale_kurus_data()
     QTest::newRow("odd denominator above") << qint64(2) << quint64(1) << quint64(3) << true << qint64(1);
     QTest::newRow("product past 64 bits") << std::numeric_limits<qint64>::max() << quint64(1000) << quint64(1000)
                                           << true << std::numeric_limits<qint64>::max();
-    QTest::newRow("product past 64 bits, rounded")
-        << qint64(4000000000000000000) << quint64(9999999999) << quint64(10000000000) << true
-        << qint64(3999999999600000000);
+    QTest::newRow("product past 64 bits, rounded") << qint64(4000000000000000000) << quint64(9999999999)
+                                                   << quint64(10000000000) << true << qint64(3999999999600000000);
     QTest::newRow("result too large") << std::numeric_limits<qint64>::max() << quint64(2) << quint64(1) << false
                                       << qint64(0);
     QTest::newRow("smallest amount") << std::numeric_limits<qint64>::min() << quint64(1) << quint64(1) << true

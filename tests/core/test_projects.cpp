@@ -36,10 +36,7 @@ Json parsed(const char *text)
     return *json;
 }
 
-std::string written(const Json &json)
-{
-    return write_json(json, "\n");
-}
+std::string written(const Json &json) { return write_json(json, "\n"); }
 
 // Three projects (one without a name) and records of every kind of filing:
 // under p1, under p2, of no project, and under a project that is gone.
@@ -133,18 +130,16 @@ void TestProjects::records_shown_under_a_filter_data()
     QTest::addColumn<QString>("collection");
     QTest::addColumn<std::vector<std::size_t>>("positions");
     QTest::newRow("all") << ProjectFilter::all() << QStringLiteral("daily") << std::vector<std::size_t>{0, 1};
-    QTest::newRow("p1 daily") << ProjectFilter::project("p1") << QStringLiteral("daily")
-                              << std::vector<std::size_t>{0};
+    QTest::newRow("p1 daily") << ProjectFilter::project("p1") << QStringLiteral("daily") << std::vector<std::size_t>{0};
     QTest::newRow("p1 bill") << ProjectFilter::project("p1") << QStringLiteral("metraj") << std::vector<std::size_t>{};
-    QTest::newRow("p2 bill") << ProjectFilter::project("p2") << QStringLiteral("metraj")
-                             << std::vector<std::size_t>{1};
+    QTest::newRow("p2 bill") << ProjectFilter::project("p2") << QStringLiteral("metraj") << std::vector<std::size_t>{1};
     QTest::newRow("projectless daily") << ProjectFilter::projectless() << QStringLiteral("daily")
                                        << std::vector<std::size_t>{1};
     // An id that names no project counts as no project, and keeps its text.
     QTest::newRow("projectless bill") << ProjectFilter::projectless() << QStringLiteral("metraj")
                                       << std::vector<std::size_t>{0};
-    QTest::newRow("a project that is gone") << ProjectFilter::project("gone") << QStringLiteral("metraj")
-                                            << std::vector<std::size_t>{0};
+    QTest::newRow("a project that is gone")
+        << ProjectFilter::project("gone") << QStringLiteral("metraj") << std::vector<std::size_t>{0};
     QTest::newRow("empty id") << ProjectFilter::project("") << QStringLiteral("daily") << std::vector<std::size_t>{};
 }
 
@@ -154,8 +149,7 @@ void TestProjects::records_shown_under_a_filter()
     QFETCH(QString, collection);
     QFETCH(std::vector<std::size_t>, positions);
     const Json document = sample_document();
-    QCOMPARE(positions_shown_under(document.find(collection.toStdString()), filter, project_ids(document)),
-             positions);
+    QCOMPARE(positions_shown_under(document.find(collection.toStdString()), filter, project_ids(document)), positions);
 }
 
 void TestProjects::filing_keeps_the_other_members_in_order()
@@ -174,7 +168,8 @@ void TestProjects::deleting_a_project_with_or_without_its_records()
     QCOMPARE(records_filed_under(keep_records, "p1"), std::size_t{2}); // not the unknown collection's
     QCOMPARE(unfile_records_of(keep_records, "p1"), std::size_t{2});
     QCOMPARE(records_filed_under(keep_records, "p1"), std::size_t{0});
-    QCOMPARE(written(*keep_records.find("daily")), written(parsed(R"([{"Tarih": "01.12.2026"}, {"Tarih": "02.12.2026"}, 7])")));
+    QCOMPARE(written(*keep_records.find("daily")),
+             written(parsed(R"([{"Tarih": "01.12.2026"}, {"Tarih": "02.12.2026"}, 7])")));
     QCOMPARE(written(*keep_records.find("unknown")), written(*sample_document().find("unknown")));
 
     Json with_records = sample_document();
@@ -214,7 +209,8 @@ void TestProjects::file_name_parts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("part");
-    QTest::newRow("Turkish letters") << QStringLiteral("Kadıköy Konut Projesi") << QStringLiteral("kadikoy_konut_projesi");
+    QTest::newRow("Turkish letters") << QStringLiteral("Kadıköy Konut Projesi")
+                                     << QStringLiteral("kadikoy_konut_projesi");
     QTest::newRow("capitals") << QStringLiteral("İSTANBUL ÇATI IŞIK ĞÜŞÖ") << QStringLiteral("istanbul_cati_isik_guso");
     QTest::newRow("punctuation runs") << QStringLiteral("  A&B — 2. Etap!  ") << QStringLiteral("a_b_2_etap");
     QTest::newRow("nothing usable") << QStringLiteral("—·—") << QString();

@@ -28,11 +28,10 @@ private Q_SLOTS:
 
 void TestReasons::every_reason_has_its_own_text()
 {
-    const QList<FileReason> reasons = {FileReason::NotFound,           FileReason::AccessDenied,
-                                       FileReason::ReadOnlyFileSystem, FileReason::DiskFull,
-                                       FileReason::FileTooLarge,       FileReason::FolderNotFile,
-                                       FileReason::ChangedWhileReading, FileReason::ReadFailed,
-                                       FileReason::WriteFailed};
+    const QList<FileReason> reasons = {
+        FileReason::NotFound,     FileReason::AccessDenied,  FileReason::ReadOnlyFileSystem,  FileReason::DiskFull,
+        FileReason::FileTooLarge, FileReason::FolderNotFile, FileReason::ChangedWhileReading, FileReason::ReadFailed,
+        FileReason::WriteFailed};
     QSet<QString> texts;
     for (FileReason reason : reasons) {
         const QString text = reason_text(reason);
@@ -66,8 +65,8 @@ void TestReasons::system_texts_become_turkish_data()
     QTest::newRow("Windows: not enough space") << "There is not enough space on the disk." << FileReason::DiskFull;
     QTest::newRow("Windows: disk full") << "The disk is full." << FileReason::DiskFull;
     QTest::newRow("errno: size limit") << "File too large" << FileReason::FileTooLarge;
-    QTest::newRow("Windows: size limit")
-        << "The file size exceeds the limit allowed and cannot be saved." << FileReason::FileTooLarge;
+    QTest::newRow("Windows: size limit") << "The file size exceeds the limit allowed and cannot be saved."
+                                         << FileReason::FileTooLarge;
     QTest::newRow("errno: a folder") << "Is a directory" << FileReason::FolderNotFile;
     QTest::newRow("QSaveFile: a folder") << "Filename refers to a directory" << FileReason::FolderNotFile;
     // MSVC's runtime words errno values in lower case; blanks come and go.

@@ -10,10 +10,7 @@
 
 namespace {
 
-QByteArray text_of(const Json &value)
-{
-    return QByteArray::fromStdString(write_json_compact(value));
-}
+QByteArray text_of(const Json &value) { return QByteArray::fromStdString(write_json_compact(value)); }
 
 std::vector<std::size_t> positions_of(const QList<int> &list)
 {
@@ -101,21 +98,20 @@ void TestRecordHistory::changes_go_and_come_back_data()
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("add to an empty list") << QByteArray("[]") << QByteArray(R"(add 0 {"A": "1"})")
-                                          << QByteArray(R"([{"A":"1"}])");
-    QTest::newRow("add after other entries") << QByteArray(R"([{"A": "1"}, 7, "x"])")
-                                             << QByteArray(R"(add 3 {"A": "2"})")
-                                             << QByteArray(R"([{"A":"1"},7,"x",{"A":"2"}])");
+    QTest::newRow("add to an empty list")
+        << QByteArray("[]") << QByteArray(R"(add 0 {"A": "1"})") << QByteArray(R"([{"A":"1"}])");
+    QTest::newRow("add after other entries")
+        << QByteArray(R"([{"A": "1"}, 7, "x"])") << QByteArray(R"(add 3 {"A": "2"})")
+        << QByteArray(R"([{"A":"1"},7,"x",{"A":"2"}])");
     QTest::newRow("remove one") << QByteArray(R"([{"A": "1"}, {"A": "2"}])") << QByteArray("remove 0")
                                 << QByteArray(R"([{"A":"2"}])");
     QTest::newRow("remove around entries that stay")
         << QByteArray(R"([{"A": "1"}, 7, {"A": "2"}, "x", {"A": "3"}, null])") << QByteArray("remove 0,2,4")
         << QByteArray(R"([7,"x",null])");
-    QTest::newRow("remove the last") << QByteArray(R"([1, {"A": "1"}])") << QByteArray("remove 1")
-                                     << QByteArray("[1]");
-    QTest::newRow("replace keeps the place") << QByteArray(R"([5, {"A": "1", "Z": [1]}, 6])")
-                                             << QByteArray(R"(replace 1 {"A": "2", "Z": [1], "B": "n"})")
-                                             << QByteArray(R"([5,{"A":"2","Z":[1],"B":"n"},6])");
+    QTest::newRow("remove the last") << QByteArray(R"([1, {"A": "1"}])") << QByteArray("remove 1") << QByteArray("[1]");
+    QTest::newRow("replace keeps the place")
+        << QByteArray(R"([5, {"A": "1", "Z": [1]}, 6])") << QByteArray(R"(replace 1 {"A": "2", "Z": [1], "B": "n"})")
+        << QByteArray(R"([5,{"A":"2","Z":[1],"B":"n"},6])");
 }
 
 void TestRecordHistory::changes_go_and_come_back()

@@ -54,12 +54,12 @@ void TestStore::data_folder_rule_data()
     QTest::addColumn<QString>("appdata");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("appdata") << "/srv/users/ayse" << "/home/ayse"
-                             << QDir::toNativeSeparators("/srv/users/ayse/Brelvok/Tarvelo");
-    QTest::newRow("empty appdata") << "" << "/home/ayse"
-                                   << QDir::toNativeSeparators("/home/ayse/Brelvok/Tarvelo");
-    QTest::newRow("trailing separator") << "/srv/x/" << "/home/ayse"
-                                        << QDir::toNativeSeparators("/srv/x/Brelvok/Tarvelo");
+    QTest::newRow("appdata") << "/srv/users/ayse"
+                             << "/home/ayse" << QDir::toNativeSeparators("/srv/users/ayse/Brelvok/Tarvelo");
+    QTest::newRow("empty appdata") << ""
+                                   << "/home/ayse" << QDir::toNativeSeparators("/home/ayse/Brelvok/Tarvelo");
+    QTest::newRow("trailing separator") << "/srv/x/"
+                                        << "/home/ayse" << QDir::toNativeSeparators("/srv/x/Brelvok/Tarvelo");
 }
 
 void TestStore::data_folder_rule()
@@ -182,8 +182,7 @@ void TestStore::usable_document_gets_missing_collections_at_the_end()
     folder.write_data_file(R"({"extra": 1, "daily": [{"Tarih": "01.02.2026"}]})");
     const LoadedDocument loaded = load_document(DATA_FILE);
     QCOMPARE(loaded.state, LoadedDocument::State::Loaded);
-    QCOMPARE(keys_of(loaded.document),
-             QStringList({"extra", "daily", "projects", "metraj", "hakedis", "dxf"}));
+    QCOMPARE(keys_of(loaded.document), QStringList({"extra", "daily", "projects", "metraj", "hakedis", "dxf"}));
     QCOMPARE(loaded.document.find("daily")->size(), std::size_t{1});
 }
 

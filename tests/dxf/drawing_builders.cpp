@@ -131,22 +131,91 @@ bool same_entries(const Entries &a, const Entries &b, double tolerance)
     return true;
 }
 
-
 // Pieces random inputs are made of: the codes and values that matter,
 // numbers of every form, every line break, the white space that is trimmed
 // and some that is not, the byte-order mark and bytes that are no UTF-8.
 namespace {
 
 const std::vector<std::string> pieces = {
-    "0", "8", "10", "20", "11", "21", "70", "42", "5", "  0", " 10", " 20", "100",
-    "LINE", "LWPOLYLINE", "INSERT", "CIRCLE", "line", "EOF", "Duvar", "Çatı", "İskele", "",
-    "1", "129", "-1", "+3", "1.0", "0", "128", "2", "abc", "inf", "-nan", "1e3", "2.5E-2", ".5", "7.",
-    "12345.678901234567", "-9302.925645235107", "0.000123", "1,5", "0x10", "1_0", "99999999999999999999",
-    "\n", "\r", "\r\n", "\v", "\f", "\x1c", "\x1d", "\x1e", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9",
-    " ", "\t", "\x1f", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x8a", "\xe2\x80\xaf",
-    "\xe2\x81\x9f", "\xe3\x80\x80", "\xe2\x80\x8b", "\xef\xbb\xbf", "\x01",
-    "\xff", "\x80", "\xc2", "\xe2\x80", "\xf0\x90\x80", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80",
-    "\xfc", "\xe7",
+    "0",
+    "8",
+    "10",
+    "20",
+    "11",
+    "21",
+    "70",
+    "42",
+    "5",
+    "  0",
+    " 10",
+    " 20",
+    "100",
+    "LINE",
+    "LWPOLYLINE",
+    "INSERT",
+    "CIRCLE",
+    "line",
+    "EOF",
+    "Duvar",
+    "Çatı",
+    "İskele",
+    "",
+    "1",
+    "129",
+    "-1",
+    "+3",
+    "1.0",
+    "0",
+    "128",
+    "2",
+    "abc",
+    "inf",
+    "-nan",
+    "1e3",
+    "2.5E-2",
+    ".5",
+    "7.",
+    "12345.678901234567",
+    "-9302.925645235107",
+    "0.000123",
+    "1,5",
+    "0x10",
+    "1_0",
+    "99999999999999999999",
+    "\n",
+    "\r",
+    "\r\n",
+    "\v",
+    "\f",
+    "\x1c",
+    "\x1d",
+    "\x1e",
+    "\xc2\x85",
+    "\xe2\x80\xa8",
+    "\xe2\x80\xa9",
+    " ",
+    "\t",
+    "\x1f",
+    "\xc2\xa0",
+    "\xe1\x9a\x80",
+    "\xe2\x80\x80",
+    "\xe2\x80\x8a",
+    "\xe2\x80\xaf",
+    "\xe2\x81\x9f",
+    "\xe3\x80\x80",
+    "\xe2\x80\x8b",
+    "\xef\xbb\xbf",
+    "\x01",
+    "\xff",
+    "\x80",
+    "\xc2",
+    "\xe2\x80",
+    "\xf0\x90\x80",
+    "\xed\xa0\x80",
+    "\xc0\xaf",
+    "\xf4\x90\x80\x80",
+    "\xfc",
+    "\xe7",
 };
 
 } // namespace
@@ -168,11 +237,11 @@ std::string random_soup(std::mt19937_64 &random)
 // and random white space, with numbers of every form.
 std::string random_drawing(std::mt19937_64 &random)
 {
-    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\v", "\f", "\x1c", "\x1d", "\x1e",
-                                             "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"};
+    const std::vector<std::string> breaks = {"\n",   "\r\n", "\r",       "\v",           "\f",          "\x1c",
+                                             "\x1d", "\x1e", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"};
     const std::vector<std::string> spaces = {"", "", "", " ", "  ", "\t", "\xc2\xa0", "\xe3\x80\x80", "\x1f"};
-    const std::vector<std::string> layers = {"0", "Duvar", "DUVAR", "Çatı", "İskele", "", "Zemin Kat",
-                                             "Duvar\xfc", "Duvar\xe7", "\xef\xbb\xbfKapi"};
+    const std::vector<std::string> layers = {"0", "Duvar",     "DUVAR",     "Çatı",      "İskele",
+                                             "",  "Zemin Kat", "Duvar\xfc", "Duvar\xe7", "\xef\xbb\xbfKapi"};
     const std::vector<std::string> types = {"LINE", "LINE", "LWPOLYLINE", "LWPOLYLINE", "INSERT", "CIRCLE", "TEXT"};
     const std::vector<std::string> codes = {"10", "20", "11", "21", "70", "42", "30", "8", "5", "90"};
     const std::string line_break = breaks[random() % breaks.size()];
@@ -180,7 +249,8 @@ std::string random_drawing(std::mt19937_64 &random)
     auto number = [&random]() -> std::string {
         const double value = (static_cast<double>(random() % 2000000) - 600000.0) / 37.0;
         switch (random() % 8) {
-        case 0: return std::to_string(static_cast<long long>(value));
+        case 0:
+            return std::to_string(static_cast<long long>(value));
         case 1: {
             char text[40];
             std::snprintf(text, sizeof text, "%.16g", value);
@@ -196,9 +266,12 @@ std::string random_drawing(std::mt19937_64 &random)
             std::snprintf(text, sizeof text, "%.3e", value);
             return text;
         }
-        case 4: return random() % 2 ? "inf" : "nan";
-        case 5: return "x" + std::to_string(random() % 10);
-        default: return format_double(value);
+        case 4:
+            return random() % 2 ? "inf" : "nan";
+        case 5:
+            return "x" + std::to_string(random() % 10);
+        default:
+            return format_double(value);
         }
     };
     std::string text;
@@ -254,9 +327,9 @@ QString describe(const ReferenceNotes &notes)
         QStringList counts;
         for (const std::int64_t count : layer.counts)
             counts << QString::number(count);
-        parts << QStringLiteral("%1: %2")
-                     .arg(QString::fromUtf8(layer.layer.data(), static_cast<qsizetype>(layer.layer.size())),
-                          counts.join(QLatin1Char(' ')));
+        parts << QStringLiteral("%1: %2").arg(
+            QString::fromUtf8(layer.layer.data(), static_cast<qsizetype>(layer.layer.size())),
+            counts.join(QLatin1Char(' ')));
     }
     return QLatin1Char('[') + parts.join(QStringLiteral("; ")) + QLatin1Char(']');
 }
@@ -265,14 +338,25 @@ std::string random_curved_drawing(std::mt19937_64 &random)
 {
     const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\xe2\x80\xa8", "\xc2\x85"};
     const std::vector<std::string> spaces = {"", "", "", " ", "\t"};
-    const std::vector<std::string> layers = {"0", "Duvar", "Yay", "Çatı", "", "Duvar\xfc", "D\xd6\xde" "EME", "DEME",
-                                             "KAP\xdd", "\xc7" "at\xfd"};
-    const std::vector<std::string> types = {"ARC", "CIRCLE", "ELLIPSE", "SPLINE", "POLYLINE", "VERTEX", "SEQEND",
-                                            "LWPOLYLINE", "LWPOLYLINE", "LINE", "INSERT", "TEXT", "arc", "HATCH"};
+    const std::vector<std::string> layers = {"0",
+                                             "Duvar",
+                                             "Yay",
+                                             "Çatı",
+                                             "",
+                                             "Duvar\xfc",
+                                             "D\xd6\xde"
+                                             "EME",
+                                             "DEME",
+                                             "KAP\xdd",
+                                             "\xc7"
+                                             "at\xfd"};
+    const std::vector<std::string> types = {"ARC",    "CIRCLE", "ELLIPSE",    "SPLINE",     "POLYLINE",
+                                            "VERTEX", "SEQEND", "LWPOLYLINE", "LWPOLYLINE", "LINE",
+                                            "INSERT", "TEXT",   "arc",        "HATCH"};
     const std::vector<std::string> codes = {"10", "20", "42", "42", "70", "8", "40", "9", "90"};
     const std::vector<std::string> bulges = {"0", "0.0", "1", "-0.414", "x", "nan", "0.5", "-0"};
-    const std::vector<std::string> variables = {"$INSUNITS", "$ACADVER", "$INSUNITS", "$MEASUREMENT", "$insunits",
-                                                "$DWGCODEPAGE", "$ACADVER", "$DWGCODEPAGE"};
+    const std::vector<std::string> variables = {"$INSUNITS", "$ACADVER",     "$INSUNITS", "$MEASUREMENT",
+                                                "$insunits", "$DWGCODEPAGE", "$ACADVER",  "$DWGCODEPAGE"};
     const std::vector<std::string> versions = {"AC1015", "AC1018", "AC1021", "AC1009", "AC1032", "ac1015"};
     const std::vector<std::string> code_pages = {"ANSI_1254", "ANSI_1254", "ANSI_1252", "ANSI_1251", "UTF-8"};
     const std::vector<std::string> flags = {"0", "1", "4", "5", "6", "129", "-1", "1.0", "x", "", "99999999999"};

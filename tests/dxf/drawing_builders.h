@@ -64,13 +64,12 @@ QString describe(const Entries &entries);
 // (any NaN equal to any NaN); lengths within `tolerance` when it is given.
 bool same_entries(const Entries &a, const Entries &b, double tolerance = 0.0);
 
-#define COMPARE_ENTRIES(actual, expected, tolerance)                                              \
-    do {                                                                                          \
-        const Entries actual_ = (actual);                                                         \
-        const Entries expected_ = (expected);                                                     \
-        if (!same_entries(actual_, expected_, tolerance))                                         \
-            QFAIL(qPrintable(QStringLiteral("got %1, expected %2")                                \
-                                 .arg(describe(actual_), describe(expected_))));                  \
+#define COMPARE_ENTRIES(actual, expected, tolerance)                                                                   \
+    do {                                                                                                               \
+        const Entries actual_ = (actual);                                                                              \
+        const Entries expected_ = (expected);                                                                          \
+        if (!same_entries(actual_, expected_, tolerance))                                                              \
+            QFAIL(qPrintable(QStringLiteral("got %1, expected %2").arg(describe(actual_), describe(expected_))));      \
     } while (false)
 
 // Random bytes made of the pieces drawings are made of: the codes and
@@ -88,13 +87,13 @@ ReferenceNotes notes_of(const LayerTotals &totals);
 bool same_notes(const ReferenceNotes &a, const ReferenceNotes &b);
 QString describe(const ReferenceNotes &notes);
 
-#define COMPARE_NOTES(actual, expected)                                                           \
-    do {                                                                                          \
-        const ReferenceNotes actual_ = (actual);                                                  \
-        const ReferenceNotes expected_ = (expected);                                              \
-        if (!same_notes(actual_, expected_))                                                      \
-            QFAIL(qPrintable(QStringLiteral("got notes %1, expected %2")                          \
-                                 .arg(describe(actual_), describe(expected_))));                  \
+#define COMPARE_NOTES(actual, expected)                                                                                \
+    do {                                                                                                               \
+        const ReferenceNotes actual_ = (actual);                                                                       \
+        const ReferenceNotes expected_ = (expected);                                                                   \
+        if (!same_notes(actual_, expected_))                                                                           \
+            QFAIL(                                                                                                     \
+                qPrintable(QStringLiteral("got notes %1, expected %2").arg(describe(actual_), describe(expected_))));  \
     } while (false)
 
 // A random drawing of the curves the reader notes (ARC, CIRCLE, ELLIPSE,

@@ -47,22 +47,21 @@ std::optional<char32_t> well_formed(std::string_view bytes, std::size_t i, int l
         code_point = (code_point << 6) | (b & 0x3F);
     }
     const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < smallest[length] || code_point > 0x10FFFF
-        || (code_point >= 0xD800 && code_point <= 0xDFFF))
+    if (code_point < smallest[length] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
         return std::nullopt;
     return code_point;
 }
 
 bool is_break(char32_t c)
 {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1C || c == 0x1D || c == 0x1E
-        || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1C || c == 0x1D || c == 0x1E || c == 0x85
+        || c == 0x2028 || c == 0x2029;
 }
 
 bool is_space(char32_t c)
 {
-    return c == U' ' || c == U'\t' || c == 0x1F || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == U' ' || c == U'\t' || c == 0x1F || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 struct Pair {
@@ -71,10 +70,7 @@ struct Pair {
     std::string value_bytes; // the value's line as it stands in the file
 };
 
-double coordinate(const std::u32string &value)
-{
-    return read_decimal(reference_utf8(value)).value_or(0.0);
-}
+double coordinate(const std::u32string &value) { return read_decimal(reference_utf8(value)).value_or(0.0); }
 
 // An optional sign and ASCII digits: the parity of the number.
 std::optional<bool> odd_flag(const std::u32string &value)
@@ -104,10 +100,7 @@ struct Compensated {
         sum = t;
     }
 
-    double result() const
-    {
-        return compensation != 0.0 && std::isfinite(compensation) ? sum + compensation : sum;
-    }
+    double result() const { return compensation != 0.0 && std::isfinite(compensation) ? sum + compensation : sum; }
 };
 
 ReferenceEntry &entry_of(std::vector<ReferenceEntry> &entries, const std::string &name)
@@ -167,12 +160,11 @@ ReferenceShape reference_polyline(const std::vector<std::pair<double, double>> &
         return shape;
     Compensated length;
     for (std::size_t i = 0; i + 1 < n; ++i)
-        length.add(std::hypot(vertices[i + 1].first - vertices[i].first,
-                              vertices[i + 1].second - vertices[i].second));
+        length.add(std::hypot(vertices[i + 1].first - vertices[i].first, vertices[i + 1].second - vertices[i].second));
     shape.length = length.result();
     if (closed) {
-        shape.length += std::hypot(vertices[0].first - vertices[n - 1].first,
-                                   vertices[0].second - vertices[n - 1].second);
+        shape.length +=
+            std::hypot(vertices[0].first - vertices[n - 1].first, vertices[0].second - vertices[n - 1].second);
         Compensated shoelace;
         for (std::size_t i = 0; i < n; ++i) {
             const auto &[xi, yi] = vertices[i];
@@ -368,7 +360,7 @@ struct Variable {
 
 std::vector<Variable> variables_of(const std::vector<Pair> &pairs)
 {
-    const std::vector<std::u32string> entities = {U"LINE",   U"LWPOLYLINE", U"INSERT",  U"ARC",
+    const std::vector<std::u32string> entities = {U"LINE",   U"LWPOLYLINE", U"INSERT", U"ARC",
                                                   U"CIRCLE", U"ELLIPSE",    U"SPLINE", U"POLYLINE"};
     std::vector<Variable> variables;
     std::size_t i = 0;
@@ -423,7 +415,8 @@ public:
         QStringDecoder decoder(codec_.c_str());
         if (!decoder.isValid())
             return reference_utf8(pair.value);
-        const QString text = decoder(QByteArrayView(pair.value_bytes.data(), static_cast<qsizetype>(pair.value_bytes.size())));
+        const QString text =
+            decoder(QByteArrayView(pair.value_bytes.data(), static_cast<qsizetype>(pair.value_bytes.size())));
         std::u32string decoded;
         for (const char32_t c : text.toUcs4())
             if (c != 0xFFFD)
@@ -496,8 +489,7 @@ std::vector<ReferenceEntry> reference_take_off(std::string_view bytes)
     while (i < pairs.size()) {
         const Pair &start = pairs[i];
         ++i;
-        if (start.code != U"0"
-            || (start.value != U"LINE" && start.value != U"LWPOLYLINE" && start.value != U"INSERT"))
+        if (start.code != U"0" || (start.value != U"LINE" && start.value != U"LWPOLYLINE" && start.value != U"INSERT"))
             continue;
         std::vector<Pair> body;
         while (i < pairs.size() && pairs[i].code != U"0")

@@ -28,7 +28,9 @@ bool geometry_gives_contributions(const RecordingSink<true> &sink, QString &prob
         }
         if (!same_double(shape.length, entity.contribution.length) || !same_double(shape.area, entity.contribution.area)
             || count != entity.contribution.count) {
-            problem = QStringLiteral("entity %1 (%2) on %3").arg(i).arg(QLatin1Char(entity.type))
+            problem = QStringLiteral("entity %1 (%2) on %3")
+                          .arg(i)
+                          .arg(QLatin1Char(entity.type))
                           .arg(QString::fromStdString(entity.layer));
             return false;
         }
@@ -84,8 +86,8 @@ public:
         for (std::size_t i = 0; i < cursors_.size(); ++i) {
             const LayerGeometry &layer = geometry_.layers()[i];
             const Cursor &at = cursors_[i];
-            if (at.segment != layer.segments.size() || at.open != layer.open_polylines.size() ||
-                at.closed != layer.closed_polylines.size() || at.marker != layer.markers.size())
+            if (at.segment != layer.segments.size() || at.open != layer.open_polylines.size()
+                || at.closed != layer.closed_polylines.size() || at.marker != layer.markers.size())
                 return false;
         }
         return unshown_ == geometry_.unshown();
@@ -100,8 +102,8 @@ private:
 
     static bool drawn(const RecordingSink<true>::Entity &entity)
     {
-        return entity.type == 'I' || (entity.type == 'L' && entity.points.size() == 2) ||
-               (entity.type == 'P' && entity.points.size() >= 2);
+        return entity.type == 'I' || (entity.type == 'L' && entity.points.size() == 2)
+            || (entity.type == 'P' && entity.points.size() >= 2);
     }
 
     // Points beyond single precision, or not finite, are left out.
@@ -114,8 +116,8 @@ private:
 
     bool same(DrawingPoint kept, const Point &measured) const
     {
-        return std::fabs(geometry_.origin_x() + kept.x - measured.x) <= tolerance_ &&
-               std::fabs(geometry_.origin_y() + kept.y - measured.y) <= tolerance_;
+        return std::fabs(geometry_.origin_x() + kept.x - measured.x) <= tolerance_
+            && std::fabs(geometry_.origin_y() + kept.y - measured.y) <= tolerance_;
     }
 
     bool same_run(std::span<const DrawingPoint> run, const std::vector<Point> &points) const

@@ -25,15 +25,14 @@
 
 // A sink that records every counted entity with its contribution and, when
 // it wants geometry, what it was measured from.
-template <bool geometry>
-class RecordingSink {
+template <bool geometry> class RecordingSink {
 public:
     static constexpr bool wants_geometry = geometry;
 
     struct Entity {
         std::string layer;
         Contribution contribution;
-        char type = ' '; // L, P or I
+        char type = ' ';           // L, P or I
         std::vector<Point> points; // a complete LINE's two, an LWPOLYLINE's, an INSERT's one
         bool closed = false;
     };
@@ -87,8 +86,7 @@ private:
 
 // Adds a recorded entity's contribution to its layer's sums, by plain
 // addition; a layer met first goes last.
-template <class Entity>
-void add_contribution(Entries &entries, const Entity &entity)
+template <class Entity> void add_contribution(Entries &entries, const Entity &entity)
 {
     auto found = std::find_if(entries.begin(), entries.end(),
                               [&](const ReferenceEntry &entry) { return entry.name == entity.layer; });
@@ -100,8 +98,7 @@ void add_contribution(Entries &entries, const Entity &entity)
 }
 
 // The contributions added up per layer in file order.
-template <class Sink>
-Entries summed(const Sink &sink)
+template <class Sink> Entries summed(const Sink &sink)
 {
     Entries entries;
     for (const auto &entity : sink.entities)
@@ -109,8 +106,7 @@ Entries summed(const Sink &sink)
     return entries;
 }
 
-template <class Sink>
-Sink recorded(std::string_view bytes, std::size_t buffer_bytes, std::size_t pieces)
+template <class Sink> Sink recorded(std::string_view bytes, std::size_t buffer_bytes, std::size_t pieces)
 {
     const std::unique_ptr<dxf::ByteReader> reader = dxf::memory_reader(bytes);
     TakeOffOptions options;

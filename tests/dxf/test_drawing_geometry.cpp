@@ -47,7 +47,9 @@ void apply(DrawingGeometry &geometry, const Step &step)
 std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
 {
     std::mt19937 random(seed);
-    const auto coordinate = [&](double base) { return base + std::uniform_real_distribution<double>(-800, 800)(random); };
+    const auto coordinate = [&](double base) {
+        return base + std::uniform_real_distribution<double>(-800, 800)(random);
+    };
     const auto point = [&] { return Point{coordinate(512000.0), coordinate(4410000.0)}; };
     std::vector<std::string> layers = {"0", "DUVAR", "Döşeme", "KAPI", "Aks", "Ölçü", ""};
     if (many_layers > 0) {
@@ -59,7 +61,10 @@ std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
     for (int i = 0; i < count; ++i) {
         Step step;
         // Later steps reach further layers, so pieces meet layers in new orders.
-        step.layer = layers[random() % std::min<std::size_t>(layers.size(), 2 + static_cast<std::size_t>(i) * layers.size() / static_cast<std::size_t>(count))];
+        step.layer = layers[random()
+                            % std::min<std::size_t>(
+                                layers.size(),
+                                2 + static_cast<std::size_t>(i) * layers.size() / static_cast<std::size_t>(count))];
         switch (random() % 7) {
         case 0:
         case 1:
@@ -118,7 +123,11 @@ void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, dou
             if (std::abs(pa.x - pb.x) <= tolerance && std::abs(pa.y - pb.y) <= tolerance)
                 continue;
             QFAIL(qPrintable(QStringLiteral("point %1: (%2, %3) against (%4, %5)")
-                                    .arg(i).arg(pa.x, 0, 'f', 6).arg(pa.y, 0, 'f', 6).arg(pb.x, 0, 'f', 6).arg(pb.y, 0, 'f', 6)));
+                                 .arg(i)
+                                 .arg(pa.x, 0, 'f', 6)
+                                 .arg(pa.y, 0, 'f', 6)
+                                 .arg(pb.x, 0, 'f', 6)
+                                 .arg(pb.y, 0, 'f', 6)));
         }
     };
     for (std::size_t i = 0; i < actual.layers().size(); ++i) {

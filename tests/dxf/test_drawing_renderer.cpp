@@ -30,21 +30,20 @@ QColor over_background(const QColor &colour, double weight)
                   mix(colour.blue(), BACKGROUND.blue()));
 }
 
-QString text(const QColor &colour)
-{
-    return colour.name();
-}
+QString text(const QColor &colour) { return colour.name(); }
 
 bool near(const QColor &a, const QColor &b, int tolerance = 1)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-#define COMPARE_PIXEL(image, x, y, expected)                                                                 \
-    QVERIFY2(near((image).pixelColor((x), (y)), (expected)),                                                 \
-             qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")                                       \
-                            .arg(x).arg(y).arg(text((image).pixelColor((x), (y))), text(expected))))
+#define COMPARE_PIXEL(image, x, y, expected)                                                                           \
+    QVERIFY2(near((image).pixelColor((x), (y)), (expected)),                                                           \
+             qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")                                                 \
+                            .arg(x)                                                                                    \
+                            .arg(y)                                                                                    \
+                            .arg(text((image).pixelColor((x), (y))), text(expected))))
 
 // A floor plate of 100 by 50 drawing units, its top edge a wall drawn
 // again on another layer, a door marker at its centre and a short beam in
@@ -209,7 +208,8 @@ void TestDrawingRenderer::line_without_gaps_across_the_picture()
                 const QColor pixel = flat ? image.pixelColor(i, k) : image.pixelColor(k, 319 - i);
                 found += pixel == RED ? 1 : 0;
             }
-            QVERIFY2(found == 1, qPrintable(QStringLiteral("line (%1, %2): %3 pixels at %4").arg(dx).arg(dy).arg(found).arg(i)));
+            QVERIFY2(found == 1,
+                     qPrintable(QStringLiteral("line (%1, %2): %3 pixels at %4").arg(dx).arg(dy).arg(found).arg(i)));
         }
     }
 }
@@ -294,7 +294,8 @@ void TestDrawingRenderer::picture_with_legend_written_as_png()
         return -1;
     };
     const int green = swatch_row(GREEN), blue = swatch_row(BLUE), red = swatch_row(RED);
-    QVERIFY2(green > 0 && green < blue && blue < red, qPrintable(QStringLiteral("%1 %2 %3").arg(green).arg(blue).arg(red)));
+    QVERIFY2(green > 0 && green < blue && blue < red,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(green).arg(blue).arg(red)));
     // The names beside them: light text on the legend's box.
     int text_pixels = 0;
     for (int y = legend.top(); y < green + 30; ++y)
@@ -307,7 +308,8 @@ void TestDrawingRenderer::picture_with_legend_written_as_png()
     write_drawing_png(path, geometry);
     const QImage written(path);
     QCOMPARE(written.size(), DEFAULT_PICTURE_SIZE);
-    QCOMPARE(written.convertToFormat(QImage::Format_RGB32), drawing_picture(geometry).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
+             drawing_picture(geometry).convertToFormat(QImage::Format_RGB32));
 }
 
 void TestDrawingRenderer::unwritable_png_is_a_file_error()

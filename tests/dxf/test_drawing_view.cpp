@@ -38,15 +38,12 @@ void show(DrawingView &view, QSize size = QSize(400, 300))
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
-QPointF pixel_of(const DrawingView &view, double x, double y)
-{
-    return view.viewport().to_pixel(x, y, view.size());
-}
+QPointF pixel_of(const DrawingView &view, double x, double y) { return view.viewport().to_pixel(x, y, view.size()); }
 
 void wheel(DrawingView &view, QPointF at, int degrees_times_eight)
 {
-    QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, degrees_times_eight), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, degrees_times_eight), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &event);
 }
 
@@ -156,8 +153,9 @@ void TestDrawingView::wheel_zooms_about_the_pointer()
         wheel(view, at, 120);
         QVERIFY(std::abs(view.viewport().scale / scale - 1.2) < 1e-9);
         const QPointF now = pixel_of(view, before.x, before.y);
-        QVERIFY2(std::abs(now.x() - at.x()) < 1e-6 && std::abs(now.y() - at.y()) < 1e-6,
-                 qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)").arg(at.x()).arg(at.y()).arg(now.x()).arg(now.y())));
+        QVERIFY2(
+            std::abs(now.x() - at.x()) < 1e-6 && std::abs(now.y() - at.y()) < 1e-6,
+            qPrintable(QStringLiteral("(%1, %2) moved to (%3, %4)").arg(at.x()).arg(at.y()).arg(now.x()).arg(now.y())));
     }
     // Turning back zooms out about the pointer as well.
     const Point before = view.viewport().to_drawing(QPointF(10, 20), view.size());

@@ -100,7 +100,8 @@ void TestDxfFile::read_through_small_buffers()
     const QString path = folder.filePath(QStringLiteral("çizim.dxf"));
     write_bytes(path, QByteArray::fromStdString(input));
     COMPARE_ENTRIES(entries_of(dxf_read(path)), expected, 0.0);
-    for (const auto &[buffer, pieces] : {std::pair<std::size_t, std::size_t>{4096, 1}, {4096, 3}, {100000, 4}, {777, 2}}) {
+    for (const auto &[buffer, pieces] :
+         {std::pair<std::size_t, std::size_t>{4096, 1}, {4096, 3}, {100000, 4}, {777, 2}}) {
         TakeOffOptions options;
         options.buffer_bytes = buffer;
         options.pieces = pieces;
@@ -108,10 +109,13 @@ void TestDxfFile::read_through_small_buffers()
     }
     // Lines far longer than the buffer and than the pieces' look past their
     // ends: the buffer grows, the pieces give way to one buffer.
-    const std::string long_lines = input.substr(0, 5000) + join({
-        entity("INSERT", {{"8", std::string(20000, 'K')}}),
-        entity("LINE", {{"8", "Uzun"}, {"10", std::string(9000, ' ') + "1"}, {"20", "2"}, {"11", "4"}, {"21", "6"}}),
-    }) + input.substr(0, 7000);
+    const std::string long_lines = input.substr(0, 5000)
+        + join({
+            entity("INSERT", {{"8", std::string(20000, 'K')}}),
+            entity("LINE",
+                   {{"8", "Uzun"}, {"10", std::string(9000, ' ') + "1"}, {"20", "2"}, {"11", "4"}, {"21", "6"}}),
+        })
+        + input.substr(0, 7000);
     for (std::size_t pieces : {1, 2, 4})
         COMPARE_ENTRIES(entries_of(through_buffer(long_lines, 300, pieces)), reference_take_off(long_lines), 0.0);
 }
@@ -174,8 +178,11 @@ void TestDxfFile::binary_dxf_is_a_read_error_data()
     QTest::addColumn<bool>("binary");
     const QByteArray sentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
     QTest::newRow("sentinel alone") << sentinel << true;
-    QTest::newRow("sentinel and a binary drawing")
-        << sentinel + QByteArray("\0SECTION\0\x02" "HEADER\0\x09$ACADVER\0\x01" "AC1015\0", 35) << true;
+    QTest::newRow("sentinel and a binary drawing") << sentinel
+            + QByteArray("\0SECTION\0\x02"
+                         "HEADER\0\x09$ACADVER\0\x01"
+                         "AC1015\0",
+                         35) << true;
     QTest::newRow("sentinel cut short") << sentinel.left(21) << false;
     QTest::newRow("the words as text") << QByteArray("AutoCAD Binary DXF\n0\nLINE\n") << false;
     QTest::newRow("sentinel after the start") << QByteArray("\n") + sentinel << false;
@@ -214,12 +221,14 @@ void TestDxfFile::names_in_code_pages_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<Names>("names");
     // Drawings saved by ezdxf (tools/make_code_page_drawings.py).
-    QTest::newRow("R2000 in ANSI_1254") << QStringLiteral("r2000_cp1254.dxf") << Names{"DÖŞEME", "KAPİ", "Çatı", "DEME"};
+    QTest::newRow("R2000 in ANSI_1254") << QStringLiteral("r2000_cp1254.dxf")
+                                        << Names{"DÖŞEME", "KAPİ", "Çatı", "DEME"};
     QTest::newRow("R2004 in ANSI_1252") << QStringLiteral("r2004_cp1252.dxf") << Names{"Façade", "Größe", "Été"};
     QTest::newRow("R2010, in UTF-8 whatever its code page")
         << QStringLiteral("r2010_cp1254.dxf") << Names{"DÖŞEME", "KAPİ", "Çatı", "DEME"};
     if (QStringDecoder("windows-1251").isValid())
-        QTest::newRow("R2000 in ANSI_1251, which Qt decodes") << QStringLiteral("r2000_cp1251.dxf") << Names{"Стена", "Пол"};
+        QTest::newRow("R2000 in ANSI_1251, which Qt decodes")
+            << QStringLiteral("r2000_cp1251.dxf") << Names{"Стена", "Пол"};
 }
 
 // An R2000 or R2004 drawing's names are in its code page: each layer keeps
@@ -256,17 +265,20 @@ void TestDxfFile::code_page_decoding_data()
     QTest::addColumn<std::string>("name");
     QTest::addColumn<std::string>("expected");
     const std::string turkish = "\xd0\xdd\xde\xf0\xfd\xfe\xc7\xe7\xd6\xf6\xdc\xfc";
-    QTest::newRow("1254: the Turkish letters") << std::string("AC1015") << std::string("ANSI_1254") << turkish
-                                               << std::string("ĞİŞğışÇçÖöÜü");
-    QTest::newRow("1252: the same bytes") << std::string("AC1018") << std::string("ANSI_1252") << turkish
-                                          << std::string("ÐÝÞðýþÇçÖöÜü");
+    QTest::newRow("1254: the Turkish letters")
+        << std::string("AC1015") << std::string("ANSI_1254") << turkish << std::string("ĞİŞğışÇçÖöÜü");
+    QTest::newRow("1252: the same bytes")
+        << std::string("AC1018") << std::string("ANSI_1252") << turkish << std::string("ÐÝÞðýþÇçÖöÜü");
     QTest::newRow("1252: the characters from 0x80, a byte without one as Windows reads it")
         << std::string("AC1015") << std::string("ANSI_1252") << std::string("\x80\x81\x8a\x8e\x9f")
         << std::string("€\xc2\x81ŠŽŸ");
-    QTest::newRow("1254: no Ž") << std::string("AC1015") << std::string("ANSI_1254") << std::string("\x8e\x9e" "A")
-                                << std::string("\xc2\x8e\xc2\x9e" "A");
-    QTest::newRow("no-break space trimmed") << std::string("AC1015") << std::string("ANSI_1254")
-                                            << std::string("\xa0K\xdd\xa0") << std::string("Kİ");
+    QTest::newRow("1254: no Ž") << std::string("AC1015") << std::string("ANSI_1254")
+                                << std::string("\x8e\x9e"
+                                               "A")
+                                << std::string("\xc2\x8e\xc2\x9e"
+                                               "A");
+    QTest::newRow("no-break space trimmed")
+        << std::string("AC1015") << std::string("ANSI_1254") << std::string("\xa0K\xdd\xa0") << std::string("Kİ");
     QTest::newRow("R12 too") << std::string("AC1009") << std::string("ANSI_1254") << std::string("KAP\xdd")
                              << std::string("KAPİ");
     QTest::newRow("AC1021: UTF-8") << std::string("AC1021") << std::string("ANSI_1254")
@@ -275,8 +287,8 @@ void TestDxfFile::code_page_decoding_data()
                                        << std::string("KAP");
     QTest::newRow("no code page: UTF-8") << std::string("AC1015") << std::string() << std::string("KAP\xdd")
                                          << std::string("KAP");
-    QTest::newRow("unknown code page: UTF-8") << std::string("AC1015") << std::string("ANSI_99999")
-                                              << std::string("KAP\xdd") << std::string("KAP");
+    QTest::newRow("unknown code page: UTF-8")
+        << std::string("AC1015") << std::string("ANSI_99999") << std::string("KAP\xdd") << std::string("KAP");
 }
 
 // The names of a drawing in a code page, its header written by hand: the
@@ -320,10 +332,12 @@ void TestDxfFile::names_in_code_pages_same_as_reference()
         const Entries expected = reference_take_off(input);
         decoded += std::any_of(expected.begin(), expected.end(),
                                [](const ReferenceEntry &entry) {
-                                   return entry.name.find("İ") != std::string::npos || entry.name.find("Ş") != std::string::npos
+                                   return entry.name.find("İ") != std::string::npos
+                                       || entry.name.find("Ş") != std::string::npos
                                        || entry.name.find("ı") != std::string::npos;
                                })
-            ? 1 : 0;
+            ? 1
+            : 0;
         COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
         COMPARE_ENTRIES(entries_of(through_buffer(input, 1 + random() % 200, 1)), expected, 0.0);
         if (i % 4 == 0)
@@ -349,8 +363,8 @@ void TestDxfFile::built_in_code_pages_as_qt_reads_them()
     QFETCH(std::string, code_page);
     if (!QStringDecoder(("windows-" + code_page.substr(5)).c_str()).isValid())
         QSKIP("Qt here decodes no such code page to compare with");
-    std::string input = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n" + code_page
-        + "\n0\nENDSEC\n";
+    std::string input =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n" + code_page + "\n0\nENDSEC\n";
     for (int byte = 0x80; byte <= 0xFF; ++byte)
         input += std::string("0\nINSERT\n8\nx") + static_cast<char>(byte) + "x\n";
     const Entries expected = reference_take_off(input);

@@ -27,16 +27,16 @@ namespace {
 
 const QString page_title = QStringLiteral("AutoCAD DXF Metraj");
 const QString button_text = QStringLiteral("DXF Yükle ve Metraj Çıkar");
-const QStringList columns = {QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"),
-                             QStringLiteral("Kapalı Alan"), QStringLiteral("Blok Adedi")};
+const QStringList columns = {QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"), QStringLiteral("Kapalı Alan"),
+                             QStringLiteral("Blok Adedi")};
 
 // A LINE on Duvar from (0, 0) to (3, 4), a closed rectangle 4 x 3 on Doseme,
 // an INSERT on Kapi and a CIRCLE on Daire.
 const QByteArray first_example = "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n3\n21\n4\n"
-                                  "0\nLWPOLYLINE\n8\nDoseme\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n"
-                                  "10\n4\n20\n3\n10\n0\n20\n3\n"
-                                  "0\nINSERT\n8\nKapi\n"
-                                  "0\nCIRCLE\n8\nDaire\n10\n0\n20\n0\n40\n1\n0\nEOF\n";
+                                 "0\nLWPOLYLINE\n8\nDoseme\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n"
+                                 "10\n4\n20\n3\n10\n0\n20\n3\n"
+                                 "0\nINSERT\n8\nKapi\n"
+                                 "0\nCIRCLE\n8\nDaire\n10\n0\n20\n0\n40\n1\n0\nEOF\n";
 
 // One INSERT on each named layer.
 QByteArray inserts_on(const QStringList &layers)
@@ -103,7 +103,6 @@ QColor colour_at(DrawingView *view, double x, double y)
     return view->grab().toImage().pixelColor(static_cast<int>(pixel.x()), static_cast<int>(pixel.y()));
 }
 
-
 QString write_drawing(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
 {
     return write_bytes(folder.filePath(name), bytes);
@@ -138,10 +137,7 @@ Json record(const char *layer, double length, double area, int count)
     return Json(std::move(members));
 }
 
-QList<QStringList> rows(std::initializer_list<QStringList> list)
-{
-    return QList<QStringList>(list);
-}
+QList<QStringList> rows(std::initializer_list<QStringList> list) { return QList<QStringList>(list); }
 
 QStringList layer_column(const QTableView *table)
 {
@@ -210,7 +206,8 @@ void TestDxfPage::page_layout()
 
     bool has_subtitle = false;
     for (const QLabel *label : page.page->findChildren<QLabel *>())
-        has_subtitle = has_subtitle || label->text() == QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın.");
+        has_subtitle =
+            has_subtitle || label->text() == QStringLiteral("DWG dosyasını DXF kaydedip buradan içe aktarın.");
     QVERIFY(has_subtitle);
 }
 
@@ -229,12 +226,11 @@ void TestDxfPage::first_example_import()
     QCOMPARE(dialog->filters, QStringList{QStringLiteral("DXF Files (*.dxf)")});
     QVERIFY(!QApplication::overrideCursor());
 
-    QCOMPARE(all_rows(page.table), rows({{"Doseme", "14.0", "12.0", "0"},
-                                         {"Duvar", "5.0", "0.0", "0"},
-                                         {"Kapi", "0.0", "0.0", "1"}}));
+    QCOMPARE(all_rows(page.table),
+             rows({{"Doseme", "14.0", "12.0", "0"}, {"Duvar", "5.0", "0.0", "0"}, {"Kapi", "0.0", "0.0", "1"}}));
 
-    const Json expected = Json(Json::Array{record("Doseme", 14.0, 12.0, 0), record("Duvar", 5.0, 0.0, 0),
-                                           record("Kapi", 0.0, 0.0, 1)});
+    const Json expected =
+        Json(Json::Array{record("Doseme", 14.0, 12.0, 0), record("Duvar", 5.0, 0.0, 0), record("Kapi", 0.0, 0.0, 1)});
     QVERIFY(*window.d.find("dxf") == expected);
     const Json &stored = window.d.find("dxf")->items().front();
     QVERIFY(stored.find("Toplam Uzunluk")->is_double());
@@ -362,8 +358,7 @@ void TestDxfPage::unreadable_file_changes_nothing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder named x.dxf") << true << QByteArray() << QString();
     QTest::newRow("a file that is gone") << false << QByteArray() << QString();
-    QTest::newRow("a binary DXF") << false
-                                  << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0LINE\0", 28)
+    QTest::newRow("a binary DXF") << false << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0LINE\0", 28)
                                   << QStringLiteral("İkili (binary) DXF okunamıyor; çizimi ASCII DXF olarak kaydedin.");
 }
 
@@ -484,7 +479,8 @@ void TestDxfPage::view_asks_for_a_drawing_before_an_import()
     QVERIFY(sides->widget(1)->isAncestorOf(page.view));
     const int table_width = page.table->width();
     const int view_width = page.view->width();
-    QVERIFY2(table_width * 10 >= (table_width + view_width) * 3 && table_width * 10 <= (table_width + view_width) * 45 / 10,
+    QVERIFY2(table_width * 10 >= (table_width + view_width) * 3
+                 && table_width * 10 <= (table_width + view_width) * 45 / 10,
              qPrintable(QStringLiteral("%1 and %2").arg(table_width).arg(view_width)));
     QVERIFY(page.view->mapTo(page.page, QPoint()).x() > page.table->mapTo(page.page, QPoint()).x() + table_width);
     QVERIFY(page.view->mapTo(page.page, QPoint()).y() > page.load->mapTo(page.page, QPoint()).y());
@@ -509,9 +505,8 @@ void TestDxfPage::import_shows_the_drawing_beside_the_results()
     QVERIFY(page.view && page.table);
     shown.import_walls();
 
-    QCOMPARE(all_rows(page.table), rows({{"Aks", "60.0", "0.0", "0"},
-                                         {"Duvar", "80.0", "0.0", "0"},
-                                         {"Kolon", "0.0", "0.0", "1"}}));
+    QCOMPARE(all_rows(page.table),
+             rows({{"Aks", "60.0", "0.0", "0"}, {"Duvar", "80.0", "0.0", "0"}, {"Kolon", "0.0", "0.0", "1"}}));
     const DrawingGeometry *geometry = page.view->geometry();
     QVERIFY(geometry);
     QCOMPARE(geometry->segment_count(), std::size_t{2});
@@ -561,7 +556,8 @@ void TestDxfPage::layer_column_not_cut_at_the_default_split()
     QHeaderView *header = page.table->horizontalHeader();
     // The name, its swatch and the cell's margins.
     const int needed = QFontMetrics(page.table->font()).horizontalAdvance(name) + 16 + 3 * 6;
-    QVERIFY2(header->sectionSize(0) >= needed, qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(0)).arg(needed)));
+    QVERIFY2(header->sectionSize(0) >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(0)).arg(needed)));
     QVERIFY2(header->sectionSize(0) >= header->sectionSizeHint(0),
              qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(0)).arg(header->sectionSizeHint(0))));
     // The numbers' columns whole beside it.
@@ -579,17 +575,18 @@ void TestDxfPage::unit_above_and_unmeasured_curves_below_the_table_data()
                               "0\nLWPOLYLINE\n8\nAks\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n42\n-0.5\n"
                               "10\n2\n20\n0\n";
     const auto header = [](const char *units) {
-        return "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" + QByteArray(units) +
-               "\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+        return "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" + QByteArray(units)
+            + "\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     };
     QTest::addColumn<QByteArray>("drawing");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("curves"); // empty: no note below the table
     QTest::newRow("millimetres, arcs, a circle and bulges")
-        << header("4") + line + curves + "0\nENDSEC\n0\nEOF\n" << QStringLiteral("Çizim birimi: milimetre")
+        << header("4") + line + curves + "0\nENDSEC\n0\nEOF\n"
+        << QStringLiteral("Çizim birimi: milimetre")
         << QStringLiteral("Ölçülmeyen eğri: 2 yay, 1 daire, 2 kavisli çoklu çizgi parçası (kiriş olarak ölçüldü)");
-    QTest::newRow("metres, nothing left out")
-        << header("6") + line + "0\nENDSEC\n0\nEOF\n" << QStringLiteral("Çizim birimi: metre") << QString();
+    QTest::newRow("metres, nothing left out") << header("6") + line + "0\nENDSEC\n0\nEOF\n"
+                                              << QStringLiteral("Çizim birimi: metre") << QString();
     QTest::newRow("no header") << line << QStringLiteral("Çizim birimi: birim belirtilmemiş") << QString();
 }
 
@@ -709,8 +706,9 @@ void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
     // background, the red wall across it.
     QProcess pdftoppm;
     const QString prefix = shown.drawings.filePath(QStringLiteral("sayfa"));
-    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-                                                QStringLiteral("-singlefile"), printed, prefix});
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                    printed, prefix});
     QVERIFY(pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0);
     const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!rendered.isNull());
@@ -723,7 +721,9 @@ void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
         int dark = 0;
         for (int x = 0; x < rendered.width(); ++x) {
             const QColor colour = rendered.pixelColor(x, y);
-            dark += std::abs(colour.red() - BACKGROUND.red()) < 8 && std::abs(colour.blue() - BACKGROUND.blue()) < 8 ? 1 : 0;
+            dark += std::abs(colour.red() - BACKGROUND.red()) < 8 && std::abs(colour.blue() - BACKGROUND.blue()) < 8
+                ? 1
+                : 0;
             red_above += above && colour.red() > colour.green() + 60 && colour.red() > colour.blue() + 60 ? 1 : 0;
         }
         if (dark > rendered.width() / 2)

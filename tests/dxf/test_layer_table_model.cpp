@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList HEADINGS = {QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"),
-                              QStringLiteral("Kapalı Alan"), QStringLiteral("Blok Adedi")};
+const QStringList HEADINGS = {QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"), QStringLiteral("Kapalı Alan"),
+                              QStringLiteral("Blok Adedi")};
 
 Json collection(const char *text)
 {
@@ -78,8 +78,8 @@ void TestLayerTableModel::cells_show_the_records()
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), HEADINGS[column]);
         const Qt::ItemFlags flags = model.flags(model.index(row, column));
-        QVERIFY(flags.testFlag(Qt::ItemIsEditable) && flags.testFlag(Qt::ItemIsSelectable) &&
-                flags.testFlag(Qt::ItemIsEnabled));
+        QVERIFY(flags.testFlag(Qt::ItemIsEditable) && flags.testFlag(Qt::ItemIsSelectable)
+                && flags.testFlag(Qt::ItemIsEnabled));
         QVERIFY(!model.data(model.index(row, column), Qt::TextAlignmentRole).isValid());
     }
     QCOMPARE(model.layer_of(row), cells[0]);
@@ -127,7 +127,8 @@ void TestLayerTableModel::edits_change_the_table_alone()
 void TestLayerTableModel::a_new_import_removes_the_rows_then_inserts()
 {
     const Json first = collection(RECORDS);
-    const Json second = collection(R"([{"Layer": "Pencere", "Toplam Uzunluk": 0.0, "Kapalı Alan": 0.0, "Blok Adedi": 1}])");
+    const Json second =
+        collection(R"([{"Layer": "Pencere", "Toplam Uzunluk": 0.0, "Kapalı Alan": 0.0, "Blok Adedi": 1}])");
     LayerTableModel model(HEADINGS);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);

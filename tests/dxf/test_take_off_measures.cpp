@@ -176,13 +176,14 @@ void TestTakeOffMeasures::distances_are_the_library_hypot()
         }
         default:
             x = std::ldexp(1.0, static_cast<int>(random() % 2100) - 1075) * (random() % 2 ? 1 : -1);
-            y = std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000.0, static_cast<int>(random() % 2100) - 1075);
+            y = std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000.0,
+                           static_cast<int>(random() % 2100) - 1075);
         }
         if (!check(x, y))
             QFAIL(qPrintable(QStringLiteral("hypot(%1, %2)").arg(x, 0, 'a').arg(y, 0, 'a')));
     }
-    for (const double edge : {0.0, -0.0, 0x1p-459, 0x1p-460, 0x1p+511, 0x1p+512, 0x1p-1074, 1e308, infinity,
-                              -infinity, not_a_number, 1.0, 3.0})
+    for (const double edge : {0.0, -0.0, 0x1p-459, 0x1p-460, 0x1p+511, 0x1p+512, 0x1p-1074, 1e308, infinity, -infinity,
+                              not_a_number, 1.0, 3.0})
         for (const double other : {0.0, 1.0, 0x1p-54, 0x1p-53, 0x1p-459, 0x1p+511, 4.0, infinity, not_a_number})
             QVERIFY2(check(edge, other) && check(other, edge) && check(-edge, other),
                      qPrintable(QStringLiteral("hypot(%1, %2)").arg(edge, 0, 'a').arg(other, 0, 'a')));

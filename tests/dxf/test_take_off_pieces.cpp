@@ -55,9 +55,8 @@ void TestTakeOffPieces::same_as_reference_on_random_drawings()
         with_entries += expected.empty() ? 0 : 1;
         const Entries actual = entries_of(dxf_measure(input));
         if (!same_entries(actual, expected))
-            QFAIL(qPrintable(QStringLiteral("drawing %1: got %2, expected %3")
-                                 .arg(i)
-                                 .arg(describe(actual), describe(expected))));
+            QFAIL(qPrintable(
+                QStringLiteral("drawing %1: got %2, expected %3").arg(i).arg(describe(actual), describe(expected))));
     }
     // The generator must give drawings the reader measures, not noise.
     QVERIFY(with_entries > 1000);
@@ -75,7 +74,8 @@ void TestTakeOffPieces::same_as_reference_on_long_drawings()
         const Entries expected = reference_take_off(input);
         const Entries actual = entries_of(dxf_measure(input));
         if (!same_entries(actual, expected))
-            QFAIL(qPrintable(QStringLiteral("drawing %1: got %2, expected %3").arg(i).arg(describe(actual), describe(expected))));
+            QFAIL(qPrintable(
+                QStringLiteral("drawing %1: got %2, expected %3").arg(i).arg(describe(actual), describe(expected))));
     }
 }
 
@@ -157,12 +157,14 @@ void TestTakeOffPieces::same_as_reference_at_every_block_offset()
             line("");
     }
     for (int shift = 0; shift < 128; ++shift) {
-        const std::string input = "999" + line_break + std::string(static_cast<std::size_t>(shift), 'p') + line_break + body;
+        const std::string input =
+            "999" + line_break + std::string(static_cast<std::size_t>(shift), 'p') + line_break + body;
         const Entries expected = reference_take_off(input);
         QVERIFY(!expected.empty());
         const Entries actual = entries_of(dxf_measure(input));
         if (!same_entries(actual, expected))
-            QFAIL(qPrintable(QStringLiteral("shift %1: got %2, expected %3").arg(shift).arg(describe(actual), describe(expected))));
+            QFAIL(qPrintable(
+                QStringLiteral("shift %1: got %2, expected %3").arg(shift).arg(describe(actual), describe(expected))));
         const auto pieces = static_cast<std::size_t>(2 + shift % 6);
         const Entries cut = entries_of(in_pieces(input, pieces));
         if (!same_entries(cut, expected))
@@ -261,7 +263,8 @@ void TestTakeOffPieces::pieces_inside_one_long_entity()
         input += random_curved_drawing(random);
     input += "0\nLWPOLYLINE\n8\nKontur\n70\n1\n";
     for (int v = 0; v < 60000; ++v) {
-        input += "10\n" + std::to_string(v % 977) + "." + std::to_string(v % 13) + "\n20\n" + std::to_string(v % 541) + "\n";
+        input +=
+            "10\n" + std::to_string(v % 977) + "." + std::to_string(v % 13) + "\n20\n" + std::to_string(v % 541) + "\n";
         if (v % 5 == 0)
             input += "42\n0.25\n";
     }

@@ -52,60 +52,67 @@ void TestTakeOffRules::take_off_data()
 
     // A closed triangle adds its area of 6; the closing segment has length 0.
     const std::pair<const char *, bool> flags[] = {
-        {"1.0", false}, {"0", false}, {"128", false}, {"2", false}, {"", false}, {"abc", false},
-        {"1 1", false}, {"١", false},
-        {"1", true},    {"129", true}, {"-1", true},  {"+3", true}, {"  1  ", true},
-        {"123456789012345678901234567891", true},
+        {"1.0", false},  {"0", false},
+        {"128", false},  {"2", false},
+        {"", false},     {"abc", false},
+        {"1 1", false},  {"١", false},
+        {"1", true},     {"129", true},
+        {"-1", true},    {"+3", true},
+        {"  1  ", true}, {"123456789012345678901234567891", true},
     };
     for (const auto &[flag, closed] : flags)
         QTest::addRow("flag '%s'", flag) << join({polyline("P", {{"70", flag}}, open_triangle)})
                                          << Entries{{"P", 12.0, closed ? 6.0 : 0.0, 0}} << 0.0;
-    QTest::newRow("last well-formed flag decides")
-        << join({polyline("P", {{"70", "1"}, {"70", "abc"}}, open_triangle), polyline("Q", {{"70", "1"}, {"70", "2"}}, open_triangle)})
-        << Entries{{"P", 12.0, 6.0, 0}, {"Q", 12.0, 0.0, 0}} << 0.0;
+    QTest::newRow("last well-formed flag decides") << join({polyline("P", {{"70", "1"}, {"70", "abc"}}, open_triangle),
+                                                            polyline("Q", {{"70", "1"}, {"70", "2"}}, open_triangle)})
+                                                   << Entries{{"P", 12.0, 6.0, 0}, {"Q", 12.0, 0.0, 0}} << 0.0;
     QTest::newRow("flag after the vertices")
         << drawing({"0", "LWPOLYLINE", "10", "0", "20", "0", "10", "4", "20", "0", "10", "4", "20", "3", "70", "1"})
         << Entries{{"0", 12.0, 6.0, 0}} << 0.0;
 
     QTest::newRow("closed two-vertex polyline")
         << join({polyline("P", {{"70", "1"}}, {{0, 0}, {3, 4}})}) << Entries{{"P", 10.0, 0.0, 0}} << 0.0;
-    QTest::newRow("self-crossing polyline")
-        << join({polyline("P", {{"70", "1"}}, {{0, 0}, {2, 2}, {2, 0}, {0, 2}})})
-        << Entries{{"P", 4.0 + 4.0 * std::sqrt(2.0), 0.0, 0}} << 1e-12;
+    QTest::newRow("self-crossing polyline") << join({polyline("P", {{"70", "1"}}, {{0, 0}, {2, 2}, {2, 0}, {0, 2}})})
+                                            << Entries{{"P", 4.0 + 4.0 * std::sqrt(2.0), 0.0, 0}} << 1e-12;
 
-    QTest::newRow("LINE start X abc")
-        << join({entity("LINE", {{"10", "abc"}, {"20", "0"}, {"11", "3"}, {"21", "4"}})})
-        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
-    QTest::newRow("LINE without 21")
-        << join({entity("LINE", {{"8", "L"}, {"10", "0"}, {"20", "0"}, {"11", "3"}})})
-        << Entries{{"L", 0.0, 0.0, 0}} << 0.0;
+    QTest::newRow("LINE start X abc") << join({entity("LINE", {{"10", "abc"}, {"20", "0"}, {"11", "3"}, {"21", "4"}})})
+                                      << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("LINE without 21") << join({entity("LINE", {{"8", "L"}, {"10", "0"}, {"20", "0"}, {"11", "3"}})})
+                                     << Entries{{"L", 0.0, 0.0, 0}} << 0.0;
     QTest::newRow("LINE keeps the last value of each code")
         << join({entity("LINE", {{"10", "100"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "9"}, {"21", "4"}})})
         << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
-    QTest::newRow("LINE ignores Z")
-        << join({entity("LINE", {{"10", "0"}, {"20", "0"}, {"30", "0"}, {"11", "3"}, {"21", "4"}, {"31", "12"}})})
-        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
-    QTest::newRow("pending X")
-        << join({entity("LWPOLYLINE", {{"20", "9"}, {"10", "1"}, {"10", "0"}, {"20", "0"}, {"10", "3"}, {"20", "4"}, {"10", "7"}})})
-        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
-    QTest::newRow("single vertex")
-        << join({polyline("P", {{"70", "1"}}, {{3, 4}})}) << Entries{{"P", 0.0, 0.0, 0}} << 0.0;
+    QTest::newRow("LINE ignores Z") << join(
+        {entity("LINE", {{"10", "0"}, {"20", "0"}, {"30", "0"}, {"11", "3"}, {"21", "4"}, {"31", "12"}})})
+                                    << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("pending X") << join({entity(
+        "LWPOLYLINE", {{"20", "9"}, {"10", "1"}, {"10", "0"}, {"20", "0"}, {"10", "3"}, {"20", "4"}, {"10", "7"}})})
+                               << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("single vertex") << join({polyline("P", {{"70", "1"}}, {{3, 4}})}) << Entries{{"P", 0.0, 0.0, 0}}
+                                   << 0.0;
     QTest::newRow("no vertex") << join({entity("LWPOLYLINE", {{"8", "P"}})}) << Entries{{"P", 0.0, 0.0, 0}} << 0.0;
     // Plain summation would lose both unit segments against 1e16.
-    QTest::newRow("segment lengths summed with compensation")
-        << join({entity("LWPOLYLINE", {{"10", "0"}, {"20", "0"}, {"10", "1e16"}, {"20", "0"}, {"10", "1e16"}, {"20", "1"}, {"10", "1e16"}, {"20", "2"}})})
-        << Entries{{"0", 10000000000000002.0, 0.0, 0}} << 0.0;
-    QTest::newRow("bulges ignored")
-        << join({entity("LWPOLYLINE", {{"10", "0"}, {"20", "0"}, {"42", "1"}, {"10", "3"}, {"20", "4"}, {"42", "0.5"}})})
-        << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
+    QTest::newRow("segment lengths summed with compensation") << join({entity("LWPOLYLINE",
+                                                                              {{"10", "0"},
+                                                                               {"20", "0"},
+                                                                               {"10", "1e16"},
+                                                                               {"20", "0"},
+                                                                               {"10", "1e16"},
+                                                                               {"20", "1"},
+                                                                               {"10", "1e16"},
+                                                                               {"20", "2"}})})
+                                                              << Entries{{"0", 10000000000000002.0, 0.0, 0}} << 0.0;
+    QTest::newRow("bulges ignored") << join(
+        {entity("LWPOLYLINE", {{"10", "0"}, {"20", "0"}, {"42", "1"}, {"10", "3"}, {"20", "4"}, {"42", "0.5"}})})
+                                    << Entries{{"0", 5.0, 0.0, 0}} << 0.0;
 
     QTest::newRow("layer 0 without code 8, last code 8 decides")
         << join({entity("INSERT", {}), entity("INSERT", {{"8", "A"}, {"8", "B"}})})
         << Entries{{"0", 0.0, 0.0, 1}, {"B", 0.0, 0.0, 1}} << 0.0;
     QTest::newRow("empty layer name") << join({entity("INSERT", {{"8", ""}})}) << Entries{{"", 0.0, 0.0, 1}} << 0.0;
-    QTest::newRow("layer names differ in case")
-        << join({entity("INSERT", {{"8", "Duvar"}}), entity("INSERT", {{"8", "DUVAR"}}), entity("INSERT", {{"8", "Duvar"}})})
-        << Entries{{"Duvar", 0.0, 0.0, 2}, {"DUVAR", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("layer names differ in case") << join(
+        {entity("INSERT", {{"8", "Duvar"}}), entity("INSERT", {{"8", "DUVAR"}}), entity("INSERT", {{"8", "Duvar"}})})
+                                                << Entries{{"Duvar", 0.0, 0.0, 2}, {"DUVAR", 0.0, 0.0, 1}} << 0.0;
     QTest::newRow("lower-case type not recognised")
         << join({entity("line", {{"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"}}), entity("Insert", {})})
         << Entries{} << 0.0;
@@ -113,11 +120,16 @@ void TestTakeOffRules::take_off_data()
         << join({{"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "K"},
                  entity("LINE", {{"8", "Kapi"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "0"}}),
                  {"0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"},
-                 entity("INSERT", {{"8", "Kapi"}, {"2", "K"}}), entity("INSERT", {{"8", "Kapi"}}),
-                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}}),
-                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}}),
-                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}}),
-                 entity("INSERT", {{"8", "Kapi"}}), entity("INSERT", {{"8", "Kapi"}})})
+                 entity("INSERT", {{"8", "Kapi"}, {"2", "K"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}}),
+                 entity("INSERT", {{"8", "Kapi"}})})
         << Entries{{"Kapi", 1.0, 0.0, 10}} << 0.0;
 
     QTest::newRow("last entity ends the file")
@@ -142,10 +154,14 @@ void TestTakeOffRules::take_off_data()
         << join({entity("INSERT", {{"8", "Duvar\xfc"}}), entity("INSERT", {{"8", "Duvar\xe7"}}),
                  entity("INSERT", {{"8", "Du\xedvar"}})})
         << Entries{{"Duvar", 0.0, 0.0, 3}} << 0.0;
-    QTest::newRow("invalid bytes inside a code")
-        << std::string("0\xff\nINS\xc0""ERT\n8\x80\nA\n") << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("invalid bytes inside a code") << std::string("0\xff\nINS\xc0"
+                                                                "ERT\n8\x80\nA\n")
+                                                 << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
     QTest::newRow("overlong and surrogate forms dropped")
-        << join({entity("INSERT", {{"8", "A\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80" "B"}})})
+        << join({entity("INSERT",
+                        {{"8",
+                          "A\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80"
+                          "B"}})})
         << Entries{{"AB", 0.0, 0.0, 1}} << 0.0;
     QTest::newRow("empty file") << std::string() << Entries{} << 0.0;
     QTest::newRow("single line") << std::string("0\n") << Entries{} << 0.0;
@@ -154,38 +170,56 @@ void TestTakeOffRules::take_off_data()
     QTest::newRow("only undecodable bytes after the last break")
         << std::string("0\nINSERT\n8\n\xff\xfe") << Entries{{"0", 0.0, 0.0, 1}} << 0.0;
 
-    QTest::newRow("infinite coordinate")
-        << join({entity("LINE", {{"8", "I"}, {"10", "-inf"}, {"20", "0"}, {"11", "3"}, {"21", "4"}}),
-                 polyline("A", {{"70", "1"}}, {{0, 0}, {infinity, 0}, {0, 3}})})
-        << Entries{{"I", infinity, 0.0, 0}, {"A", infinity, not_a_number, 0}} << 0.0;
+    QTest::newRow("infinite coordinate") << join(
+        {entity("LINE", {{"8", "I"}, {"10", "-inf"}, {"20", "0"}, {"11", "3"}, {"21", "4"}}),
+         polyline("A", {{"70", "1"}}, {{0, 0}, {infinity, 0}, {0, 3}})})
+                                         << Entries{{"I", infinity, 0.0, 0}, {"A", infinity, not_a_number, 0}} << 0.0;
     QTest::newRow("not-a-number coordinate")
         << join({entity("LINE", {{"8", "N"}, {"10", "0"}, {"20", "NaN"}, {"11", "3"}, {"21", "4"}})})
         << Entries{{"N", not_a_number, 0.0, 0}} << 0.0;
-    QTest::newRow("numbers of every form")
-        << join({entity("LINE", {{"10", "+.5e1"}, {"20", "0"}, {"11", "2."}, {"21", "4"}}),
-                 entity("LINE", {{"8", "B"}, {"10", "1,5"}, {"20", "0x10"}, {"11", "3"}, {"21", "4"}}),
-                 entity("LINE", {{"8", "C"}, {"10", "12345.678901234567"}, {"20", "0"}, {"11", "12345.678901234567"}, {"21", "1E-2"}})})
-        << Entries{{"0", 5.0, 0.0, 0}, {"B", 5.0, 0.0, 0}, {"C", 0.01, 0.0, 0}} << 0.0;
+    QTest::newRow("numbers of every form") << join(
+        {entity("LINE", {{"10", "+.5e1"}, {"20", "0"}, {"11", "2."}, {"21", "4"}}),
+         entity("LINE", {{"8", "B"}, {"10", "1,5"}, {"20", "0x10"}, {"11", "3"}, {"21", "4"}}),
+         entity("LINE",
+                {{"8", "C"}, {"10", "12345.678901234567"}, {"20", "0"}, {"11", "12345.678901234567"}, {"21", "1E-2"}})})
+                                           << Entries{{"0", 5.0, 0.0, 0}, {"B", 5.0, 0.0, 0}, {"C", 0.01, 0.0, 0}}
+                                           << 0.0;
 
     QTest::newRow("byte-order mark stays in front of the first code")
         << "\xef\xbb\xbf" + first_example << Entries{{"Doseme", 14.0, 12.0, 0}, {"Kapi", 0.0, 0.0, 1}} << 0.0;
-    QTest::newRow("byte-order mark is no white space")
-        << join({entity("INSERT", {{"8", "\xef\xbb\xbf" "Kapi"}})}) << Entries{{"\xef\xbb\xbf" "Kapi", 0.0, 0.0, 1}} << 0.0;
-    QTest::newRow("white space trimmed")
-        << drawing({"\xc2\xa0 0\t", "\xe3\x80\x80INSERT\xe2\x80\x8a", "\x1f 8\xe2\x80\xaf", "\xe1\x9a\x80\xe2\x81\x9f Duvar \xe2\x80\x80"})
-        << Entries{{"Duvar", 0.0, 0.0, 1}} << 0.0;
-    QTest::newRow("zero-width space is no white space")
-        << drawing({"0", "INSERT", "8", "\xe2\x80\x8b" "Duvar"}) << Entries{{"\xe2\x80\x8b" "Duvar", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("byte-order mark is no white space") << join({entity("INSERT",
+                                                                       {{"8",
+                                                                         "\xef\xbb\xbf"
+                                                                         "Kapi"}})})
+                                                       << Entries{{"\xef\xbb\xbf"
+                                                                   "Kapi",
+                                                                   0.0, 0.0, 1}}
+                                                       << 0.0;
+    QTest::newRow("white space trimmed") << drawing({"\xc2\xa0 0\t", "\xe3\x80\x80INSERT\xe2\x80\x8a",
+                                                     "\x1f 8\xe2\x80\xaf",
+                                                     "\xe1\x9a\x80\xe2\x81\x9f Duvar \xe2\x80\x80"})
+                                         << Entries{{"Duvar", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("zero-width space is no white space") << drawing({"0", "INSERT", "8",
+                                                                    "\xe2\x80\x8b"
+                                                                    "Duvar"})
+                                                        << Entries{{"\xe2\x80\x8b"
+                                                                    "Duvar",
+                                                                    0.0, 0.0, 1}}
+                                                        << 0.0;
     QTest::newRow("inner white space kept")
         << drawing({"0", "INSERT", "8", "Zemin\xc2\xa0Kat"}) << Entries{{"Zemin\xc2\xa0Kat", 0.0, 0.0, 1}} << 0.0;
     QTest::newRow("CR, dropped bytes, LF make one break")
         << std::string("0\r\xff\xc2\nINSERT\r\n8\r\xe2\x80\nA\r\n") << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
-    QTest::newRow("CR CR LF is two breaks")
-        << std::string("0\r\r\nINSERT\r\n8\r\nA\r\n") << Entries{} << 0.0;
+    QTest::newRow("CR CR LF is two breaks") << std::string("0\r\r\nINSERT\r\n8\r\nA\r\n") << Entries{} << 0.0;
     QTest::newRow("CR at the end of the text")
         << std::string("0\rINSERT\r8\rA\r") << Entries{{"A", 0.0, 0.0, 1}} << 0.0;
-    QTest::newRow("control characters are no break")
-        << drawing({"0", "INSERT", "8", "A\x01" "B\x7f"}) << Entries{{"A\x01" "B\x7f", 0.0, 0.0, 1}} << 0.0;
+    QTest::newRow("control characters are no break") << drawing({"0", "INSERT", "8",
+                                                                 "A\x01"
+                                                                 "B\x7f"})
+                                                     << Entries{{"A\x01"
+                                                                 "B\x7f",
+                                                                 0.0, 0.0, 1}}
+                                                     << 0.0;
     QTest::newRow("NUL is a character") << std::string("0\nINSERT\n8\nA\0B\n", 15)
                                         << Entries{{std::string("A\0B", 3), 0.0, 0.0, 1}} << 0.0;
 }
@@ -253,7 +287,8 @@ void TestTakeOffRules::layer_records_written_in_batches_data()
     QTest::addColumn<std::string>("line_end");
     for (int layers : {0, 1, 2, 4095, 4096, 4097, 9000})
         for (const char *line_end : {"\n", "\r\n"})
-            QTest::addRow("%d layers, %s", layers, line_end[0] == '\r' ? "CR LF" : "LF") << layers << std::string(line_end);
+            QTest::addRow("%d layers, %s", layers, line_end[0] == '\r' ? "CR LF" : "LF")
+                << layers << std::string(line_end);
 }
 
 // The records tarvelo-dxf writes piece by piece are the text of the whole
@@ -268,7 +303,8 @@ void TestTakeOffRules::layer_records_written_in_batches()
     for (int i = 0; i < layers; ++i) {
         const std::string name = names[static_cast<std::size_t>(i) % names.size()] + std::to_string(i * 7919 % 100003);
         input += i % 3 == 0 ? "0\nINSERT\n8\n" + name + "\n"
-                            : "0\nLINE\n8\n" + name + "\n10\n0\n20\n0\n11\n" + (i % 11 == 0 ? "inf" : std::to_string(i) + ".125") + "\n21\n0\n";
+                            : "0\nLINE\n8\n" + name + "\n10\n0\n20\n0\n11\n"
+                + (i % 11 == 0 ? "inf" : std::to_string(i) + ".125") + "\n21\n0\n";
     }
     const LayerTotals totals = dxf_measure(input);
     QCOMPARE(totals.size(), static_cast<std::size_t>(layers));
@@ -293,14 +329,16 @@ void TestTakeOffRules::curves_noted_data()
     QTest::addColumn<Curves>("curves");
     QTest::addColumn<Entries>("totals");
     // Counts in the order arc, circle, ellipse, spline, old polyline, bulged segment.
-    QTest::newRow("first example: its circle") << first_example << Curves{{"Daire", {0, 1, 0, 0, 0, 0}}}
-                                               << first_example_entries;
+    QTest::newRow("first example: its circle")
+        << first_example << Curves{{"Daire", {0, 1, 0, 0, 0, 0}}} << first_example_entries;
     QTest::newRow("each kind on its layer, none measured")
         << join({entity("ARC", {{"8", "Yay"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"50", "0"}, {"51", "90"}}),
                  entity("CIRCLE", {{"8", "Daire"}, {"40", "1"}}), entity("ELLIPSE", {{"8", "Yay"}}),
                  entity("SPLINE", {{"8", "Egri"}, {"10", "0"}, {"20", "0"}, {"10", "5"}, {"20", "5"}}),
                  entity("ARC", {{"8", "Yay"}}), entity("ARC", {})})
-        << Curves{{"Yay", {2, 0, 1, 0, 0, 0}}, {"Daire", {0, 1, 0, 0, 0, 0}}, {"Egri", {0, 0, 0, 1, 0, 0}},
+        << Curves{{"Yay", {2, 0, 1, 0, 0, 0}},
+                  {"Daire", {0, 1, 0, 0, 0, 0}},
+                  {"Egri", {0, 0, 0, 1, 0, 0}},
                   {"0", {1, 0, 0, 0, 0, 0}}}
         << Entries{};
     QTest::newRow("old-style polyline: once, not its vertices")
@@ -311,9 +349,9 @@ void TestTakeOffRules::curves_noted_data()
         << Curves{{"Eski", {0, 0, 0, 0, 1, 0}}} << Entries{{"Eski", 5.0, 0.0, 0}};
     // A bulge stands after its vertex and bends the segment to the next one.
     const auto bulged = [](const std::string &flag, std::initializer_list<std::pair<std::string, std::string>> tail) {
-        std::vector<std::string> lines = {"0", "LWPOLYLINE", "8", "Kavis", "70", flag, "42", "1",
-                                          "10", "0", "20", "0", "42", "1", "10", "4", "20", "0",
-                                          "10", "4", "20", "3", "42", "-0.5"};
+        std::vector<std::string> lines = {"0",  "LWPOLYLINE", "8",  "Kavis", "70", flag, "42", "1",
+                                          "10", "0",          "20", "0",     "42", "1",  "10", "4",
+                                          "20", "0",          "10", "4",     "20", "3",  "42", "-0.5"};
         for (const auto &[code, value] : tail) {
             lines.push_back(code);
             lines.push_back(value);
@@ -332,8 +370,16 @@ void TestTakeOffRules::curves_noted_data()
     QTest::newRow("bulges of 0, and a single vertex, bend nothing")
         << join({polyline("Duz", {{"42", "5"}}, {{0, 0}, {4, 0}}),
                  entity("LWPOLYLINE", {{"8", "Tek"}, {"70", "1"}, {"10", "1"}, {"20", "1"}, {"42", "1"}}),
-                 entity("LWPOLYLINE", {{"8", "Sifir"}, {"10", "0"}, {"20", "0"}, {"42", "0.0"}, {"10", "1"},
-                                       {"20", "0"}, {"42", "-0"}, {"10", "2"}, {"20", "0"}})})
+                 entity("LWPOLYLINE",
+                        {{"8", "Sifir"},
+                         {"10", "0"},
+                         {"20", "0"},
+                         {"42", "0.0"},
+                         {"10", "1"},
+                         {"20", "0"},
+                         {"42", "-0"},
+                         {"10", "2"},
+                         {"20", "0"}})})
         << Curves{} << Entries{{"Duz", 4.0, 0.0, 0}, {"Tek", 0.0, 0.0, 0}, {"Sifir", 2.0, 0.0, 0}};
     QTest::newRow("types in lower case and VERTEX alone are no curves")
         << join({entity("arc", {{"8", "a"}}), entity("Circle", {{"8", "a"}}), entity("VERTEX", {{"8", "a"}})})
@@ -363,27 +409,28 @@ void TestTakeOffRules::units_noted_data()
 {
     QTest::addColumn<std::string>("input");
     QTest::addColumn<std::optional<std::int64_t>>("insunits");
-    const std::string entities = join({entity("LINE", {{"8", "Duvar"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"}})});
+    const std::string entities =
+        join({entity("LINE", {{"8", "Duvar"}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4"}})});
     const auto header = [&](std::initializer_list<std::string> variables) {
         return drawing({"0", "SECTION", "2", "HEADER"}) + drawing(variables) + drawing({"0", "ENDSEC"}) + entities;
     };
     QTest::newRow("no header") << entities << std::optional<std::int64_t>();
     QTest::newRow("millimetres") << header({"9", "$ACADVER", "1", "AC1015", "9", "$INSUNITS", "70", "4"})
                                  << std::optional<std::int64_t>(4);
-    QTest::newRow("metres, white space trimmed") << header({"  9", " $INSUNITS ", " 70", "     6"})
-                                                 << std::optional<std::int64_t>(6);
+    QTest::newRow("metres, white space trimmed")
+        << header({"  9", " $INSUNITS ", " 70", "     6"}) << std::optional<std::int64_t>(6);
     QTest::newRow("unitless") << header({"9", "$INSUNITS", "70", "0"}) << std::optional<std::int64_t>(0);
-    QTest::newRow("the last value counts") << header({"9", "$INSUNITS", "70", "4", "9", "$INSUNITS", "70", "5"})
-                                           << std::optional<std::int64_t>(5);
-    QTest::newRow("a value that is no whole number") << header({"9", "$INSUNITS", "70", "4.0"})
-                                                     << std::optional<std::int64_t>();
-    QTest::newRow("the code 70 of another variable") << header({"9", "$INSUNITS", "9", "$LUNITS", "70", "2"})
-                                                     << std::optional<std::int64_t>();
+    QTest::newRow("the last value counts")
+        << header({"9", "$INSUNITS", "70", "4", "9", "$INSUNITS", "70", "5"}) << std::optional<std::int64_t>(5);
+    QTest::newRow("a value that is no whole number")
+        << header({"9", "$INSUNITS", "70", "4.0"}) << std::optional<std::int64_t>();
+    QTest::newRow("the code 70 of another variable")
+        << header({"9", "$INSUNITS", "9", "$LUNITS", "70", "2"}) << std::optional<std::int64_t>();
     QTest::newRow("name in lower case") << header({"9", "$insunits", "70", "4"}) << std::optional<std::int64_t>();
     QTest::newRow("no code 70 before the next entity")
         << drawing({"9", "$INSUNITS", "0", "LWPOLYLINE", "70", "1"}) << std::optional<std::int64_t>();
-    QTest::newRow("inside a measured entity's body") << drawing({"0", "LINE", "9", "$INSUNITS", "70", "4"})
-                                                     << std::optional<std::int64_t>();
+    QTest::newRow("inside a measured entity's body")
+        << drawing({"0", "LINE", "9", "$INSUNITS", "70", "4"}) << std::optional<std::int64_t>();
 }
 
 // $INSUNITS is taken from the header as it stands, never converted.
@@ -430,7 +477,8 @@ void TestTakeOffRules::curve_summary_lists_the_kinds()
     counts.add(Curve::Arc, 12);
     counts.add(Curve::Circle, 4);
     counts.add(Curve::BulgedSegment, 3);
-    QCOMPARE(curve_summary(counts), std::string("12 yay, 4 daire, 3 kavisli çoklu çizgi parçası (kiriş olarak ölçüldü)"));
+    QCOMPARE(curve_summary(counts),
+             std::string("12 yay, 4 daire, 3 kavisli çoklu çizgi parçası (kiriş olarak ölçüldü)"));
     CurveCounts others;
     others.add(Curve::Ellipse, 1);
     others.add(Curve::Spline, 2);

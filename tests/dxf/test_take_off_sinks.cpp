@@ -108,8 +108,8 @@ void TestTakeOffSinks::geometry_of_many_layers_in_pieces()
             for (int vertex = 0; vertex < 3; ++vertex)
                 out += "10\n" + coordinate() + "\n20\n" + coordinate() + "\n";
         } else {
-            out += "0\nLINE\n8\n" + layer + "\n10\n" + coordinate() + "\n20\n" + coordinate() + "\n11\n" +
-                   coordinate() + "\n21\n" + coordinate() + "\n";
+            out += "0\nLINE\n8\n" + layer + "\n10\n" + coordinate() + "\n20\n" + coordinate() + "\n11\n" + coordinate()
+                + "\n21\n" + coordinate() + "\n";
         }
     };
     std::string input = "0\nSECTION\n2\nENTITIES\n";

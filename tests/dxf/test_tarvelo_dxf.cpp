@@ -11,10 +11,10 @@
 namespace {
 
 const QByteArray first_example = "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n3\n21\n4\n"
-                                  "0\nLWPOLYLINE\n8\nDoseme\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n"
-                                  "10\n4\n20\n3\n10\n0\n20\n3\n"
-                                  "0\nINSERT\n8\nKapi\n"
-                                  "0\nCIRCLE\n8\nDaire\n10\n0\n20\n0\n40\n1\n0\nEOF\n";
+                                 "0\nLWPOLYLINE\n8\nDoseme\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n"
+                                 "10\n4\n20\n3\n10\n0\n20\n3\n"
+                                 "0\nINSERT\n8\nKapi\n"
+                                 "0\nCIRCLE\n8\nDaire\n10\n0\n20\n0\n40\n1\n0\nEOF\n";
 
 // A 200 x 100 rectangle from the origin on Duvar (red), the first fifth of
 // its bottom side on Aks (blue) and an INSERT at its top right corner on Kapi
@@ -111,33 +111,34 @@ void TestTarveloDxf::first_example_records()
     const Run result = run({path});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray());
-    QCOMPARE(result.out, lines({"[",
-                                "  {",
-                                "    \"Layer\": \"Doseme\",",
-                                "    \"Toplam Uzunluk\": 14.0,",
-                                "    \"Kapalı Alan\": 12.0,",
-                                "    \"Blok Adedi\": 0",
-                                "  },",
-                                "  {",
-                                "    \"Layer\": \"Duvar\",",
-                                "    \"Toplam Uzunluk\": 5.0,",
-                                "    \"Kapalı Alan\": 0.0,",
-                                "    \"Blok Adedi\": 0",
-                                "  },",
-                                "  {",
-                                "    \"Layer\": \"Kapi\",",
-                                "    \"Toplam Uzunluk\": 0.0,",
-                                "    \"Kapalı Alan\": 0.0,",
-                                "    \"Blok Adedi\": 1",
-                                "  }",
-                                "]"}));
+    QCOMPARE(result.out,
+             lines({"[",
+                    "  {",
+                    "    \"Layer\": \"Doseme\",",
+                    "    \"Toplam Uzunluk\": 14.0,",
+                    "    \"Kapalı Alan\": 12.0,",
+                    "    \"Blok Adedi\": 0",
+                    "  },",
+                    "  {",
+                    "    \"Layer\": \"Duvar\",",
+                    "    \"Toplam Uzunluk\": 5.0,",
+                    "    \"Kapalı Alan\": 0.0,",
+                    "    \"Blok Adedi\": 0",
+                    "  },",
+                    "  {",
+                    "    \"Layer\": \"Kapi\",",
+                    "    \"Toplam Uzunluk\": 0.0,",
+                    "    \"Kapalı Alan\": 0.0,",
+                    "    \"Blok Adedi\": 1",
+                    "  }",
+                    "]"}));
 }
 
 void TestTarveloDxf::raw_totals()
 {
     QTemporaryDir folder;
-    const QString path = write_bytes(folder.filePath(QStringLiteral("a.dxf")),
-                                     "0\nLINE\n8\nÇatı\n10\n0\n20\n0\n11\n12.345\n21\n0\n");
+    const QString path =
+        write_bytes(folder.filePath(QStringLiteral("a.dxf")), "0\nLINE\n8\nÇatı\n10\n0\n20\n0\n11\n12.345\n21\n0\n");
     const QByteArray rounded = lines({"[", "  {", "    \"Layer\": \"Çatı\",", "    \"Toplam Uzunluk\": 12.35,",
                                       "    \"Kapalı Alan\": 0.0,", "    \"Blok Adedi\": 0", "  }", "]"});
     const QByteArray raw = lines({"[", "  {", "    \"Layer\": \"Çatı\",", "    \"Toplam Uzunluk\": 12.345,",
@@ -190,13 +191,15 @@ void TestTarveloDxf::usage_errors_data()
     QTest::newRow("two files") << QStringList{QStringLiteral("a.dxf"), QStringLiteral("b.dxf")};
     QTest::newRow("--png without its file") << QStringList{QStringLiteral("a.dxf"), QStringLiteral("--png")};
     QTest::newRow("--png=") << QStringList{QStringLiteral("--png="), QStringLiteral("a.dxf")};
-    QTest::newRow("--size without --png") << QStringList{QStringLiteral("--size"), QStringLiteral("800x600"), QStringLiteral("a.dxf")};
+    QTest::newRow("--size without --png")
+        << QStringList{QStringLiteral("--size"), QStringLiteral("800x600"), QStringLiteral("a.dxf")};
     for (const char *size : {"800", "800x", "x600", "0x600", "800x0", "-800x600", "800x600x2", "800X600", "16385x100",
                              "100x99999", "8OOx600", " 800x600", ""})
-        QTest::addRow("--size '%s'", size) << QStringList{QStringLiteral("--png"), QStringLiteral("a.png"),
-                                                           QStringLiteral("--size"), QString::fromLatin1(size),
-                                                           QStringLiteral("a.dxf")};
-    QTest::newRow("--size= bad") << QStringList{QStringLiteral("--png=a.png"), QStringLiteral("--size=12"), QStringLiteral("a.dxf")};
+        QTest::addRow("--size '%s'", size)
+            << QStringList{QStringLiteral("--png"), QStringLiteral("a.png"), QStringLiteral("--size"),
+                           QString::fromLatin1(size), QStringLiteral("a.dxf")};
+    QTest::newRow("--size= bad") << QStringList{QStringLiteral("--png=a.png"), QStringLiteral("--size=12"),
+                                                QStringLiteral("a.dxf")};
 }
 
 void TestTarveloDxf::usage_errors()
@@ -214,7 +217,8 @@ void TestTarveloDxf::help()
 {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.status, 0);
-    QVERIFY(result.out.startsWith("Kullanım: tarvelo-dxf [--raw] [--png RESİM.png [--size GENİŞLİKxYÜKSEKLİK]] DOSYA.dxf\n"));
+    QVERIFY(result.out.startsWith(
+        "Kullanım: tarvelo-dxf [--raw] [--png RESİM.png [--size GENİŞLİKxYÜKSEKLİK]] DOSYA.dxf\n"));
     QVERIFY(result.out.contains("--raw"));
     QVERIFY(result.out.contains("--png RESİM.png"));
     QVERIFY(result.out.contains("1600x1000"));
@@ -239,7 +243,8 @@ void TestTarveloDxf::picture_fits_the_drawing_y_up()
     QTemporaryDir folder;
     const QString drawing = write_bytes(folder.filePath(QStringLiteral("dikdörtgen.dxf")), rectangle);
     const QString png = folder.filePath(QStringLiteral("resim.png"));
-    const Run result = run({QStringLiteral("--png"), png, QStringLiteral("--size"), QStringLiteral("250x125"), drawing});
+    const Run result =
+        run({QStringLiteral("--png"), png, QStringLiteral("--size"), QStringLiteral("250x125"), drawing});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray());
     QImage image(png);
@@ -322,8 +327,9 @@ void TestTarveloDxf::raw_records_with_curves()
 {
     QTemporaryDir folder;
     const QString path = write_bytes(folder.filePath(QStringLiteral("eğri.dxf")),
-                                     first_example + "0\nARC\n8\nDuvar\n0\nARC\n8\nDuvar\n0\nELLIPSE\n8\nA\n"
-                                                     "0\nLWPOLYLINE\n8\nDuvar\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n");
+                                     first_example
+                                         + "0\nARC\n8\nDuvar\n0\nARC\n8\nDuvar\n0\nELLIPSE\n8\nA\n"
+                                           "0\nLWPOLYLINE\n8\nDuvar\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n");
     const Run plain = run({path});
     QCOMPARE(plain.status, 0);
     QVERIFY(!plain.out.contains("Eğri"));
@@ -334,8 +340,8 @@ void TestTarveloDxf::raw_records_with_curves()
     const QByteArray end(line_end().data(), static_cast<qsizetype>(line_end().size()));
     const auto curves = [&end](int arcs, int circles, int ellipses, int bulged, bool last) {
         return "    \"Ölçülmeyen Eğri\": {" + end + "      \"yay\": " + QByteArray::number(arcs) + "," + end
-            + "      \"daire\": " + QByteArray::number(circles) + "," + end + "      \"elips\": "
-            + QByteArray::number(ellipses) + "," + end + "      \"spline\": 0," + end
+            + "      \"daire\": " + QByteArray::number(circles) + "," + end
+            + "      \"elips\": " + QByteArray::number(ellipses) + "," + end + "      \"spline\": 0," + end
             + "      \"eski tip çoklu çizgi\": 0," + end + "      \"kavisli çoklu çizgi parçası\": "
             + QByteArray::number(bulged) + end + "    }" + end + (last ? "  }" : "  },") + end;
     };

@@ -15,15 +15,9 @@
 
 namespace {
 
-QByteArray to_bytes(const std::string &text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
+QByteArray to_bytes(const std::string &text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
-Json record(std::initializer_list<Json::Member> members)
-{
-    return Json(Json::Object(members));
-}
+Json record(std::initializer_list<Json::Member> members) { return Json(Json::Object(members)); }
 
 // A document as a season of use leaves it: records in every collection,
 // texts with Turkish letters and typed line breaks, numbers of both kinds,
@@ -31,9 +25,8 @@ Json record(std::initializer_list<Json::Member> members)
 Json used_document()
 {
     Json projects = Json::array();
-    projects.push_back(record({{"Proje Adı", "Köprü Onarımı"},
-                               {"İşveren", "Karayolları\r\n5. Bölge"},
-                               {"Başlangıç", "01.03.2025"}}));
+    projects.push_back(
+        record({{"Proje Adı", "Köprü Onarımı"}, {"İşveren", "Karayolları\r\n5. Bölge"}, {"Başlangıç", "01.03.2025"}}));
     projects.push_back(record({{"Proje Adı", "Okul Binası"}, {"İşveren", "İl Özel İdaresi\n"}}));
     Json daily = Json::array();
     daily.push_back(record({{"Tarih", "12.03.2025"}, {"Not", "Yağmur\r"}, {"Ekip", ""}}));

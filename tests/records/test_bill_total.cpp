@@ -15,8 +15,8 @@ Json bill_of(const QList<QByteArray> &totals)
 {
     QByteArray text = "[";
     for (qsizetype i = 0; i < totals.size(); ++i)
-        text += (i ? ", " : "") + (totals[i].isEmpty() ? QByteArray(R"({"Poz": "x"})")
-                                                       : R"({"Poz": "x", "Toplam": )" + totals[i] + "}");
+        text += (i ? ", " : "")
+            + (totals[i].isEmpty() ? QByteArray(R"({"Poz": "x"})") : R"({"Poz": "x", "Toplam": )" + totals[i] + "}");
     return fixture_json(text + "]");
 }
 
@@ -83,9 +83,8 @@ void TestBillTotal::grand_total_of_a_bill_data()
     QTest::newRow("binary below the tie") << QList<QByteArray>{"2.675"} << "Genel Toplam: 2,67";
     QTest::newRow("cents add up exactly") << QList<QByteArray>{"0.1", "0.2"} << "Genel Toplam: 0,30";
     QTest::newRow("a small loss of sign") << QList<QByteArray>{"0.001", "-0.002"} << "Genel Toplam: 0,00";
-    QTest::newRow("not finite left out")
-        << QList<QByteArray>{"Infinity", "1.5", "NaN", "-Infinity", "2.25"}
-        << "Genel Toplam: 3,75 (3 kalem hesaba katılmadı)";
+    QTest::newRow("not finite left out") << QList<QByteArray>{"Infinity", "1.5", "NaN", "-Infinity", "2.25"}
+                                         << "Genel Toplam: 3,75 (3 kalem hesaba katılmadı)";
     QTest::newRow("no number left out") << QList<QByteArray>{R"("12")", "", "null", "1.0"}
                                         << "Genel Toplam: 1,00 (3 kalem hesaba katılmadı)";
     QTest::newRow("large numbers") << QList<QByteArray>{"1e15", "1e15"} << "Genel Toplam: 2.000.000.000.000.000,00";
@@ -102,7 +101,8 @@ void TestBillTotal::grand_total_of_a_bill()
 void TestBillTotal::sum_of_the_rows_shown()
 {
     // Entries that are no bill items neither count nor are left out.
-    const Json bill = fixture_json(R"([{"Toplam": 10.5}, 3, {"Toplam": Infinity}, "x", {"Toplam": 2.25}, {"Toplam": 1000.0}])");
+    const Json bill =
+        fixture_json(R"([{"Toplam": 10.5}, 3, {"Toplam": Infinity}, "x", {"Toplam": 2.25}, {"Toplam": 1000.0}])");
     const BillSum all = bill_sum(&bill);
     QCOMPARE(all.left_out, std::size_t{1});
     const BillSum shown = bill_sum(bill, {0, 4});

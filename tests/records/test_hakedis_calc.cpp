@@ -9,11 +9,11 @@ Q_DECLARE_METATYPE(HakedisTexts)
 namespace {
 
 // One record of the register as its inputs hold it.
-HakedisTexts texts_of(const QString &work, const QString &vat, const QString &retention,
-                      const QString &deduction, const QString &net, const QString &withholding = {})
+HakedisTexts texts_of(const QString &work, const QString &vat, const QString &retention, const QString &deduction,
+                      const QString &net, const QString &withholding = {})
 {
-    return {work.toStdString(), vat.toStdString(), retention.toStdString(), deduction.toStdString(),
-            net.toStdString(), withholding.toStdString()};
+    return {work.toStdString(),      vat.toStdString(), retention.toStdString(),
+            deduction.toStdString(), net.toStdString(), withholding.toStdString()};
 }
 
 QString joined(const std::vector<std::string_view> &fields)
@@ -68,12 +68,10 @@ void TestHakedisCalc::calculation_data()
     // İmalat, KDV, KDV tevkifatı, teminat, diğer kesinti, net: kuruş by hand.
     QTest::addColumn<QList<qint64>>("expected");
 
-    QTest::newRow("sample March")
-        << texts_of("1.250.000,00", "20", "6", "12.500,00", "1.412.500,00")
-        << QList<qint64>{125000000, 25000000, 0, 7500000, 1250000, 141250000};
-    QTest::newRow("sample April")
-        << texts_of("2.180.400,00", "20", "6", "0", "2.485.656,00")
-        << QList<qint64>{218040000, 43608000, 0, 13082400, 0, 248565600};
+    QTest::newRow("sample March") << texts_of("1.250.000,00", "20", "6", "12.500,00", "1.412.500,00")
+                                  << QList<qint64>{125000000, 25000000, 0, 7500000, 1250000, 141250000};
+    QTest::newRow("sample April") << texts_of("2.180.400,00", "20", "6", "0", "2.485.656,00")
+                                  << QList<qint64>{218040000, 43608000, 0, 13082400, 0, 248565600};
     QTest::newRow("sample March, 4/10 withheld")
         << texts_of("1.250.000,00", "20", "6", "12.500,00", "", "4/10")
         << QList<qint64>{125000000, 25000000, 10000000, 7500000, 1250000, 131250000};
@@ -81,8 +79,7 @@ void TestHakedisCalc::calculation_data()
     // once at the end the net would be 4,75 -> 5.
     QTest::newRow("rounding at each line")
         << texts_of("0,05", "%10", "%10", "", "", "5/10") << QList<qint64>{5, 1, 1, 1, 0, 4};
-    QTest::newRow("below half a kuruş")
-        << texts_of("0,04", "10", "10", "", "") << QList<qint64>{4, 0, 0, 0, 0, 4};
+    QTest::newRow("below half a kuruş") << texts_of("0,04", "10", "10", "", "") << QList<qint64>{4, 0, 0, 0, 0, 4};
     QTest::newRow("negative half away from zero")
         << texts_of("-0,05", "10", "", "", "") << QList<qint64>{-5, -1, 0, 0, 0, -6};
     QTest::newRow("percent signs and decimals")
@@ -93,18 +90,17 @@ void TestHakedisCalc::calculation_data()
         << texts_of("100,005", "0", "0", "", "") << QList<qint64>{10001, 0, 0, 0, 0, 10001};
     QTest::newRow("ambiguous amount is thousands")
         << texts_of("28.900", "20", "", "", "") << QList<qint64>{2890000, 578000, 0, 0, 0, 3468000};
-    QTest::newRow("empty fields are 0")
-        << texts_of("1000", "", "", "", "") << QList<qint64>{100000, 0, 0, 0, 0, 100000};
+    QTest::newRow("empty fields are 0") << texts_of("1000", "", "", "", "")
+                                        << QList<qint64>{100000, 0, 0, 0, 0, 100000};
     QTest::newRow("all empty") << texts_of("", "", "", "", "") << QList<qint64>{0, 0, 0, 0, 0, 0};
-    QTest::newRow("blanks are empty")
-        << texts_of(" 1000 ", "  ", "\t", " ", "") << QList<qint64>{100000, 0, 0, 0, 0, 100000};
+    QTest::newRow("blanks are empty") << texts_of(" 1000 ", "  ", "\t", " ", "")
+                                      << QList<qint64>{100000, 0, 0, 0, 0, 100000};
     QTest::newRow("negative deduction adds")
         << texts_of("1.000,00", "20", "6", "-500", "") << QList<qint64>{100000, 20000, 0, 6000, -50000, 164000};
-    QTest::newRow("whole withholding")
-        << texts_of("1.000,00", "20", "", "", "", "tamamı") << QList<qint64>{100000, 20000, 20000, 0, 0, 100000};
-    QTest::newRow("largest amount without VAT")
-        << texts_of("92.233.720.368.547.758,07", "", "", "", "")
-        << QList<qint64>{9223372036854775807, 0, 0, 0, 0, 9223372036854775807};
+    QTest::newRow("whole withholding") << texts_of("1.000,00", "20", "", "", "", "tamamı")
+                                       << QList<qint64>{100000, 20000, 20000, 0, 0, 100000};
+    QTest::newRow("largest amount without VAT") << texts_of("92.233.720.368.547.758,07", "", "", "", "")
+                                                << QList<qint64>{9223372036854775807, 0, 0, 0, 0, 9223372036854775807};
 }
 
 void TestHakedisCalc::calculation()
@@ -125,12 +121,12 @@ void TestHakedisCalc::every_withholding_rate_data()
     // KDV of 166,65 TL at 20 % is 3.333 kuruş: each rate rounds.
     QTest::newRow("yok") << "yok" << qint64(0);
     QTest::newRow("none chosen") << "" << qint64(0);
-    QTest::newRow("2/10") << "2/10" << qint64(667);   // 666,6
-    QTest::newRow("3/10") << "3/10" << qint64(1000);  // 999,9
-    QTest::newRow("4/10") << "4/10" << qint64(1333);  // 1333,2
-    QTest::newRow("5/10") << "5/10" << qint64(1667);  // 1666,5
-    QTest::newRow("7/10") << "7/10" << qint64(2333);  // 2333,1
-    QTest::newRow("9/10") << "9/10" << qint64(3000);  // 2999,7
+    QTest::newRow("2/10") << "2/10" << qint64(667);  // 666,6
+    QTest::newRow("3/10") << "3/10" << qint64(1000); // 999,9
+    QTest::newRow("4/10") << "4/10" << qint64(1333); // 1333,2
+    QTest::newRow("5/10") << "5/10" << qint64(1667); // 1666,5
+    QTest::newRow("7/10") << "7/10" << qint64(2333); // 2333,1
+    QTest::newRow("9/10") << "9/10" << qint64(3000); // 2999,7
     QTest::newRow("tamamı") << "tamamı" << qint64(3333);
 }
 
@@ -158,10 +154,9 @@ void TestHakedisCalc::unreadable_fields_data()
     QTest::newRow("ambiguous percentage") << texts_of("1000", "1.250", "6", "0", "") << "KDV %";
     QTest::newRow("deduction") << texts_of("1000", "20", "6", "-", "") << "Diğer Kesinti";
     QTest::newRow("unknown withholding") << texts_of("1000", "20", "6", "0", "", "3/11") << "KDV Tevkifatı";
-    QTest::newRow("sum past the range")
-        << texts_of("92.233.720.368.547.758,07", "20", "", "", "") << "İmalat Tutarı";
-    QTest::newRow("all of them")
-        << texts_of("x", "x", "x", "x", "", "x") << "İmalat Tutarı|KDV %|Teminat %|Diğer Kesinti|KDV Tevkifatı";
+    QTest::newRow("sum past the range") << texts_of("92.233.720.368.547.758,07", "20", "", "", "") << "İmalat Tutarı";
+    QTest::newRow("all of them") << texts_of("x", "x", "x", "x", "", "x")
+                                 << "İmalat Tutarı|KDV %|Teminat %|Diğer Kesinti|KDV Tevkifatı";
 }
 
 void TestHakedisCalc::unreadable_fields()
@@ -188,9 +183,8 @@ void TestHakedisCalc::check_line_data()
                                 << "⚠ Girilen net ödeme hesaplanandan 9.000,00 TL farklı." << true;
     QTest::newRow("typed more") << texts_of("1.250.000,00", "20", "6", "12.500,00", "1.412.500,01")
                                 << "⚠ Girilen net ödeme hesaplanandan 0,01 TL farklı." << true;
-    QTest::newRow("withholding forgotten")
-        << texts_of("1.250.000,00", "20", "6", "12.500,00", "1.412.500,00", "4/10")
-        << "⚠ Girilen net ödeme hesaplanandan 100.000,00 TL farklı." << true;
+    QTest::newRow("withholding forgotten") << texts_of("1.250.000,00", "20", "6", "12.500,00", "1.412.500,00", "4/10")
+                                           << "⚠ Girilen net ödeme hesaplanandan 100.000,00 TL farklı." << true;
     QTest::newRow("net missing") << texts_of("1000", "20", "6", "0", " ") << "Net ödeme girilmedi." << false;
     QTest::newRow("net unreadable") << texts_of("1000", "20", "6", "0", "bilinmiyor") << "⚠ Net Ödeme okunamadı."
                                     << true;
@@ -216,9 +210,10 @@ void TestHakedisCalc::calculation_lines_name_the_rates()
     QStringList shown;
     for (const CalculationLine &line : lines)
         shown << line.label + QLatin1Char('=') + QString::fromStdString(format_kurus(line.amount));
-    QCOMPARE(shown, (QStringList{"İmalat Tutarı=1.250.000,00", "KDV (%20)=250.000,00",
-                                 "KDV Tevkifatı (4/10)=100.000,00", "Teminat Kesintisi (%6)=75.000,00",
-                                 "Diğer Kesinti=12.500,00", "Hesaplanan Net Ödeme=1.312.500,00"}));
+    QCOMPARE(shown,
+             (QStringList{"İmalat Tutarı=1.250.000,00", "KDV (%20)=250.000,00", "KDV Tevkifatı (4/10)=100.000,00",
+                          "Teminat Kesintisi (%6)=75.000,00", "Diğer Kesinti=12.500,00",
+                          "Hesaplanan Net Ödeme=1.312.500,00"}));
 }
 
 void TestHakedisCalc::withholding_texts_read_back()
@@ -254,14 +249,12 @@ void TestHakedisCalc::withholding_member_only_for_a_rate_data()
 
     QTest::newRow("added after the fields") << QByteArray(R"({"Dönem": "Mart", "Net Ödeme": "1"})") << 4
                                             << QByteArray(R"({"Dönem":"Mart","Net Ödeme":"1","KDV Tevkifatı":"4/10"})");
-    QTest::newRow("changed in place")
-        << QByteArray(R"({"Dönem": "Mart", "KDV Tevkifatı": "2/10", "proje_id": "a"})") << 10
-        << QByteArray(R"({"Dönem":"Mart","KDV Tevkifatı":"tamamı","proje_id":"a"})");
-    QTest::newRow("none taken away")
-        << QByteArray(R"({"Dönem": "Mart", "KDV Tevkifatı": "2/10", "proje_id": "a"})") << 0
-        << QByteArray(R"({"Dönem":"Mart","proje_id":"a"})");
-    QTest::newRow("none stays none") << QByteArray(R"({"Dönem": "Mart"})") << 0
-                                     << QByteArray(R"({"Dönem":"Mart"})");
+    QTest::newRow("changed in place") << QByteArray(R"({"Dönem": "Mart", "KDV Tevkifatı": "2/10", "proje_id": "a"})")
+                                      << 10
+                                      << QByteArray(R"({"Dönem":"Mart","KDV Tevkifatı":"tamamı","proje_id":"a"})");
+    QTest::newRow("none taken away") << QByteArray(R"({"Dönem": "Mart", "KDV Tevkifatı": "2/10", "proje_id": "a"})")
+                                     << 0 << QByteArray(R"({"Dönem":"Mart","proje_id":"a"})");
+    QTest::newRow("none stays none") << QByteArray(R"({"Dönem": "Mart"})") << 0 << QByteArray(R"({"Dönem":"Mart"})");
     QTest::newRow("no record") << QByteArray(R"("metin")") << 4 << QByteArray(R"("metin")");
 }
 

@@ -90,10 +90,7 @@ void TestHakedisPage::cleanup()
     folder.reset();
 }
 
-void TestHakedisPage::select_row(int row)
-{
-    table->setCurrentIndex(table->model()->index(row, 0));
-}
+void TestHakedisPage::select_row(int row) { table->setCurrentIndex(table->model()->index(row, 0)); }
 
 void TestHakedisPage::card_follows_the_selected_row_and_the_inputs()
 {
@@ -101,8 +98,8 @@ void TestHakedisPage::card_follows_the_selected_row_and_the_inputs()
     select_row(1);
     QCOMPARE(card->check_line(), QStringLiteral("⚠ Girilen net ödeme hesaplanandan 9.000,00 TL farklı."));
     QCOMPARE(card->line_texts().back(), QStringLiteral("Hesaplanan Net Ödeme=2.485.656,00"));
-    QCOMPARE(card->cumulative_texts(), (QStringList{"1.250.000,00|2.180.400,00|3.430.400,00",
-                                                    "1.412.500,00|2.485.656,00|3.898.156,00"}));
+    QCOMPARE(card->cumulative_texts(),
+             (QStringList{"1.250.000,00|2.180.400,00|3.430.400,00", "1.412.500,00|2.485.656,00|3.898.156,00"}));
     select_row(0);
     QCOMPARE(card->check_line(), QStringLiteral("✓ Girilen net ödeme hesaplananla aynı."));
     // Typing shows the inputs, without cumulative figures.

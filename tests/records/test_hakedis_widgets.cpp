@@ -46,10 +46,7 @@ Run coloured_run(const QImage &image, int x, const QColor &colour)
     return run;
 }
 
-QImage image_of(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage image_of(QWidget &widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 } // namespace
 
@@ -75,23 +72,21 @@ void TestHakedisWidgets::card_shows_the_lines_and_the_check_data()
     QTest::addColumn<QString>("check");
     QTest::addColumn<int>("chosen");
 
-    QTest::newRow("no withholding")
-        << march()
-        << QStringList{"İmalat Tutarı=1.250.000,00", "KDV (%20)=250.000,00", "KDV Tevkifatı (yok)=0,00",
-                       "Teminat Kesintisi (%6)=75.000,00", "Diğer Kesinti=12.500,00",
-                       "Hesaplanan Net Ödeme=1.412.500,00"}
-        << "✓ Girilen net ödeme hesaplananla aynı." << 0;
-    QTest::newRow("4/10 withheld")
-        << march("4/10")
-        << QStringList{"İmalat Tutarı=1.250.000,00", "KDV (%20)=250.000,00", "KDV Tevkifatı (4/10)=100.000,00",
-                       "Teminat Kesintisi (%6)=75.000,00", "Diğer Kesinti=12.500,00",
-                       "Hesaplanan Net Ödeme=1.312.500,00"}
-        << "⚠ Girilen net ödeme hesaplanandan 100.000,00 TL farklı." << 3;
-    QTest::newRow("unreadable")
-        << HakedisTexts{"bir milyon", "%20", "", "", "", "tamamı"}
-        << QStringList{"İmalat Tutarı=—", "KDV (%20)=—", "KDV Tevkifatı (tamamı)=—", "Teminat Kesintisi (%0)=—",
-                       "Diğer Kesinti=—", "Hesaplanan Net Ödeme=—"}
-        << "⚠ İmalat Tutarı okunamadı." << 7;
+    QTest::newRow("no withholding") << march()
+                                    << QStringList{"İmalat Tutarı=1.250.000,00", "KDV (%20)=250.000,00",
+                                                   "KDV Tevkifatı (yok)=0,00",   "Teminat Kesintisi (%6)=75.000,00",
+                                                   "Diğer Kesinti=12.500,00",    "Hesaplanan Net Ödeme=1.412.500,00"}
+                                    << "✓ Girilen net ödeme hesaplananla aynı." << 0;
+    QTest::newRow("4/10 withheld") << march(
+        "4/10") << QStringList{"İmalat Tutarı=1.250.000,00",      "KDV (%20)=250.000,00",
+                               "KDV Tevkifatı (4/10)=100.000,00", "Teminat Kesintisi (%6)=75.000,00",
+                               "Diğer Kesinti=12.500,00",         "Hesaplanan Net Ödeme=1.312.500,00"}
+                                   << "⚠ Girilen net ödeme hesaplanandan 100.000,00 TL farklı." << 3;
+    QTest::newRow("unreadable") << HakedisTexts{"bir milyon", "%20", "", "", "", "tamamı"}
+                                << QStringList{"İmalat Tutarı=—",          "KDV (%20)=—",
+                                               "KDV Tevkifatı (tamamı)=—", "Teminat Kesintisi (%0)=—",
+                                               "Diğer Kesinti=—",          "Hesaplanan Net Ödeme=—"}
+                                << "⚠ İmalat Tutarı okunamadı." << 7;
 }
 
 void TestHakedisWidgets::card_shows_the_lines_and_the_check()
@@ -120,9 +115,9 @@ void TestHakedisWidgets::card_shows_cumulative_figures_of_a_record_only()
     HakedisCard card;
     const CumulativeFigures april = hakedis.cumulative(2);
     card.show_calculation(hakedis_texts(records.items()[2]), april.current, april);
-    QCOMPARE(card.cumulative_texts(), (QStringList{"1.250.000,00|2.180.400,00|3.430.400,00",
-                                                   "1.412.500,00|2.485.656,00|3.898.156,00",
-                                                   "1 önceki kayıt hesaba katılmadı."}));
+    QCOMPARE(card.cumulative_texts(),
+             (QStringList{"1.250.000,00|2.180.400,00|3.430.400,00", "1.412.500,00|2.485.656,00|3.898.156,00",
+                          "1 önceki kayıt hesaba katılmadı."}));
     const CumulativeFigures gap = hakedis.cumulative(1);
     card.show_calculation(hakedis_texts(records.items()[1]), gap.current, gap);
     QCOMPARE(card.cumulative_texts(), (QStringList{"1.250.000,00|—|1.250.000,00", "1.412.500,00|—|1.412.500,00"}));
@@ -175,8 +170,8 @@ void TestHakedisWidgets::chart_bars_stand_as_high_as_their_amounts()
     chart.set_periods(periods);
     const QImage image = image_of(chart);
 
-    const Kurus highest = std::max(*std::max_element(works.begin(), works.end()),
-                                   *std::max_element(nets.begin(), nets.end()));
+    const Kurus highest =
+        std::max(*std::max_element(works.begin(), works.end()), *std::max_element(nets.begin(), nets.end()));
     const QRectF tallest = works.contains(highest) ? chart.work_bar(int(works.indexOf(highest)))
                                                    : chart.net_bar(int(nets.indexOf(highest)));
     const double full = tallest.height();
@@ -232,8 +227,8 @@ void TestHakedisWidgets::chart_hover_shows_the_periods_amounts()
 {
     HakedisChart chart;
     chart.resize(480, 260);
-    chart.set_periods({{"Mart 2025", 125000000, 141250000, 141250000},
-                       {"Nisan 2025", 218040000, 248565600, 389815600}});
+    chart.set_periods(
+        {{"Mart 2025", 125000000, 141250000, 141250000}, {"Nisan 2025", 218040000, 248565600, 389815600}});
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     const QPoint over_april = chart.net_bar(1).center().toPoint();

@@ -73,8 +73,8 @@ void TestHomeAndDrafts::home_counts_data()
     QTest::newRow("entries of any kind count")
         << QByteArray(R"({"projects": [1, "x", null, {}], "metraj": [[]], "daily": [], "hakedis": [], "dxf": [{}]})")
         << QStringList{"4", "1", "0", "1"};
-    QTest::newRow("collections missing")
-        << QByteArray(R"({"metraj": [{}], "other": {}})") << QStringList{"0", "1", "0", "0"};
+    QTest::newRow("collections missing") << QByteArray(R"({"metraj": [{}], "other": {}})")
+                                         << QStringList{"0", "1", "0", "0"};
 }
 
 void TestHomeAndDrafts::home_counts()
@@ -126,8 +126,7 @@ void TestHomeAndDrafts::home_layout()
     const QString host = QUrl(UPDATE_URL).host();
     QVERIFY(!host.isEmpty());
     QVERIFY(!host.contains('/'));
-    QCOMPARE(labels[1]->text(),
-             "• " + host + " güncelleme kontrolü\n• Proje / metraj / hakediş / DXF modülleri");
+    QCOMPARE(labels[1]->text(), "• " + host + " güncelleme kontrolü\n• Proje / metraj / hakediş / DXF modülleri");
     QVERIFY(!labels[1]->wordWrap());
     QCOMPARE(labels[1]->styleSheet(), QStringLiteral("color:#cbd5e1;font-size:14px"));
 }
@@ -138,9 +137,11 @@ void TestHomeAndDrafts::draft_page_data()
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("outline");
     QTest::newRow("specification")
-        << "Teknik Şartname" << "Şartname taslağı."
+        << "Teknik Şartname"
+        << "Şartname taslağı."
         << "TEKNİK ŞARTNAME TASLAĞI\n\n1. İşin Kapsamı\n2. Malzemeler\n3. Uygulama Esasları\n4. Kalite Kontrol\n";
-    QTest::newRow("contract") << "Sözleşmeler" << "Sözleşme taslakları."
+    QTest::newRow("contract") << "Sözleşmeler"
+                              << "Sözleşme taslakları."
                               << "SÖZLEŞME TASLAĞI\n\nTaraflar:\nİşin Konusu:\nİş Bedeli:\nÖdeme Planı:\n";
 }
 
@@ -201,8 +202,10 @@ void TestHomeAndDrafts::draft_prints_as_pdf_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("name");
-    QTest::newRow("specification") << "Teknik Şartname" << "teknik_sartname.pdf";
-    QTest::newRow("contract") << "Sözleşmeler" << "sozlesme.pdf";
+    QTest::newRow("specification") << "Teknik Şartname"
+                                   << "teknik_sartname.pdf";
+    QTest::newRow("contract") << "Sözleşmeler"
+                              << "sozlesme.pdf";
 }
 
 void TestHomeAndDrafts::draft_prints_as_pdf()
@@ -235,11 +238,12 @@ void TestHomeAndDrafts::draft_prints_as_pdf()
     QStringList lines;
     for (const PdfLine &line : pages[0].lines)
         lines.append(line.text);
-    QCOMPARE(lines, (QStringList{QStringLiteral("Öz Çağ Yapı Ltd. Şti."), title,
-                                 QStringLiteral("Rapor tarihi: ")
-                                     + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
-                                 QStringLiteral("Madde 1: Beton C30"), QStringLiteral("Madde 2: İşçilik dahildir"),
-                                 QStringLiteral("Sayfa 1 / 1")}));
+    QCOMPARE(
+        lines,
+        (QStringList{QStringLiteral("Öz Çağ Yapı Ltd. Şti."), title,
+                     QStringLiteral("Rapor tarihi: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                     QStringLiteral("Madde 1: Beton C30"), QStringLiteral("Madde 2: İşçilik dahildir"),
+                     QStringLiteral("Sayfa 1 / 1")}));
     QCOMPARE(pdf_info(target).page_size.toSize(), QSize(595, 842)); // A4 portrait
     // The draft reaches the PDF only: the data file is as it was.
     QCOMPARE(folder.read_data_file(), stored);
@@ -247,15 +251,19 @@ void TestHomeAndDrafts::draft_prints_as_pdf()
 
 void TestHomeAndDrafts::closing_after_typing_in_a_draft_asks_data()
 {
-    QTest::addColumn<QString>("typed_in");  // the draft typed in, none when empty
-    QTest::addColumn<QString>("answer");    // to the question
+    QTest::addColumn<QString>("typed_in"); // the draft typed in, none when empty
+    QTest::addColumn<QString>("answer");   // to the question
     QTest::addColumn<bool>("closed");
 
     QTest::newRow("nothing typed") << QString() << QString() << true;
-    QTest::newRow("specification, Kapat") << "Teknik Şartname" << "Kapat" << true;
-    QTest::newRow("contract, Kapat") << "Sözleşmeler" << "Kapat" << true;
-    QTest::newRow("specification, Vazgeç") << "Teknik Şartname" << "Vazgeç" << false;
-    QTest::newRow("contract, Escape") << "Sözleşmeler" << "escape" << false;
+    QTest::newRow("specification, Kapat") << "Teknik Şartname"
+                                          << "Kapat" << true;
+    QTest::newRow("contract, Kapat") << "Sözleşmeler"
+                                     << "Kapat" << true;
+    QTest::newRow("specification, Vazgeç") << "Teknik Şartname"
+                                           << "Vazgeç" << false;
+    QTest::newRow("contract, Escape") << "Sözleşmeler"
+                                      << "escape" << false;
 }
 
 void TestHomeAndDrafts::closing_after_typing_in_a_draft_asks()

@@ -103,43 +103,118 @@ void TestMetrajPage::add_item_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<double>("total");
-    QTest::addColumn<QString>("cell");   // the "Toplam" cell
+    QTest::addColumn<QString>("cell");    // the "Toplam" cell
     QTest::addColumn<QString>("on_file"); // how the file writes the total
     QTest::addColumn<QString>("answer");  // to the question how to read a number; empty: none asked
 
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("decimal comma") << "2,5" << "4" << true << 10.0 << "10.0" << "10.0" << "";
-    QTest::newRow("tie to even") << "2,5" << "1,25" << true << 3.12 << "3.12" << "3.12" << "";
-    QTest::newRow("binary tie below") << "2,675" << "1" << true << 2.67 << "2.67" << "2.67" << "";
-    QTest::newRow("float noise") << "0,1" << "3" << true << 0.3 << "0.3" << "0.3" << "";
-    QTest::newRow("blanks around") << " 3 " << "2" << true << 6.0 << "6.0" << "6.0" << "";
-    QTest::newRow("exponent") << "1e3" << "2" << true << 2000.0 << "2000.0" << "2000.0" << "";
-    QTest::newRow("negative quantity") << "-2" << "3,5" << true << -7.0 << "-7.0" << "-7.0" << "";
-    QTest::newRow("infinite quantity") << "inf" << "2" << true << inf << "inf" << "Infinity" << "";
-    QTest::newRow("negative infinity") << "-Infinity" << "2" << true << -inf << "-inf" << "-Infinity" << "";
-    QTest::newRow("beyond double range") << "1e200" << "1e200" << true << inf << "inf" << "Infinity" << "";
-    QTest::newRow("not a number") << "nan" << "1" << true << nan << "nan" << "NaN" << "";
-    QTest::newRow("infinity times zero") << "inf" << "0" << true << nan << "nan" << "NaN" << "";
+    QTest::newRow("decimal comma") << "2,5"
+                                   << "4" << true << 10.0 << "10.0"
+                                   << "10.0"
+                                   << "";
+    QTest::newRow("tie to even") << "2,5"
+                                 << "1,25" << true << 3.12 << "3.12"
+                                 << "3.12"
+                                 << "";
+    QTest::newRow("binary tie below") << "2,675"
+                                      << "1" << true << 2.67 << "2.67"
+                                      << "2.67"
+                                      << "";
+    QTest::newRow("float noise") << "0,1"
+                                 << "3" << true << 0.3 << "0.3"
+                                 << "0.3"
+                                 << "";
+    QTest::newRow("blanks around") << " 3 "
+                                   << "2" << true << 6.0 << "6.0"
+                                   << "6.0"
+                                   << "";
+    QTest::newRow("exponent") << "1e3"
+                              << "2" << true << 2000.0 << "2000.0"
+                              << "2000.0"
+                              << "";
+    QTest::newRow("negative quantity") << "-2"
+                                       << "3,5" << true << -7.0 << "-7.0"
+                                       << "-7.0"
+                                       << "";
+    QTest::newRow("infinite quantity") << "inf"
+                                       << "2" << true << inf << "inf"
+                                       << "Infinity"
+                                       << "";
+    QTest::newRow("negative infinity") << "-Infinity"
+                                       << "2" << true << -inf << "-inf"
+                                       << "-Infinity"
+                                       << "";
+    QTest::newRow("beyond double range") << "1e200"
+                                         << "1e200" << true << inf << "inf"
+                                         << "Infinity"
+                                         << "";
+    QTest::newRow("not a number") << "nan"
+                                  << "1" << true << nan << "nan"
+                                  << "NaN"
+                                  << "";
+    QTest::newRow("infinity times zero") << "inf"
+                                         << "0" << true << nan << "nan"
+                                         << "NaN"
+                                         << "";
     // Turkish grouping; an ambiguous text asks, and the text is stored as
     // typed whichever reading the total follows.
-    QTest::newRow("thousands and comma") << "1.250,50" << "2" << true << 2501.0 << "2501.0" << "2501.0" << "";
-    QTest::newRow("grouped negative") << "-12.500,00" << "1" << true << -12500.0 << "-12500.0" << "-12500.0" << "";
-    QTest::newRow("grouped millions") << "1" << "2.349.197,55" << true << 2349197.55 << "2349197.55" << "2349197.55"
+    QTest::newRow("thousands and comma") << "1.250,50"
+                                         << "2" << true << 2501.0 << "2501.0"
+                                         << "2501.0"
+                                         << "";
+    QTest::newRow("grouped negative") << "-12.500,00"
+                                      << "1" << true << -12500.0 << "-12500.0"
+                                      << "-12500.0"
                                       << "";
-    QTest::newRow("ambiguous read as thousands") << "28.900" << "2" << true << 57800.0 << "57800.0" << "57800.0"
+    QTest::newRow("grouped millions") << "1"
+                                      << "2.349.197,55" << true << 2349197.55 << "2349197.55"
+                                      << "2349197.55"
+                                      << "";
+    QTest::newRow("ambiguous read as thousands") << "28.900"
+                                                 << "2" << true << 57800.0 << "57800.0"
+                                                 << "57800.0"
                                                  << "28900";
-    QTest::newRow("ambiguous read as a decimal") << "2" << "28.900" << true << 57.8 << "57.8" << "57.8" << "28,9";
-    QTest::newRow("point before three digits, a tie") << "2.675" << "1" << true << 2.67 << "2.67" << "2.67"
-                                                       << "2,675";
-    QTest::newRow("ambiguous called off") << "1.250" << "2" << false << 0.0 << "" << "" << "Vazgeç";
-    QTest::newRow("grouping out of threes") << "12.50,5" << "2" << false << 0.0 << "" << "" << "";
-    QTest::newRow("empty quantity") << "" << "4" << false << 0.0 << "" << "" << "";
-    QTest::newRow("empty price") << "2" << "" << false << 0.0 << "" << "" << "";
-    QTest::newRow("blank price") << "2" << "  " << false << 0.0 << "" << "" << "";
-    QTest::newRow("inner blank") << "1 000" << "2" << false << 0.0 << "" << "" << "";
-    QTest::newRow("letters") << "iki" << "2" << false << 0.0 << "" << "" << "";
-    QTest::newRow("hexadecimal") << "0x10" << "2" << false << 0.0 << "" << "" << "";
+    QTest::newRow("ambiguous read as a decimal") << "2"
+                                                 << "28.900" << true << 57.8 << "57.8"
+                                                 << "57.8"
+                                                 << "28,9";
+    QTest::newRow("point before three digits, a tie") << "2.675"
+                                                      << "1" << true << 2.67 << "2.67"
+                                                      << "2.67"
+                                                      << "2,675";
+    QTest::newRow("ambiguous called off") << "1.250"
+                                          << "2" << false << 0.0 << ""
+                                          << ""
+                                          << "Vazgeç";
+    QTest::newRow("grouping out of threes") << "12.50,5"
+                                            << "2" << false << 0.0 << ""
+                                            << ""
+                                            << "";
+    QTest::newRow("empty quantity") << ""
+                                    << "4" << false << 0.0 << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("empty price") << "2"
+                                 << "" << false << 0.0 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("blank price") << "2"
+                                 << "  " << false << 0.0 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("inner blank") << "1 000"
+                                 << "2" << false << 0.0 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("letters") << "iki"
+                             << "2" << false << 0.0 << ""
+                             << ""
+                             << "";
+    QTest::newRow("hexadecimal") << "0x10"
+                                 << "2" << false << 0.0 << ""
+                                 << ""
+                                 << "";
 }
 
 void TestMetrajPage::add_item()
@@ -162,8 +237,7 @@ void TestMetrajPage::add_item()
     QCOMPARE(items->model()->rowCount(), 1);
 
     const QString poz = QStringLiteral(" Y.16.050 ");
-    type_into(page, {"Poz=" + poz, "Tanım=Beton dökümü", "Birim=", "Miktar=" + quantity,
-                     "Birim Fiyat=" + price});
+    type_into(page, {"Poz=" + poz, "Tanım=Beton dökümü", "Birim=", "Miktar=" + quantity, "Birim Fiyat=" + price});
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     catcher.answer(QStringLiteral("Sayı Okunuşu"), answer);
     button_labelled(page, QStringLiteral("Kalem Ekle"))->click();
@@ -178,7 +252,7 @@ void TestMetrajPage::add_item()
         QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.parent, &window);
         QStringList readings = ambiguous == QStringLiteral("28.900") ? QStringList{"28900", "28,9"}
-                             : ambiguous == QStringLiteral("2.675") ? QStringList{"2675", "2,675"}
+            : ambiguous == QStringLiteral("2.675")                   ? QStringList{"2675", "2,675"}
                                                                      : QStringList{"1250", "1,25"};
         QCOMPARE(QSet<QString>(asked.buttons.begin(), asked.buttons.end()),
                  QSet<QString>({readings[0], readings[1], QStringLiteral("Vazgeç")}));
@@ -218,7 +292,8 @@ void TestMetrajPage::add_item()
     QCOMPARE(QString::fromStdString(item->find("Birim Fiyat")->as_string()), price);
     const Json *stored_total = item->find("Toplam");
     QVERIFY(stored_total->is_double());
-    QVERIFY2(same_total(stored_total->as_double(), total), qPrintable(QString::number(stored_total->as_double(), 'g', 17)));
+    QVERIFY2(same_total(stored_total->as_double(), total),
+             qPrintable(QString::number(stored_total->as_double(), 'g', 17)));
 
     QCOMPARE(items->model()->rowCount(), 2);
     QCOMPARE(row_texts(items, 1), QStringList({poz, "Beton dökümü", "", quantity, price, cell}));

@@ -37,8 +37,12 @@ const QString subcontractors = QStringLiteral("Taşeronlar");
 const char *key_of(const QString &title)
 {
     const std::pair<const QString *, const char *> keys[] = {
-        {&projects, "projects"}, {&daily, "daily"},   {&hakedis, "hakedis"},
-        {&metraj, "metraj"},     {&offers, "offers"}, {&personnel, "personnel"},
+        {&projects, "projects"},
+        {&daily, "daily"},
+        {&hakedis, "hakedis"},
+        {&metraj, "metraj"},
+        {&offers, "offers"},
+        {&personnel, "personnel"},
         {&subcontractors, "subcontractors"},
     };
     for (const auto &[register_title, key] : keys)
@@ -52,7 +56,8 @@ const char *key_of(const QString &title)
 // details and `entries` under `key`.
 QByteArray data_file_with(const char *key, const QByteArray &entries)
 {
-    Json document = fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
+    Json document =
+        fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
     document.set(key, fixture_json(entries));
     return QByteArray::fromStdString(write_json(document, line_end()));
 }
@@ -79,10 +84,7 @@ const Json &collection_of(const Json &document, const char *key)
 }
 
 // The search box above the page's table.
-QLineEdit *search_box(QWidget *page)
-{
-    return input_for(page, QStringLiteral("Ara…"));
-}
+QLineEdit *search_box(QWidget *page) { return input_for(page, QStringLiteral("Ara…")); }
 
 } // namespace
 
@@ -135,10 +137,7 @@ void TestRecordEditing::init()
     scratch = std::make_unique<ScratchDataFolder>();
 }
 
-void TestRecordEditing::cleanup()
-{
-    scratch.reset();
-}
+void TestRecordEditing::cleanup() { scratch.reset(); }
 
 void TestRecordEditing::edits_are_kept_across_a_restart_data()
 {
@@ -148,29 +147,28 @@ void TestRecordEditing::edits_are_kept_across_a_restart_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("key"); // that ends the edit
+    QTest::addColumn<int>("key");             // that ends the edit
     QTest::addColumn<QByteArray>("expected"); // the collection afterwards
 
     const int enter = Qt::Key_Return;
     QTest::newRow("projects, text as typed")
-        << projects << QByteArray(R"([{"Proje Adı": "Okul", "Konum": "Bodrum"}])") << QString() << 0 << 3
-        << " Datça " << enter << QByteArray(R"([{"Proje Adı": "Okul", "Konum": " Datça "}])");
+        << projects << QByteArray(R"([{"Proje Adı": "Okul", "Konum": "Bodrum"}])") << QString() << 0 << 3 << " Datça "
+        << enter << QByteArray(R"([{"Proje Adı": "Okul", "Konum": " Datça "}])");
     QTest::newRow("daily, a new field after the members, others in place")
-        << daily << QByteArray(R"([{"Not": "gizli", "Tarih": "1.1.2025", "Ek": [1]}])") << QString() << 0 << 3
-        << "Vinç" << enter << QByteArray(R"([{"Not": "gizli", "Tarih": "1.1.2025", "Ek": [1], "Makine": "Vinç"}])");
+        << daily << QByteArray(R"([{"Not": "gizli", "Tarih": "1.1.2025", "Ek": [1]}])") << QString() << 0 << 3 << "Vinç"
+        << enter << QByteArray(R"([{"Not": "gizli", "Tarih": "1.1.2025", "Ek": [1], "Makine": "Vinç"}])");
     QTest::newRow("hakedis, between entries that are no records")
-        << hakedis << QByteArray(R"([42, {"Dönem": "A"}, "x", {"Dönem": "B"}, null])") << QString() << 1 << 0
-        << "C" << enter << QByteArray(R"([42, {"Dönem": "A"}, "x", {"Dönem": "C"}, null])");
-    QTest::newRow("a number becomes the typed text")
-        << hakedis << QByteArray(R"([{"Dönem": 12.0}])") << QString() << 0 << 0 << "12,5" << enter
-        << QByteArray(R"([{"Dönem": "12,5"}])");
+        << hakedis << QByteArray(R"([42, {"Dönem": "A"}, "x", {"Dönem": "B"}, null])") << QString() << 1 << 0 << "C"
+        << enter << QByteArray(R"([42, {"Dönem": "A"}, "x", {"Dönem": "C"}, null])");
+    QTest::newRow("a number becomes the typed text") << hakedis << QByteArray(R"([{"Dönem": 12.0}])") << QString() << 0
+                                                     << 0 << "12,5" << enter << QByteArray(R"([{"Dönem": "12,5"}])");
     QTest::newRow("search hides the rows before")
-        << projects << QByteArray(R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}, {"Proje Adı": "KÖPRÜ"}])")
-        << "köprü" << 0 << 0 << "Köprü 2" << enter
+        << projects << QByteArray(R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}, {"Proje Adı": "KÖPRÜ"}])") << "köprü"
+        << 0 << 0 << "Köprü 2" << enter
         << QByteArray(R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}, {"Proje Adı": "Köprü 2"}])");
     QTest::newRow("offers, the required field with blanks around it")
-        << offers << QByteArray(R"([{"Teklif No": "T-1", "Müşteri": "Ay"}])") << QString() << 0 << 0 << " T-2 "
-        << enter << QByteArray(R"([{"Teklif No": " T-2 ", "Müşteri": "Ay"}])");
+        << offers << QByteArray(R"([{"Teklif No": "T-1", "Müşteri": "Ay"}])") << QString() << 0 << 0 << " T-2 " << enter
+        << QByteArray(R"([{"Teklif No": " T-2 ", "Müşteri": "Ay"}])");
     QTest::newRow("subcontractors, Tab leaves the cell")
         << subcontractors << QByteArray(R"([{"Firma": "Doğan"}])") << QString() << 0 << 1 << "Serkan"
         << int(Qt::Key_Tab) << QByteArray(R"([{"Firma": "Doğan", "Yetkili": "Serkan"}])");
@@ -178,7 +176,8 @@ void TestRecordEditing::edits_are_kept_across_a_restart_data()
         << metraj
         << QByteArray(R"([{"Poz": "A", "Tanım": "", "Birim": "m", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])")
         << QString() << 0 << 3 << "2,5" << enter
-        << QByteArray(R"([{"Poz": "A", "Tanım": "", "Birim": "m", "Miktar": "2,5", "Birim Fiyat": "3", "Toplam": 7.5}])");
+        << QByteArray(
+               R"([{"Poz": "A", "Tanım": "", "Birim": "m", "Miktar": "2,5", "Birim Fiyat": "3", "Toplam": 7.5}])");
     QTest::newRow("metraj, the unit price, a tie to even")
         << metraj << QByteArray(R"([{"Poz": "A", "Miktar": "2,5", "Birim Fiyat": "4", "Toplam": 10.0}])") << QString()
         << 0 << 4 << "1,25" << enter
@@ -242,16 +241,29 @@ void TestRecordEditing::refused_edits_show_the_stored_text_data()
     // The refusal names the field that is no number.
     const QString quantity = QStringLiteral("Miktar sayısal olmalı.");
     const QString price = QStringLiteral("Birim Fiyat sayısal olmalı.");
-    QTest::newRow("quantity with letters") << metraj << 3 << "iki" << "Hata" << quantity << critical;
-    QTest::newRow("quantity with two commas") << metraj << 3 << "1,250,50" << "Hata" << quantity << critical;
-    QTest::newRow("empty unit price") << metraj << 4 << "" << "Hata" << price << critical;
-    QTest::newRow("unit price of blanks") << metraj << 4 << "  " << "Hata" << price << critical;
-    QTest::newRow("offers, empty number") << offers << 0 << "" << "Eksik" << "Teklif No giriniz." << warning;
-    QTest::newRow("offers, blanks only") << offers << 0 << " \t " << "Eksik" << "Teklif No giriniz." << warning;
-    QTest::newRow("personnel, empty name") << personnel << 0 << "" << "Eksik" << "Ad Soyad giriniz." << warning;
-    QTest::newRow("personnel, blanks only") << personnel << 0 << "   " << "Eksik" << "Ad Soyad giriniz." << warning;
-    QTest::newRow("subcontractors, empty firm") << subcontractors << 0 << "" << "Eksik" << "Firma adı giriniz."
-                                                << warning;
+    QTest::newRow("quantity with letters") << metraj << 3 << "iki"
+                                           << "Hata" << quantity << critical;
+    QTest::newRow("quantity with two commas") << metraj << 3 << "1,250,50"
+                                              << "Hata" << quantity << critical;
+    QTest::newRow("empty unit price") << metraj << 4 << ""
+                                      << "Hata" << price << critical;
+    QTest::newRow("unit price of blanks") << metraj << 4 << "  "
+                                          << "Hata" << price << critical;
+    QTest::newRow("offers, empty number") << offers << 0 << ""
+                                          << "Eksik"
+                                          << "Teklif No giriniz." << warning;
+    QTest::newRow("offers, blanks only") << offers << 0 << " \t "
+                                         << "Eksik"
+                                         << "Teklif No giriniz." << warning;
+    QTest::newRow("personnel, empty name") << personnel << 0 << ""
+                                           << "Eksik"
+                                           << "Ad Soyad giriniz." << warning;
+    QTest::newRow("personnel, blanks only") << personnel << 0 << "   "
+                                            << "Eksik"
+                                            << "Ad Soyad giriniz." << warning;
+    QTest::newRow("subcontractors, empty firm") << subcontractors << 0 << ""
+                                                << "Eksik"
+                                                << "Firma adı giriniz." << warning;
 }
 
 void TestRecordEditing::refused_edits_show_the_stored_text()
@@ -267,8 +279,10 @@ void TestRecordEditing::refused_edits_show_the_stored_text()
     // Every register's first six fields, whatever their names.
     const QByteArray entries = title == metraj
         ? QByteArray(R"([{"Poz": "A", "Tanım": "B", "Birim": "m", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])")
-        : QByteArray("[") + (title == offers ? R"({"Teklif No": "T-1"})"
-                                             : title == personnel ? R"({"Ad Soyad": "Ece"})" : R"({"Firma": "Akın"})")
+        : QByteArray("[")
+            + (title == offers          ? R"({"Teklif No": "T-1"})"
+                   : title == personnel ? R"({"Ad Soyad": "Ece"})"
+                                        : R"({"Firma": "Akın"})")
             + "]";
     const QByteArray file = data_file_with(key, entries);
     scratch->write_data_file(file);
@@ -373,7 +387,8 @@ void TestRecordEditing::editing_starts_by_f2_typing_or_a_double_click()
 
 void TestRecordEditing::totals_and_drawing_results_are_not_edited()
 {
-    scratch->write_data_file(data_file_with("metraj", R"([{"Poz": "A", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])"));
+    scratch->write_data_file(
+        data_file_with("metraj", R"([{"Poz": "A", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])"));
     Main window;
     QWidget *bill = show_page(window, metraj);
     QVERIFY(bill);
@@ -412,7 +427,8 @@ void TestRecordEditing::failed_save_leaves_the_record_as_it_was()
 {
     QFETCH(bool, blocked_folder);
 
-    const QByteArray file = data_file_with("metraj", R"([{"Poz": "A", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])");
+    const QByteArray file =
+        data_file_with("metraj", R"([{"Poz": "A", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])");
     scratch->write_data_file(file);
     Main window;
     QWidget *page = show_page(window, metraj);
@@ -579,8 +595,8 @@ void TestRecordEditing::undo_keys_in_a_text_input_act_on_its_text()
 
 void TestRecordEditing::a_bill_item_is_repaired_field_by_field()
 {
-    scratch->write_data_file(data_file_with(
-        "metraj", R"([{"Poz": "A", "Miktar": "iki", "Birim Fiyat": "üç", "Toplam": 0.0}])"));
+    scratch->write_data_file(
+        data_file_with("metraj", R"([{"Poz": "A", "Miktar": "iki", "Birim Fiyat": "üç", "Toplam": 0.0}])"));
     Main window;
     QWidget *page = show_page(window, metraj);
     QVERIFY(page);
@@ -618,8 +634,8 @@ void TestRecordEditing::a_bill_item_is_repaired_field_by_field()
 
 void TestRecordEditing::an_ambiguous_number_asks_each_time_the_total_is_computed()
 {
-    scratch->write_data_file(data_file_with(
-        "metraj", R"([{"Poz": "A", "Tanım": "", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])"));
+    scratch->write_data_file(
+        data_file_with("metraj", R"([{"Poz": "A", "Tanım": "", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])"));
     Main window;
     QWidget *page = show_page(window, metraj);
     QVERIFY(page);
@@ -635,7 +651,8 @@ void TestRecordEditing::an_ambiguous_number_asks_each_time_the_total_is_computed
         QCOMPARE(boxes.boxes()[0].text, question);
     }
     // The text as typed, the total as answered.
-    QVERIFY(item() == fixture_json(R"({"Poz": "A", "Tanım": "", "Miktar": "2", "Birim Fiyat": "28.900", "Toplam": 57800.0})"));
+    QVERIFY(item()
+            == fixture_json(R"({"Poz": "A", "Tanım": "", "Miktar": "2", "Birim Fiyat": "28.900", "Toplam": 57800.0})"));
     QCOMPARE(row_texts(table, 0), QStringList({"A", "", "", "2", "28.900", "57800.0"}));
 
     // The stored text is asked about again when the total is computed anew.
@@ -646,7 +663,8 @@ void TestRecordEditing::an_ambiguous_number_asks_each_time_the_total_is_computed
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes()[0].text, question);
     }
-    QVERIFY(item() == fixture_json(R"({"Poz": "A", "Tanım": "", "Miktar": "3", "Birim Fiyat": "28.900", "Toplam": 86.7})"));
+    QVERIFY(item()
+            == fixture_json(R"({"Poz": "A", "Tanım": "", "Miktar": "3", "Birim Fiyat": "28.900", "Toplam": 86.7})"));
 
     // Escape stores nothing; an edit that computes nothing asks nothing.
     const QByteArray file = scratch->read_data_file();
@@ -667,7 +685,7 @@ void TestRecordEditing::an_ambiguous_number_asks_each_time_the_total_is_computed
 void TestRecordEditing::delete_asks_first_data()
 {
     QTest::addColumn<QString>("answer"); // a button's caption or "escape"
-    QTest::addColumn<bool>("by_key");   // Delete, else the context menu
+    QTest::addColumn<bool>("by_key");    // Delete, else the context menu
     QTest::addColumn<bool>("deleted");
 
     QTest::newRow("Sil, by the key") << "Sil" << true << true;
@@ -724,7 +742,8 @@ void TestRecordEditing::delete_asks_first()
 void TestRecordEditing::delete_takes_only_the_rows_shown()
 {
     scratch->write_data_file(data_file_with(
-        "personnel", R"([{"Ad Soyad": "Işıl Ak"}, {"Ad Soyad": "Ali Çelik"}, {"Ad Soyad": "IŞIK Er"}, {"Ad Soyad": "İlker"}])"));
+        "personnel",
+        R"([{"Ad Soyad": "Işıl Ak"}, {"Ad Soyad": "Ali Çelik"}, {"Ad Soyad": "IŞIK Er"}, {"Ad Soyad": "İlker"}])"));
     Main window;
     QWidget *page = show_page(window, personnel);
     QVERIFY(page);
@@ -737,7 +756,8 @@ void TestRecordEditing::delete_takes_only_the_rows_shown()
     QTest::keyClick(table, Qt::Key_Delete);
     QVERIFY(box->seen);
     QCOMPARE(box->text, QStringLiteral("2 kayıt silinecek. Emin misiniz?"));
-    QVERIFY(collection_of(window.d, "personnel") == fixture_json(R"([{"Ad Soyad": "Ali Çelik"}, {"Ad Soyad": "İlker"}])"));
+    QVERIFY(collection_of(window.d, "personnel")
+            == fixture_json(R"([{"Ad Soyad": "Ali Çelik"}, {"Ad Soyad": "İlker"}])"));
 }
 
 void TestRecordEditing::undo_and_redo_step_by_step()
@@ -770,8 +790,8 @@ void TestRecordEditing::undo_and_redo_step_by_step()
     QVERIFY(question->seen);
     files.append(scratch->read_data_file());
     const BoxRecorder boxes;
-    QCOMPARE(all_rows(table), QList<QStringList>({{"Okul", "", "", "Datça", "", "", ""},
-                                                  {"Köprü", "", "", "Muğla", "", "", ""}}));
+    QCOMPARE(all_rows(table),
+             QList<QStringList>({{"Okul", "", "", "Datça", "", "", ""}, {"Köprü", "", "", "Muğla", "", "", ""}}));
     QCOMPARE(QSet<QByteArray>(files.begin(), files.end()).size(), 4);
 
     // Back to the start, one step at a time, each written at once.
@@ -891,15 +911,25 @@ void TestRecordEditing::enter_presses_the_frame_button_data()
     QTest::addColumn<QString>("field"); // where Enter is pressed
     QTest::addColumn<QString>("key");   // where the record goes; empty for the company details
 
-    QTest::newRow("projects, first input") << projects << "Proje Adı" << "projects";
-    QTest::newRow("projects, last input") << projects << "İlerleme %" << "projects";
-    QTest::newRow("daily") << daily << "Yapılan İş" << "daily";
-    QTest::newRow("hakedis") << hakedis << "KDV %" << "hakedis";
-    QTest::newRow("metraj") << metraj << "Birim Fiyat" << "metraj";
-    QTest::newRow("offers") << offers << "Tutar" << "offers";
-    QTest::newRow("personnel") << personnel << "Ad Soyad" << "personnel";
-    QTest::newRow("subcontractors") << subcontractors << "Durum" << "subcontractors";
-    QTest::newRow("company") << "Firma Bilgileri" << "Adres" << "";
+    QTest::newRow("projects, first input") << projects << "Proje Adı"
+                                           << "projects";
+    QTest::newRow("projects, last input") << projects << "İlerleme %"
+                                          << "projects";
+    QTest::newRow("daily") << daily << "Yapılan İş"
+                           << "daily";
+    QTest::newRow("hakedis") << hakedis << "KDV %"
+                             << "hakedis";
+    QTest::newRow("metraj") << metraj << "Birim Fiyat"
+                            << "metraj";
+    QTest::newRow("offers") << offers << "Tutar"
+                            << "offers";
+    QTest::newRow("personnel") << personnel << "Ad Soyad"
+                               << "personnel";
+    QTest::newRow("subcontractors") << subcontractors << "Durum"
+                                    << "subcontractors";
+    QTest::newRow("company") << "Firma Bilgileri"
+                             << "Adres"
+                             << "";
 }
 
 void TestRecordEditing::enter_presses_the_frame_button()
@@ -938,16 +968,14 @@ void TestRecordEditing::tab_goes_through_the_inputs_then_the_button_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("order"); // the inputs, then the button's caption
 
-    QTest::newRow("projects") << projects
-                              << QStringList{"Proje Adı", "İşveren", "Şantiye Şefi", "Konum", "Başlangıç", "Bitiş",
-                                             "İlerleme %", "Kaydet"};
+    QTest::newRow("projects") << projects << QStringList{"Proje Adı", "İşveren", "Şantiye Şefi", "Konum",
+                                                         "Başlangıç", "Bitiş",   "İlerleme %",   "Kaydet"};
     QTest::newRow("metraj") << metraj << QStringList{"Poz", "Tanım", "Birim", "Miktar", "Birim Fiyat", "Kalem Ekle"};
-    QTest::newRow("offers") << offers
-                            << QStringList{"Teklif No", "Müşteri", "İş Tanımı", "Tutar", "Durum", "Tarih",
-                                           "Teklif Kaydet"};
-    QTest::newRow("company") << "Firma Bilgileri"
-                             << QStringList{"Firma Adı", "Yetkili", "Telefon", "E-posta", "Web", "Adres",
-                                            "Firma Bilgilerini Kaydet"};
+    QTest::newRow("offers") << offers << QStringList{"Teklif No", "Müşteri", "İş Tanımı",    "Tutar",
+                                                     "Durum",     "Tarih",   "Teklif Kaydet"};
+    QTest::newRow("company")
+        << "Firma Bilgileri"
+        << QStringList{"Firma Adı", "Yetkili", "Telefon", "E-posta", "Web", "Adres", "Firma Bilgilerini Kaydet"};
 }
 
 void TestRecordEditing::tab_goes_through_the_inputs_then_the_button()

@@ -79,16 +79,12 @@ public:
         pinned_.clear();
     }
     void added(std::int64_t id) { pinned_.insert(id); }
-    void changed(std::int64_t id)
-    {
-        pinned_.erase(id);
-    }
+    void changed(std::int64_t id) { pinned_.erase(id); }
     QList<QStringList> rows() const
     {
         QList<QStringList> rows;
         for (const Json &entry : collection_.items())
-            if (entry.is_object()
-                && (matches(entry, needle_) || pinned_.count(entry.find("Tutar")->as_integer())))
+            if (entry.is_object() && (matches(entry, needle_) || pinned_.count(entry.find("Tutar")->as_integer())))
                 rows.append(cells_of(entry));
         return rows;
     }
@@ -245,8 +241,9 @@ void TestRecordModel::every_change_keeps_the_model_sound()
         for (int row = 0; row < model.rowCount(); ++row)
             QCOMPARE(model.row_of(model.position(row)), row);
         QCOMPARE(model.hides_records(),
-                 static_cast<std::size_t>(model.rowCount()) != static_cast<std::size_t>(std::count_if(
-                     entries.begin(), entries.end(), [](const Json &entry) { return entry.is_object(); })));
+                 static_cast<std::size_t>(model.rowCount())
+                     != static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(),
+                                                               [](const Json &entry) { return entry.is_object(); })));
     }
 }
 

@@ -27,7 +27,8 @@ struct Register {
 const Register projects = {QStringLiteral("Projeler"),
                            {"Proje Adı", "İşveren", "Şantiye Şefi", "Konum", "Başlangıç", "Bitiş", "İlerleme %"},
                            "projects"};
-const Register daily = {QStringLiteral("Günlük Şantiye"), {"Tarih", "Hava", "Personel", "Makine", "Yapılan İş"}, "daily"};
+const Register daily = {
+    QStringLiteral("Günlük Şantiye"), {"Tarih", "Hava", "Personel", "Makine", "Yapılan İş"}, "daily"};
 const Register hakedis = {QStringLiteral("Hakediş"),
                           {"Dönem", "İmalat Tutarı", "KDV %", "Teminat %", "Diğer Kesinti", "Net Ödeme"},
                           "hakedis"};
@@ -209,14 +210,15 @@ void TestRecordPages::saves_inputs_as_typed_data()
     QTest::addColumn<QStringList>("texts"); // one per field; blank means empty
 
     QTest::newRow("projects, all empty") << projects.title << QStringList(7, QString());
-    QTest::newRow("projects, as typed")
-        << projects.title
-        << QStringList{" Köprü ", "İl Özel İdaresi", "Şükrü Çağlar", "Muğla", "01.03.2025", "", "%40"};
+    QTest::newRow("projects, as typed") << projects.title << QStringList{" Köprü ", "İl Özel İdaresi", "Şükrü Çağlar",
+                                                                         "Muğla",   "01.03.2025",      "",
+                                                                         "%40"};
     QTest::newRow("daily, all empty") << daily.title << QStringList(5, QString());
-    QTest::newRow("daily, as typed") << daily.title << QStringList{"12.05.2025", "Yağmurlu", "14", "2 ekskavatör", "Temel\tkazısı"};
+    QTest::newRow("daily, as typed") << daily.title
+                                     << QStringList{"12.05.2025", "Yağmurlu", "14", "2 ekskavatör", "Temel\tkazısı"};
     QTest::newRow("hakedis, all empty") << hakedis.title << QStringList(6, QString());
-    QTest::newRow("hakedis, amounts")
-        << hakedis.title << QStringList{"Mart", "1.250.000,50", "20", " 5 ", "-", "1.500.000,60"};
+    QTest::newRow("hakedis, amounts") << hakedis.title
+                                      << QStringList{"Mart", "1.250.000,50", "20", " 5 ", "-", "1.500.000,60"};
 }
 
 void TestRecordPages::saves_inputs_as_typed()
@@ -258,23 +260,26 @@ void TestRecordPages::saves_inputs_as_typed()
 
 void TestRecordPages::cells_of_stored_entries_data()
 {
-    QTest::addColumn<QByteArray>("entry");   // a collection entry on file
+    QTest::addColumn<QByteArray>("entry");  // a collection entry on file
     QTest::addColumn<QStringList>("cells"); // its row; empty when left out
 
-    QTest::newRow("complete") << QByteArray(R"({"Tarih": "1.1.2025", "Hava": "Açık", "Personel": "8", "Makine": "", "Yapılan İş": "Kalıp"})")
+    QTest::newRow("complete") << QByteArray(
+        R"({"Tarih": "1.1.2025", "Hava": "Açık", "Personel": "8", "Makine": "", "Yapılan İş": "Kalıp"})")
                               << QStringList{"1.1.2025", "Açık", "8", "", "Kalıp"};
     QTest::newRow("missing fields") << QByteArray(R"({"Hava": "Karlı", "Yapılan İş": "Bekleme"})")
                                     << QStringList{"", "Karlı", "", "", "Bekleme"};
     QTest::newRow("other order and extra fields")
         << QByteArray(R"({"Not": "gizli", "Hava": "Sisli", "Tarih": "2.1.2025", "Ek": {"a": [1, 2]}})")
         << QStringList{"2.1.2025", "Sisli", "", "", ""};
-    QTest::newRow("numbers") << QByteArray(R"({"Tarih": 20250101, "Hava": -3, "Personel": 12.0, "Makine": 1e16, "Yapılan İş": 0.000015})")
+    QTest::newRow("numbers") << QByteArray(
+        R"({"Tarih": 20250101, "Hava": -3, "Personel": 12.0, "Makine": 1e16, "Yapılan İş": 0.000015})")
                              << QStringList{"20250101", "-3", "12.0", "1e+16", "1.5e-05"};
     QTest::newRow("big integer") << QByteArray(R"({"Personel": 123456789012345678901234567890})")
                                  << QStringList{"", "", "123456789012345678901234567890", "", ""};
-    QTest::newRow("other kinds")
-        << QByteArray(R"({"Tarih": true, "Hava": null, "Personel": [1, "iki", 3.5], "Makine": {"ad": "vinç", "adet": 2}, "Yapılan İş": false})")
-        << QStringList{"true", "null", R"([1,"iki",3.5])", R"({"ad":"vinç","adet":2})", "false"};
+    QTest::newRow("other kinds") << QByteArray(
+        R"({"Tarih": true, "Hava": null, "Personel": [1, "iki", 3.5], "Makine": {"ad": "vinç", "adet": 2}, "Yapılan İş": false})")
+                                 << QStringList{"true", "null", R"([1,"iki",3.5])", R"({"ad":"vinç","adet":2})",
+                                                "false"};
     QTest::newRow("text entry") << QByteArray(R"("serbest not")") << QStringList();
     QTest::newRow("number entry") << QByteArray("42") << QStringList();
     QTest::newRow("list entry") << QByteArray(R"([{"Tarih": "3.1.2025"}])") << QStringList();
@@ -353,11 +358,15 @@ void TestRecordPages::failed_add_takes_the_record_back_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("typed");
-    QTest::newRow("projects") << projects.title << "Kaydet" << "projects" << QStringList{"Proje Adı=Hastane"};
-    QTest::newRow("daily") << daily.title << "Kaydet" << "daily" << QStringList{"Hava=Rüzgârlı"};
-    QTest::newRow("hakedis") << hakedis.title << "Kaydet" << "hakedis" << QStringList{"Dönem=Nisan"};
-    QTest::newRow("metraj") << "Keşif & Metraj" << "Kalem Ekle" << "metraj"
-                            << QStringList{"Poz=15.150", "Miktar=2", "Birim Fiyat=3"};
+    QTest::newRow("projects") << projects.title << "Kaydet"
+                              << "projects" << QStringList{"Proje Adı=Hastane"};
+    QTest::newRow("daily") << daily.title << "Kaydet"
+                           << "daily" << QStringList{"Hava=Rüzgârlı"};
+    QTest::newRow("hakedis") << hakedis.title << "Kaydet"
+                             << "hakedis" << QStringList{"Dönem=Nisan"};
+    QTest::newRow("metraj") << "Keşif & Metraj"
+                            << "Kalem Ekle"
+                            << "metraj" << QStringList{"Poz=15.150", "Miktar=2", "Birim Fiyat=3"};
 }
 
 void TestRecordPages::failed_add_takes_the_record_back()
@@ -502,9 +511,10 @@ void TestRecordPages::data_file_changed_outside_is_kept()
     QCOMPARE(beside.size(), 1);
     const QString beside_path = QDir(folder.data_dir()).filePath(beside.first());
     QCOMPARE(question->title, QStringLiteral("Veri Dosyası Değişti"));
-    QCOMPARE(question->text, QStringLiteral("Veri dosyası bu program dışında değiştirildi. Sizin değişiklikleriniz "
-                                            "ayrı bir dosyaya kaydedildi: %1. Değiştirilmiş dosya şimdi açılsın mı?")
-                                 .arg(QDir::toNativeSeparators(beside_path)));
+    QCOMPARE(question->text,
+             QStringLiteral("Veri dosyası bu program dışında değiştirildi. Sizin değişiklikleriniz "
+                            "ayrı bir dosyaya kaydedildi: %1. Değiştirilmiş dosya şimdi açılsın mı?")
+                 .arg(QDir::toNativeSeparators(beside_path)));
     QCOMPARE(question->parent, &window);
     QCOMPARE(folder.read_data_file(), theirs);
     QCOMPARE(project_names(*json_of(bytes_of(beside_path))), QStringList({"Okul", "Yol"}));

@@ -26,10 +26,7 @@ QByteArray data_file_with(const char *key, const QByteArray &entries)
     return QByteArray::fromStdString(write_json(document, line_end()));
 }
 
-QLineEdit *search_box(QWidget *page)
-{
-    return input_for(page, QStringLiteral("Ara…"));
-}
+QLineEdit *search_box(QWidget *page) { return input_for(page, QStringLiteral("Ara…")); }
 
 // The first column of the rows that the table shows.
 QStringList shown_first_cells(const QTableView *table)
@@ -87,10 +84,7 @@ void TestRecordSearch::init()
     scratch = std::make_unique<ScratchDataFolder>();
 }
 
-void TestRecordSearch::cleanup()
-{
-    scratch.reset();
-}
+void TestRecordSearch::cleanup() { scratch.reset(); }
 
 void TestRecordSearch::folding_follows_turkish_rules_data()
 {
@@ -98,17 +92,28 @@ void TestRecordSearch::folding_follows_turkish_rules_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("found");
 
-    QTest::newRow("i finds İ") << "istanbul" << "İSTANBUL" << true;
-    QTest::newRow("ı finds I") << "ışık" << "IŞIK" << true;
-    QTest::newRow("İ finds i") << "İSTİNAT" << "istinat" << true;
-    QTest::newRow("I finds ı") << "IĞDIR" << "ığdır" << true;
-    QTest::newRow("i does not find I") << "istanbul" << "ISTANBUL" << false;
-    QTest::newRow("ı does not find İ") << "ıstanbul" << "İSTANBUL" << false;
-    QTest::newRow("other letters") << "çağlayan şükrü öz" << "ÇAĞLAYAN ŞÜKRÜ ÖZTÜRK" << true;
-    QTest::newRow("inside a word") << "ŞIK" << "Işıklı" << true;
-    QTest::newRow("digits and signs") << "%40" << "İlerleme %40" << true;
-    QTest::newRow("nothing missing") << "okul" << "Okullar" << true;
-    QTest::newRow("not there") << "köprü" << "Kopru" << false;
+    QTest::newRow("i finds İ") << "istanbul"
+                               << "İSTANBUL" << true;
+    QTest::newRow("ı finds I") << "ışık"
+                               << "IŞIK" << true;
+    QTest::newRow("İ finds i") << "İSTİNAT"
+                               << "istinat" << true;
+    QTest::newRow("I finds ı") << "IĞDIR"
+                               << "ığdır" << true;
+    QTest::newRow("i does not find I") << "istanbul"
+                                       << "ISTANBUL" << false;
+    QTest::newRow("ı does not find İ") << "ıstanbul"
+                                       << "İSTANBUL" << false;
+    QTest::newRow("other letters") << "çağlayan şükrü öz"
+                                   << "ÇAĞLAYAN ŞÜKRÜ ÖZTÜRK" << true;
+    QTest::newRow("inside a word") << "ŞIK"
+                                   << "Işıklı" << true;
+    QTest::newRow("digits and signs") << "%40"
+                                      << "İlerleme %40" << true;
+    QTest::newRow("nothing missing") << "okul"
+                                     << "Okullar" << true;
+    QTest::newRow("not there") << "köprü"
+                               << "Kopru" << false;
     QTest::newRow("beyond the first plane") << QStringLiteral("\U00010428") << QStringLiteral("a\U00010400b") << true;
 }
 
@@ -133,8 +138,9 @@ void TestRecordSearch::search_shows_the_matching_rows_data()
     QTest::newRow("another column, capitals") << "ŞÜKRÜ" << QStringList{"Çağlayan Adliye"};
     QTest::newRow("blank inside") << "metro" << QStringList{"İSTANBUL Metro"};
     QTest::newRow("no match") << "köprü" << QStringList{};
-    QTest::newRow("blanks are text") << " " << QStringList{"İSTANBUL Metro", "Işık Sitesi", "istinat duvarı",
-                                                           "Çağlayan Adliye"};
+    QTest::newRow("blanks are text") << " "
+                                     << QStringList{"İSTANBUL Metro", "Işık Sitesi", "istinat duvarı",
+                                                    "Çağlayan Adliye"};
 }
 
 void TestRecordSearch::search_shows_the_matching_rows()
@@ -187,8 +193,7 @@ void TestRecordSearch::search_follows_typing_and_changes()
     button_labelled(page, QStringLiteral("Kaydet"))->click();
     type_into(page, {"Proje Adı=Köprü"});
     button_labelled(page, QStringLiteral("Kaydet"))->click();
-    QCOMPARE(shown_first_cells(table),
-             QStringList({"İSTANBUL Metro", "istinat duvarı", "Tuzla İskelesi", "Köprü"}));
+    QCOMPARE(shown_first_cells(table), QStringList({"İSTANBUL Metro", "istinat duvarı", "Tuzla İskelesi", "Köprü"}));
     // An edit that no longer matches hides its row; the row below it keeps
     // its record.
     QVERIFY(edit_cell(table, 2, 0, QStringLiteral("Tuzla Limanı")));
@@ -216,9 +221,11 @@ void TestRecordSearch::export_writes_the_rows_shown()
     const auto dialog = answer_next_file_dialog(target);
     button_labelled(page, QStringLiteral("Excel CSV Çıktı"))->click();
     QVERIFY(dialog->seen);
-    QCOMPARE(bytes_of(target), QByteArray("\xEF\xBB\xBF" "Proje Adı;İşveren;Şantiye Şefi;Konum;Başlangıç;Bitiş;İlerleme %\r\n"
-                                          "İSTANBUL Metro;;;Avrupa;;;\r\n"
-                                          "istinat duvarı;;;IĞDIR;;;\r\n"));
+    QCOMPARE(bytes_of(target),
+             QByteArray("\xEF\xBB\xBF"
+                        "Proje Adı;İşveren;Şantiye Şefi;Konum;Başlangıç;Bitiş;İlerleme %\r\n"
+                        "İSTANBUL Metro;;;Avrupa;;;\r\n"
+                        "istinat duvarı;;;IĞDIR;;;\r\n"));
     QCOMPARE(boxes.boxes().size(), 1);
 }
 

@@ -102,7 +102,6 @@ int main(int argc, char **argv)
     const long after = peak_kb();
 
     std::printf("failure %s\nelapsed_ms %lld\npeak_kb_before %ld\npeak_kb_after %ld\nerror %s\n",
-                failure_name(check.failure), static_cast<long long>(elapsed), before, after,
-                qPrintable(check.error));
+                failure_name(check.failure), static_cast<long long>(elapsed), before, after, qPrintable(check.error));
     return 0;
 }

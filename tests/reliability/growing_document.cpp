@@ -54,7 +54,4 @@ long growing_document_count(const Json &document)
     return document == growing_document(count) ? static_cast<long>(count) : -1;
 }
 
-std::size_t next_growing_count(std::size_t count)
-{
-    return count >= largest_count ? 1 : count + 1;
-}
+std::size_t next_growing_count(std::size_t count) { return count >= largest_count ? 1 : count + 1; }

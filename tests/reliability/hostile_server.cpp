@@ -8,10 +8,7 @@ namespace {
 
 constexpr qint64 send_window = 256 * 1024;
 
-qint64 pending(const QSslSocket *socket)
-{
-    return socket->bytesToWrite() + socket->encryptedBytesToWrite();
-}
+qint64 pending(const QSslSocket *socket) { return socket->bytesToWrite() + socket->encryptedBytesToWrite(); }
 
 } // namespace
 

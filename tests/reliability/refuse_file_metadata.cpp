@@ -27,5 +27,4 @@ int utimes(const char *, const void *) { return refuse(); }
 int futimes(int, const void *) { return refuse(); }
 int lutimes(const char *, const void *) { return refuse(); }
 int utime(const char *, const void *) { return refuse(); }
-
 }

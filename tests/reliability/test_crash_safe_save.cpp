@@ -28,8 +28,8 @@ constexpr quint32 longest_delay_us = 25000;
 // What the loop reported before it died.
 struct LoopReport {
     long loaded = -1;
-    std::optional<long> last_saved;        // count of the last save that returned
-    std::optional<long> saving;            // count of a save begun and not returned
+    std::optional<long> last_saved; // count of the last save that returned
+    std::optional<long> saving;     // count of a save begun and not returned
     int saves = 0;
 };
 
@@ -126,8 +126,7 @@ void TestCrashSafeSave::data_file_is_whole_after_every_kill()
             allowed << *report.saving;
 
         if (!QFile::exists(folder.data_file())) {
-            QVERIFY2(!before_kill,
-                     qPrintable(QStringLiteral("round %1: the data file is gone").arg(round)));
+            QVERIFY2(!before_kill, qPrintable(QStringLiteral("round %1: the data file is gone").arg(round)));
             continue;
         }
         const QByteArray bytes = bytes_of(folder.data_file());

@@ -56,9 +56,8 @@ void set_mode(const QString &path, QFileDevice::Permissions mode)
         qFatal("cannot set the mode of %s", qPrintable(path));
 }
 
-const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-    | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-    | QFileDevice::ExeOther;
+const QFileDevice::Permissions open_folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
 const QFileDevice::Permissions closed_folder = open_folder & ~QFileDevice::Permissions(QFileDevice::WriteOwner);
 
 // The files of one run: the earlier file that the write aims at, and the
@@ -238,17 +237,16 @@ void TestFailedWrites::write_fails_cleanly()
     const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, qPrintable(errors));
     const QStringList facts = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    qInfo("%s%s", qPrintable(facts.join(QStringLiteral(" | "))),
-          drop_privileges ? " (run as nobody)" : "");
+    qInfo("%s%s", qPrintable(facts.join(QStringLiteral(" | "))), drop_privileges ? " (run as nobody)" : "");
 
-    const bool reports_itself = operation == QLatin1String("save_document")
-        || operation == QLatin1String("backup_data") || operation == QLatin1String("restore_data")
-        || operation.startsWith(QLatin1String("export_"));
+    const bool reports_itself = operation == QLatin1String("save_document") || operation == QLatin1String("backup_data")
+        || operation == QLatin1String("restore_data") || operation.startsWith(QLatin1String("export_"));
     const QString critical_box = QStringLiteral("box %1 ").arg(int(QMessageBox::Critical));
     const QString information_box = QStringLiteral("box %1 ").arg(int(QMessageBox::Information));
     const auto has_fact = [&facts](const QString &fact) { return facts.contains(fact); };
     const auto has_fact_starting = [&facts](const QString &start) {
-        return std::any_of(facts.begin(), facts.end(), [&start](const QString &fact) { return fact.startsWith(start); });
+        return std::any_of(facts.begin(), facts.end(),
+                           [&start](const QString &fact) { return fact.startsWith(start); });
     };
 
     if (obstacle == Obstacle::None || obstacle == Obstacle::MetadataRefused) {
@@ -269,22 +267,25 @@ void TestFailedWrites::write_fails_cleanly()
         if (operation == QLatin1String("backup_data"))
             QVERIFY(has_fact(information_box + QStringLiteral("Yedek oluşturuldu.")));
         if (operation == QLatin1String("restore_data"))
-            QVERIFY(has_fact(information_box + QStringLiteral("Yedek geri yüklendi. Programı kapatıp yeniden açınız.")));
+            QVERIFY(
+                has_fact(information_box + QStringLiteral("Yedek geri yüklendi. Programı kapatıp yeniden açınız.")));
         return;
     }
 
     // The reason, in Turkish: the size limit, or the folder's permission.
-    const QString reason = obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge)
-                                                           : reason_text(FileReason::AccessDenied);
+    const QString reason =
+        obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge) : reason_text(FileReason::AccessDenied);
 
     if (reports_itself) {
         QVERIFY2(has_fact_starting(critical_box), "no critical box");
-        QVERIFY2(std::any_of(facts.begin(), facts.end(),
-                             [&](const QString &fact) { return fact.startsWith(critical_box) && fact.contains(target); }),
-                 "the box does not name the file");
+        QVERIFY2(
+            std::any_of(facts.begin(), facts.end(),
+                        [&](const QString &fact) { return fact.startsWith(critical_box) && fact.contains(target); }),
+            "the box does not name the file");
         QVERIFY2(std::any_of(facts.begin(), facts.end(),
                              [&](const QString &fact) {
-                                 return fact.startsWith(critical_box) && fact.contains(QStringLiteral("Neden: ") + reason);
+                                 return fact.startsWith(critical_box)
+                                     && fact.contains(QStringLiteral("Neden: ") + reason);
                              }),
                  qPrintable(QStringLiteral("the box does not give the reason \"%1\"").arg(reason)));
         if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))

@@ -101,10 +101,7 @@ Source repeated(const QByteArray &piece, qint64 size)
     return [piece, size](qint64 sent) { return sent < size ? piece : QByteArray(); };
 }
 
-QByteArray chunked_head()
-{
-    return status_line("Transfer-Encoding: chunked\r\n\r\n");
-}
+QByteArray chunked_head() { return status_line("Transfer-Encoding: chunked\r\n\r\n"); }
 
 // The same body in HTTP chunks of 64 KiB.
 Source chunked(qint64 size)
@@ -167,17 +164,15 @@ private:
     void expect_bounded_failure(HostileServer &server, UpdateFailure expected, int step_ms = step_timeout_ms)
     {
         const ProbeOutcome outcome = run_probe(server, step_ms);
-        qInfo("%s after %lld ms (%s), peak memory +%lld kB; the server sent %lld bytes",
-              qPrintable(outcome.failure), static_cast<long long>(outcome.elapsed_ms),
-              qPrintable(outcome.error), static_cast<long long>(outcome.growth_kb.value_or(-1)),
-              static_cast<long long>(server.bytes_sent()));
+        qInfo("%s after %lld ms (%s), peak memory +%lld kB; the server sent %lld bytes", qPrintable(outcome.failure),
+              static_cast<long long>(outcome.elapsed_ms), qPrintable(outcome.error),
+              static_cast<long long>(outcome.growth_kb.value_or(-1)), static_cast<long long>(server.bytes_sent()));
 
         QVERIFY2(!outcome.failure.isEmpty(), "the probe reported no outcome");
         QVERIFY2(outcome.failure != failure_name(UpdateFailure::None), "a hostile feed was taken as a valid answer");
         QCOMPARE(outcome.failure, failure_name(expected));
         QVERIFY(outcome.elapsed_ms >= 0);
-        QVERIFY2(outcome.elapsed_ms < time_bound_ms,
-                 qPrintable(QStringLiteral("took %1 ms").arg(outcome.elapsed_ms)));
+        QVERIFY2(outcome.elapsed_ms < time_bound_ms, qPrintable(QStringLiteral("took %1 ms").arg(outcome.elapsed_ms)));
 #ifdef Q_OS_LINUX
         QVERIFY2(outcome.growth_kb, "the probe could not measure its memory");
 #endif
@@ -205,8 +200,8 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             HostileServer server(certs.local_certificate, certs.local_key);
             const QByteArray feed = R"({"latest_version":"1.0.0"})";
-            server.behave(Behaviour{status_line("Content-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n") + feed,
-                                    {}, 0});
+            server.behave(Behaviour{
+                status_line("Content-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n") + feed, {}, 0});
             const ProbeOutcome outcome = run_probe(server, flood_step_timeout_ms);
             QCOMPARE(outcome.failure, failure_name(UpdateFailure::None));
             QCOMPARE(server.requests(), 1);
@@ -227,20 +222,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("step_ms");
 
         const QByteArray length = "Content-Length: " + QByteArray::number(hundred_mb) + "\r\n";
-        QTest::newRow("100 MB body of declared length")
-            << status_line(length + "\r\n") << endless_object(hundred_mb) << 0
-            << UpdateFailure::TooLarge << flood_step_timeout_ms;
+        QTest::newRow("100 MB body of declared length") << status_line(length + "\r\n") << endless_object(hundred_mb)
+                                                        << 0 << UpdateFailure::TooLarge << flood_step_timeout_ms;
         QTest::newRow("100 MB body up to the end of the connection")
-            << status_line("Connection: close\r\n\r\n") << endless_object(hundred_mb) << 0
-            << UpdateFailure::TooLarge << flood_step_timeout_ms;
+            << status_line("Connection: close\r\n\r\n") << endless_object(hundred_mb) << 0 << UpdateFailure::TooLarge
+            << flood_step_timeout_ms;
         QTest::newRow("100 MB body in chunks")
             << chunked_head() << chunked(hundred_mb) << 0 << UpdateFailure::TooLarge << flood_step_timeout_ms;
         QTest::newRow("connection closed in the body")
-            << status_line("Content-Length: 4096\r\n\r\n") << endless_object(2048) << 0
-            << UpdateFailure::Network << flood_step_timeout_ms;
+            << status_line("Content-Length: 4096\r\n\r\n") << endless_object(2048) << 0 << UpdateFailure::Network
+            << flood_step_timeout_ms;
         QTest::newRow("connection closed in the headers")
-            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: appl") << Source() << 0
-            << UpdateFailure::Network << flood_step_timeout_ms;
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: appl") << Source() << 0 << UpdateFailure::Network
+            << flood_step_timeout_ms;
         QTest::newRow("headers trickling a byte every 500 ms")
             << QByteArray("HTTP/1.1 200 OK\r\n") << repeated("a", 1000) << 500 << UpdateFailure::TimedOut
             << step_timeout_ms;
@@ -259,14 +253,14 @@ private Q_SLOTS:
             << QByteArray("HTTP/1.1 200 ") << repeated(QByteArray(64 * 1024, 'O'), hundred_mb) << 0
             << UpdateFailure::TooLarge << flood_step_timeout_ms;
         QTest::newRow("100 MB of interim answers")
-            << QByteArray() << repeated(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000), hundred_mb)
-            << 0 << UpdateFailure::TooLarge << flood_step_timeout_ms;
+            << QByteArray() << repeated(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000), hundred_mb) << 0
+            << UpdateFailure::TooLarge << flood_step_timeout_ms;
         QTest::newRow("100 MB chunk extension")
             << chunked_head() + "1;x=" << repeated(QByteArray(64 * 1024, 'a'), hundred_mb) << 0
             << UpdateFailure::TooLarge << flood_step_timeout_ms;
-        QTest::newRow("100 MB trailer")
-            << chunked_head() + "2\r\n{}\r\n0\r\n" << repeated(QByteArray(4096, 'a') + ": b\r\n", hundred_mb)
-            << 0 << UpdateFailure::TooLarge << flood_step_timeout_ms;
+        QTest::newRow("100 MB trailer") << chunked_head() + "2\r\n{}\r\n0\r\n"
+                                        << repeated(QByteArray(4096, 'a') + ": b\r\n", hundred_mb) << 0
+                                        << UpdateFailure::TooLarge << flood_step_timeout_ms;
     }
 
     void fails_within_bounds()
@@ -290,8 +284,7 @@ private Q_SLOTS:
     {
         HostileServer server(certs.local_certificate, certs.local_key, 50000);
         const QByteArray start = "{\"latest_version\":\"1.0.1\",\"pad\":\"";
-        server.behave(Behaviour{status_line("Content-Length: 1000\r\n\r\n") + start,
-                                repeated("x", 90), 500});
+        server.behave(Behaviour{status_line("Content-Length: 1000\r\n\r\n") + start, repeated("x", 90), 500});
         expect_bounded_failure(server, UpdateFailure::TimedOut);
     }
 
@@ -300,7 +293,8 @@ private Q_SLOTS:
         HostileServer server(certs.local_certificate, certs.local_key);
         server.behave(Behaviour{"HTTP/1.1 302 Found\r\nLocation: " + server.url().toEncoded()
                                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                                {}, 0});
+                                {},
+                                0});
         // A long step, so that eleven handshakes on a slow machine still end
         // in the redirection limit, not in a time-out.
         expect_bounded_failure(server, UpdateFailure::Redirect, flood_step_timeout_ms);

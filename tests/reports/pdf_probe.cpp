@@ -34,7 +34,8 @@ QByteArray run_tool(const QString &tool, const QStringList &arguments, QString *
     const bool finished = process.waitForStarted(-1) && process.waitForFinished(-1);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error)
-            *error = tool + QStringLiteral(" failed (%1, exit code %2): ").arg(process.errorString()).arg(process.exitCode())
+            *error = tool
+                + QStringLiteral(" failed (%1, exit code %2): ").arg(process.errorString()).arg(process.exitCode())
                 + QString::fromLocal8Bit(process.readAllStandardError());
         return {};
     }
@@ -56,9 +57,8 @@ QStringList page_range(int page)
 
 QList<PdfLine> lines_of(QList<PdfWord> words)
 {
-    std::stable_sort(words.begin(), words.end(), [](const PdfWord &a, const PdfWord &b) {
-        return a.box.bottom() < b.box.bottom();
-    });
+    std::stable_sort(words.begin(), words.end(),
+                     [](const PdfWord &a, const PdfWord &b) { return a.box.bottom() < b.box.bottom(); });
     QList<PdfLine> lines;
     for (const PdfWord &word : words) {
         // Boxes of one font size on one baseline end within a fraction of a
@@ -122,9 +122,9 @@ PdfInfo pdf_info(const QString &path, QString *error)
 
 QString pdf_text(const QString &path, int page, QString *error)
 {
-    const QStringList arguments = QStringList{QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                              QStringLiteral("UTF-8")}
-        + page_range(page) + QStringList{path, QStringLiteral("-")};
+    const QStringList arguments =
+        QStringList{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")} + page_range(page)
+        + QStringList{path, QStringLiteral("-")};
     return QString::fromUtf8(run_tool(QStringLiteral("pdftotext"), arguments, error));
 }
 

@@ -24,17 +24,13 @@ namespace {
 const QByteArray data_bytes = "{\n  \"projects\": [],\n  \"daily\": [],\n  \"metraj\": [],\n  \"hakedis\": [],\n"
                               "  \"dxf\": [],\n  \"offers\": [\n    {\n      \"Teklif No\": \"T-7\"\n    }\n  ]\n}";
 const QDateTime long_ago = QDateTime(QDate(2021, 4, 5), QTime(6, 7, 8), Qt::UTC);
-const QFileDevice::Permissions owner_rw_group_r =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-    | QFileDevice::ReadGroup;
+const QFileDevice::Permissions owner_rw_group_r = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup;
 
 // The permission bits of a file that was given owner_rw_group_r, as the
 // platform keeps them: all of them on POSIX, only "read-only or not" on
 // Windows, where the copy must carry the same.
-QFileDevice::Permissions kept_permissions(const QString &path)
-{
-    return QFile::permissions(path);
-}
+QFileDevice::Permissions kept_permissions(const QString &path) { return QFile::permissions(path); }
 
 // Answers the box that follows the file dialog behind `dialog` with
 // `action` (a button's caption or "escape"), then closes the box after it
@@ -107,15 +103,9 @@ private:
     QWidget parent;
 };
 
-void TestBackup::init()
-{
-    scratch = std::make_unique<ScratchDataFolder>();
-}
+void TestBackup::init() { scratch = std::make_unique<ScratchDataFolder>(); }
 
-void TestBackup::cleanup()
-{
-    scratch.reset();
-}
+void TestBackup::cleanup() { scratch.reset(); }
 
 void TestBackup::backup_copies_bytes_times_and_permissions()
 {
@@ -280,8 +270,9 @@ void TestBackup::restore_copies_any_file_and_keeps_the_old_one()
 
     const QStringList kept = kept_copies(DATA_DIR);
     QCOMPARE(kept.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^data\\.json\\.before-restore-\\d{8}-\\d{6}$")).match(kept[0]).hasMatch(),
-             qPrintable(kept[0]));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^data\\.json\\.before-restore-\\d{8}-\\d{6}$")).match(kept[0]).hasMatch(),
+        qPrintable(kept[0]));
     const QString kept_path = DATA_DIR + QLatin1Char('/') + kept[0];
     QCOMPARE(bytes_of(kept_path), data_bytes);
     QCOMPARE(modification_time(kept_path), long_ago);
@@ -406,7 +397,8 @@ void TestBackup::page_layout()
     QCOMPARE(inner->count(), 4);
     auto *note = qobject_cast<QLabel *>(inner->itemAt(0)->widget());
     QVERIFY(note);
-    QCOMPARE(note->text(), QStringLiteral("Tüm veriler yerel JSON dosyasında saklanır. Düzenli yedek almanız önerilir."));
+    QCOMPARE(note->text(),
+             QStringLiteral("Tüm veriler yerel JSON dosyasında saklanır. Düzenli yedek almanız önerilir."));
     QVERIFY(note->wordWrap());
     QCOMPARE(note->styleSheet(), QStringLiteral("color:#cbd5e1;"));
     QCOMPARE(qobject_cast<QPushButton *>(inner->itemAt(1)->widget())->text(), QStringLiteral("Yedek Al"));

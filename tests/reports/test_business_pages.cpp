@@ -21,14 +21,10 @@
 
 namespace {
 
-QString today()
-{
-    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-}
+QString today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
 
-const QStringList company_fields = {QStringLiteral("Firma Adı"), QStringLiteral("Yetkili"),
-                                    QStringLiteral("Telefon"),   QStringLiteral("E-posta"),
-                                    QStringLiteral("Web"),       QStringLiteral("Adres")};
+const QStringList company_fields = {QStringLiteral("Firma Adı"), QStringLiteral("Yetkili"), QStringLiteral("Telefon"),
+                                    QStringLiteral("E-posta"),   QStringLiteral("Web"),     QStringLiteral("Adres")};
 
 // "Field=text" pairs; "Tarih=today" stands for today's date.
 QString prefilled_text(const QStringList &prefilled, const QString &field)
@@ -66,10 +62,7 @@ QStringList texts_of(const Json &record)
     return texts;
 }
 
-std::optional<Json> data_file_json()
-{
-    return json_of(bytes_of(DATA_FILE));
-}
+std::optional<Json> data_file_json() { return json_of(bytes_of(DATA_FILE)); }
 
 const QByteArray standard_with_extra_key =
     "{\n  \"projects\": [],\n  \"zeta\": {\n    \"x\": 1\n  },\n  \"daily\": [],\n  \"metraj\": [],\n"
@@ -114,10 +107,7 @@ void TestBusinessPages::init()
     scratch = std::make_unique<ScratchDataFolder>();
 }
 
-void TestBusinessPages::cleanup()
-{
-    scratch.reset();
-}
+void TestBusinessPages::cleanup() { scratch.reset(); }
 
 void TestBusinessPages::registers_data()
 {
@@ -134,26 +124,26 @@ void TestBusinessPages::registers_data()
                             << QStringLiteral("Müşteri teklifleri, iş tanımı, tutar ve durum takibi.")
                             << QStringList{QStringLiteral("Teklif No"), QStringLiteral("Müşteri"),
                                            QStringLiteral("İş Tanımı"), QStringLiteral("Tutar"),
-                                           QStringLiteral("Durum"), QStringLiteral("Tarih")}
+                                           QStringLiteral("Durum"),     QStringLiteral("Tarih")}
                             << QStringList{QStringLiteral("Durum=Hazırlandı"), QStringLiteral("Tarih=today")}
                             << QStringLiteral("Teklif No giriniz.") << QStringLiteral("Teklif Kaydet")
                             << QStringLiteral("offers") << QStringLiteral("teklifler.csv");
     QTest::newRow("personnel") << QStringLiteral("Personel")
                                << QStringLiteral("Personel, görev, telefon ve şantiye takibi.")
-                               << QStringList{QStringLiteral("Ad Soyad"), QStringLiteral("Görev"),
-                                              QStringLiteral("Telefon"), QStringLiteral("Şantiye"),
+                               << QStringList{QStringLiteral("Ad Soyad"),     QStringLiteral("Görev"),
+                                              QStringLiteral("Telefon"),      QStringLiteral("Şantiye"),
                                               QStringLiteral("Giriş Tarihi"), QStringLiteral("Durum")}
                                << QStringList{QStringLiteral("Durum=Aktif")} << QStringLiteral("Ad Soyad giriniz.")
                                << QStringLiteral("Personel Kaydet") << QStringLiteral("personnel")
                                << QStringLiteral("personel.csv");
     QTest::newRow("subcontractors") << QStringLiteral("Taşeronlar")
                                     << QStringLiteral("Taşeron firma, iş kapsamı, sözleşme ve ödeme takibi.")
-                                    << QStringList{QStringLiteral("Firma"), QStringLiteral("Yetkili"),
-                                                   QStringLiteral("İş Kapsamı"), QStringLiteral("Telefon"),
+                                    << QStringList{QStringLiteral("Firma"),           QStringLiteral("Yetkili"),
+                                                   QStringLiteral("İş Kapsamı"),      QStringLiteral("Telefon"),
                                                    QStringLiteral("Sözleşme Tutarı"), QStringLiteral("Durum")}
-                                    << QStringList{QStringLiteral("Durum=Aktif")} << QStringLiteral("Firma adı giriniz.")
-                                    << QStringLiteral("Taşeron Kaydet") << QStringLiteral("subcontractors")
-                                    << QStringLiteral("taseronlar.csv");
+                                    << QStringList{QStringLiteral("Durum=Aktif")}
+                                    << QStringLiteral("Firma adı giriniz.") << QStringLiteral("Taşeron Kaydet")
+                                    << QStringLiteral("subcontractors") << QStringLiteral("taseronlar.csv");
 }
 
 void TestBusinessPages::builds_the_register_form()
@@ -257,8 +247,12 @@ void TestBusinessPages::refuses_an_empty_required_field()
     QWidget *page = page_titled(window, title);
     // Empty, or blanks alone: nothing that is a text once trimmed.
     for (const QString &first : {QString(), QStringLiteral("   "), QStringLiteral(" \t ")}) {
-        QStringList typed = {first, QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-                             QStringLiteral("e"), QStringLiteral("f")};
+        QStringList typed = {first,
+                             QStringLiteral("b"),
+                             QStringLiteral("c"),
+                             QStringLiteral("d"),
+                             QStringLiteral("e"),
+                             QStringLiteral("f")};
         type_texts(page, fields, typed);
 
         const BoxRecorder boxes;
@@ -289,8 +283,12 @@ void TestBusinessPages::stores_each_press_after_the_existing_keys()
     QWidget *page = page_titled(window, title);
     // Texts are stored as typed, blanks around them included; the
     // pre-filled inputs are left as they are.
-    QStringList typed = {QStringLiteral("  Birinci "), QStringLiteral(" İkinci "), QStringLiteral("Üçüncü; \"alan\""),
-                         QString(), QString(), QString()};
+    QStringList typed = {QStringLiteral("  Birinci "),
+                         QStringLiteral(" İkinci "),
+                         QStringLiteral("Üçüncü; \"alan\""),
+                         QString(),
+                         QString(),
+                         QString()};
     type_texts(page, fields, typed);
     for (int i = 3; i < fields.size(); ++i)
         typed[i] = prefilled_text(prefilled, fields[i]);
@@ -303,9 +301,10 @@ void TestBusinessPages::stores_each_press_after_the_existing_keys()
 
     const std::optional<Json> stored = data_file_json();
     QVERIFY(stored);
-    QCOMPARE(keys_of(*stored), (QStringList{QStringLiteral("projects"), QStringLiteral("zeta"), QStringLiteral("daily"),
-                                            QStringLiteral("metraj"), QStringLiteral("hakedis"), QStringLiteral("dxf"),
-                                            QStringLiteral("company"), key}));
+    QCOMPARE(keys_of(*stored),
+             (QStringList{QStringLiteral("projects"), QStringLiteral("zeta"), QStringLiteral("daily"),
+                          QStringLiteral("metraj"), QStringLiteral("hakedis"), QStringLiteral("dxf"),
+                          QStringLiteral("company"), key}));
     const Json *records = stored->find(to_utf8(key));
     QVERIFY(records && records->is_array());
     QCOMPARE(records->size(), std::size_t{2});
@@ -363,7 +362,8 @@ void TestBusinessPages::exports_the_register_table()
 
     QVERIFY(dialog->seen);
     QCOMPARE(dialog->proposed_name, csv_name);
-    QCOMPARE(bytes_of(target), "\xEF\xBB\xBF" + fields.join(QLatin1Char(';')).toUtf8() + "\r\nA-1;\"\xC3\x87;1\";c;d;e;f\r\n");
+    QCOMPARE(bytes_of(target),
+             "\xEF\xBB\xBF" + fields.join(QLatin1Char(';')).toUtf8() + "\r\nA-1;\"\xC3\x87;1\";c;d;e;f\r\n");
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].text, QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu."));
     QCOMPARE(boxes.boxes()[0].parent, &window);
@@ -393,8 +393,9 @@ void TestBusinessPages::offers_report_counts_the_table_rows()
     QCOMPARE(lines.size(), 18);
     QCOMPARE(lines[4], QByteArray("<title>Teklif Raporu</title>"));
     QCOMPARE(lines[13], QByteArray("<h1>Teklif Raporu</h1>"));
-    QCOMPARE(QString::fromUtf8(lines[14]), QStringLiteral("<div class=\"box\">Toplam teklif sayısı: 3<br>Rapor tarihi: ")
-                                               + today() + QStringLiteral("</div>"));
+    QCOMPARE(QString::fromUtf8(lines[14]),
+             QStringLiteral("<div class=\"box\">Toplam teklif sayısı: 3<br>Rapor tarihi: ") + today()
+                 + QStringLiteral("</div>"));
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes()[0].parent, &window);
 }
@@ -488,8 +489,9 @@ void TestBusinessPages::company_save_replaces_the_whole_object()
     QCOMPARE(keys_of(*stored).first(), QStringLiteral("company"));
     const Json *saved = stored->find("company");
     QCOMPARE(keys_of(*saved), company_fields);
-    QCOMPARE(texts_of(*saved), (QStringList{QStringLiteral(" Yeni Yapı "), QString(), QStringLiteral("5"), QString(),
-                                            QStringLiteral("eski.com"), QStringLiteral("Kadıköy, İstanbul")}));
+    QCOMPARE(texts_of(*saved),
+             (QStringList{QStringLiteral(" Yeni Yapı "), QString(), QStringLiteral("5"), QString(),
+                          QStringLiteral("eski.com"), QStringLiteral("Kadıköy, İstanbul")}));
 }
 
 void TestBusinessPages::company_save_that_fails_reports_no_success()

@@ -38,17 +38,19 @@ void TestCsvWriter::writes_excel_csv_data()
     QTest::newRow("turkish letters as UTF-8")
         << QStringList{QStringLiteral("Müşteri"), QStringLiteral("İş Tanımı"), QStringLiteral("Sözleşme Tutarı")}
         << Rows{{QStringLiteral("Çağ Yapı"), QStringLiteral("Çatı ışıkları"), QStringLiteral("1.250,00")}}
-        << QByteArray("M\xC3\xBC\xC5\x9F" "teri;\xC4\xB0\xC5\x9F Tan\xC4\xB1m\xC4\xB1;S\xC3\xB6zle\xC5\x9F"
+        << QByteArray("M\xC3\xBC\xC5\x9F"
+                      "teri;\xC4\xB0\xC5\x9F Tan\xC4\xB1m\xC4\xB1;S\xC3\xB6zle\xC5\x9F"
                       "me Tutar\xC4\xB1\r\n"
-                      "\xC3\x87" "a\xC4\x9F Yap\xC4\xB1;\xC3\x87" "at\xC4\xB1 \xC4\xB1\xC5\x9F\xC4\xB1klar\xC4\xB1;"
+                      "\xC3\x87"
+                      "a\xC4\x9F Yap\xC4\xB1;\xC3\x87"
+                      "at\xC4\xB1 \xC4\xB1\xC5\x9F\xC4\xB1klar\xC4\xB1;"
                       "1.250,00\r\n");
     QTest::newRow("separator inside a field is quoted")
         << QStringList{QStringLiteral("A"), QStringLiteral("B")} << Rows{{QStringLiteral("x;y"), QStringLiteral("z")}}
         << QByteArray("A;B\r\n\"x;y\";z\r\n");
     QTest::newRow("quote is doubled inside quotes")
         << QStringList{QStringLiteral("A"), QStringLiteral("B")}
-        << Rows{{QStringLiteral("2\" boru"), QStringLiteral("\"")}}
-        << QByteArray("A;B\r\n\"2\"\" boru\";\"\"\"\"\r\n");
+        << Rows{{QStringLiteral("2\" boru"), QStringLiteral("\"")}} << QByteArray("A;B\r\n\"2\"\" boru\";\"\"\"\"\r\n");
     QTest::newRow("CR inside a field is kept inside quotes")
         << QStringList{QStringLiteral("A"), QStringLiteral("B")} << Rows{{QStringLiteral("x\ry"), QStringLiteral("z")}}
         << QByteArray("A;B\r\n\"x\ry\";z\r\n");
@@ -56,24 +58,20 @@ void TestCsvWriter::writes_excel_csv_data()
         << QStringList{QStringLiteral("A"), QStringLiteral("B")} << Rows{{QStringLiteral("x\ny"), QStringLiteral("z")}}
         << QByteArray("A;B\r\n\"x\ny\";z\r\n");
     QTest::newRow("CR LF inside a field stays CR LF")
-        << QStringList{QStringLiteral("A")} << Rows{{QStringLiteral("x\r\ny")}}
-        << QByteArray("A\r\n\"x\r\ny\"\r\n");
+        << QStringList{QStringLiteral("A")} << Rows{{QStringLiteral("x\r\ny")}} << QByteArray("A\r\n\"x\r\ny\"\r\n");
     QTest::newRow("blanks and commas stay bare")
         << QStringList{QStringLiteral(" A"), QStringLiteral("B ")}
         << Rows{{QStringLiteral("  sol"), QStringLiteral("2,5 ")}, {QStringLiteral(" "), QStringLiteral("a'b")}}
         << QByteArray(" A;B \r\n  sol;2,5 \r\n ;a'b\r\n");
     QTest::newRow("table without rows gives the headings only")
-        << QStringList{QStringLiteral("Firma"), QStringLiteral("Durum")} << Rows{}
-        << QByteArray("Firma;Durum\r\n");
+        << QStringList{QStringLiteral("Firma"), QStringLiteral("Durum")} << Rows{} << QByteArray("Firma;Durum\r\n");
     QTest::newRow("single column: an empty field is two quotes")
         << QStringList{QString()} << Rows{{QStringLiteral("x")}, {QString()}, {QStringLiteral("y")}}
         << QByteArray("\"\"\r\nx\r\n\"\"\r\ny\r\n");
     QTest::newRow("several empty fields stay bare")
-        << QStringList{QString(), QString()} << Rows{{QString(), QString()}}
-        << QByteArray(";\r\n;\r\n");
+        << QStringList{QString(), QString()} << Rows{{QString(), QString()}} << QByteArray(";\r\n;\r\n");
     QTest::newRow("empty fields around a quoted one")
-        << QStringList{QString(), QStringLiteral("a;b"), QString()} << Rows{}
-        << QByteArray(";\"a;b\";\r\n");
+        << QStringList{QString(), QStringLiteral("a;b"), QString()} << Rows{} << QByteArray(";\"a;b\";\r\n");
 }
 
 void TestCsvWriter::writes_excel_csv()
@@ -144,21 +142,34 @@ void TestCsvWriter::cells_write_stored_numbers_as_numbers_data()
     QTest::addColumn<QString>("csv");
     QTest::addColumn<QString>("pdf");
 
-    QTest::newRow("bill total") << "456925.0" << Stored{456925.0} << "456925,0" << "456.925,00";
-    QTest::newRow("layer length") << "19.2" << Stored{19.2} << "19,2" << "19,20";
-    QTest::newRow("short length") << "1.8" << Stored{1.8} << "1,8" << "1,80";
-    QTest::newRow("negative fraction") << "-0.5" << Stored{-0.5} << "-0,5" << "-0,50";
-    QTest::newRow("cents rounded for print") << "2.675" << Stored{2.675} << "2,675" << "2,67";
-    QTest::newRow("exponent form") << "1e+16" << Stored{1e16} << "1e+16" << "10.000.000.000.000.000,00";
-    QTest::newRow("not finite") << "inf" << Stored{std::numeric_limits<double>::infinity()} << "inf" << "inf";
-    QTest::newRow("block count") << "1250" << Stored{std::int64_t{1250}} << "1250" << "1.250";
-    QTest::newRow("negative count") << "-3" << Stored{std::int64_t{-3}} << "-3" << "-3";
+    QTest::newRow("bill total") << "456925.0" << Stored{456925.0} << "456925,0"
+                                << "456.925,00";
+    QTest::newRow("layer length") << "19.2" << Stored{19.2} << "19,2"
+                                  << "19,20";
+    QTest::newRow("short length") << "1.8" << Stored{1.8} << "1,8"
+                                  << "1,80";
+    QTest::newRow("negative fraction") << "-0.5" << Stored{-0.5} << "-0,5"
+                                       << "-0,50";
+    QTest::newRow("cents rounded for print") << "2.675" << Stored{2.675} << "2,675"
+                                             << "2,67";
+    QTest::newRow("exponent form") << "1e+16" << Stored{1e16} << "1e+16"
+                                   << "10.000.000.000.000.000,00";
+    QTest::newRow("not finite") << "inf" << Stored{std::numeric_limits<double>::infinity()} << "inf"
+                                << "inf";
+    QTest::newRow("block count") << "1250" << Stored{std::int64_t{1250}} << "1250"
+                                 << "1.250";
+    QTest::newRow("negative count") << "-3" << Stored{std::int64_t{-3}} << "-3"
+                                    << "-3";
     // A typed text is written as typed, whatever it looks like.
-    QTest::newRow("typed amount") << "1.250" << Stored{} << "1.250" << "1.250";
-    QTest::newRow("typed point number") << "12.5" << Stored{} << "12.5" << "12.5";
+    QTest::newRow("typed amount") << "1.250" << Stored{} << "1.250"
+                                  << "1.250";
+    QTest::newRow("typed point number") << "12.5" << Stored{} << "12.5"
+                                        << "12.5";
     // A cell edited on screen shows what was typed, not the stored number.
-    QTest::newRow("edited number cell") << "on iki" << Stored{12.0} << "on iki" << "on iki";
-    QTest::newRow("edited to another number") << "13.0" << Stored{12.0} << "13.0" << "13.0";
+    QTest::newRow("edited number cell") << "on iki" << Stored{12.0} << "on iki"
+                                        << "on iki";
+    QTest::newRow("edited to another number") << "13.0" << Stored{12.0} << "13.0"
+                                              << "13.0";
 }
 
 void TestCsvWriter::cells_write_stored_numbers_as_numbers()
@@ -182,16 +193,26 @@ void TestCsvWriter::amount_cells_print_typed_numbers_in_turkish_form_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("printed");
 
-    QTest::newRow("decimal comma") << "2,5" << "2,50";
-    QTest::newRow("whole") << "12" << "12,00";
-    QTest::newRow("grouped with decimals") << "1.250,50" << "1.250,50";
-    QTest::newRow("grouped millions") << "1.850.000" << "1.850.000,00";
-    QTest::newRow("negative grouped") << "-12.500,00" << "-12.500,00";
-    QTest::newRow("decimal point") << "35.55" << "35,55";
-    QTest::newRow("blanks around") << " 90 " << "90,00";
-    QTest::newRow("one group reads two ways") << "960.000" << "960.000";
-    QTest::newRow("not a number") << "pazarlıkla" << "pazarlıkla";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("decimal comma") << "2,5"
+                                   << "2,50";
+    QTest::newRow("whole") << "12"
+                           << "12,00";
+    QTest::newRow("grouped with decimals") << "1.250,50"
+                                           << "1.250,50";
+    QTest::newRow("grouped millions") << "1.850.000"
+                                      << "1.850.000,00";
+    QTest::newRow("negative grouped") << "-12.500,00"
+                                      << "-12.500,00";
+    QTest::newRow("decimal point") << "35.55"
+                                   << "35,55";
+    QTest::newRow("blanks around") << " 90 "
+                                   << "90,00";
+    QTest::newRow("one group reads two ways") << "960.000"
+                                              << "960.000";
+    QTest::newRow("not a number") << "pazarlıkla"
+                                  << "pazarlıkla";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCsvWriter::amount_cells_print_typed_numbers_in_turkish_form()
@@ -200,8 +221,7 @@ void TestCsvWriter::amount_cells_print_typed_numbers_in_turkish_form()
     QFETCH(QString, printed);
     QCOMPARE(pdf_amount_text(export_cell(typed, Stored{})), printed);
     // A stored number prints as a number in any column.
-    QCOMPARE(pdf_amount_text(export_cell(QStringLiteral("456925.0"), Stored{456925.0})),
-             QStringLiteral("456.925,00"));
+    QCOMPARE(pdf_amount_text(export_cell(QStringLiteral("456925.0"), Stored{456925.0})), QStringLiteral("456.925,00"));
 }
 
 void TestCsvWriter::progress_counts_rows_and_a_cancel_stops()

@@ -25,10 +25,7 @@ QStringList names_in(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
-QString copy_name(const QDate &date)
-{
-    return QFileInfo(daily_copy_path(QString(), date)).fileName();
-}
+QString copy_name(const QDate &date) { return QFileInfo(daily_copy_path(QString(), date)).fileName(); }
 
 QString copies_line(QWidget *backup_page)
 {
@@ -71,15 +68,13 @@ void TestDailyCopies::init()
     folder = daily_copy_folder(scratch->data_dir());
 }
 
-void TestDailyCopies::cleanup()
-{
-    scratch.reset();
-}
+void TestDailyCopies::cleanup() { scratch.reset(); }
 
 void TestDailyCopies::copy_of_the_file_as_it_stood()
 {
     // The same folder, whichever separators each side writes (Windows).
-    QCOMPARE(QDir::fromNativeSeparators(folder), QDir::fromNativeSeparators(scratch->data_dir() + QStringLiteral("/yedekler")));
+    QCOMPARE(QDir::fromNativeSeparators(folder),
+             QDir::fromNativeSeparators(scratch->data_dir() + QStringLiteral("/yedekler")));
     QCOMPARE(copy_name(day), QStringLiteral("data-2026-03-05.json"));
 
     scratch->write_data_file("{\"projects\": []}");
@@ -315,8 +310,9 @@ void TestDailyCopies::backup_page_shows_the_copies_and_restores_from_them()
     button_labelled(projects, QStringLiteral("Kaydet"))->click();
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     window.change(window.stack->indexOf(backup));
-    QCOMPARE(copies_line(backup), QStringLiteral("Otomatik yedekler: 1 kopya, en yenisi ")
-                                      + daily_copies_in(folder).newest.toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(copies_line(backup),
+             QStringLiteral("Otomatik yedekler: 1 kopya, en yenisi ")
+                 + daily_copies_in(folder).newest.toString(QStringLiteral("dd.MM.yyyy")));
     QVERIFY(daily_copies_in(folder).newest >= QDate::currentDate().addDays(-1));
 
     const auto dialog = answer_next_file_dialog(QString());

@@ -32,8 +32,7 @@ enum class Kind { Csv, Html, Pdf };
 
 const QString csv_done = QStringLiteral("Excel uyumlu CSV çıktı oluşturuldu.");
 const QString pdf_done = QStringLiteral("PDF dosyası oluşturuldu.");
-const QString html_done =
-    QStringLiteral("HTML rapor oluşturuldu. Dosyayı açıp Yazdır > PDF Kaydet yapabilirsiniz.");
+const QString html_done = QStringLiteral("HTML rapor oluşturuldu. Dosyayı açıp Yazdır > PDF Kaydet yapabilirsiniz.");
 const QString report_title = QStringLiteral("Teklif Raporu");
 const QList<Json> report_lines = {Json("Toplam teklif sayısı: 2"), Json("a < b")};
 
@@ -41,17 +40,18 @@ std::unique_ptr<QTableWidget> offers_table()
 {
     auto table = std::make_unique<QTableWidget>(2, 3);
     table->setHorizontalHeaderLabels({QStringLiteral("Teklif No"), QStringLiteral("Müşteri"), QStringLiteral("Tutar")});
-    const QStringList cells = {QStringLiteral("T-1"), QStringLiteral("Ay; Yapı"), QStringLiteral("1.250"),
+    const QStringList cells = {QStringLiteral("T-1"), QStringLiteral("Ay; Yapı"),      QStringLiteral("1.250"),
                                QStringLiteral("T-2"), QStringLiteral("Öz \"Kardeş\""), QStringLiteral(" 90 ")};
     for (int i = 0; i < cells.size(); ++i)
         table->setItem(i / 3, i % 3, new QTableWidgetItem(cells[i]));
     return table;
 }
 
-const QByteArray offers_csv =
-    "\xEF\xBB\xBF" "Teklif No;M\xC3\xBC\xC5\x9F" "teri;Tutar\r\n"
-    "T-1;\"Ay; Yap\xC4\xB1\";1.250\r\n"
-    "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n";
+const QByteArray offers_csv = "\xEF\xBB\xBF"
+                              "Teklif No;M\xC3\xBC\xC5\x9F"
+                              "teri;Tutar\r\n"
+                              "T-1;\"Ay; Yap\xC4\xB1\";1.250\r\n"
+                              "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n";
 
 // What the offers page gives a PDF of its table besides the table.
 PdfReport offers_extras()
@@ -164,8 +164,8 @@ private:
 std::unique_ptr<QStandardItemModel> layer_model()
 {
     auto model = std::make_unique<QStandardItemModel>(3, 3);
-    model->setHorizontalHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"),
-                                      QStringLiteral("Blok Adedi")});
+    model->setHorizontalHeaderLabels(
+        {QStringLiteral("Layer"), QStringLiteral("Toplam Uzunluk"), QStringLiteral("Blok Adedi")});
     const QList<QList<QVariant>> cells = {
         {QStringLiteral("Duvar"), 19.2, qint64{1250}},
         {QStringLiteral("Kolon"), 1.8, qint64{0}},
@@ -178,9 +178,8 @@ std::unique_ptr<QStandardItemModel> layer_model()
             if (value.metaType().id() == QMetaType::QString) {
                 item->setText(value.toString());
             } else {
-                item->setText(value.metaType().id() == QMetaType::Double
-                                  ? QString::number(value.toDouble(), 'f', 1)
-                                  : value.toString());
+                item->setText(value.metaType().id() == QMetaType::Double ? QString::number(value.toDouble(), 'f', 1)
+                                                                         : value.toString());
                 item->setData(value, StoredValueRole);
             }
             model->setItem(row, column, item);
@@ -324,10 +323,7 @@ private:
     std::unique_ptr<QTableWidget> table;
 };
 
-void TestExport::initTestCase()
-{
-    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
-}
+void TestExport::initTestCase() { QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools())); }
 
 void TestExport::init()
 {
@@ -360,8 +356,8 @@ void TestExport::asks_for_a_target_and_confirms_data()
     const QString html_filter = QStringLiteral("HTML Dosyası (*.html)");
     QTest::newRow("csv, default name") << Kind::Csv << QString() << csv_caption << csv_filter
                                        << QStringLiteral("rapor.csv") << csv_done;
-    QTest::newRow("csv, given name") << Kind::Csv << QStringLiteral("teklifler.csv") << csv_caption
-                                     << csv_filter << QStringLiteral("teklifler.csv") << csv_done;
+    QTest::newRow("csv, given name") << Kind::Csv << QStringLiteral("teklifler.csv") << csv_caption << csv_filter
+                                     << QStringLiteral("teklifler.csv") << csv_done;
     QTest::newRow("html, default name") << Kind::Html << QString() << html_caption << html_filter
                                         << QStringLiteral("rapor.html") << html_done;
     QTest::newRow("html, given name") << Kind::Html << QStringLiteral("teklif_raporu.html") << html_caption
@@ -373,8 +369,8 @@ void TestExport::asks_for_a_target_and_confirms_data()
                                        << QStringLiteral("rapor.pdf") << pdf_done;
     QTest::newRow("pdf, the csv's name") << Kind::Pdf << QStringLiteral("teklifler.csv") << pdf_caption << pdf_filter
                                          << QStringLiteral("teklifler.pdf") << pdf_done;
-    QTest::newRow("pdf, a name without .csv") << Kind::Pdf << QStringLiteral("kesif") << pdf_caption << pdf_filter
-                                              << QStringLiteral("kesif.pdf") << pdf_done;
+    QTest::newRow("pdf, a name without .csv")
+        << Kind::Pdf << QStringLiteral("kesif") << pdf_caption << pdf_filter << QStringLiteral("kesif.pdf") << pdf_done;
 }
 
 void TestExport::asks_for_a_target_and_confirms()
@@ -410,10 +406,7 @@ void TestExport::asks_for_a_target_and_confirms()
     QCOMPARE(boxes.boxes()[0].parent, parent.get());
 }
 
-void TestExport::cancelled_dialog_writes_and_shows_nothing_data()
-{
-    add_kind_rows();
-}
+void TestExport::cancelled_dialog_writes_and_shows_nothing_data() { add_kind_rows(); }
 
 void TestExport::cancelled_dialog_writes_and_shows_nothing()
 {
@@ -461,10 +454,7 @@ void TestExport::unwritable_target_is_reported()
     QCOMPARE(bytes_of(folder->filePath(QStringLiteral("plain"))), QByteArray("a file, not a folder"));
 }
 
-void TestExport::failed_write_leaves_the_earlier_file_whole_data()
-{
-    add_kind_rows();
-}
+void TestExport::failed_write_leaves_the_earlier_file_whole_data() { add_kind_rows(); }
 
 void TestExport::failed_write_leaves_the_earlier_file_whole()
 {
@@ -495,10 +485,7 @@ void TestExport::failed_write_leaves_the_earlier_file_whole()
 #endif
 }
 
-void TestExport::exporting_again_replaces_the_file_data()
-{
-    add_kind_rows();
-}
+void TestExport::exporting_again_replaces_the_file_data() { add_kind_rows(); }
 
 void TestExport::exporting_again_replaces_the_file()
 {
@@ -542,10 +529,13 @@ void TestExport::csv_holds_the_table_as_shown_on_screen()
     answer_next_file_dialog(target);
     export_table_csv(parent.get(), &shown);
 
-    QCOMPARE(bytes_of(target), QByteArray("\xEF\xBB\xBF" "Ba\xC5\x9Fl\xC4\xB1k;\r\n"
-                                          "\"yeni; de\xC4\x9F" "er\";b\r\n"
-                                          ";\r\n"
-                                          ";son\r\n"));
+    QCOMPARE(bytes_of(target),
+             QByteArray("\xEF\xBB\xBF"
+                        "Ba\xC5\x9Fl\xC4\xB1k;\r\n"
+                        "\"yeni; de\xC4\x9F"
+                        "er\";b\r\n"
+                        ";\r\n"
+                        ";son\r\n"));
     QCOMPARE(boxes.boxes().size(), 1);
 }
 
@@ -570,8 +560,11 @@ void TestExport::rows_hidden_by_a_search_are_left_out()
     QVERIFY(dialog->seen);
     QCOMPARE(boxes.boxes().size(), 1);
     if (kind == Kind::Csv) {
-        QCOMPARE(bytes_of(target), QByteArray("\xEF\xBB\xBF" "Teklif No;M\xC3\xBC\xC5\x9F" "teri;Tutar\r\n"
-                                              "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n"));
+        QCOMPARE(bytes_of(target),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Teklif No;M\xC3\xBC\xC5\x9F"
+                            "teri;Tutar\r\n"
+                            "T-2;\"\xC3\x96z \"\"Karde\xC5\x9F\"\"\"; 90 \r\n"));
     } else {
         QStringList expected = offers_pdf_lines();
         expected.removeAt(4); // T-1
@@ -643,9 +636,13 @@ void TestExport::model_rows_are_written_in_the_order_given_data()
 
     const QByteArray headings = "\xEF\xBB\xBFLayer;Toplam Uzunluk;Blok Adedi\r\n";
     QTest::newRow("all") << QList<int>{0, 1, 2}
-                         << headings + "Duvar;19,2;1250\r\nKolon;1,8;0\r\nD\xC3\xB6\xC5\x9F" "eme;456925,0;-3\r\n";
+                         << headings
+            + "Duvar;19,2;1250\r\nKolon;1,8;0\r\nD\xC3\xB6\xC5\x9F"
+              "eme;456925,0;-3\r\n";
     QTest::newRow("some, reordered") << QList<int>{2, 0}
-                                     << headings + "D\xC3\xB6\xC5\x9F" "eme;456925,0;-3\r\nDuvar;19,2;1250\r\n";
+                                     << headings
+            + "D\xC3\xB6\xC5\x9F"
+              "eme;456925,0;-3\r\nDuvar;19,2;1250\r\n";
     QTest::newRow("none") << QList<int>{} << headings;
     QTest::newRow("rows beyond the model left out") << QList<int>{5, 1, -1} << headings + "Kolon;1,8;0\r\n";
 }

@@ -22,10 +22,7 @@ namespace {
 const QString bill = QStringLiteral("Keşif & Metraj");
 const QString drawing_page = QStringLiteral("AutoCAD DXF Metraj");
 
-QString today()
-{
-    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-}
+QString today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
 
 QString grand_total(QWidget *page)
 {
@@ -38,10 +35,11 @@ QString grand_total(QWidget *page)
 void import_drawing(QWidget *page, const QTemporaryDir &folder)
 {
     const QString drawing = folder.filePath(QStringLiteral("plan.dxf"));
-    write_bytes(drawing, "0\nSECTION\n2\nENTITIES\n"
-                         "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n5\n21\n0\n"
-                         "0\nLWPOLYLINE\n8\nDoseme\n90\n4\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n10\n4\n20\n3\n10\n0\n20\n3\n"
-                         "0\nENDSEC\n0\nEOF\n");
+    write_bytes(drawing,
+                "0\nSECTION\n2\nENTITIES\n"
+                "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n5\n21\n0\n"
+                "0\nLWPOLYLINE\n8\nDoseme\n90\n4\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n10\n4\n20\n3\n10\n0\n20\n3\n"
+                "0\nENDSEC\n0\nEOF\n");
     answer_next_file_dialog(drawing);
     button_labelled(page, QStringLiteral("DXF Yükle ve Metraj Çıkar"))->click();
 }
@@ -103,10 +101,7 @@ private Q_SLOTS:
     void bill_prints_the_company_and_total_of_the_moment();
 };
 
-void TestExportRows::initTestCase()
-{
-    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
-}
+void TestExportRows::initTestCase() { QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools())); }
 
 void TestExportRows::every_record_table_exports_under_its_name_data()
 {
@@ -114,18 +109,24 @@ void TestExportRows::every_record_table_exports_under_its_name_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("csv");
 
-    QTest::newRow("projects") << "Projeler" << "projeler.csv"
+    QTest::newRow("projects") << "Projeler"
+                              << "projeler.csv"
                               << QByteArray("Proje Adı;İşveren;Şantiye Şefi;Konum;Başlangıç;Bitiş;İlerleme %\r\n"
                                             "Okul;;;\"Muğla; Bodrum\";;;\r\n");
-    QTest::newRow("daily") << "Günlük Şantiye" << "gunluk_santiye.csv"
+    QTest::newRow("daily") << "Günlük Şantiye"
+                           << "gunluk_santiye.csv"
                            << QByteArray("Tarih;Hava;Personel;Makine;Yapılan İş\r\n1.1.2025;Açık;8;;Kalıp\r\n");
-    QTest::newRow("hakedis") << "Hakediş" << "hakedis.csv"
+    QTest::newRow("hakedis") << "Hakediş"
+                             << "hakedis.csv"
                              << QByteArray("Dönem;İmalat Tutarı;KDV %;Teminat %;Diğer Kesinti;Net Ödeme\r\n"
                                            "Mart;1.250,00;20;6;;\r\n");
-    QTest::newRow("metraj") << "Keşif & Metraj" << "kesif_metraj.csv"
+    QTest::newRow("metraj") << "Keşif & Metraj"
+                            << "kesif_metraj.csv"
                             << QByteArray("Poz;Tanım;Birim;Miktar;Birim Fiyat;Toplam\r\nY.16;Beton;m³;2,5;4;10,0\r\n");
-    QTest::newRow("dxf") << "AutoCAD DXF Metraj" << "dxf_metraj.csv"
-                         << QByteArray("Layer;Toplam Uzunluk;Kapalı Alan;Blok Adedi\r\nDoseme;14,0;12,0;0\r\nDuvar;5,0;0,0;0\r\n");
+    QTest::newRow("dxf")
+        << "AutoCAD DXF Metraj"
+        << "dxf_metraj.csv"
+        << QByteArray("Layer;Toplam Uzunluk;Kapalı Alan;Blok Adedi\r\nDoseme;14,0;12,0;0\r\nDuvar;5,0;0,0;0\r\n");
 }
 
 void TestExportRows::every_record_table_exports_under_its_name()
@@ -199,34 +200,49 @@ void TestExportRows::every_table_prints_what_it_shows_data()
     QTest::addColumn<QString>("hidden");          // a word of a row the search hides
     QTest::addColumn<QList<int>>("numbers");      // the right-aligned columns
 
-    QTest::newRow("projects") << "Projeler" << "projeler.pdf" << "muğla"
+    QTest::newRow("projects") << "Projeler"
+                              << "projeler.pdf"
+                              << "muğla"
                               << QList<QStringList>{{"Okul", "Milli Eğitim", "", "Muğla; Bodrum", "", "", "40"}}
                               << "Köprü" << QList<int>{};
-    QTest::newRow("daily") << "Günlük Şantiye" << "gunluk_santiye.pdf" << "kalıp"
-                           << QList<QStringList>{{"1.1.2025", "Açık", "8", "", "Kalıp"}} << "Karlı" << QList<int>{};
-    QTest::newRow("hakedis") << "Hakediş" << "hakedis.pdf" << "mart"
-                             << QList<QStringList>{{"Mart", "1.250,00", "20", "6", "", "1.425,00"}} << "Nisan"
+    QTest::newRow("daily") << "Günlük Şantiye"
+                           << "gunluk_santiye.pdf"
+                           << "kalıp" << QList<QStringList>{{"1.1.2025", "Açık", "8", "", "Kalıp"}} << "Karlı"
+                           << QList<int>{};
+    QTest::newRow("hakedis") << "Hakediş"
+                             << "hakedis.pdf"
+                             << "mart" << QList<QStringList>{{"Mart", "1.250,00", "20", "6", "", "1.425,00"}} << "Nisan"
                              << QList<int>{1, 4, 5};
-    QTest::newRow("metraj") << "Keşif & Metraj" << "kesif_metraj.pdf" << "beton"
+    QTest::newRow("metraj") << "Keşif & Metraj"
+                            << "kesif_metraj.pdf"
+                            << "beton"
                             << QList<QStringList>{{"Y.16", "C25 beton", "m³", "2,50", "4,00", "10,00"},
                                                   {"Y.18", "Beton kalıbı", "m²", "12,00", "35,50", "426,00"}}
                             << "Demir" << QList<int>{3, 4, 5};
-    QTest::newRow("offers") << "Teklifler" << "teklifler.pdf" << "çatı"
-                            << QList<QStringList>{{"T-1", "Ay Yapı", "Çatı", "1.850.000,00", "Hazırlandı", "05.06.2025"}}
+    QTest::newRow("offers") << "Teklifler"
+                            << "teklifler.pdf"
+                            << "çatı"
+                            << QList<QStringList>{{"T-1", "Ay Yapı", "Çatı", "1.850.000,00", "Hazırlandı",
+                                                   "05.06.2025"}}
                             << "Cephe" << QList<int>{3};
-    QTest::newRow("personnel") << "Personel" << "personel.pdf" << "zeynep"
+    QTest::newRow("personnel") << "Personel"
+                               << "personel.pdf"
+                               << "zeynep"
                                << QList<QStringList>{{"Zeynep Kaya", "Mühendis", "0533", "Merkez", "15.09.2024",
                                                       "Aktif"}}
                                << "Hasan" << QList<int>{};
-    QTest::newRow("subcontractors") << "Taşeronlar" << "taseronlar.pdf" << "elektrik"
+    QTest::newRow("subcontractors") << "Taşeronlar"
+                                    << "taseronlar.pdf"
+                                    << "elektrik"
                                     // "960.000" reads two ways: printed as typed.
                                     << QList<QStringList>{{"Doğan Elektrik", "Serkan", "Tesisat", "0216", "960.000",
                                                            "Aktif"}}
                                     << "Akın" << QList<int>{4};
     // No search box: both layers, in the order of their names.
-    QTest::newRow("dxf") << "AutoCAD DXF Metraj" << "dxf_metraj.pdf" << ""
-                         << QList<QStringList>{{"Doseme", "14,00", "12,00", "0"}, {"Duvar", "5,00", "0,00", "0"}} << ""
-                         << QList<int>{1, 2, 3};
+    QTest::newRow("dxf") << "AutoCAD DXF Metraj"
+                         << "dxf_metraj.pdf"
+                         << "" << QList<QStringList>{{"Doseme", "14,00", "12,00", "0"}, {"Duvar", "5,00", "0,00", "0"}}
+                         << "" << QList<int>{1, 2, 3};
 }
 
 void TestExportRows::every_table_prints_what_it_shows()
@@ -284,10 +300,8 @@ void TestExportRows::every_table_prints_what_it_shows()
     // A search names itself under the title, with the rows it shows of all.
     QStringList expected = {QStringLiteral("Öz Çağ Yapı Ltd. Şti."), title};
     if (!search.isEmpty())
-        expected.append(QStringLiteral("Arama: “%1” · %2 / %3 satır")
-                            .arg(search)
-                            .arg(rows.size())
-                            .arg(title == bill ? 3 : 2));
+        expected.append(
+            QStringLiteral("Arama: “%1” · %2 / %3 satır").arg(search).arg(rows.size()).arg(title == bill ? 3 : 2));
     expected += {QStringLiteral("Rapor tarihi: ") + today(), headings(table).join(QLatin1Char(' '))};
     for (const QStringList &cells : rows)
         expected.append(cells.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' ')));
@@ -319,8 +333,7 @@ void TestExportRows::every_table_prints_what_it_shows()
             if (cells[column].isEmpty())
                 continue;
             const bool number = numbers.contains(column);
-            const double heading_edge =
-                number ? heads[column].back().box.right() : heads[column].front().box.left();
+            const double heading_edge = number ? heads[column].back().box.right() : heads[column].front().box.left();
             const double cell_edge = number ? cells[column].back().box.right() : cells[column].front().box.left();
             QVERIFY2(std::abs(heading_edge - cell_edge) < 0.5,
                      qPrintable(QStringLiteral("%1 in column %2").arg(rows[row][column]).arg(column)));
@@ -365,8 +378,8 @@ void TestExportRows::bill_prints_the_company_and_total_of_the_moment()
     const QStringList lines = line_texts(pages[0]);
     QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("Işık İnşaat A.Ş."), bill}));
     QVERIFY(lines.contains(QStringLiteral("B Kalıp 1.000,00 1,25 1.250,00")));
-    QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Genel Toplam: 2.250,00"),
-                                                       QStringLiteral("Sayfa 1 / 1")}));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             QStringList({QStringLiteral("Genel Toplam: 2.250,00"), QStringLiteral("Sayfa 1 / 1")}));
 }
 
 QTEST_MAIN(TestExportRows)

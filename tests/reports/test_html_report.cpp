@@ -71,8 +71,7 @@ void TestHtmlReport::writes_the_whole_page_with_platform_line_ends_data()
         QTest::newRow(tag + ": report of two lines")
             << eol << QStringLiteral("Teklif Raporu")
             << QStringList{QStringLiteral("Toplam teklif sayısı: 3"), QStringLiteral("Rapor tarihi: 05.03.2026")}
-            << page_lines("Teklif Raporu",
-                          "Toplam teklif say\xC4\xB1s\xC4\xB1: 3<br>Rapor tarihi: 05.03.2026");
+            << page_lines("Teklif Raporu", "Toplam teklif say\xC4\xB1s\xC4\xB1: 3<br>Rapor tarihi: 05.03.2026");
         QTest::newRow(tag + ": no lines leave the box empty")
             << eol << QStringLiteral("Boş") << QStringList{} << page_lines("Bo\xC5\x9F", "");
         QTest::newRow(tag + ": title is not escaped")
@@ -81,12 +80,11 @@ void TestHtmlReport::writes_the_whole_page_with_platform_line_ends_data()
         // Each break inside the title or a line, whatever its form, comes
         // out as the platform's one line end.
         QTest::newRow(tag + ": breaks inside title and lines")
-            << eol << QStringLiteral("Üst\nAlt") << QStringList{QStringLiteral("bir\r\niki"), QStringLiteral("\r\ndört")}
-            << page_lines("\xC3\x9Cst" + eol + "Alt",
-                          "bir" + eol + "iki<br>" + eol + "d\xC3\xB6rt");
+            << eol << QStringLiteral("Üst\nAlt")
+            << QStringList{QStringLiteral("bir\r\niki"), QStringLiteral("\r\ndört")}
+            << page_lines("\xC3\x9Cst" + eol + "Alt", "bir" + eol + "iki<br>" + eol + "d\xC3\xB6rt");
         QTest::newRow(tag + ": a lone CR is a line break too")
-            << eol << QStringLiteral("T") << QStringList{QStringLiteral("a\rb")}
-            << page_lines("T", "a" + eol + "b");
+            << eol << QStringLiteral("T") << QStringList{QStringLiteral("a\rb")} << page_lines("T", "a" + eol + "b");
     }
 }
 
@@ -113,13 +111,11 @@ void TestHtmlReport::escapes_and_joins_the_lines_data()
     QTest::newRow("an existing entity is escaped again")
         << QStringList{QStringLiteral("&amp; &lt;")} << QByteArray("&amp;amp; &amp;lt;");
     QTest::newRow("quotes stay") << QStringList{QStringLiteral("\"x\" 'y'")} << QByteArray("\"x\" 'y'");
-    QTest::newRow("a markup line is shown, not run")
-        << QStringList{QStringLiteral("<script>alert(1)</script>")}
-        << QByteArray("&lt;script&gt;alert(1)&lt;/script&gt;");
+    QTest::newRow("a markup line is shown, not run") << QStringList{QStringLiteral("<script>alert(1)</script>")}
+                                                     << QByteArray("&lt;script&gt;alert(1)&lt;/script&gt;");
     QTest::newRow("joined without a break before or after")
         << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << QByteArray("a<br>b<br>c");
-    QTest::newRow("empty lines keep their place")
-        << QStringList{QString(), QString()} << QByteArray("<br>");
+    QTest::newRow("empty lines keep their place") << QStringList{QString(), QString()} << QByteArray("<br>");
     QTest::newRow("a literal <br> in a line is escaped")
         << QStringList{QStringLiteral("a<br>b")} << QByteArray("a&lt;br&gt;b");
 }

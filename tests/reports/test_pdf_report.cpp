@@ -14,16 +14,18 @@
 
 namespace {
 
-const QStringList bill_headings = {QStringLiteral("Poz"),    QStringLiteral("Tanım"),
-                                   QStringLiteral("Birim"),  QStringLiteral("Miktar"),
-                                   QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
+const QStringList bill_headings = {QStringLiteral("Poz"),    QStringLiteral("Tanım"),       QStringLiteral("Birim"),
+                                   QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
 
 // A bill item row whose cells are told apart by its number.
 QStringList bill_row(int number)
 {
-    return {QStringLiteral("15.150.%1").arg(1000 + number), QStringLiteral("Beton C30 dökümü %1").arg(number),
-            number % 2 ? QStringLiteral("m²") : QStringLiteral("m³"), QStringLiteral("%1,5").arg(number),
-            QStringLiteral("1.250,50"), QStringLiteral("%1.875,75").arg(number)};
+    return {QStringLiteral("15.150.%1").arg(1000 + number),
+            QStringLiteral("Beton C30 dökümü %1").arg(number),
+            number % 2 ? QStringLiteral("m²") : QStringLiteral("m³"),
+            QStringLiteral("%1,5").arg(number),
+            QStringLiteral("1.250,50"),
+            QStringLiteral("%1.875,75").arg(number)};
 }
 
 PdfReport bill(int rows)
@@ -115,10 +117,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
 };
 
-void TestPdfReport::initTestCase()
-{
-    QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools()));
-}
+void TestPdfReport::initTestCase() { QVERIFY2(missing_pdf_tools().isEmpty(), qPrintable(missing_pdf_tools())); }
 
 void TestPdfReport::init()
 {
@@ -235,9 +234,9 @@ void TestPdfReport::turkish_letters_and_units_stay_text()
     QVERIFY(written(report, pages));
 
     const QString text = pdf_text(path());
-    for (const char *expected : {"Çağrı Öztürk İnşaat", "Günlük Şantiye Defteri", "İş Tanımı", "Açıklama", "çğıöşü",
-                                 "ÇĞİÖŞÜ", "Iğdır İskele", "Şubat ayı döküm", "Genel Toplam: 12,50 m²", "Teklifler",
-                                 "fiş", "Ofis ffi"})
+    for (const char *expected :
+         {"Çağrı Öztürk İnşaat", "Günlük Şantiye Defteri", "İş Tanımı", "Açıklama", "çğıöşü", "ÇĞİÖŞÜ", "Iğdır İskele",
+          "Şubat ayı döküm", "Genel Toplam: 12,50 m²", "Teklifler", "fiş", "Ofis ffi"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(expected + (" missing in:\n" + text)));
     QVERIFY(QRegularExpression(QStringLiteral("çğıöşü +m² +ÇĞİÖŞÜ")).match(text).hasMatch());
     QVERIFY(QRegularExpression(QStringLiteral("Iğdır İskele +m³ +Şubat ayı döküm")).match(text).hasMatch());
@@ -379,9 +378,10 @@ void TestPdfReport::empty_table_gives_one_page_of_headings()
     QStringList lines;
     for (const PdfLine &line : pages[0].lines)
         lines.append(line.text);
-    QCOMPARE(lines, (QStringList{report.company, report.title, QStringLiteral("Rapor tarihi: 05.03.2026"),
-                                 bill_headings.join(QLatin1Char(' ')), QStringLiteral("Genel Toplam: 0,00"),
-                                 QStringLiteral("Sayfa 1 / 1")}));
+    QCOMPARE(lines,
+             (QStringList{report.company, report.title, QStringLiteral("Rapor tarihi: 05.03.2026"),
+                          bill_headings.join(QLatin1Char(' ')), QStringLiteral("Genel Toplam: 0,00"),
+                          QStringLiteral("Sayfa 1 / 1")}));
 }
 
 void TestPdfReport::orientation_follows_the_columns_data()
@@ -431,8 +431,8 @@ void TestPdfReport::number_columns_are_right_aligned_and_text_columns_left()
     QVERIFY(headings);
     QCOMPARE(headings->words.size(), 7);
     QHash<QString, QRectF> boxes;
-    for (const char *text : {"7", "1.250,75", "2,5", "12", "1.234.567,89", "0,00", "A.1", "A.100.200", "Kısa", "Daha",
-                             "m", "adet"}) {
+    for (const char *text :
+         {"7", "1.250,75", "2,5", "12", "1.234.567,89", "0,00", "A.1", "A.100.200", "Kısa", "Daha", "m", "adet"}) {
         const PdfWord *word = page.word(QString::fromUtf8(text));
         QVERIFY2(word, text);
         boxes.insert(QString::fromUtf8(text), word->box);
@@ -440,8 +440,8 @@ void TestPdfReport::number_columns_are_right_aligned_and_text_columns_left()
     const auto same = [](double a, double b) { return std::abs(a - b) < 0.5; };
     // Number columns: the heading and the cells end at one right edge, and
     // cells of other lengths start apart.
-    const QList<std::pair<int, QStringList>> numbers = {{3, {"7", "1.250,75"}}, {5, {"2,5", "12"}},
-                                                        {6, {"1.234.567,89", "0,00"}}};
+    const QList<std::pair<int, QStringList>> numbers = {
+        {3, {"7", "1.250,75"}}, {5, {"2,5", "12"}}, {6, {"1.234.567,89", "0,00"}}};
     for (const auto &[heading, cells] : numbers) {
         const QRectF first = boxes.value(cells[0]);
         const QRectF second = boxes.value(cells[1]);
@@ -450,8 +450,8 @@ void TestPdfReport::number_columns_are_right_aligned_and_text_columns_left()
         QVERIFY2(!same(first.left(), second.left()), qPrintable(cells.join(',')));
     }
     // Text columns: one left edge.
-    const QList<std::pair<int, QStringList>> texts = {{0, {"A.1", "A.100.200"}}, {1, {"Kısa", "Daha"}},
-                                                      {2, {"m", "adet"}}};
+    const QList<std::pair<int, QStringList>> texts = {
+        {0, {"A.1", "A.100.200"}}, {1, {"Kısa", "Daha"}}, {2, {"m", "adet"}}};
     for (const auto &[heading, cells] : texts) {
         QVERIFY2(same(headings->words[heading].box.left(), boxes.value(cells[0]).left()), qPrintable(cells[0]));
         QVERIFY2(same(boxes.value(cells[0]).left(), boxes.value(cells[1]).left()), qPrintable(cells.join(',')));

@@ -155,15 +155,9 @@ std::optional<Qt::CursorShape> override_cursor()
     return cursor ? std::optional(cursor->shape()) : std::nullopt;
 }
 
-CursorAtBoxes::CursorAtBoxes()
-{
-    qApp->installEventFilter(this);
-}
+CursorAtBoxes::CursorAtBoxes() { qApp->installEventFilter(this); }
 
-CursorAtBoxes::~CursorAtBoxes()
-{
-    qApp->removeEventFilter(this);
-}
+CursorAtBoxes::~CursorAtBoxes() { qApp->removeEventFilter(this); }
 
 bool CursorAtBoxes::eventFilter(QObject *watched, QEvent *event)
 {
@@ -214,4 +208,3 @@ QString BoxRecorder::summary() const
         lines.append(box.title + QStringLiteral(": ") + box.text);
     return lines.join(QStringLiteral(" | "));
 }
-

@@ -25,10 +25,7 @@ constexpr const char *superuser_name = "tarvelo_test_admin";
 constexpr int ready_within_ms = 60000;
 constexpr int stop_within_ms = 60000;
 
-QString tool(const char *name)
-{
-    return QStringLiteral(POSTGRESQL_BIN_DIR "/") + QLatin1String(name);
-}
+QString tool(const char *name) { return QStringLiteral(POSTGRESQL_BIN_DIR "/") + QLatin1String(name); }
 
 int free_loopback_port()
 {
@@ -124,8 +121,7 @@ bool PgServer::run_tool(const QString &program, const QStringList &arguments)
     process.setChildProcessModifier(prepare_child);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         fail(QStringLiteral("%1 failed (exit %2): %3")
                  .arg(program)
                  .arg(process.exitCode())
@@ -144,9 +140,8 @@ bool PgServer::create(const QStringList &settings)
     data_ = base_.filePath(QStringLiteral("data"));
     sockets_ = base_.filePath(QStringLiteral("s"));
     log_ = base_.filePath(QStringLiteral("server.log"));
-    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::ExeOther;
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     if (!QDir().mkpath(sockets_) || !QFile::setPermissions(base_.path(), open)) {
         fail(QStringLiteral("cannot prepare %1").arg(base_.path()));
         return false;
@@ -155,11 +150,11 @@ bool PgServer::create(const QStringList &settings)
         fail(QStringLiteral("cannot give %1 to the server's user").arg(base_.path()));
         return false;
     }
-    if (!run_tool(tool("initdb"), {QStringLiteral("-D"), data_, QStringLiteral("-U"),
-                                   QLatin1String(superuser_name), QStringLiteral("--auth-local=trust"),
-                                   QStringLiteral("--auth-host=scram-sha-256"), QStringLiteral("-E"),
-                                   QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
-                                   QStringLiteral("--no-sync")}))
+    if (!run_tool(tool("initdb"),
+                  {QStringLiteral("-D"), data_, QStringLiteral("-U"), QLatin1String(superuser_name),
+                   QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
+                   QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
+                   QStringLiteral("--no-sync")}))
         return false;
     QFile conf(data_ + QStringLiteral("/postgresql.conf"));
     if (!conf.open(QIODevice::Append)) {
@@ -181,10 +176,7 @@ bool PgServer::create(const QStringList &settings)
     return true;
 }
 
-bool PgServer::running() const
-{
-    return server_ && server_->state() != QProcess::NotRunning;
-}
+bool PgServer::running() const { return server_ && server_->state() != QProcess::NotRunning; }
 
 bool PgServer::start()
 {
@@ -328,8 +320,7 @@ namespace {
 
 // A statement with names and texts in it, put together by the server's own
 // quoting (format's %I and %L), run as the superuser.
-bool run_formatted(PgConnection &connection, const char *format, const std::vector<PgParam> &values,
-                   QString *error)
+bool run_formatted(PgConnection &connection, const char *format, const std::vector<PgParam> &values, QString *error)
 {
     try {
         const PgResult statement = connection.exec(format, values);

@@ -16,20 +16,11 @@ ScratchDataFolder::ScratchDataFolder()
     init_data_paths();
 }
 
-QString ScratchDataFolder::data_dir() const
-{
-    return DATA_DIR;
-}
+QString ScratchDataFolder::data_dir() const { return DATA_DIR; }
 
-QString ScratchDataFolder::data_file() const
-{
-    return DATA_FILE;
-}
+QString ScratchDataFolder::data_file() const { return DATA_FILE; }
 
-void ScratchDataFolder::write_data_file(const QByteArray &bytes) const
-{
-    write_bytes(DATA_FILE, bytes);
-}
+void ScratchDataFolder::write_data_file(const QByteArray &bytes) const { write_bytes(DATA_FILE, bytes); }
 
 QByteArray ScratchDataFolder::read_data_file() const
 {

@@ -6,10 +6,7 @@
 
 #ifndef Q_OS_UNIX
 
-QString temp_folder_open_to_everyone()
-{
-    return QDir::tempPath();
-}
+QString temp_folder_open_to_everyone() { return QDir::tempPath(); }
 
 #else
 
@@ -32,20 +29,11 @@ bool enterable_by_everyone(const QString &folder)
 
 } // namespace
 
-bool running_as_root()
-{
-    return geteuid() == 0;
-}
+bool running_as_root() { return geteuid() == 0; }
 
-bool drop_to_nobody()
-{
-    return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
-}
+bool drop_to_nobody() { return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0; }
 
-bool give_to_nobody(const QString &path)
-{
-    return chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
-}
+bool give_to_nobody(const QString &path) { return chown(QFile::encodeName(path).constData(), nobody, nobody) == 0; }
 
 QString temp_folder_open_to_everyone()
 {
@@ -57,9 +45,8 @@ ProgramForEveryone::ProgramForEveryone(const QString &program)
     : folder_(temp_folder_open_to_everyone() + QStringLiteral("/tarvelo-program-XXXXXX"))
 {
     const QString copy = folder_.filePath(QFileInfo(program).fileName());
-    const QFileDevice::Permissions runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::ExeOther;
+    const QFileDevice::Permissions runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     if (!folder_.isValid())
         error_ = QStringLiteral("no folder for the copy of %1").arg(program);
     else if (!QFile::copy(program, copy))

@@ -20,29 +20,25 @@ QString TestCertificates::run_openssl(const QStringList &arguments)
     QProcess openssl;
     openssl.setWorkingDirectory(dir_.path());
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0)
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
         return QStringLiteral("openssl %1: %2 %3")
-            .arg(arguments.join(u' '), openssl.errorString(),
-                 QString::fromLocal8Bit(openssl.readAllStandardError()));
+            .arg(arguments.join(u' '), openssl.errorString(), QString::fromLocal8Bit(openssl.readAllStandardError()));
     return {};
 }
 
-QString TestCertificates::issue(const QString &name, const QString &alt_names,
-                                QSslCertificate &certificate, QSslKey &key)
+QString TestCertificates::issue(const QString &name, const QString &alt_names, QSslCertificate &certificate,
+                                QSslKey &key)
 {
     const QString extensions = name + QStringLiteral(".ext");
     write_bytes(dir_.filePath(extensions),
-                "subjectAltName=" + alt_names.toLatin1() +
-                    "\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                    "extendedKeyUsage=serverAuth\n");
-    QString error = run_openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                 "-nodes", "-keyout", name + ".key", "-out", name + ".csr", "-subj",
-                                 "/CN=" + name});
+                "subjectAltName=" + alt_names.toLatin1()
+                    + "\nbasicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                      "extendedKeyUsage=serverAuth\n");
+    QString error = run_openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                 "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name});
     if (error.isEmpty())
-        error = run_openssl({"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey",
-                             "ca.key", "-set_serial", QString::number(++serial_),
-                             "-days", "2", "-extfile", extensions, "-out", name + ".pem"});
+        error = run_openssl({"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial",
+                             QString::number(++serial_), "-days", "2", "-extfile", extensions, "-out", name + ".pem"});
     if (!error.isEmpty())
         return error;
     const QList<QSslCertificate> issued = QSslCertificate::fromData(bytes_of(dir_.filePath(name + ".pem")));
@@ -57,21 +53,20 @@ QString TestCertificates::make()
 {
     if (!dir_.isValid())
         return QStringLiteral("no temporary folder");
-    QString error = run_openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                 "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "ca.key",
-                                 "-out", "ca.pem", "-days", "2", "-subj", "/CN=Tarvelo Test CA",
-                                 "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                                 "keyUsage=critical,keyCertSign,cRLSign"});
+    QString error =
+        run_openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                     "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Tarvelo Test CA", "-addext",
+                     "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
     if (!error.isEmpty())
         return error;
     ca = QSslCertificate::fromData(bytes_of(dir_.filePath(QStringLiteral("ca.pem"))));
     if (ca.size() != 1)
         return QStringLiteral("unreadable test CA");
-    error = issue(QStringLiteral("localhost"), QStringLiteral("IP:127.0.0.1,DNS:localhost"),
-                  local_certificate, local_key);
+    error =
+        issue(QStringLiteral("localhost"), QStringLiteral("IP:127.0.0.1,DNS:localhost"), local_certificate, local_key);
     if (error.isEmpty())
-        error = issue(QStringLiteral("other.example"), QStringLiteral("DNS:other.example"),
-                      other_host_certificate, other_host_key);
+        error = issue(QStringLiteral("other.example"), QStringLiteral("DNS:other.example"), other_host_certificate,
+                      other_host_key);
     return error;
 }
 
@@ -85,8 +80,7 @@ QList<QByteArray> SeenRequest::values(const QByteArray &name) const
     return found;
 }
 
-QByteArray http_response(int status, const QByteArray &body, const HeaderList &headers,
-                         bool with_length)
+QByteArray http_response(int status, const QByteArray &body, const HeaderList &headers, bool with_length)
 {
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + " Test\r\nConnection: close\r\n";
     if (with_length)
@@ -116,10 +110,7 @@ FeedServer::FeedServer(Mode mode, QSslCertificate certificate, QSslKey key)
 QUrl FeedServer::url(const QByteArray &path) const
 {
     const QString scheme = mode_ == Mode::Plain ? QStringLiteral("http") : QStringLiteral("https");
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
-                    .arg(scheme)
-                    .arg(serverPort())
-                    .arg(QString::fromLatin1(path)));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(serverPort()).arg(QString::fromLatin1(path)));
 }
 
 void FeedServer::incomingConnection(qintptr descriptor)

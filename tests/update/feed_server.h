@@ -26,8 +26,7 @@ public:
 
 private:
     QString run_openssl(const QStringList &arguments);
-    QString issue(const QString &name, const QString &alt_names, QSslCertificate &certificate,
-                  QSslKey &key);
+    QString issue(const QString &name, const QString &alt_names, QSslCertificate &certificate, QSslKey &key);
 
     QTemporaryDir dir_;
     int serial_ = 1;
@@ -54,8 +53,7 @@ struct Route {
 
 // A complete HTTP/1.1 response with "Connection: close"; without
 // `with_length` the body ends where the connection does.
-QByteArray http_response(int status, const QByteArray &body, const HeaderList &headers = {},
-                         bool with_length = true);
+QByteArray http_response(int status, const QByteArray &body, const HeaderList &headers = {}, bool with_length = true);
 Route answer(int status, const QByteArray &body, const HeaderList &headers = {});
 Route redirect(int status, const QByteArray &location);
 

@@ -81,47 +81,48 @@ private Q_SLOTS:
         QTest::newRow("equal Content-Length values")
             << ok + "Content-Length: 2, 2\r\ncontent-length: 2\r\n\r\n{}" << false << 200 << QByteArray("{}");
         QTest::newRow("to the end of the connection") << ok + "\r\n{\"a\":1}" << true << 200 << QByteArray("{\"a\":1}");
-        QTest::newRow("chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"a\"\r\n3;name=value\r\n:1}\r\n0\r\n\r\n"
+        QTest::newRow("chunked") << ok
+                + "Transfer-Encoding: chunked\r\n\r\n4\r\n{\"a\"\r\n3;name=value\r\n:1}\r\n0\r\n\r\n"
                                  << false << 200 << QByteArray("{\"a\":1}");
         QTest::newRow("chunked, capital hex, trailer, bare line feeds")
-            << ok + "Transfer-Encoding: Chunked\r\n\r\nA\nabcdefghij\n0\nX-Sum: 1\n\n" << false << 200
-            << QByteArray("abcdefghij");
+            << ok + "Transfer-Encoding: Chunked\r\n\r\nA\nabcdefghij\n0\nX-Sum: 1\n\n"
+            << false << 200 << QByteArray("abcdefghij");
         QTest::newRow("chunked last of several codings")
             << ok + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n\x1f\x8b\r\n0\r\n\r\n"
             << false << 200 << QByteArray("\x1f\x8b");
         QTest::newRow("chunked over Content-Length")
-            << ok + "Content-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" << false
-            << 200 << QByteArray("{}");
+            << ok + "Content-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
+            << false << 200 << QByteArray("{}");
         QTest::newRow("other transfer coding: to the end")
             << ok + "Transfer-Encoding: gzip\r\nContent-Length: 1\r\n\r\nabc" << true << 200 << QByteArray("abc");
         QTest::newRow("content coding kept as it came")
             << ok + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\n\x1f\x8b\x08" << false << 200
             << QByteArray("\x1f\x8b\x08");
         QTest::newRow("interim heads skipped")
-            << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok +
-                   "Content-Length: 2\r\n\r\n{}"
+            << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok
+                + "Content-Length: 2\r\n\r\n{}"
             << false << 200 << QByteArray("{}");
         QTest::newRow("HTTP/1.0, no reason") << QByteArray("HTTP/1.0 203\r\n\r\n{}") << true << 203 << QByteArray("{}");
-        QTest::newRow("204 has no body") << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n")
-                                         << false << 204 << QByteArray();
-        QTest::newRow("304 has no body") << QByteArray("HTTP/1.1 304 Not Modified\r\n\r\n") << false << 304 << QByteArray();
+        QTest::newRow("204 has no body") << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n") << false
+                                         << 204 << QByteArray();
+        QTest::newRow("304 has no body") << QByteArray("HTTP/1.1 304 Not Modified\r\n\r\n") << false << 304
+                                         << QByteArray();
         QTest::newRow("error status with its body")
-            << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nyok") << false << 404 << QByteArray("yok");
+            << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nyok") << false << 404
+            << QByteArray("yok");
         QTest::newRow("folded header line")
             << ok + "X-Long: a\r\n  b\r\nContent-Length: 1\r\n\r\nx" << false << 200 << QByteArray("x");
         QTest::newRow("status line of the cap")
             << line_of(max_status_line, "HTTP/1.1 200 ") + "\r\n\r\n{}" << true << 200 << QByteArray("{}");
         QTest::newRow("header line of the cap")
             << ok + line_of(max_header_line, "X-Pad: ") + "\r\n\r\n{}" << true << 200 << QByteArray("{}");
-        QTest::newRow("head of the cap")
-            << head_of_size(max_response_head) + "{}" << true << 200 << QByteArray("{}");
+        QTest::newRow("head of the cap") << head_of_size(max_response_head) + "{}" << true << 200 << QByteArray("{}");
         QTest::newRow("body of the cap by length")
-            << ok + "Content-Length: " + QByteArray::number(body_cap) + "\r\n\r\n" + QByteArray(body_cap, 'x')
-            << false << 200 << QByteArray(body_cap, 'x');
-        QTest::newRow("body of the cap in chunks")
-            << ok + "Transfer-Encoding: chunked\r\n\r\n80000\r\n" + QByteArray(body_cap / 2, 'x') + "\r\n80000\r\n" +
-                   QByteArray(body_cap / 2, 'x') + "\r\n0\r\n\r\n"
-            << false << 200 << QByteArray(body_cap, 'x');
+            << ok + "Content-Length: " + QByteArray::number(body_cap) + "\r\n\r\n" + QByteArray(body_cap, 'x') << false
+            << 200 << QByteArray(body_cap, 'x');
+        QTest::newRow("body of the cap in chunks") << ok + "Transfer-Encoding: chunked\r\n\r\n80000\r\n"
+                + QByteArray(body_cap / 2, 'x') + "\r\n80000\r\n" + QByteArray(body_cap / 2, 'x')
+                + "\r\n0\r\n\r\n" << false << 200 << QByteArray(body_cap, 'x');
     }
 
     void reads_response()
@@ -168,32 +169,28 @@ private Q_SLOTS:
         QTest::newRow("chunk size no number") << chunked + "zz\r\n" << false << malformed;
         QTest::newRow("chunk size with junk") << chunked + "2x\r\n{}\r\n" << false << malformed;
         QTest::newRow("chunk without its line end") << chunked + "2\r\n{}x\r\n0\r\n\r\n" << false << malformed;
-        QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") << false << malformed;
+        QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") << false
+                                         << malformed;
 
-        QTest::newRow("status line over the cap")
-            << line_of(max_status_line + 1, "HTTP/1.1 200 ") + "\r\n\r\n" << false << head;
-        QTest::newRow("status line that never ends")
-            << line_of(max_status_line + 3, "HTTP/1.1 200 ") << false << head;
-        QTest::newRow("header line over the cap")
-            << ok + line_of(max_header_line + 1, "X-Pad: ") + "\r\n\r\n" << false << head;
+        QTest::newRow("status line over the cap") << line_of(max_status_line + 1, "HTTP/1.1 200 ") + "\r\n\r\n"
+                                                  << false << head;
+        QTest::newRow("status line that never ends") << line_of(max_status_line + 3, "HTTP/1.1 200 ") << false << head;
+        QTest::newRow("header line over the cap") << ok + line_of(max_header_line + 1, "X-Pad: ") + "\r\n\r\n"
+                                                  << false << head;
         QTest::newRow("header line that never ends") << ok + line_of(max_header_line + 3, "X-Pad: ") << false << head;
-        QTest::newRow("head one byte over the cap")
-            << head_of_size(max_response_head + 1) + "{}" << true << head;
+        QTest::newRow("head one byte over the cap") << head_of_size(max_response_head + 1) + "{}" << true << head;
         QTest::newRow("interim heads over the cap")
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(3000) + ok + "\r\n{}" << true << head;
-        QTest::newRow("trailer over the head's cap")
-            << chunked + "0\r\n" + header_lines(70) + "\r\n" << false << head;
+        QTest::newRow("trailer over the head's cap") << chunked + "0\r\n" + header_lines(70) + "\r\n" << false << head;
         QTest::newRow("chunk line that never ends") << chunked + line_of(max_header_line + 3, "1;") << false << head;
 
         QTest::newRow("body over the cap by length")
             << ok + "Content-Length: " + QByteArray::number(body_cap + 1) + "\r\n\r\n" + QByteArray(body_cap + 1, 'x')
             << false << body;
-        QTest::newRow("body over the cap to the end")
-            << ok + "\r\n" + QByteArray(body_cap + 1, 'x') << false << body;
-        QTest::newRow("chunks over the cap")
-            << chunked + "80000\r\n" + QByteArray(body_cap / 2, 'x') + "\r\n80001\r\n" << false << body;
-        QTest::newRow("chunk size too large for 64 bits")
-            << chunked + "fffffffffffffffffffff\r\n" << false << body;
+        QTest::newRow("body over the cap to the end") << ok + "\r\n" + QByteArray(body_cap + 1, 'x') << false << body;
+        QTest::newRow("chunks over the cap") << chunked + "80000\r\n" + QByteArray(body_cap / 2, 'x') + "\r\n80001\r\n"
+                                             << false << body;
+        QTest::newRow("chunk size too large for 64 bits") << chunked + "fffffffffffffffffffff\r\n" << false << body;
 
         QTest::newRow("nothing at all") << QByteArray() << true << truncated;
         QTest::newRow("closed in the status line") << QByteArray("HTTP/1.1 20") << true << truncated;

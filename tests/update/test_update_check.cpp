@@ -18,22 +18,16 @@ Q_DECLARE_METATYPE(UpdateFailure)
 
 namespace {
 
-QString compact(const Json &value)
-{
-    return QString::fromStdString(write_json_compact(value));
-}
+QString compact(const Json &value) { return QString::fromStdString(write_json_compact(value)); }
 
 QString failure_name(UpdateFailure failure)
 {
-    static const char *const names[] = {"None",     "Network",    "Tls",      "TimedOut", "Redirect",
+    static const char *const names[] = {"None",       "Network",  "Tls",     "TimedOut", "Redirect",
                                         "HttpStatus", "TooLarge", "NotJson", "NotObject"};
     return QString::fromLatin1(names[static_cast<int>(failure)]);
 }
 
-QByteArray json_bytes(const char *utf8)
-{
-    return QByteArray(utf8);
-}
+QByteArray json_bytes(const char *utf8) { return QByteArray(utf8); }
 
 // An object of exactly `size` bytes announcing 1.0.1.
 QByteArray object_of_size(qsizetype size)
@@ -96,8 +90,7 @@ private:
 
     std::unique_ptr<FeedServer> local_server() const
     {
-        return std::make_unique<FeedServer>(FeedServer::Mode::Tls, certs.local_certificate,
-                                            certs.local_key);
+        return std::make_unique<FeedServer>(FeedServer::Mode::Tls, certs.local_certificate, certs.local_key);
     }
 
 private Q_SLOTS:
@@ -117,44 +110,36 @@ private Q_SLOTS:
         QTest::addColumn<Json>("msg");
 
         QTest::newRow("newer, all keys") << http_response(200, newer_feed) << true << Json("1.0.1")
-                                         << Json("https://example.com/Tarvelo.exe")
-                                         << Json("Yeni sürüm hazır.");
-        QTest::newRow("no keys: defaults")
-            << http_response(200, R"({"other":[1,2]})") << false << Json("1.0.0") << Json("")
-            << Json("Yeni güncelleme yayınlandı.");
-        QTest::newRow("same version") << http_response(200, R"({"latest_version":"1.0.0"})")
-                                      << false << Json("1.0.0") << Json("")
-                                      << Json("Yeni güncelleme yayınlandı.");
-        QTest::newRow("empty message stays empty")
-            << http_response(200, R"({"latest_version":"1.0.1","message":""})") << true
-            << Json("1.0.1") << Json("") << Json("");
+                                         << Json("https://example.com/Tarvelo.exe") << Json("Yeni sürüm hazır.");
+        QTest::newRow("no keys: defaults") << http_response(200, R"({"other":[1,2]})") << false << Json("1.0.0")
+                                           << Json("") << Json("Yeni güncelleme yayınlandı.");
+        QTest::newRow("same version") << http_response(200, R"({"latest_version":"1.0.0"})") << false << Json("1.0.0")
+                                      << Json("") << Json("Yeni güncelleme yayınlandı.");
+        QTest::newRow("empty message stays empty") << http_response(200, R"({"latest_version":"1.0.1","message":""})")
+                                                   << true << Json("1.0.1") << Json("") << Json("");
         QTest::newRow("null values kept")
-            << http_response(200, R"({"latest_version":null,"download_url":null,"message":null})")
-            << false << Json() << Json() << Json();
-        QTest::newRow("number version") << http_response(200, R"({"latest_version":2})") << true
-                                        << Json(2) << Json("") << Json("Yeni güncelleme yayınlandı.");
-        QTest::newRow("invalid UTF-8 dropped")
-            << http_response(200, json_bytes("{\"latest_version\":\"1.0.\xff"
-                                             "1\",\"message\":\"G\xc3\xbc\xff"
-                                             "ncel\xc0\xafle\xed\xa0\x80me\"}"))
-            << true << Json("1.0.1") << Json("") << Json("Güncelleme");
-        QTest::newRow("declared charset ignored")
-            << http_response(200, R"({"message":"Güncelleme hazır"})",
-                             {{"Content-Type", "application/json; charset=iso-8859-9"}})
-            << false << Json("1.0.0") << Json("") << Json("Güncelleme hazır");
-        QTest::newRow("another success status")
-            << http_response(203, newer_feed) << true << Json("1.0.1")
-            << Json("https://example.com/Tarvelo.exe") << Json("Yeni sürüm hazır.");
+            << http_response(200, R"({"latest_version":null,"download_url":null,"message":null})") << false << Json()
+            << Json() << Json();
+        QTest::newRow("number version") << http_response(200, R"({"latest_version":2})") << true << Json(2) << Json("")
+                                        << Json("Yeni güncelleme yayınlandı.");
+        QTest::newRow("invalid UTF-8 dropped") << http_response(200,
+                                                                json_bytes("{\"latest_version\":\"1.0.\xff"
+                                                                           "1\",\"message\":\"G\xc3\xbc\xff"
+                                                                           "ncel\xc0\xafle\xed\xa0\x80me\"}"))
+                                               << true << Json("1.0.1") << Json("") << Json("Güncelleme");
+        QTest::newRow("declared charset ignored") << http_response(
+            200, R"({"message":"Güncelleme hazır"})", {{"Content-Type", "application/json; charset=iso-8859-9"}})
+                                                  << false << Json("1.0.0") << Json("") << Json("Güncelleme hazır");
+        QTest::newRow("another success status") << http_response(203, newer_feed) << true << Json("1.0.1")
+                                                << Json("https://example.com/Tarvelo.exe") << Json("Yeni sürüm hazır.");
         QTest::newRow("body ends with the connection")
             << http_response(200, newer_feed, {}, false) << true << Json("1.0.1")
             << Json("https://example.com/Tarvelo.exe") << Json("Yeni sürüm hazır.");
-        QTest::newRow("body of exactly the cap")
-            << http_response(200, object_of_size(max_feed_body)) << true << Json("1.0.1") << Json("")
-            << Json("Yeni güncelleme yayınlandı.");
-        QTest::newRow("chunked body")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                          "11\r\n{\"latest_version\"\r\n9;x=y\r\n:\"1.0.1\"}\r\n0\r\n\r\n")
-            << true << Json("1.0.1") << Json("") << Json("Yeni güncelleme yayınlandı.");
+        QTest::newRow("body of exactly the cap") << http_response(200, object_of_size(max_feed_body)) << true
+                                                 << Json("1.0.1") << Json("") << Json("Yeni güncelleme yayınlandı.");
+        QTest::newRow("chunked body") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                    "11\r\n{\"latest_version\"\r\n9;x=y\r\n:\"1.0.1\"}\r\n0\r\n\r\n")
+                                      << true << Json("1.0.1") << Json("") << Json("Yeni güncelleme yayınlandı.");
         QTest::newRow("interim answer first")
             << "HTTP/1.1 100 Continue\r\n\r\n" + http_response(200, newer_feed) << true << Json("1.0.1")
             << Json("https://example.com/Tarvelo.exe") << Json("Yeni sürüm hazır.");
@@ -187,24 +172,20 @@ private Q_SLOTS:
 
         QTest::newRow("404") << answer(404, newer_feed) << UpdateFailure::HttpStatus;
         QTest::newRow("500") << answer(500, newer_feed) << UpdateFailure::HttpStatus;
-        QTest::newRow("redirect status without a location")
-            << answer(302, newer_feed) << UpdateFailure::HttpStatus;
+        QTest::newRow("redirect status without a location") << answer(302, newer_feed) << UpdateFailure::HttpStatus;
         QTest::newRow("not modified") << answer(304, "") << UpdateFailure::HttpStatus;
         QTest::newRow("not JSON") << answer(200, "latest_version=1.0.1") << UpdateFailure::NotJson;
         QTest::newRow("empty body") << answer(200, "") << UpdateFailure::NotJson;
-        QTest::newRow("byte-order mark") << answer(200, "\xEF\xBB\xBF" + newer_feed)
-                                         << UpdateFailure::NotJson;
+        QTest::newRow("byte-order mark") << answer(200, "\xEF\xBB\xBF" + newer_feed) << UpdateFailure::NotJson;
         QTest::newRow("JSON array") << answer(200, "[" + newer_feed + "]") << UpdateFailure::NotObject;
         QTest::newRow("JSON text") << answer(200, "\"1.0.1\"") << UpdateFailure::NotObject;
         QTest::newRow("JSON null") << answer(200, "null") << UpdateFailure::NotObject;
         QTest::newRow("declared length over the cap")
             << answer(200, object_of_size(max_feed_body + 1)) << UpdateFailure::TooLarge;
         QTest::newRow("undeclared length over the cap")
-            << Route{{http_response(200, object_of_size(2 * max_feed_body), {}, false)}}
-            << UpdateFailure::TooLarge;
+            << Route{{http_response(200, object_of_size(2 * max_feed_body), {}, false)}} << UpdateFailure::TooLarge;
         QTest::newRow("gzip body is not unpacked")
-            << answer(200, gzip_stored(newer_feed), {{"Content-Encoding", "gzip"}})
-            << UpdateFailure::NotJson;
+            << answer(200, gzip_stored(newer_feed), {{"Content-Encoding", "gzip"}}) << UpdateFailure::NotJson;
         QTest::newRow("connection breaks in the body")
             << Route{{http_response(200, newer_feed).chopped(20)}} << UpdateFailure::Network;
         QTest::newRow("connection closed before the answer") << Route{{QByteArray()}} << UpdateFailure::Network;
@@ -214,12 +195,10 @@ private Q_SLOTS:
         QTest::newRow("header line over its cap")
             << answer(200, newer_feed, {{"X-Pad", QByteArray(20 * 1024, 'a')}}) << UpdateFailure::TooLarge;
         QTest::newRow("headers over their cap")
-            << answer(200, newer_feed, HeaderList(80, {"X-Pad", QByteArray(1000, 'a')}))
-            << UpdateFailure::TooLarge;
-        QTest::newRow("chunks over the cap")
-            << Route{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100001\r\n" +
-                      object_of_size(max_feed_body + 1) + "\r\n0\r\n\r\n"}}
-            << UpdateFailure::TooLarge;
+            << answer(200, newer_feed, HeaderList(80, {"X-Pad", QByteArray(1000, 'a')})) << UpdateFailure::TooLarge;
+        QTest::newRow("chunks over the cap") << Route{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100001\r\n"
+                                                       + object_of_size(max_feed_body + 1) + "\r\n0\r\n\r\n"}}
+                                             << UpdateFailure::TooLarge;
     }
 
     void refuses_feed()
@@ -428,8 +407,7 @@ private Q_SLOTS:
 
         QTest::newRow("no TLS handshake") << false << Route{};
         QTest::newRow("no response") << true << Route{{}, 0, false};
-        QTest::newRow("body stalls")
-            << true << Route{{http_response(200, newer_feed).chopped(20)}, 0, false};
+        QTest::newRow("body stalls") << true << Route{{http_response(200, newer_feed).chopped(20)}, 0, false};
     }
 
     void gives_up_after_step_timeout()
@@ -437,8 +415,8 @@ private Q_SLOTS:
         QFETCH(bool, handshake);
         QFETCH(Route, route);
 
-        FeedServer server(handshake ? FeedServer::Mode::Tls : FeedServer::Mode::AcceptOnly,
-                          certs.local_certificate, certs.local_key);
+        FeedServer server(handshake ? FeedServer::Mode::Tls : FeedServer::Mode::AcceptOnly, certs.local_certificate,
+                          certs.local_key);
         server.route("/version.json", route);
         const UpdateCheck check = check_update(trusted_feed(server.url("/version.json"), 1s));
 

@@ -99,16 +99,12 @@ private:
 
     // The checks run on a thread of their own: the test's event loop serves
     // the feed meanwhile, until the window has its answer.
-    void wait_for_the_check()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!window->update_check_running(), 30000);
-    }
+    void wait_for_the_check() { QTRY_VERIFY_WITH_TIMEOUT(!window->update_check_running(), 30000); }
 
     // A fresh server whose feed says `body`, used by the window's checks.
     void serve_feed(const Route &route, std::chrono::milliseconds step = 5s)
     {
-        server = std::make_unique<FeedServer>(FeedServer::Mode::Tls, certs.local_certificate,
-                                              certs.local_key);
+        server = std::make_unique<FeedServer>(FeedServer::Mode::Tls, certs.local_certificate, certs.local_key);
         server->route("/version.json", route);
         use_feed(server->url("/version.json"), step);
     }
@@ -157,9 +153,8 @@ private Q_SLOTS:
         QTest::newRow("markup stays plain")
             << Json("1.0.1") << Json("<b>kalın</b> <a href=\"https://x.example\">bağlantı</a>")
             << prompt_text("1.0.1", "<b>kalın</b> <a href=\"https://x.example\">bağlantı</a>");
-        QTest::newRow("message with its own lines")
-            << Json("1.0.1") << Json("Birinci satır\nİkinci satır")
-            << prompt_text("1.0.1", "Birinci satır\nİkinci satır");
+        QTest::newRow("message with its own lines") << Json("1.0.1") << Json("Birinci satır\nİkinci satır")
+                                                    << prompt_text("1.0.1", "Birinci satır\nİkinci satır");
         QTest::newRow("empty message") << Json("1.0.1") << Json("") << prompt_text("1.0.1", "");
         QTest::newRow("integer version") << Json(2) << Json("m") << prompt_text("2", "m");
         QTest::newRow("double version") << Json(2.0) << Json("m") << prompt_text("2.0", "m");
@@ -177,17 +172,14 @@ private Q_SLOTS:
         QTest::newRow("message of 1000 characters")
             << Json("1.0.1") << Json(to_utf8(text_of(100))) << prompt_text("1.0.1", text_of(100));
         QTest::newRow("message of 1001 characters cut")
-            << Json("1.0.1") << Json(to_utf8(text_of(100) + u'x'))
-            << prompt_text("1.0.1", text_of(100) + u'…');
+            << Json("1.0.1") << Json(to_utf8(text_of(100) + u'x')) << prompt_text("1.0.1", text_of(100) + u'…');
         QTest::newRow("a character is what the user sees")
             << Json("1.0.1") << Json(to_utf8(text_of(99) + QStringLiteral("kelimeabe\u0301\U0001F600b")))
             << prompt_text("1.0.1", text_of(99) + QStringLiteral("kelimeabe\u0301\U0001F600…"));
-        QTest::newRow("message of 15 lines")
-            << Json("1.0.1") << Json(to_utf8(QStringList(15, line).join(u'\n')))
-            << prompt_text("1.0.1", QStringList(15, line).join(u'\n'));
-        QTest::newRow("message of 16 lines cut")
-            << Json("1.0.1") << Json(to_utf8(QStringList(16, line).join(u'\n')))
-            << prompt_text("1.0.1", QStringList(15, line).join(u'\n') + u'…');
+        QTest::newRow("message of 15 lines") << Json("1.0.1") << Json(to_utf8(QStringList(15, line).join(u'\n')))
+                                             << prompt_text("1.0.1", QStringList(15, line).join(u'\n'));
+        QTest::newRow("message of 16 lines cut") << Json("1.0.1") << Json(to_utf8(QStringList(16, line).join(u'\n')))
+                                                 << prompt_text("1.0.1", QStringList(15, line).join(u'\n') + u'…');
         QTest::newRow("Windows line ends count once")
             << Json("1.0.1") << Json(to_utf8(QStringList(16, line).join(QStringLiteral("\r\n"))))
             << prompt_text("1.0.1", QStringList(15, line).join(QStringLiteral("\r\n")) + u'…');
@@ -196,7 +188,8 @@ private Q_SLOTS:
             << prompt_text("1.0.1", QString(40, u'x') + u'\u200B' + QString(40, u'x') + u'\u200B' + QString(20, u'x'));
         QTest::newRow("long version cut to its line")
             << Json(std::string(150, '1')) << Json("m")
-            << prompt_text(QString(40, u'1') + u'\u200B' + QString(40, u'1') + u'\u200B' + QString(20, u'1') + u'…', "m");
+            << prompt_text(QString(40, u'1') + u'\u200B' + QString(40, u'1') + u'\u200B' + QString(20, u'1') + u'…',
+                           "m");
         QTest::newRow("version with a line break cut")
             << Json("1.0.1\n2.0.0") << Json("m") << prompt_text(QStringLiteral("1.0.1…"), "m");
     }
@@ -217,8 +210,7 @@ private Q_SLOTS:
         QCOMPARE(prompt->title, QStringLiteral("Güncelleme Mevcut"));
         QCOMPARE(prompt->parent, window.get());
         QCOMPARE(prompt->buttons, (QStringList{"Şimdi İndir", "Sonra"}));
-        QCOMPARE(prompt->roles, (QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole,
-                                                                QMessageBox::RejectRole}));
+        QCOMPARE(prompt->roles, (QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole, QMessageBox::RejectRole}));
         QCOMPARE(prompt->escape, QStringLiteral("Sonra"));
         QVERIFY(opened.isEmpty());
     }
@@ -276,17 +268,18 @@ private Q_SLOTS:
         const Json https("https://example.com/indir/Tarvelo.exe");
         QTest::newRow("https") << https << download << "https://example.com/indir/Tarvelo.exe";
         QTest::newRow("http") << Json("http://example.com/x") << download << "http://example.com/x";
-        QTest::newRow("scheme in capitals")
-            << Json("HTTPS://example.com/x") << download << "https://example.com/x";
-        QTest::newRow("later") << https << "Sonra" << "";
-        QTest::newRow("escape") << https << "escape" << "";
-        QTest::newRow("close button") << https << "close" << "";
+        QTest::newRow("scheme in capitals") << Json("HTTPS://example.com/x") << download << "https://example.com/x";
+        QTest::newRow("later") << https << "Sonra"
+                               << "";
+        QTest::newRow("escape") << https << "escape"
+                                << "";
+        QTest::newRow("close button") << https << "close"
+                                      << "";
         QTest::newRow("empty url") << Json("") << download << "";
         QTest::newRow("null url") << Json() << download << "";
         QTest::newRow("number url") << Json(7) << download << "";
         QTest::newRow("file url") << Json("file:///C:/Windows/System32/calc.exe") << download << "";
-        QTest::newRow("file url on a share")
-            << Json("file://fileserver/share/Tarvelo.exe") << download << "";
+        QTest::newRow("file url on a share") << Json("file://fileserver/share/Tarvelo.exe") << download << "";
         QTest::newRow("ftp") << Json("ftp://example.com/Tarvelo.exe") << download << "";
         QTest::newRow("custom scheme with host") << Json("search-ms://query/x") << download << "";
         QTest::newRow("javascript") << Json("javascript:alert(1)") << download << "";
@@ -321,11 +314,11 @@ private Q_SLOTS:
         const QString current = QStringLiteral("Program güncel.");
         const int warning = QMessageBox::Warning;
         const int information = QMessageBox::Information;
-        QTest::newRow("running version")
-            << answer(200, R"({"latest_version":"1.0.0"})") << current << information << QString();
+        QTest::newRow("running version") << answer(200, R"({"latest_version":"1.0.0"})") << current << information
+                                         << QString();
         QTest::newRow("no latest_version") << answer(200, "{}") << current << information << QString();
-        QTest::newRow("older version")
-            << answer(200, R"({"latest_version":"0.9.9"})") << current << information << QString();
+        QTest::newRow("older version") << answer(200, R"({"latest_version":"0.9.9"})") << current << information
+                                       << QString();
         QTest::newRow("HTTP error") << answer(404, newer_feed) << failed << warning
                                     << "Neden: Sunucu 404 yanıtını verdi.";
         QTest::newRow("server error") << answer(500, newer_feed) << failed << warning
@@ -497,12 +490,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QString current = QStringLiteral("Güncelleme|Program güncel.");
-        QTest::newRow("newer version")
-            << slowly(answer(200, newer_feed)) << 1
-            << "Güncelleme Mevcut|" + prompt_text("1.0.1", "Yeni sürüm hazır.");
+        QTest::newRow("newer version") << slowly(answer(200, newer_feed)) << 1
+                                       << "Güncelleme Mevcut|" + prompt_text("1.0.1", "Yeni sürüm hazır.");
         QTest::newRow("running version") << slowly(answer(200, R"({"latest_version":"1.0.0"})")) << 1 << current;
-        QTest::newRow("HTTP error")
-            << slowly(answer(500, newer_feed)) << 1 << "Güncelleme|Güncelleme sunucusuna bağlanılamadı.";
+        QTest::newRow("HTTP error") << slowly(answer(500, newer_feed)) << 1
+                                    << "Güncelleme|Güncelleme sunucusuna bağlanılamadı.";
         QTest::newRow("three clicks, one answer")
             << slowly(answer(200, R"({"latest_version":"1.0.0"})")) << 3 << current;
     }

@@ -45,23 +45,20 @@ private Q_SLOTS:
         QTest::newRow("empty text") << QByteArray(R"("")") << 0ull << 0ull << 0ull << false;
         QTest::newRow("integer 2") << QByteArray("2") << 2ull << 0ull << 0ull << true;
         QTest::newRow("double 1.10") << QByteArray("1.10") << 1ull << 1ull << 0ull << true;
-        QTest::newRow("running version") << VERSION.toUtf8().prepend('"').append('"') << 1ull << 0ull
-                                         << 0ull << false;
+        QTest::newRow("running version") << VERSION.toUtf8().prepend('"').append('"') << 1ull << 0ull << 0ull << false;
 
         QTest::newRow("negative integer") << QByteArray("-3") << 3ull << 0ull << 0ull << true;
         QTest::newRow("double in exponent form") << QByteArray("1e16") << 116ull << 0ull << 0ull << true;
         QTest::newRow("true") << QByteArray("true") << 0ull << 0ull << 0ull << false;
         QTest::newRow("null") << QByteArray("null") << 0ull << 0ull << 0ull << false;
         QTest::newRow("array: its JSON text") << QByteArray("[1,2,3]") << 123ull << 0ull << 0ull << true;
-        QTest::newRow("object: its JSON text")
-            << QByteArray(R"({"v":"1.2"})") << 1ull << 2ull << 0ull << true;
+        QTest::newRow("object: its JSON text") << QByteArray(R"({"v":"1.2"})") << 1ull << 2ull << 0ull << true;
         QTest::newRow("only ASCII digits count")
             << QByteArray("\"\xd9\xa1.\xd9\xa2.\xef\xbc\x93\"") << 0ull << 0ull << 0ull << false;
         QTest::newRow("largest 64-bit piece")
             << QByteArray(R"("18446744073709551615.0.1")") << max64 << 0ull << 1ull << true;
         QTest::newRow("piece over 64 bits saturates")
-            << QByteArray(R"("1.18446744073709551616.99999999999999999999999")") << 1ull << max64
-            << max64 << true;
+            << QByteArray(R"("1.18446744073709551616.99999999999999999999999")") << 1ull << max64 << max64 << true;
         QTest::newRow("integer over 64 bits saturates")
             << QByteArray("123456789012345678901234567890") << max64 << 0ull << 0ull << true;
     }
@@ -87,10 +84,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
 
-        QTest::newRow("major decides") << "2.0.0" << "1.9.9" << 1;
-        QTest::newRow("minor decides") << "1.2.0" << "1.10.0" << -1;
-        QTest::newRow("patch decides") << "1.0.10" << "1.0.9" << 1;
-        QTest::newRow("equal") << "v1.0" << "1.0.0" << 0;
+        QTest::newRow("major decides") << "2.0.0"
+                                       << "1.9.9" << 1;
+        QTest::newRow("minor decides") << "1.2.0"
+                                       << "1.10.0" << -1;
+        QTest::newRow("patch decides") << "1.0.10"
+                                       << "1.0.9" << 1;
+        QTest::newRow("equal") << "v1.0"
+                               << "1.0.0" << 0;
     }
 
     void triples_compare_in_order()
@@ -111,20 +112,35 @@ private Q_SLOTS:
         const QByteArray valid = "a\xc4\x9f\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80z";
         QTest::newRow("valid text unchanged") << valid << valid;
         QTest::newRow("NUL is valid") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
-        QTest::newRow("edges of the ranges")
-            << QByteArray("\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf")
-            << QByteArray("\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf");
-        QTest::newRow("lone continuation") << QByteArray("a\x80" "b") << QByteArray("ab");
-        QTest::newRow("overlong two bytes") << QByteArray("a\xc0\xaf" "b") << QByteArray("ab");
-        QTest::newRow("overlong three bytes") << QByteArray("a\xe0\x80\xaf" "b") << QByteArray("ab");
-        QTest::newRow("overlong four bytes") << QByteArray("a\xf0\x80\x80\xaf" "b") << QByteArray("ab");
-        QTest::newRow("surrogate half") << QByteArray("a\xed\xa0\x80" "b") << QByteArray("ab");
-        QTest::newRow("above U+10FFFF") << QByteArray("a\xf4\x90\x80\x80" "b") << QByteArray("ab");
-        QTest::newRow("bytes never used") << QByteArray("a\xf5\xfe\xff" "b") << QByteArray("ab");
+        QTest::newRow("edges of the ranges") << QByteArray("\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf")
+                                             << QByteArray("\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf");
+        QTest::newRow("lone continuation") << QByteArray("a\x80"
+                                                         "b")
+                                           << QByteArray("ab");
+        QTest::newRow("overlong two bytes") << QByteArray("a\xc0\xaf"
+                                                          "b")
+                                            << QByteArray("ab");
+        QTest::newRow("overlong three bytes") << QByteArray("a\xe0\x80\xaf"
+                                                            "b")
+                                              << QByteArray("ab");
+        QTest::newRow("overlong four bytes") << QByteArray("a\xf0\x80\x80\xaf"
+                                                           "b")
+                                             << QByteArray("ab");
+        QTest::newRow("surrogate half") << QByteArray("a\xed\xa0\x80"
+                                                      "b")
+                                        << QByteArray("ab");
+        QTest::newRow("above U+10FFFF") << QByteArray("a\xf4\x90\x80\x80"
+                                                      "b")
+                                        << QByteArray("ab");
+        QTest::newRow("bytes never used") << QByteArray("a\xf5\xfe\xff"
+                                                        "b")
+                                          << QByteArray("ab");
         QTest::newRow("cut at the end") << QByteArray("a\xe2\x82") << QByteArray("a");
         QTest::newRow("cut before a valid sequence")
             << QByteArray("\xe2\x82\xe2\x82\xac") << QByteArray("\xe2\x82\xac");
-        QTest::newRow("cut before ASCII") << QByteArray("\xf0\x9f\x98" "a") << QByteArray("a");
+        QTest::newRow("cut before ASCII") << QByteArray("\xf0\x9f\x98"
+                                                        "a")
+                                          << QByteArray("a");
     }
 
     void drop_invalid_utf8()

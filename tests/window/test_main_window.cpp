@@ -24,9 +24,9 @@
 namespace {
 
 const QStringList menu_texts = {
-    "🏠 Ana Sayfa",   "📁 Projeler",    "📒 Günlük Şantiye", "📐 Keşif && Metraj", "📏 AutoCAD DXF",
-    "💰 Hakediş",      "📋 Şartname",    "📝 Sözleşmeler",    "🧾 Teklifler",        "👷 Personel",
-    "🤝 Taşeronlar",   "🏢 Firma Bilgileri", "💾 Yedekleme",  "\u2699 Ayarlar",
+    "🏠 Ana Sayfa",      "📁 Projeler",        "📒 Günlük Şantiye", "📐 Keşif && Metraj", "📏 AutoCAD DXF",
+    "💰 Hakediş",        "📋 Şartname",        "📝 Sözleşmeler",    "🧾 Teklifler",    "👷 Personel",
+    "🤝 Taşeronlar", "🏢 Firma Bilgileri", "💾 Yedekleme",      "\u2699 Ayarlar",
 };
 
 QStringList object_names(const QList<QPushButton *> &buttons)
@@ -45,10 +45,7 @@ QStringList expected_names(int active, int count)
     return names;
 }
 
-QFrame *sidebar_of(Main &window)
-{
-    return window.findChild<QFrame *>("side");
-}
+QFrame *sidebar_of(Main &window) { return window.findChild<QFrame *>("side"); }
 
 // The colour near the lower edge of a widget, as the window paints it.
 QColor colour_near_bottom(QWidget *window, QWidget *widget)
@@ -97,10 +94,7 @@ void TestMainWindow::init()
     qApp->setStyleSheet(STYLE);
 }
 
-void TestMainWindow::cleanup()
-{
-    folder.reset();
-}
+void TestMainWindow::cleanup() { folder.reset(); }
 
 void TestMainWindow::menu_lists_every_entry_in_order()
 {
@@ -348,10 +342,7 @@ QStringList data_folder_entries()
 }
 
 // The name the start-up notice gives for the unusable file: its last line.
-QString aside_name_in(const QString &notice)
-{
-    return notice.section(QLatin1Char('\n'), -1);
-}
+QString aside_name_in(const QString &notice) { return notice.section(QLatin1Char('\n'), -1); }
 
 } // namespace
 
@@ -401,7 +392,8 @@ void TestMainWindow::unusable_data_file_that_cannot_be_set_aside_holds_the_save(
     QVERIFY(box->seen);
     QCOMPARE(box->icon, QMessageBox::Warning);
     QCOMPARE(box->parent, &window);
-    QVERIFY2(box->text.contains(QStringLiteral("Dosya: ") + QDir::toNativeSeparators(DATA_FILE)), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QStringLiteral("Dosya: ") + QDir::toNativeSeparators(DATA_FILE)),
+             qPrintable(box->text));
     QVERIFY2(box->text.contains(QStringLiteral("Neden: ")), qPrintable(box->text));
     QCOMPARE(bytes_of(DATA_FILE), broken_data_file);
     QCOMPARE(window.d.find("projects")->size(), std::size_t{1});

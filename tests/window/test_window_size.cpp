@@ -23,10 +23,7 @@ private Q_SLOTS:
 
 namespace {
 
-QSize room_on_screen()
-{
-    return QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(16, 48);
-}
+QSize room_on_screen() { return QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(16, 48); }
 
 bool large_screen()
 {
@@ -46,8 +43,11 @@ void TestWindowSize::the_window_fits_the_work_area()
     }
     const QSize room = room_on_screen();
     QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
-             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(window.width()).arg(window.height())
-                            .arg(room.width()).arg(room.height())));
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(window.width())
+                            .arg(window.height())
+                            .arg(room.width())
+                            .arg(room.height())));
     QVERIFY(window.minimumWidth() <= room.width() && window.minimumHeight() <= room.height());
     // As large as the work area lets it be, up to the usual size.
     QCOMPARE(window.size(), QSize(1380, 820).boundedTo(room));
@@ -76,8 +76,12 @@ void TestWindowSize::every_control_of_every_page_is_inside_the_window()
                      qPrintable(QStringLiteral("page %1: \"%2\" (%3) at %4,%5 %6x%7, window %8x%9")
                                     .arg(page)
                                     .arg(control->property("text").toString(), control->metaObject()->className())
-                                    .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
-                                    .arg(inside.width()).arg(inside.height())));
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(at.width())
+                                    .arg(at.height())
+                                    .arg(inside.width())
+                                    .arg(inside.height())));
         }
     }
 }

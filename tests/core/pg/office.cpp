@@ -7,8 +7,8 @@ bool Office::set_up(const QStringList &settings)
     return server_.create_role(QStringLiteral("yonetici"), admin_password_)
         && server_.create_role(QStringLiteral("ayse"), user_password_)
         && server_.create_role(QStringLiteral("mehmet"), user_password_)
-        && server_.run(QStringLiteral("postgres"), {"CREATE ROLE tarvelo_ofis NOLOGIN",
-                                                    "GRANT tarvelo_ofis TO ayse, mehmet"});
+        && server_.run(QStringLiteral("postgres"),
+                       {"CREATE ROLE tarvelo_ofis NOLOGIN", "GRANT tarvelo_ofis TO ayse, mehmet"});
 }
 
 QString Office::password(const QString &user) const
@@ -27,8 +27,7 @@ bool Office::new_database()
     if (!server_.run(database_,
                      {"REVOKE ALL ON DATABASE " + database_.toStdString() + " FROM PUBLIC",
                       "GRANT CONNECT ON DATABASE " + database_.toStdString() + " TO tarvelo_ofis",
-                      "REVOKE CREATE ON SCHEMA public FROM PUBLIC",
-                      "GRANT USAGE ON SCHEMA public TO tarvelo_ofis",
+                      "REVOKE CREATE ON SCHEMA public FROM PUBLIC", "GRANT USAGE ON SCHEMA public TO tarvelo_ofis",
                       "ALTER DEFAULT PRIVILEGES FOR ROLE yonetici IN SCHEMA public"
                       " GRANT SELECT, INSERT, UPDATE ON TABLES TO tarvelo_ofis",
                       "ALTER DEFAULT PRIVILEGES FOR ROLE yonetici IN SCHEMA public"

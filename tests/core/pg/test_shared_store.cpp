@@ -89,8 +89,7 @@ void TestSharedStore::empty_database_reads_as_the_default_document()
     // The first record brings the standard collections, in their order, and
     // a new collection after them.
     QVERIFY(ayse->add("offers", Json(Json::Object{{"Teklif No", "T-1"}})).done());
-    QCOMPARE(keys_of(ayse->document()),
-             (QStringList{"projects", "daily", "metraj", "hakedis", "dxf", "offers"}));
+    QCOMPARE(keys_of(ayse->document()), (QStringList{"projects", "daily", "metraj", "hakedis", "dxf", "offers"}));
 }
 
 void TestSharedStore::schema_is_prepared_once_and_a_newer_one_refused()
@@ -101,8 +100,7 @@ void TestSharedStore::schema_is_prepared_once_and_a_newer_one_refused()
              std::int64_t{current_schema_version()});
     auto ayse = open("ayse"); // prepares nothing more, with no right to
     QVERIFY(ayse);
-    QCOMPARE(check->exec("SELECT count(*) FROM schema_version").integer(0, 0),
-             std::int64_t{current_schema_version()});
+    QCOMPARE(check->exec("SELECT count(*) FROM schema_version").integer(0, 0), std::int64_t{current_schema_version()});
 
     check->exec("INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(current_schema_version() + 1)});
     SharedStore newer;
@@ -114,8 +112,8 @@ void TestSharedStore::schema_is_prepared_once_and_a_newer_one_refused()
 void TestSharedStore::group_has_no_right_beyond_what_the_program_needs()
 {
     QString reason;
-    auto ayse = PgConnection::connect(office_.server().address(office_.database(), "ayse"),
-                                      office_.password("ayse"), &reason);
+    auto ayse =
+        PgConnection::connect(office_.server().address(office_.database(), "ayse"), office_.password("ayse"), &reason);
     QVERIFY2(ayse, qPrintable(reason));
     for (const char *statement : {"DELETE FROM document_records", "DROP TABLE record_history",
                                   "CREATE TABLE extra (x integer)", "TRUNCATE change_counter"}) {
@@ -141,7 +139,8 @@ void TestSharedStore::second_edit_from_the_same_revision_is_a_conflict()
     QVERIFY(ayse->edit(added.record, seen, project("Köprü", "İzmir")).done());
     const ChangeResult late = mehmet->edit(added.record, seen, project("Köprü", "Bursa"));
     QCOMPARE(late.outcome, ChangeResult::Outcome::Conflict);
-    QCOMPARE(late.reason, QStringLiteral("Bu kaydı siz düzenlerken başka bir kullanıcı değiştirdi. Güncel hali gösteriliyor."));
+    QCOMPARE(late.reason,
+             QStringLiteral("Bu kaydı siz düzenlerken başka bir kullanıcı değiştirdi. Güncel hali gösteriliyor."));
     // The loser is shown the record as it stands; nothing of its edit is kept.
     QCOMPARE(mehmet->record(added.record)->value, project("Köprü", "İzmir"));
     auto third = open("ayse");
@@ -253,13 +252,13 @@ void TestSharedStore::undo_refuses_a_record_changed_since()
     QVERIFY(after > 0);
     if (changed_since) {
         mehmet->catch_up();
-        const ChangeResult meanwhile = undone == "delete" ? mehmet->bring_back(id, after)
-                                                          : mehmet->edit(id, after, project("Mehmet'in"));
+        const ChangeResult meanwhile =
+            undone == "delete" ? mehmet->bring_back(id, after) : mehmet->edit(id, after, project("Mehmet'in"));
         QVERIFY(meanwhile.done());
     }
-    const ChangeResult undo = undone == "add"    ? ayse->remove({{id, after}})
-                            : undone == "edit" ? ayse->edit(id, after, project("K"))
-                                               : ayse->bring_back(id, after);
+    const ChangeResult undo = undone == "add" ? ayse->remove({{id, after}})
+        : undone == "edit"                    ? ayse->edit(id, after, project("K"))
+                                              : ayse->bring_back(id, after);
 
     auto check = open("mehmet");
     QVERIFY(check);
@@ -298,8 +297,8 @@ void TestSharedStore::replacing_a_collection_is_one_change()
     auto ayse = open("ayse");
     QVERIFY(ayse);
     const auto layer = [](const char *name, std::int64_t blocks) {
-        return Json(Json::Object{{"Layer", name}, {"Toplam Uzunluk", 1.5}, {"Kapalı Alan", 0.0},
-                                 {"Blok Adedi", blocks}});
+        return Json(
+            Json::Object{{"Layer", name}, {"Toplam Uzunluk", 1.5}, {"Kapalı Alan", 0.0}, {"Blok Adedi", blocks}});
     };
     QVERIFY(ayse->replace_collection("dxf", {layer("A", 1), layer("B", 2)}).done());
     QVERIFY(ayse->add("projects", project("P")).done());
@@ -312,8 +311,8 @@ void TestSharedStore::replacing_a_collection_is_one_change()
     QCOMPARE(*check->document().find("dxf"), Json(many));
     QCOMPARE(names_in(*check), QStringList{"P"});
     auto server = office_.server().superuser(office_.database());
-    const PgResult rows = server->exec("SELECT count(*) FROM document_records WHERE change = $1",
-                                       {std::to_string(replaced.change)});
+    const PgResult rows =
+        server->exec("SELECT count(*) FROM document_records WHERE change = $1", {std::to_string(replaced.change)});
     QCOMPARE(rows.integer(0, 0), std::int64_t{1202}); // the two old ones marked, the new ones added
 }
 

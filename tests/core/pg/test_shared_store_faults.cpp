@@ -13,7 +13,9 @@ constexpr int live_within_ms = 10000;
 
 Json layer(int i)
 {
-    return Json(Json::Object{{"Layer", "L" + std::to_string(i)}, {"Toplam Uzunluk", 2.5}, {"Kapalı Alan", 0.0},
+    return Json(Json::Object{{"Layer", "L" + std::to_string(i)},
+                             {"Toplam Uzunluk", 2.5},
+                             {"Kapalı Alan", 0.0},
                              {"Blok Adedi", std::int64_t{i}}});
 }
 
@@ -51,8 +53,7 @@ void TestSharedStoreFaults::server_killed_during_a_transaction_keeps_nothing_of_
     QVERIFY(ayse->replace_collection("dxf", {layer(1), layer(2), layer(3)}).done());
     const QByteArray before = QByteArray::fromStdString(write_json_compact(ayse->document()));
     const std::int64_t rows = count(office_.server(), office_.database(), "SELECT count(*) FROM document_records");
-    const std::int64_t history =
-        count(office_.server(), office_.database(), "SELECT count(*) FROM record_history");
+    const std::int64_t history = count(office_.server(), office_.database(), "SELECT count(*) FROM record_history");
 
     QSignalSpy lost(ayse.get(), &SharedStore::connection_lost);
     QSignalSpy back(ayse.get(), &SharedStore::reconnected);

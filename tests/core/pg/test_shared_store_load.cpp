@@ -84,8 +84,7 @@ void TestSharedStoreLoad::ten_desks_lose_no_change()
     for (auto &desk : desks) {
         QVERIFY(desk->waitForFinished(clients_done_within_ms));
         const QByteArray output = desk->readAllStandardOutput();
-        QVERIFY2(desk->exitStatus() == QProcess::NormalExit && desk->exitCode() == 0,
-                 output.right(2000).constData());
+        QVERIFY2(desk->exitStatus() == QProcess::NormalExit && desk->exitCode() == 0, output.right(2000).constData());
         const QList<QByteArray> lines = output.trimmed().split('\n');
         QCOMPARE(lines.size(), changes_per_client);
         for (const QByteArray &line : lines) {

@@ -52,7 +52,8 @@ void TestSharedStoreParts::field_changes_name_each_changed_field_data()
                                        << QStringList{"n:2>2.0"};
     QTest::newRow("field gained and lost, in the later order")
         << QByteArray(R"({"x":"1","y":"2"})") << QByteArray(R"({"z":"3","x":"1"})") << QStringList{"z:->3", "y:2>-"};
-    QTest::newRow("values that are no objects") << QByteArray("[1]") << QByteArray("[1,2]") << QStringList{":[1]>[1,2]"};
+    QTest::newRow("values that are no objects")
+        << QByteArray("[1]") << QByteArray("[1,2]") << QStringList{":[1]>[1,2]"};
 }
 
 void TestSharedStoreParts::field_changes_name_each_changed_field()
@@ -70,14 +71,22 @@ void TestSharedStoreParts::servers_elsewhere_are_verified_in_full_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("sslmode");
-    QTest::newRow("no host") << "" << "prefer";
-    QTest::newRow("localhost") << "LocalHost" << "prefer";
-    QTest::newRow("loopback") << "127.0.0.1" << "prefer";
-    QTest::newRow("IPv6 loopback") << "::1" << "prefer";
-    QTest::newRow("socket folder") << "/run/postgresql" << "prefer";
-    QTest::newRow("office server") << "sunucu.ofis.local" << "verify-full";
-    QTest::newRow("address in the office") << "192.168.1.10" << "verify-full";
-    QTest::newRow("a name that starts like loopback") << "127.0.0.1.example.com" << "verify-full";
+    QTest::newRow("no host") << ""
+                             << "prefer";
+    QTest::newRow("localhost") << "LocalHost"
+                               << "prefer";
+    QTest::newRow("loopback") << "127.0.0.1"
+                              << "prefer";
+    QTest::newRow("IPv6 loopback") << "::1"
+                                   << "prefer";
+    QTest::newRow("socket folder") << "/run/postgresql"
+                                   << "prefer";
+    QTest::newRow("office server") << "sunucu.ofis.local"
+                                   << "verify-full";
+    QTest::newRow("address in the office") << "192.168.1.10"
+                                           << "verify-full";
+    QTest::newRow("a name that starts like loopback") << "127.0.0.1.example.com"
+                                                      << "verify-full";
 }
 
 void TestSharedStoreParts::servers_elsewhere_are_verified_in_full()
@@ -89,9 +98,9 @@ void TestSharedStoreParts::servers_elsewhere_are_verified_in_full()
     if (sslmode == "verify-full") {
         // Against the system's certificates, never without a file.
         QCOMPARE(value_of(keywords, "sslrootcert").isEmpty(), false);
-        QCOMPARE(value_of(keywords, "sslrootcert"), system_certificate_bundle().isEmpty()
-                                                        ? QStringLiteral("certificates-not-found")
-                                                        : system_certificate_bundle());
+        QCOMPARE(value_of(keywords, "sslrootcert"),
+                 system_certificate_bundle().isEmpty() ? QStringLiteral("certificates-not-found")
+                                                       : system_certificate_bundle());
     } else {
         QCOMPARE(value_of(keywords, "sslrootcert"), QStringLiteral("<none>"));
     }

@@ -23,9 +23,9 @@ QString openssl(const QString &folder, const QStringList &arguments)
 // A certificate authority: NAME.key and NAME.crt.
 QString make_authority(const QString &folder, const QString &name)
 {
-    return openssl(folder, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                            "-keyout", name + ".key", "-out", name + ".crt", "-days", "3", "-subj",
-                            "/CN=" + name});
+    return openssl(folder,
+                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    name + ".key", "-out", name + ".crt", "-days", "3", "-subj", "/CN=" + name});
 }
 
 // server.key and server.crt for `host`, signed by the authority "ca".
@@ -36,11 +36,13 @@ QString make_server_certificate(const QString &folder, const QString &host)
         || extensions.write(("subjectAltName = DNS:" + host + "\n").toUtf8()) < 0)
         return QStringLiteral("cannot write %1").arg(extensions.fileName());
     extensions.close();
-    QString error = openssl(folder, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                                     "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=" + host});
+    QString error = openssl(folder,
+                            {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                             "server.key", "-out", "server.csr", "-subj", "/CN=" + host});
     if (error.isEmpty())
-        error = openssl(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                                 "-CAcreateserial", "-out", "server.crt", "-days", "3", "-extfile", "server.ext"});
+        error = openssl(folder,
+                        {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
+                         "-out", "server.crt", "-days", "3", "-extfile", "server.ext"});
     return error;
 }
 
@@ -68,8 +70,9 @@ void TestSharedStoreTls::initTestCase()
                                  make_server_certificate(folder_, server_name)})
         QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(office_.server().give_to_server(folder_ + "/server.key"));
-    QVERIFY(QFile::setPermissions(folder_ + "/server.crt", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(folder_ + "/server.crt",
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther));
     QVERIFY2(office_.set_up({"ssl = on", "ssl_cert_file = '" + folder_ + "/server.crt'",
                              "ssl_key_file = '" + folder_ + "/server.key'"}),
              qPrintable(office_.error()));
@@ -81,10 +84,15 @@ void TestSharedStoreTls::verify_full_checks_host_and_authority_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("trusted");
     QTest::addColumn<QString>("refusal"); // empty: accepted
-    QTest::newRow("right host, trusted authority") << server_name << "ca.crt" << "";
-    QTest::newRow("wrong host name") << "baska.tarvelo.test" << "ca.crt" << "bu sunucu adına verilmemiş";
-    QTest::newRow("untrusted authority") << server_name << "other-ca.crt" << "doğrulanamadı";
-    QTest::newRow("no trusted certificates") << server_name << "missing.crt" << "Güvenilir sertifikalar bulunamadı";
+    QTest::newRow("right host, trusted authority") << server_name << "ca.crt"
+                                                   << "";
+    QTest::newRow("wrong host name") << "baska.tarvelo.test"
+                                     << "ca.crt"
+                                     << "bu sunucu adına verilmemiş";
+    QTest::newRow("untrusted authority") << server_name << "other-ca.crt"
+                                         << "doğrulanamadı";
+    QTest::newRow("no trusted certificates") << server_name << "missing.crt"
+                                             << "Güvenilir sertifikalar bulunamadı";
 }
 
 void TestSharedStoreTls::verify_full_checks_host_and_authority()
