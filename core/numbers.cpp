@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/plain_numeral.h"
+#include "core/wide_integer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -416,32 +417,13 @@ namespace {
 
 constexpr Kurus largest_kurus = std::numeric_limits<Kurus>::max();
 
-// Unsigned 128-bit arithmetic, as much as scaling an amount needs, the same
-// on every compiler.
-struct Wide {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-};
-
-Wide wide_product(std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
-    const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
-    const std::uint64_t low_low = a_low * b_low;
-    const std::uint64_t low_high = a_low * b_high;
-    const std::uint64_t high_low = a_high * b_low;
-    const std::uint64_t high_high = a_high * b_high;
-    const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
-    return {high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32), (middle << 32) | (low_low & 0xFFFFFFFFu)};
-}
-
 // `n` divided by `d` (d > 0), empty when the quotient needs more than 64
 // bits.
 struct WideDivision {
     std::uint64_t quotient = 0;
     std::uint64_t remainder = 0;
 };
-std::optional<WideDivision> wide_divide(Wide n, std::uint64_t d)
+std::optional<WideDivision> wide_divide(U128 n, std::uint64_t d)
 {
     if (n.high == 0)
         return WideDivision{n.low / d, n.low % d};
@@ -537,7 +519,7 @@ std::optional<Kurus> scale_kurus(Kurus amount, std::uint64_t numerator, std::uin
 {
     if (denominator == 0)
         return std::nullopt;
-    const std::optional<WideDivision> division = wide_divide(wide_product(magnitude(amount), numerator), denominator);
+    const std::optional<WideDivision> division = wide_divide(multiply(magnitude(amount), numerator), denominator);
     if (!division)
         return std::nullopt;
     // Half away from zero: the magnitude rounds half up.
