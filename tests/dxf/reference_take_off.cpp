@@ -404,8 +404,11 @@ public:
         const bool older = version.size() == 6 && version.substr(0, 2) == U"AC"
             && std::all_of(version.begin() + 2, version.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; })
             && version.substr(2) < U"1021" && version.substr(2) != U"0000";
-        if (older && code_page.substr(0, 5) == U"ANSI_")
-            codec_ = "windows-" + reference_utf8(code_page.substr(5));
+        const std::u32string number = code_page.size() > 5 ? code_page.substr(5) : std::u32string();
+        const bool numbered = !number.empty()
+            && std::all_of(number.begin(), number.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+        if (older && code_page.substr(0, 5) == U"ANSI_" && numbered)
+            codec_ = "windows-" + reference_utf8(number);
     }
 
     std::string of(const Pair &pair) const

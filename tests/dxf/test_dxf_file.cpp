@@ -289,6 +289,11 @@ void TestDxfFile::code_page_decoding_data()
                                          << std::string("KAP");
     QTest::newRow("unknown code page: UTF-8")
         << std::string("AC1015") << std::string("ANSI_99999") << std::string("KAP\xdd") << std::string("KAP");
+    // A code page's name is a number: control characters inside it do not
+    // make it one that a lenient name lookup would still find.
+    QTest::newRow("control characters in the number: UTF-8")
+        << std::string("AC1015") << std::string("ANSI_\x01\x06" "1254") << std::string("KAP\xdd")
+        << std::string("KAP");
 }
 
 // The names of a drawing in a code page, its header written by hand: the
