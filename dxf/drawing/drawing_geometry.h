@@ -26,8 +26,9 @@
 // single precision (infinite or not-a-number coordinates) can't be drawn:
 // the primitive it belongs to is counted in unshown() and not kept.
 
-namespace dxf {
 class ThreadTeam;
+namespace dxf {
+using ::ThreadTeam;
 }
 
 // A point relative to the origin.
