@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/byte_words.h"
+#include "core/cpu_features.h"
 #include "core/utf8.h"
 
 #include "core/numbers.h"
@@ -17,6 +18,10 @@
 #include <limits>
 #include <system_error>
 #include <tuple>
+
+#ifdef TARVELO_SSE2
+#include <emmintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------
 // The tree
@@ -684,59 +689,65 @@ constexpr std::size_t parallel_reading_bytes = std::size_t{1} << 20;
 // More member lines than this are no data document's layout.
 constexpr std::size_t most_member_lines = 256;
 
-// The offsets in text[from, to) where a line of the data file's layout
-// starts that holds a member of the outermost object: a line feed, two
-// blanks and a quotation mark. A line feed never stands raw in a string,
-// so each one found lies between tokens.
-std::vector<std::size_t> member_lines(std::string_view text, std::size_t from, std::size_t to)
+// The offsets where a line of the data file's layout starts that holds a
+// member of the outermost object: a line feed, two blanks and a quotation
+// mark. A line feed never stands raw in a string, so each one found lies
+// between tokens. None when there are more than `most_member_lines`.
+std::vector<std::size_t> member_lines(std::string_view text)
 {
+    constexpr std::string_view start = "\n  \"";
     std::vector<std::size_t> found;
-    const auto check = [&](std::size_t at) {
-        if (text.size() - at >= 4 && text.compare(at, 4, "\n  \"") == 0)
-            found.push_back(at);
-    };
-    std::size_t at = from;
+    const char *const p = text.data();
+    std::size_t at = 0;
+#ifdef TARVELO_SSE2
+    // Sixteen places at a time: each of the four bytes compared in a load
+    // that starts that many bytes on.
+    for (; at + 16 + start.size() <= text.size(); at += 16) {
+        __m128i same = _mm_set1_epi8(-1);
+        for (std::size_t i = 0; i < start.size(); ++i)
+            same = _mm_and_si128(same,
+                                 _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at + i)),
+                                                _mm_set1_epi8(start[i])));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(same)); mask != 0; mask &= mask - 1)
+            found.push_back(at + static_cast<std::size_t>(std::countr_zero(mask)));
+        if (found.size() > most_member_lines)
+            return {};
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
-        for (; at + 8 <= to; at += 8) {
-            // Flags every line feed, and maybe some bytes after one.
-            for (std::uint64_t feeds = has_zero_byte(load8(text.data() + at) ^ (ones * '\n')); feeds != 0;
-                 feeds &= feeds - 1)
-                check(at + static_cast<std::size_t>(std::countr_zero(feeds)) / 8);
+        // Eight places at a time: a place is a zero byte of `differs`; the
+        // flags above a true one may be false, so each is checked.
+        for (; at + 8 + start.size() <= text.size(); at += 8) {
+            std::uint64_t differs = 0;
+            for (std::size_t i = 0; i < start.size(); ++i)
+                differs |= load8(p + at + i) ^ (ones * static_cast<unsigned char>(start[i]));
+            for (std::uint64_t flags = has_zero_byte(differs); flags != 0; flags &= flags - 1) {
+                const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+                if (text.compare(place, start.size(), start) == 0)
+                    found.push_back(place);
+            }
             if (found.size() > most_member_lines)
-                return found;
+                return {};
         }
     }
-    for (; at < to; ++at)
-        if (text[at] == '\n')
-            check(at);
+#endif
+    for (; at + start.size() <= text.size(); ++at)
+        if (text.compare(at, start.size(), start) == 0)
+            found.push_back(at);
+    if (found.size() > most_member_lines)
+        return {};
     return found;
 }
 
-// The member lines of the whole text, each part of it looked through on a
-// thread of `team`, or none when there are too many.
-std::vector<std::size_t> member_lines(std::string_view text, ThreadTeam &team)
-{
-    const std::size_t parts = team.size();
-    std::vector<std::vector<std::size_t>> found(parts);
-    team.run(parts, [&](std::size_t part) {
-        found[part] = member_lines(text, text.size() * part / parts, text.size() * (part + 1) / parts);
-    });
-    std::vector<std::size_t> all;
-    for (const std::vector<std::size_t> &lines : found)
-        all.insert(all.end(), lines.begin(), lines.end());
-    if (all.size() > most_member_lines)
-        all.clear();
-    return all;
-}
-
-// Cuts [0, size) at some of the `lines` into about `count` stretches of
-// similar length; returns the offsets between them.
+// Cuts [0, size) at some of the `lines` into at most `count` stretches,
+// none shorter than size / count; returns the offsets between them.
 std::vector<std::size_t> stretch_ends(const std::vector<std::size_t> &lines, std::size_t size, std::size_t count)
 {
     std::vector<std::size_t> ends;
     std::size_t start = 0;
+    const std::size_t shortest = size / count;
     for (std::size_t line : lines)
-        if (line - start >= size / count) {
+        if (line - start >= shortest && size - line >= shortest) {
             ends.push_back(line);
             start = line;
         }
@@ -753,15 +764,12 @@ std::optional<Json> parse_in_stretches(std::string_view text)
 {
     if (text.size() < parallel_reading_bytes || processors() < 2)
         return std::nullopt;
-    ThreadTeam team(processors());
-    if (team.size() < 2)
-        return std::nullopt;
-    const std::vector<std::size_t> lines = member_lines(text, team);
-    if (lines.empty())
-        return std::nullopt;
-    const std::vector<std::size_t> ends = stretch_ends(lines, text.size(), team.size());
+    const std::vector<std::size_t> ends = stretch_ends(member_lines(text), text.size(), processors());
     if (ends.size() < 2)
         return std::nullopt;
+    // No more threads than stretches: each one must be scheduled before the
+    // reading ends, which on a busy machine is a wait of its own.
+    ThreadTeam team(ends.size());
 
     std::vector<Json> stretches(ends.size(), Json::object());
     std::vector<char> failed(ends.size(), 0);
