@@ -1,5 +1,6 @@
 #include "dxf/drawing/drawing_geometry.h"
 
+#include "dxf/drawing/drawing_index.h"
 #include "dxf/thread_team.h"
 
 #include <algorithm>
@@ -165,6 +166,7 @@ bool DrawingGeometry::relative(double x, double y, DrawingPoint &point)
 
 void DrawingGeometry::add_line(std::size_t layer, double x1, double y1, double x2, double y2)
 {
+    spatial_index_.reset();
     DrawingSegment segment;
     if (!finite({x1, y1, x2, y2}) || !relative(x1, y1, segment.start) || !relative(x2, y2, segment.end)) {
         ++unshown_;
@@ -183,6 +185,7 @@ void DrawingGeometry::add_polyline(std::size_t layer, std::span<const Point> ver
 
 void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> vertices, bool closed)
 {
+    spatial_index_.reset();
     LayerGeometry &geometry = layers_.at(layer);
     if (!closed && vertices.size() == 2) {
         add_line(layer, vertices[0].x, vertices[0].y, vertices[1].x, vertices[1].y);
@@ -213,6 +216,7 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> v
 
 void DrawingGeometry::add_insert(std::size_t layer, double x, double y)
 {
+    spatial_index_.reset();
     DrawingPoint point;
     if (!finite({x, y}) || !relative(x, y, point)) {
         ++unshown_;
@@ -239,6 +243,7 @@ std::optional<int> DrawingGeometry::layer_colour(std::string_view name) const
 
 void DrawingGeometry::append(DrawingGeometry &&later)
 {
+    spatial_index_.reset();
     if (!has_origin_ && later.has_origin_) {
         origin_x_ = later.origin_x_;
         origin_y_ = later.origin_y_;
@@ -429,6 +434,8 @@ void DrawingGeometry::shrink_to_fit()
         layer.markers.shrink_to_fit();
     }
 }
+
+void DrawingGeometry::make_index(dxf::ThreadTeam &team) { spatial_index_ = DrawingIndex::of(*this, team); }
 
 std::size_t DrawingGeometry::segment_count() const
 {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@
 namespace dxf {
 class ThreadTeam;
 }
+class DrawingIndex;
 
 // A point relative to the origin.
 struct DrawingPoint {
@@ -126,6 +128,13 @@ public:
     // Gives back the memory vectors hold beyond their size, once complete.
     void shrink_to_fit();
 
+    // Makes the index of where the primitives lie (drawing_index.h), once
+    // the geometry is complete: a picture of part of the drawing then visits
+    // only the primitives near it. Adding or appending primitives drops it.
+    void make_index(dxf::ThreadTeam &team);
+    // Null until make_index(), or after a change.
+    const DrawingIndex *index() const { return spatial_index_.get(); }
+
     double origin_x() const { return origin_x_; }
     double origin_y() const { return origin_y_; }
     bool has_origin() const { return has_origin_; }
@@ -163,4 +172,5 @@ private:
     std::vector<LayerGeometry> layers_;
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> colours_;
     std::size_t unshown_ = 0;
+    std::shared_ptr<const DrawingIndex> spatial_index_;
 };
