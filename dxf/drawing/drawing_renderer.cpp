@@ -43,8 +43,7 @@ struct Frame {
     int width = 0;
     int height = 0;
     double scale = 1.0;
-    double offset_x = 0.0;
-    double offset_y = 0.0;
+    DrawingViewport view; // in the picture's pixels
     std::vector<LayerPaint> paints;
     std::vector<std::size_t> order;            // the dimmed layers first
     std::vector<QPoint> ring;                  // the marker's pixels around its centre
@@ -54,8 +53,13 @@ struct Frame {
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
-    double x(float x) const { return x * scale + offset_x; }
-    double y(float y) const { return offset_y - y * scale; }
+    // Where the points of a layer go: pixel x = x * scale + offset.x(), y =
+    // offset.y() - y * scale.
+    QPointF offset_of(const LayerGeometry &layer) const
+    {
+        return {(layer.origin_x - view.centre_x) * scale + width / 2.0,
+                (view.centre_y - layer.origin_y) * scale + height / 2.0};
+    }
 };
 
 QRgb mixed(Rgb colour, double weight)
@@ -93,8 +97,7 @@ Frame make_frame(const DrawingGeometry &geometry, const DrawingViewport &view, Q
     frame.width = size.width();
     frame.height = size.height();
     frame.scale = view.scale;
-    frame.offset_x = (geometry.origin_x() - view.centre_x) * view.scale + size.width() / 2.0;
-    frame.offset_y = (view.centre_y - geometry.origin_y()) * view.scale + size.height() / 2.0;
+    frame.view = view;
     frame.ring = ring_of(MARKER_RADIUS * pixel_ratio);
     frame.ring_reach = MARKER_RADIUS * pixel_ratio + 2;
     frame.index = geometry.index();
@@ -195,6 +198,7 @@ private:
         // whose earlier fills could no longer be seen is skipped.
         // Within a layer the fills blend alike in any order.
         for (auto layer = frame_.order.rbegin(); layer != frame_.order.rend(); ++layer) {
+            use_layer(geometry.layers()[*layer]);
             const VertexRuns &runs = geometry.layers()[*layer].closed_polylines;
             const LayerPaint &paint = frame_.paints[*layer];
             if (!visit_near(*layer, PrimitiveList::closed_polylines, runs.size(), 0.0,
@@ -209,8 +213,8 @@ private:
     // so this holds for every primitive inside it.
     bool outside(const IndexBox &box, double reach) const
     {
-        return frame_.y(box.min_y) < first_row_ - reach || frame_.y(box.max_y) >= end_row_ + reach
-            || frame_.x(box.max_x) < -reach || frame_.x(box.min_x) >= width_ + reach;
+        return y(box.min_y) < first_row_ - reach || y(box.max_y) >= end_row_ + reach || x(box.max_x) < -reach
+            || x(box.min_x) >= width_ + reach;
     }
 
     // Calls visit(i) for the primitives of a layer's list that may reach
@@ -351,6 +355,7 @@ private:
     // order they are drawn in doesn't change the picture.
     void draw_lines(const LayerGeometry &layer, std::size_t index)
     {
+        use_layer(layer);
         const auto id = static_cast<std::uint32_t>(index + 1);
         const bool whole = visit_near(index, PrimitiveList::segments, layer.segments.size(), 0.0, [&](std::size_t i) {
             draw_line(point_of(layer.segments[i].start), point_of(layer.segments[i].end), id);
@@ -374,7 +379,16 @@ private:
         });
     }
 
-    PixelPoint point_of(DrawingPoint point) const { return {frame_.x(point.x), frame_.y(point.y)}; }
+    // The layer whose points are drawn next.
+    void use_layer(const LayerGeometry &layer)
+    {
+        const QPointF offset = frame_.offset_of(layer);
+        offset_x_ = offset.x();
+        offset_y_ = offset.y();
+    }
+    double x(float x) const { return x * frame_.scale + offset_x_; }
+    double y(float y) const { return offset_y_ - y * frame_.scale; }
+    PixelPoint point_of(DrawingPoint point) const { return {x(point.x), y(point.y)}; }
 
     void mark(int x, int row, std::uint32_t id)
     {
@@ -482,16 +496,17 @@ private:
 
     void draw_markers(const LayerGeometry &layer, std::size_t index)
     {
+        use_layer(layer);
         const auto id = static_cast<std::uint32_t>(index + 1);
         const double reach = frame_.ring_reach;
         visit_near(index, PrimitiveList::markers, layer.markers.size(), reach, [&](std::size_t i) {
             const DrawingPoint marker = layer.markers[i];
-            const double x = frame_.x(marker.x);
-            const double y = frame_.y(marker.y);
-            if (y < first_row_ - reach || y >= end_row_ + reach || x < -reach || x >= width_ + reach)
+            const double at_x = x(marker.x);
+            const double at_y = y(marker.y);
+            if (at_y < first_row_ - reach || at_y >= end_row_ + reach || at_x < -reach || at_x >= width_ + reach)
                 return;
-            const int cx = static_cast<int>(std::floor(x));
-            const int cy = static_cast<int>(std::floor(y));
+            const int cx = static_cast<int>(std::floor(at_x));
+            const int cy = static_cast<int>(std::floor(at_y));
             for (QPoint offset : frame_.ring) {
                 const int px = cx + offset.x();
                 const int row = cy + offset.y();
@@ -509,6 +524,8 @@ private:
     std::uint32_t *ids_;
     float *fill_;
     std::int32_t *next_;
+    double offset_x_ = 0.0; // of the layer drawn, see use_layer()
+    double offset_y_ = 0.0;
     // The rows [first_row, end_row) whose centres an edge crosses, from its
     // upper end (x, y) down with `slope` columns a row.
     struct Edge {
@@ -564,14 +581,11 @@ DrawingViewport fitted_viewport(const DrawingBounds &bounds, QSizeF size)
 
 double finest_scale(const DrawingGeometry &geometry)
 {
-    const DrawingBounds &bounds = geometry.bounds();
-    if (bounds.empty)
+    if (geometry.bounds().empty)
         return 1.0;
-    const double reach =
-        std::max({std::abs(bounds.min_x - geometry.origin_x()), std::abs(bounds.max_x - geometry.origin_x()),
-                  std::abs(bounds.min_y - geometry.origin_y()), std::abs(bounds.max_y - geometry.origin_y()), 1e-30});
-    // The spacing of single-precision numbers near the farthest point.
-    const double spacing = reach * std::numeric_limits<float>::epsilon();
+    // The spacing of single-precision numbers at the point farthest from
+    // its layer's origin.
+    const double spacing = std::max(geometry.reach(), 1e-30) * std::numeric_limits<float>::epsilon();
     return 1.0 / spacing;
 }
 

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void layer_at_the_nearest_line();
     void picture_for_a_view_drawn_later_or_cancelled();
     void picture_with_legend_written_as_png();
+    void surveyed_plan_zooms_without_jitter();
     void index_draws_the_same_picture_data();
     void index_draws_the_same_picture();
     void changed_geometry_drops_its_index();
@@ -371,6 +372,50 @@ void TestDrawingRenderer::picture_with_legend_written_as_png()
     QVERIFY(written.width() > DEFAULT_PICTURE_SIZE.width());
     QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
              drawing_picture(geometry).convertToFormat(QImage::Format_RGB32));
+}
+
+// A building of 30 x 20 m at surveyed coordinates, read after a door block
+// defined at (0, 0) on a layer of its own: each layer keeps its points
+// relative to a point of its own, so that the walls land on their pixel at
+// 2000 pixels a metre (relative to (0, 0), single precision would place
+// them to within half a metre only).
+void TestDrawingRenderer::surveyed_plan_zooms_without_jitter()
+{
+    DrawingGeometry geometry;
+    const std::size_t block = geometry.layer_index("0");
+    geometry.add_line(block, 0, 0, 0.9, 0);
+    geometry.add_line(block, 0, 0, 0, 2.1);
+    const double left = 500000.37, bottom = 4500000.37;
+    const std::vector<Point> walls = {
+        {left, bottom}, {left + 30, bottom}, {left + 30, bottom + 20}, {left, bottom + 20}};
+    geometry.add_polyline(geometry.layer_index("Duvar"), walls, true);
+    geometry.add_insert(geometry.layer_index("Kapi"), left + 5.25, bottom);
+    QVERIFY2(finest_scale(geometry) >= 1000, qPrintable(QString::number(finest_scale(geometry))));
+
+    const QSize size(200, 200);
+    DrawingViewport view;
+    view.scale = 2000;
+    view.centre_x = left + 0.02;   // the left wall 40 pixels left of the centre
+    view.centre_y = bottom + 0.02; // the bottom wall 40 pixels below it
+    DrawingRenderer renderer;
+    const QImage &picture = renderer.render(geometry, view, size);
+    const std::optional<std::size_t> wall = geometry.find_layer("Duvar");
+    const auto wall_at = [&](QPoint pixel) { return renderer.layer_at(pixel, 0) == wall; };
+    for (int row : {20, 100, 130}) {
+        int found = -1;
+        for (int x = 0; x < size.width(); ++x)
+            if (wall_at(QPoint(x, row)))
+                found = found < 0 ? x : found;
+        QVERIFY2(std::abs(found - 60) <= 1, qPrintable(QStringLiteral("row %1: column %2").arg(row).arg(found)));
+    }
+    for (int column : {80, 150}) {
+        int found = -1;
+        for (int y = 0; y < size.height(); ++y)
+            if (wall_at(QPoint(column, y)))
+                found = found < 0 ? y : found;
+        QVERIFY2(std::abs(found - 140) <= 1, qPrintable(QStringLiteral("column %1: row %2").arg(column).arg(found)));
+    }
+    QCOMPARE(picture.size(), size);
 }
 
 void TestDrawingRenderer::index_draws_the_same_picture_data()
