@@ -1,5 +1,5 @@
-// Writes that fail: under a file size limit, and into a folder the writer
-// may not change. Each runs in a probe process started with the obstacle in
+// Writes that fail: under a file size limit, into a folder the writer may
+// not change, and onto a volume mounted read-only. Each runs in a probe process started with the obstacle in
 // place; the failure must be reported with its reason, the earlier file must
 // stay whole, nothing may be left behind, and the value in memory must not
 // change. The same runs without an obstacle show that the setting up is
@@ -29,10 +29,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#endif
 
 namespace {
 
-enum class Obstacle { None, SizeLimit, ReadOnlyFolder, MetadataRefused };
+enum class Obstacle { None, SizeLimit, ReadOnlyFolder, ReadOnlyVolume, MetadataRefused };
 
 #ifdef Q_OS_UNIX
 constexpr rlim_t size_limit = 4096;
@@ -89,6 +95,63 @@ struct Scene {
     }
 };
 
+#ifdef Q_OS_LINUX
+
+bool write_whole(const char *path, const char *text, std::size_t size)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text, size) == static_cast<ssize_t>(size);
+    ::close(fd);
+    return written;
+}
+
+// A mount namespace of the calling process's own, with the privileges to
+// mount in it: the superuser's, or, for another user, those of the root of
+// a user namespace of its own (uid and gid mapped to 0 there).
+bool own_mount_namespace()
+{
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const unsigned uid = ::getuid();
+    const unsigned gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    char map[64];
+    const int uid_size = std::snprintf(map, sizeof map, "0 %u 1\n", uid);
+    if (uid_size <= 0 || !write_whole("/proc/self/uid_map", map, static_cast<std::size_t>(uid_size)))
+        return false;
+    write_whole("/proc/self/setgroups", "deny", 4);
+    const int gid_size = std::snprintf(map, sizeof map, "0 %u 1\n", gid);
+    return gid_size > 0 && write_whole("/proc/self/gid_map", map, static_cast<std::size_t>(gid_size));
+}
+
+// Makes `folder` a read-only volume for the calling process alone: bound onto
+// itself in a mount namespace of its own, then made read-only. Called in the
+// probe's child process before the probe starts; the test's own view of the
+// folder stays writable.
+bool mount_read_only(const char *folder)
+{
+    struct statvfs volume {};
+    if (::statvfs(folder, &volume) != 0 || !own_mount_namespace())
+        return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0)
+        return false;
+    // A user namespace may not drop what the volume's mount keeps locked.
+    unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+    if (volume.f_flag & ST_NOSUID)
+        flags |= MS_NOSUID;
+    if (volume.f_flag & ST_NODEV)
+        flags |= MS_NODEV;
+    if (volume.f_flag & ST_NOEXEC)
+        flags |= MS_NOEXEC;
+    return ::mount(nullptr, folder, nullptr, flags, nullptr) == 0;
+}
+
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(Obstacle)
@@ -112,6 +175,9 @@ void TestFailedWrites::write_fails_cleanly_data()
     QList<QPair<const char *, Obstacle>> obstacles = {{"no obstacle", Obstacle::None},
                                                       {"file size limit", Obstacle::SizeLimit},
                                                       {"read-only folder", Obstacle::ReadOnlyFolder}};
+#ifdef Q_OS_LINUX
+    obstacles.append({"read-only volume", Obstacle::ReadOnlyVolume});
+#endif
 #ifdef REFUSE_FILE_METADATA
     obstacles.append({"permissions and times refused", Obstacle::MetadataRefused});
 #endif
@@ -214,7 +280,12 @@ void TestFailedWrites::write_fails_cleanly()
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(REFUSE_FILE_METADATA));
 #endif
     probe.setProcessEnvironment(environment);
-    probe.setChildProcessModifier([obstacle, drop_privileges] {
+    const QByteArray read_only_volume = QFile::encodeName(folder);
+    probe.setChildProcessModifier([obstacle, drop_privileges, &read_only_volume] {
+#ifdef Q_OS_LINUX
+        if (obstacle == Obstacle::ReadOnlyVolume && !mount_read_only(read_only_volume.constData()))
+            _exit(cannot_drop_privileges);
+#endif
         if (obstacle == Obstacle::SizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
@@ -272,9 +343,11 @@ void TestFailedWrites::write_fails_cleanly()
         return;
     }
 
-    // The reason, in Turkish: the size limit, or the folder's permission.
-    const QString reason =
-        obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge) : reason_text(FileReason::AccessDenied);
+    // The reason, in Turkish: the size limit, the folder's permission, or the
+    // volume (not a permission, though the system's check words it so).
+    const QString reason = obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge)
+        : obstacle == Obstacle::ReadOnlyVolume             ? reason_text(FileReason::ReadOnlyFileSystem)
+                                                           : reason_text(FileReason::AccessDenied);
 
     if (reports_itself) {
         QVERIFY2(has_fact_starting(critical_box), "no critical box");
