@@ -127,6 +127,16 @@ bool own_mount_namespace()
     return gid_size > 0 && write_whole("/proc/self/gid_map", map, static_cast<std::size_t>(gid_size));
 }
 
+// Mounts made from now on are the calling process's alone.
+bool private_mounts()
+{
+    return own_mount_namespace() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A file or folder bound onto itself is a mount point: the system refuses to
+// remove it (EBUSY), whoever asks.
+bool bind_onto_itself(const char *path) { return ::mount(path, path, nullptr, MS_BIND, nullptr) == 0; }
+
 // Makes `folder` a read-only volume for the calling process alone: bound onto
 // itself in a mount namespace of its own, then made read-only. Called in the
 // probe's child process before the probe starts; the test's own view of the
@@ -134,10 +144,7 @@ bool own_mount_namespace()
 bool mount_read_only(const char *folder)
 {
     struct statvfs volume {};
-    if (::statvfs(folder, &volume) != 0 || !own_mount_namespace())
-        return false;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0)
+    if (::statvfs(folder, &volume) != 0 || !private_mounts() || !bind_onto_itself(folder))
         return false;
     // A user namespace may not drop what the volume's mount keeps locked.
     unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
@@ -162,6 +169,7 @@ class TestFailedWrites : public QObject {
 private Q_SLOTS:
     void write_fails_cleanly_data();
     void write_fails_cleanly();
+    void pruning_failure_is_told_and_the_save_goes_on();
 };
 
 void TestFailedWrites::write_fails_cleanly_data()
@@ -381,6 +389,74 @@ void TestFailedWrites::write_fails_cleanly()
         QCOMPARE(bytes_of(copies.filePath(copied.front())), earlier);
     }
     QCOMPARE(files_after, files_before);
+#endif
+}
+
+// The day's first save takes its copy, then removes the copies beyond the
+// newest fourteen; one of them can't be removed. The save is made, the day's
+// copy stays, and one warning names the copy that is left and why, instead
+// of saying that no copy was taken.
+void TestFailedWrites::pruning_failure_is_told_and_the_save_goes_on()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs a mount namespace");
+#else
+    Scene scene;
+    const QByteArray earlier = document_bytes(2);
+    write_bytes(scene.data_file, earlier);
+    const QString copies = scene.data_dir + QStringLiteral("/yedekler");
+    QStringList old_copies;
+    for (int i = 1; i <= 20; ++i)
+        old_copies.append(write_bytes(copies + QStringLiteral("/data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0')),
+                                      "old"));
+    // The oldest, the last one pruning comes to, is a mount point.
+    const QByteArray kept_by_the_system = QFile::encodeName(old_copies.first());
+
+    QProcess probe;
+    probe.setProgram(QStringLiteral(WRITE_PROBE));
+    probe.setArguments({QStringLiteral("save_document")});
+    probe.setWorkingDirectory(scene.root.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), scene.appdata);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.setChildProcessModifier([&kept_by_the_system] {
+        if (!private_mounts() || !bind_onto_itself(kept_by_the_system.constData()))
+            _exit(cannot_drop_privileges);
+    });
+    probe.start();
+    QVERIFY2(probe.waitForStarted(60000), qPrintable(probe.errorString()));
+    QVERIFY2(probe.waitForFinished(60000), "the probe did not end");
+    if (probe.exitCode() == cannot_drop_privileges)
+        QSKIP("no mount namespace for the probe");
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, qPrintable(errors));
+    const QStringList facts = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString seen = facts.join(QStringLiteral(" | "));
+    qInfo("%s", qPrintable(seen));
+
+    QVERIFY2(facts.contains(QStringLiteral("returned 1")), qPrintable(seen));
+    const QString warning = QStringLiteral("box %1 ").arg(int(QMessageBox::Warning));
+    QStringList boxes;
+    for (const QString &fact : facts)
+        if (fact.startsWith(QStringLiteral("box ")))
+            boxes.append(fact);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(warning + QStringLiteral("Eski otomatik yedek silinemedi: ")
+                                      + QDir::toNativeSeparators(old_copies.first()) + QStringLiteral(" Neden: ")),
+             qPrintable(seen));
+    QVERIFY2(boxes.first().contains(QStringLiteral("Günün yedeği alındı ve kayıt yapıldı.")), qPrintable(seen));
+    QVERIFY2(!boxes.first().contains(QStringLiteral("alınamadı")), qPrintable(seen));
+
+    // The save went on; the day's copy holds the file as it stood, and the
+    // copies beyond the newest fourteen went but the one the system kept.
+    QVERIFY(bytes_of(scene.data_file) != earlier);
+    QStringList names = files_in(copies);
+    for (int i = 8; i <= 20; ++i)
+        QVERIFY(names.removeOne(QStringLiteral("data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0'))));
+    QVERIFY(names.removeOne(QStringLiteral("data-2001-01-01.json")));
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(bytes_of(copies + QLatin1Char('/') + names.first()), earlier);
 #endif
 }
 
