@@ -106,6 +106,8 @@ public:
 Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
     // show it anew, and what they remember of the old one (rows, undo) goes.
+    // While the signal is delivered, what they hold of the old document is
+    // still valid.
     void document_replaced();
     // A check the user asked for runs (true) or has been answered (false).
     void update_check_busy(bool busy);
