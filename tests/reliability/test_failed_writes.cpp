@@ -371,6 +371,12 @@ void TestFailedWrites::write_fails_cleanly()
                  qPrintable(QStringLiteral("the box does not give the reason \"%1\"").arg(reason)));
         if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
             QVERIFY(has_fact(QStringLiteral("returned 0")));
+        // A failed save is told alone: no warning before it about the day's
+        // copy that says the record is saved "yine de".
+        if (operation == QLatin1String("save_document"))
+            QCOMPARE(std::count_if(facts.begin(), facts.end(),
+                                   [](const QString &fact) { return fact.startsWith(QStringLiteral("box ")); }),
+                     1);
     } else {
         QVERIFY2(has_fact(QStringLiteral("error ") + target), "no FileError for the target");
         QVERIFY2(has_fact(QStringLiteral("reason ") + reason),
