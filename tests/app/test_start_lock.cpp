@@ -41,6 +41,7 @@ private Q_SLOTS:
     void unwritable_folder_opens_after_one_warning();
     void folder_in_place_of_the_lock_opens_after_one_warning();
     void save_refused_while_another_instance_holds_the_folder();
+    void removed_data_folder_is_made_again_and_said();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -203,6 +204,49 @@ void TestStartLock::save_refused_while_another_instance_holds_the_folder()
     QCOMPARE(bytes_of(lock_file_path(DATA_DIR)), theirs);
     holder.kill();
     holder.waitForFinished(30000);
+}
+
+// The whole data folder, lock and all, removed while the window ran: the
+// next save makes it again, says so in one box, writes the whole document
+// there and holds the lock again.
+void TestStartLock::removed_data_folder_is_made_again_and_said()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps a held lock file from being removed");
+#endif
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(lock_for_start(lock));
+    Main window;
+    window.keep_lock(std::move(lock));
+    QWidget *page = page_titled(window, QStringLiteral("Projeler"));
+    QVERIFY(page);
+    type_into(page, {"Proje Adı=Okul"});
+    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    QVERIFY(QFileInfo::exists(DATA_FILE));
+    QVERIFY(QDir(DATA_DIR).removeRecursively());
+
+    const BoxRecorder boxes;
+    type_into(page, {"Proje Adı=Köprü"});
+    button_labelled(page, QStringLiteral("Kaydet"))->click();
+
+    QCOMPARE(boxes.boxes().size(), 1);
+    const auto &box = boxes.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Veri Klasörü"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent, &window);
+    QCOMPARE(box.text, QStringLiteral("Veri klasörü program çalışırken silinmiş; yeniden oluşturuldu ve veriler "
+                                      "oraya kaydedildi:\n%1")
+                           .arg(QDir::toNativeSeparators(DATA_DIR)));
+    const std::optional<Json> saved = json_of(bytes_of(DATA_FILE));
+    QVERIFY(saved && *saved == window.d);
+    QCOMPARE(saved->find("projects")->size(), std::size_t{2});
+    QCOMPARE(lock_data_folder(DATA_DIR, [](const QString &) { return false; }).outcome,
+             DataFolderLock::Outcome::AlreadyRunning);
+
+    // Said once: the next save finds the folder where it was made.
+    type_into(page, {"Proje Adı=Tünel"});
+    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    QCOMPARE(boxes.boxes().size(), 1);
 }
 
 QTEST_MAIN(TestStartLock)
