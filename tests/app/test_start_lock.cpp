@@ -25,6 +25,23 @@ namespace {
 
 const QByteArray other_computer_lock = "4242\ntarvelo\nsantiye-ofisi\n";
 
+// Takes the data folder's lock as a start does and gives it to the window.
+bool keep_start_lock(Main &window)
+{
+    std::unique_ptr<QLockFile> lock;
+    if (!lock_for_start(lock))
+        return false;
+    window.keep_lock(std::move(lock));
+    return true;
+}
+
+// Saves a project of that name on the projects page.
+void save_project(QWidget *projects, const QString &name)
+{
+    type_into(projects, {QStringLiteral("Proje Adı=") + name});
+    button_labelled(projects, QStringLiteral("Kaydet"))->click();
+}
+
 } // namespace
 
 class TestStartLock : public QObject {
@@ -172,10 +189,8 @@ void TestStartLock::save_refused_while_another_instance_holds_the_folder()
 #ifdef Q_OS_WIN
     QSKIP("Windows keeps a held lock file from being removed");
 #endif
-    std::unique_ptr<QLockFile> lock;
-    QVERIFY(lock_for_start(lock));
     Main window;
-    window.keep_lock(std::move(lock));
+    QVERIFY(keep_start_lock(window));
     QVERIFY(QFile::remove(lock_file_path(DATA_DIR)));
     QProcess holder;
     holder.start(QStringLiteral(LOCK_HOLDER), {DATA_DIR, QStringLiteral("hold")});
@@ -185,9 +200,8 @@ void TestStartLock::save_refused_while_another_instance_holds_the_folder()
 
     QWidget *page = page_titled(window, QStringLiteral("Projeler"));
     QVERIFY(page);
-    type_into(page, {"Proje Adı=Okul"});
     const BoxRecorder boxes;
-    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    save_project(page, QStringLiteral("Okul"));
 
     QCOMPARE(boxes.boxes().size(), 1);
     const auto &box = boxes.boxes().first();
@@ -214,20 +228,16 @@ void TestStartLock::removed_data_folder_is_made_again_and_said()
 #ifdef Q_OS_WIN
     QSKIP("Windows keeps a held lock file from being removed");
 #endif
-    std::unique_ptr<QLockFile> lock;
-    QVERIFY(lock_for_start(lock));
     Main window;
-    window.keep_lock(std::move(lock));
+    QVERIFY(keep_start_lock(window));
     QWidget *page = page_titled(window, QStringLiteral("Projeler"));
     QVERIFY(page);
-    type_into(page, {"Proje Adı=Okul"});
-    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    save_project(page, QStringLiteral("Okul"));
     QVERIFY(QFileInfo::exists(DATA_FILE));
     QVERIFY(QDir(DATA_DIR).removeRecursively());
 
     const BoxRecorder boxes;
-    type_into(page, {"Proje Adı=Köprü"});
-    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    save_project(page, QStringLiteral("Köprü"));
 
     QCOMPARE(boxes.boxes().size(), 1);
     const auto &box = boxes.boxes().first();
@@ -244,8 +254,7 @@ void TestStartLock::removed_data_folder_is_made_again_and_said()
              DataFolderLock::Outcome::AlreadyRunning);
 
     // Said once: the next save finds the folder where it was made.
-    type_into(page, {"Proje Adı=Tünel"});
-    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    save_project(page, QStringLiteral("Tünel"));
     QCOMPARE(boxes.boxes().size(), 1);
 }
 
