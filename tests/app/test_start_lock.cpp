@@ -244,9 +244,10 @@ void TestStartLock::removed_data_folder_is_made_again_and_said()
     QCOMPARE(box.title, QStringLiteral("Veri Klasörü"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.parent, &window);
-    QCOMPARE(box.text, QStringLiteral("Veri klasörü program çalışırken silinmiş; yeniden oluşturuldu ve veriler "
-                                      "oraya kaydedildi:\n%1")
-                           .arg(QDir::toNativeSeparators(DATA_DIR)));
+    QCOMPARE(box.text,
+             QStringLiteral("Veri klasörü program çalışırken silinmiş; yeniden oluşturuldu ve veriler "
+                            "oraya kaydedildi:\n%1")
+                 .arg(QDir::toNativeSeparators(DATA_DIR)));
     const std::optional<Json> saved = json_of(bytes_of(DATA_FILE));
     QVERIFY(saved && *saved == window.d);
     QCOMPARE(saved->find("projects")->size(), std::size_t{2});

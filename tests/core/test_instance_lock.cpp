@@ -190,9 +190,10 @@ void TestInstanceLock::start_by_lock_file_state_data()
         << LockState::ReadOnlyFolderWithDeadHolder << false << QStringList{unwritable, access_denied};
 #ifdef Q_OS_LINUX
     // The volume is the reason, not a permission.
-    QTest::newRow("read-only volume")
-        << LockState::ReadOnlyVolume << false
-        << QStringList{unwritable, QStringLiteral("reason ") + reason_text(FileReason::ReadOnlyFileSystem)};
+    QTest::newRow("read-only volume") << LockState::ReadOnlyVolume << false
+                                      << QStringList{unwritable,
+                                                     QStringLiteral("reason ")
+                                                         + reason_text(FileReason::ReadOnlyFileSystem)};
 #endif
 }
 

@@ -344,8 +344,8 @@ void TestFailedWrites::pruning_failure_is_told_and_the_save_goes_on()
     const QString copies = scene.data_dir + QStringLiteral("/yedekler");
     QStringList old_copies;
     for (int i = 1; i <= 20; ++i)
-        old_copies.append(write_bytes(copies + QStringLiteral("/data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0')),
-                                      "old"));
+        old_copies.append(
+            write_bytes(copies + QStringLiteral("/data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0')), "old"));
     // The oldest, the last one pruning comes to, is a mount point.
     const QByteArray kept_by_the_system = QFile::encodeName(old_copies.first());
 
