@@ -297,7 +297,9 @@ QWidget *Main::page_dxf()
         view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
         if (!*split_moved)
             widen_for_names(sides, records);
-        save_document();
+        // A shared store that can't keep the list puts its own back, and the
+        // rows follow it.
+        change_document(DocumentChange::list_replaced("dxf"));
         if (measured_nothing) {
             wait.end();
             QMessageBox::information(this, QStringLiteral("Sonuç Yok"),
@@ -305,5 +307,18 @@ QWidget *Main::page_dxf()
         }
     };
     connect(button, &QPushButton::clicked, this, load);
+    // The rows show the document's records: when those are replaced, the
+    // rows go, and another user's import is shown without the drawing this
+    // program does not have.
+    connect(this, &Main::document_replaced, rows, [rows, view] {
+        rows->show_records(nullptr);
+        view->set_geometry(nullptr);
+    });
+    connect(this, &Main::document_changed, rows, [this, rows, view](const QStringList &members) {
+        if (!members.contains(QStringLiteral("dxf")) || rows->rowCount() == 0)
+            return;
+        rows->show_records(d.find("dxf"));
+        view->set_geometry(nullptr);
+    });
     return page;
 }

@@ -92,6 +92,7 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     setMinimumSize(fitted_to_screen(QSize(1180, 720), available));
     setStyleSheet(STYLE);
     take_loaded_document(data_file.load());
+    use_store(std::make_unique<FileDocumentStore>(d, data_file));
 
     auto *central = new QWidget;
     auto *root = new QHBoxLayout(central);
@@ -201,6 +202,26 @@ bool Main::save_document(const QString &failure_note)
     const SaveOutcome outcome = data_file.save(d);
     tell_save_outcome(outcome, failure_note);
     return outcome.stored();
+}
+
+ChangeOutcome Main::change_document(DocumentChange change, const QString &failure_note)
+{
+    ChangeOutcome outcome = store->change(std::move(change));
+    if (outcome.save)
+        tell_save_outcome(*outcome.save, failure_note);
+    if (outcome.result == ChangeOutcome::Result::Conflict)
+        QMessageBox::warning(this, QStringLiteral("Kayıt Değişmiş"), outcome.reason);
+    else if (!outcome.kept() && !outcome.save && !outcome.reason.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             failure_note.isEmpty() ? outcome.reason
+                                                    : outcome.reason + QStringLiteral("\n\n") + failure_note);
+    return outcome;
+}
+
+void Main::use_store(std::unique_ptr<DocumentStore> next)
+{
+    store = std::move(next);
+    connect(store.get(), &DocumentStore::changed_outside, this, &Main::document_changed);
 }
 
 void Main::keep_lock(std::unique_ptr<QLockFile> lock)
