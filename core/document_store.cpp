@@ -29,14 +29,35 @@ DocumentChange DocumentChange::list_replaced(std::string member)
     return made;
 }
 
+namespace {
+
+// Makes the step, and lets a replaced record keep what it must of the one
+// before.
+bool make_step(const DocumentChange &change, bool forth, Json &records)
+{
+    const CollectionChange &step = *change.step;
+    const bool replaced =
+        (forth ? step.effect_of_apply() : step.effect_of_revert()) == CollectionChange::Effect::Replaced;
+    const std::size_t at = step.positions().empty() ? 0 : step.positions().front();
+    std::optional<Json> before;
+    if (replaced && change.finish_record && records.is_array() && at < records.items().size())
+        before = records.items()[at];
+    if (!(forth ? step.apply(records) : step.revert(records)))
+        return false;
+    if (before)
+        change.finish_record(records.items()[at], *before);
+    return true;
+}
+
+} // namespace
+
 ChangeOutcome FileDocumentStore::change(DocumentChange change)
 {
     ChangeOutcome outcome;
     Json *records = nullptr;
     if (change.kind == DocumentChange::Kind::Step) {
         records = document_.find(change.member);
-        const bool made = records && (change.forth ? change.step->apply(*records) : change.step->revert(*records));
-        if (!made)
+        if (!records || !make_step(change, change.forth, *records))
             return outcome;
     } else if (change.kind == DocumentChange::Kind::Value) {
         document_.set(change.member, std::move(change.value));
@@ -46,7 +67,7 @@ ChangeOutcome FileDocumentStore::change(DocumentChange change)
         outcome.result = ChangeOutcome::Result::Kept;
     } else if (records) {
         // The document stays as the file has it.
-        change.forth ? change.step->revert(*records) : change.step->apply(*records);
+        make_step(change, !change.forth, *records);
     }
     return outcome;
 }

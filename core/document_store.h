@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@ struct DocumentChange {
     std::string member;
     const CollectionChange *step = nullptr; // Step: lives as long as the call
     bool forth = true;
+    // Step: what a record replaced by the step keeps of the record it
+    // replaces (`before`), when set.
+    std::function<void(Json &record, const Json &before)> finish_record;
     Json value; // Value: the member's new content
 
     static DocumentChange collection_step(std::string member, const CollectionChange &change, bool forth);

@@ -2,6 +2,7 @@
 
 #include "core/display_text.h"
 #include "core/document_store.h"
+#include "core/projects.h"
 #include "core/record_document.h"
 #include "core/record_history.h"
 #include "core/text_convert.h"
@@ -134,6 +135,8 @@ private:
     // and the failure box ends with `failure_note` when given.
     using Step = bool (CollectionChange::*)(Json &) const;
     bool commit(const CollectionChange &change, Step step, const QString &failure_note = {});
+    // What a replaced record keeps of the one before (a project's id).
+    std::function<void(Json &, const Json &)> finish_record() const;
     void show_step(const CollectionChange &change, Step step);
     void take_history_step(const CollectionChange *change, Step step, void (ChangeHistory::*taken)());
     // The computed field's value for `changed` after an edit of `field`, or
@@ -491,15 +494,32 @@ void RecordPage::delete_selected()
 
 bool RecordPage::commit(const CollectionChange &change, Step step, const QString &failure_note)
 {
-    const ChangeOutcome outcome = main_.change_document(
-        DocumentChange::collection_step(setup_.key, change, step == &CollectionChange::apply), failure_note);
+    const bool forth = step == &CollectionChange::apply;
+    DocumentChange made = DocumentChange::collection_step(setup_.key, change, forth);
+    made.finish_record = finish_record();
+    const ChangeOutcome outcome = main_.change_document(std::move(made), failure_note);
     if (!outcome.kept())
         return false;
     if (outcome.shown)
         show_footer();
     else
         show_step(change, step);
+    main_.tell_records_changed(setup_.key);
     return true;
+}
+
+// A project keeps its id through every step of an edit of its record: the
+// id may have come after the edit (the first record filed under it), and
+// undoing a rename must not cut the project's records off.
+std::function<void(Json &, const Json &)> RecordPage::finish_record() const
+{
+    if (setup_.key != "projects")
+        return {};
+    return [](Json &record, const Json &before) {
+        const std::string id = project_id_of(before);
+        if (!id.empty() && project_id_of(record).empty())
+            record = filed_under(std::move(record), id);
+    };
 }
 
 void RecordPage::show_step(const CollectionChange &change, Step step)

@@ -3,6 +3,7 @@
 #include "core/data_file.h"
 #include "core/document_store.h"
 #include "core/json.h"
+#include "core/projects.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -15,7 +16,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 class QFrame;
 class QLockFile;
@@ -49,7 +52,8 @@ public:
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
 
-    // Writes the whole data document. On failure the user is told, with
+    // Writes the whole data document (nothing while a shared store holds it).
+    // On failure the user is told, with
     // `failure_note` (what the caller does about it) at the end of the box
     // when given; returns whether the document is now on disk: in the data
     // file, or, when another program changed that file, in a file beside it
@@ -83,6 +87,25 @@ public:
     // written over it before the program is restarted.
     void hold_saves_until_restart() { data_file.hold_until_restart(); }
     bool saves_held() const { return data_file.held(); }
+
+    // Which records the pages show, as chosen in the sidebar's "Proje:"
+    // chooser: every record, those of no project, or those of one project
+    // of the register (a stored choice that names no project shows every
+    // record).
+    const ProjectFilter &project_filter() const { return filter_; }
+    // The ids of the register's projects that have one, in register order.
+    const std::vector<std::string> &known_project_ids() const { return known_ids_; }
+    // The register position of the project `id`, if the register holds it.
+    std::optional<std::size_t> project_position(std::string_view id) const;
+    // Shows `filter`'s records on every page and keeps the choice in the
+    // document; no record changes and nothing is undone by it. False, with
+    // the choice as before, when the document could not be saved.
+    bool choose_project_filter(const ProjectFilter &filter);
+    // The same for the project at `position` of the register, which gets its
+    // id first when it has none.
+    bool choose_project(std::size_t position);
+    // Tells every page that the collection `key` changed (and was saved).
+    void tell_records_changed(std::string_view key);
 
     // A warning for the user at start-up (an unusable data file), or empty.
     QString startup_notice() const { return notice; }
@@ -133,6 +156,11 @@ Q_SIGNALS:
     // user of a shared store): pages that show one of them show it anew,
     // keeping the selection, the scroll position and an open editor.
     void document_changed(const QStringList &members);
+    // The records a page shows are chosen anew: project_filter() changed.
+    void project_filter_changed();
+    // The collection `key` of `d` changed (records added, changed, removed,
+    // filed under projects), and the document was saved.
+    void records_changed(const QString &key);
     // A check the user asked for runs (true) or has been answered (false).
     void update_check_busy(bool busy);
 
@@ -147,9 +175,15 @@ private:
     // The boxes of a save's outcome; a failure box ends with `failure_note`.
     void tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note = QString());
 
+    // Reads the register's ids and the stored choice anew; tells the pages
+    // when what they show changes.
+    void follow_projects(bool tell);
+
     DataFile data_file;
     std::unique_ptr<DocumentStore> store;
     QString notice;
+    ProjectFilter filter_;
+    std::vector<std::string> known_ids_;
     QScrollArea *menu_area = nullptr;
 
     void start_update_check();

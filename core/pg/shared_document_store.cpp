@@ -78,7 +78,7 @@ ChangeOutcome SharedDocumentStore::change(DocumentChange change)
                                                             : ChangeOutcome::Result::NotKept;
     // Only this change came: the page shows its step itself.
     const bool alone = result.done() && store_->seen_change() == result.change && seen_before == result.change - 1;
-    if (alone && change.kind == DocumentChange::Kind::Step && make_locally(change.member, *change.step, change.forth))
+    if (alone && change.kind == DocumentChange::Kind::Step && make_locally(change))
         return outcome;
     const QString member = QString::fromStdString(change.member);
     if (!changed.contains(member))
@@ -93,7 +93,7 @@ ChangeResult SharedDocumentStore::send(const DocumentChange &change)
 {
     switch (change.kind) {
     case DocumentChange::Kind::Step:
-        return send_step(change.member, *change.step, change.forth);
+        return send_step(change);
     case DocumentChange::Kind::Value:
         return store_->set_value(change.member, change.value, store_->value_revision(change.member));
     case DocumentChange::Kind::List: {
@@ -107,8 +107,11 @@ ChangeResult SharedDocumentStore::send(const DocumentChange &change)
     return {};
 }
 
-ChangeResult SharedDocumentStore::send_step(const std::string &member, const CollectionChange &step, bool forth)
+ChangeResult SharedDocumentStore::send_step(const DocumentChange &change)
 {
+    const std::string &member = change.member;
+    const CollectionChange &step = *change.step;
+    const bool forth = change.forth;
     std::vector<CollectionChange::StoredKey> &keys = step.stored_keys();
     const std::vector<Json> &records = step.records();
     const CollectionChange::Effect effect = forth ? step.effect_of_apply() : step.effect_of_revert();
@@ -160,11 +163,13 @@ ChangeResult SharedDocumentStore::send_step(const std::string &member, const Col
     }
     case CollectionChange::Effect::Replaced: {
         const Json &expected = forth ? records.front() : step.replacement().front();
-        const Json &next = forth ? step.replacement().front() : records.front();
+        Json next = forth ? step.replacement().front() : records.front();
         const std::int64_t id = keys.empty() ? record_id(member, step.positions().front()) : keys.front().id;
         const StoredRecord *now = store_->record(id);
         if (!now || now->value != expected)
             return local_conflict();
+        if (change.finish_record)
+            change.finish_record(next, now->value);
         const ChangeResult edited = store_->edit(id, now->revision, next);
         if (edited.done())
             keys = {{id, edited.revision}};
@@ -174,8 +179,11 @@ ChangeResult SharedDocumentStore::send_step(const std::string &member, const Col
     return {};
 }
 
-bool SharedDocumentStore::make_locally(const std::string &member, const CollectionChange &step, bool forth)
+bool SharedDocumentStore::make_locally(const DocumentChange &change)
 {
+    const std::string &member = change.member;
+    const CollectionChange &step = *change.step;
+    const bool forth = change.forth;
     Json *records = document_.find(member);
     if (!records) {
         // The list the server made for the first record.
@@ -207,8 +215,15 @@ bool SharedDocumentStore::make_locally(const std::string &member, const Collecti
     // anew.
     if (ids != stored_ids(member))
         return false;
+    const bool replaced =
+        (forth ? step.effect_of_apply() : step.effect_of_revert()) == CollectionChange::Effect::Replaced;
+    std::optional<Json> before;
+    if (replaced && change.finish_record && !positions.empty() && positions.front() < records->items().size())
+        before = records->items()[positions.front()];
     if (!(forth ? step.apply(*records) : step.revert(*records)))
         return false;
+    if (before)
+        change.finish_record(records->items()[positions.front()], *before);
     ids_[member] = std::move(ids);
     return true;
 }

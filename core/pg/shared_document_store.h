@@ -36,10 +36,10 @@ public:
 
 private:
     ChangeResult send(const DocumentChange &change);
-    ChangeResult send_step(const std::string &member, const CollectionChange &step, bool forth);
+    ChangeResult send_step(const DocumentChange &change);
     // The step made in the document as the server made it, when nothing
     // else changed meanwhile; false when the document must be read anew.
-    bool make_locally(const std::string &member, const CollectionChange &step, bool forth);
+    bool make_locally(const DocumentChange &change);
     void take_members(const QStringList &members);
     void tell(const QStringList &members);
     void follow(const QStringList &members);
