@@ -151,6 +151,8 @@ public:
 Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
     // show it anew, and what they remember of the old one (rows, undo) goes.
+    // While the signal is delivered, what they hold of the old document is
+    // still valid.
     void document_replaced();
     // Members of `d` changed from outside the page that shows them (another
     // user of a shared store): pages that show one of them show it anew,
