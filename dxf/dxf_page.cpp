@@ -284,7 +284,7 @@ QWidget *Main::page_dxf()
     // measured from it. A page that showed no import stays empty, as at a
     // start.
     auto imported = std::make_shared<bool>(false);
-    connect(this, &Main::document_replaced, page, [this, rows, view, unit, curves, imported] {
+    const auto show_reloaded = [this, rows, view, unit, curves, imported] {
         if (!*imported)
             return;
         const Json *reloaded = d.find("dxf");
@@ -294,6 +294,13 @@ QWidget *Main::page_dxf()
             curves->hide();
         }
         rows->show_records(reloaded);
+    };
+    connect(this, &Main::document_replaced, page, show_reloaded);
+    // Another user's import in a shared store comes the same way, without
+    // the drawing this program does not have.
+    connect(this, &Main::document_changed, page, [show_reloaded](const QStringList &members) {
+        if (members.contains(QStringLiteral("dxf")))
+            show_reloaded();
     });
 
     // The file is read before anything changes, so a file that can't be
@@ -339,18 +346,5 @@ QWidget *Main::page_dxf()
         }
     };
     connect(button, &QPushButton::clicked, this, load);
-    // The rows show the document's records: when those are replaced, the
-    // rows go, and another user's import is shown without the drawing this
-    // program does not have.
-    connect(this, &Main::document_replaced, rows, [rows, view] {
-        rows->show_records(nullptr);
-        view->set_geometry(nullptr);
-    });
-    connect(this, &Main::document_changed, rows, [this, rows, view](const QStringList &members) {
-        if (!members.contains(QStringLiteral("dxf")) || rows->rowCount() == 0)
-            return;
-        rows->show_records(d.find("dxf"));
-        view->set_geometry(nullptr);
-    });
     return page;
 }
