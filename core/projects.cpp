@@ -62,17 +62,38 @@ std::vector<std::string> project_ids(const Json &document)
     return ids;
 }
 
+namespace {
+
+// The label of the project record at `position`, the `ordinal`-th record of
+// the register (from 1).
+QString label_of(const Json &projects, std::size_t position, std::size_t ordinal)
+{
+    const Json *name = projects.items()[position].find("Proje Adı");
+    const QString text = name && name->is_string() ? QString::fromStdString(name->as_string()) : QString();
+    if (!text.trimmed().isEmpty())
+        return text;
+    return QStringLiteral("(adsız proje %1)").arg(ordinal);
+}
+
+} // namespace
+
 QString project_label(const Json &projects, std::size_t position)
 {
     const std::vector<std::size_t> positions = record_positions(&projects);
     const auto at = std::find(positions.begin(), positions.end(), position);
     if (at == positions.end())
         return {};
-    const Json *name = projects.items()[position].find("Proje Adı");
-    const QString text = name && name->is_string() ? QString::fromStdString(name->as_string()) : QString();
-    if (!text.trimmed().isEmpty())
-        return text;
-    return QStringLiteral("(adsız proje %1)").arg(at - positions.begin() + 1);
+    return label_of(projects, position, static_cast<std::size_t>(at - positions.begin()) + 1);
+}
+
+std::vector<std::pair<std::size_t, QString>> project_labels(const Json &projects)
+{
+    const std::vector<std::size_t> positions = record_positions(&projects);
+    std::vector<std::pair<std::size_t, QString>> labels;
+    labels.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        labels.emplace_back(positions[i], label_of(projects, positions[i], i + 1));
+    return labels;
 }
 
 std::string give_project_id(Json &document, std::size_t position, const std::function<std::string()> &random_text)

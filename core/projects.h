@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Filing records under projects.
@@ -38,6 +39,9 @@ std::vector<std::string> project_ids(const Json &document);
 // or "(adsız proje N)" when that is empty or blank, N counting the register's
 // records from 1.
 QString project_label(const Json &projects, std::size_t position);
+// Every project record's position and label, in the register's order: what
+// project_label gives each, in one pass over the register.
+std::vector<std::pair<std::size_t, QString>> project_labels(const Json &projects);
 
 // Gives the project at `position` of the register its id when it has none,
 // appended at the end of its record: a short random text (from `random_text`,

@@ -57,8 +57,7 @@ void ProjectChooser::fill()
     box_->clear();
     box_->addItem(QStringLiteral("Tüm projeler"), kind_number(ProjectFilter::Kind::All));
     const Json *projects = main_.d.find("projects");
-    for (std::size_t position : record_positions(projects)) {
-        const QString label = project_label(*projects, position);
+    for (const auto &[position, label] : project_labels(projects ? *projects : Json())) {
         box_->addItem(label, kind_number(ProjectFilter::Kind::Project));
         const int index = box_->count() - 1;
         box_->setItemData(index, static_cast<qulonglong>(position), POSITION_ROLE);

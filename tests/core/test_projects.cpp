@@ -1,5 +1,6 @@
 #include "core/json.h"
 #include "core/projects.h"
+#include "core/record_document.h"
 
 #include <QtTest>
 
@@ -119,7 +120,13 @@ void TestProjects::project_labels()
 {
     QFETCH(int, position);
     QFETCH(QString, label);
-    QCOMPARE(project_label(*sample_document().find("projects"), static_cast<std::size_t>(position)), label);
+    const Json document = sample_document();
+    const Json &projects = *document.find("projects");
+    QCOMPARE(project_label(projects, static_cast<std::size_t>(position)), label);
+    // All in one pass: each record's the same.
+    for (const auto &[at, each] : ::project_labels(projects))
+        QCOMPARE(each, project_label(projects, at));
+    QCOMPARE(::project_labels(projects).size(), record_positions(&projects).size());
     const Json unnamed = parsed(R"([{"İşveren": "TOKİ"}])");
     QCOMPARE(project_label(unnamed, 0), QStringLiteral("(adsız proje 1)"));
 }
