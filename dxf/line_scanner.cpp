@@ -380,7 +380,12 @@ std::string_view decode_line(Line line, std::string &scratch)
 
 namespace {
 
-// Whether the text may be cut right before `at` (0 < at < size).
+// Whether the text may be cut right before `at` (0 < at < size): after an
+// ASCII break but a CR that a later byte may extend, or after the encoding
+// of U+0085, U+2028 or U+2029. Neither lead byte (C2, E2) is ever a
+// continuation, so those bytes decode as the break wherever they stand, and
+// no byte after them joins it. The look-back is the three bytes before
+// `at`, or as many as the text has.
 bool is_cut(std::string_view text, std::size_t at)
 {
     const auto before = static_cast<Byte>(text[at - 1]);
@@ -388,7 +393,12 @@ bool is_cut(std::string_view text, std::size_t at)
         const auto after = static_cast<Byte>(text[at]);
         return after < 0x80 && after != '\n';
     }
-    return is_ascii_break(before);
+    if (before < 0x80)
+        return is_ascii_break(before);
+    if (before == 0x85)
+        return at >= 2 && static_cast<Byte>(text[at - 2]) == 0xC2;
+    return (before == 0xA8 || before == 0xA9) && at >= 3 && static_cast<Byte>(text[at - 2]) == 0x80
+        && static_cast<Byte>(text[at - 3]) == 0xE2;
 }
 
 } // namespace
@@ -407,6 +417,52 @@ std::size_t last_cut(std::string_view text)
         if (is_cut(text, at))
             return at;
     return 0;
+}
+
+void LongLineText::add(std::string_view part)
+{
+    const auto *p = reinterpret_cast<const Byte *>(part.data());
+    const Byte *const end = p + part.size();
+    while (p < end && !overflow_) {
+        char32_t c = 0;
+        const int length = sequence_at(p, end, c);
+        if (length == 0) {
+            ++p; // dropped by decoding
+            continue;
+        }
+        has_character_ = true;
+        const bool space = is_trimmed_space(c);
+        if (kept_.empty() && space) {
+            // leading white space
+        } else if (kept_.size() + static_cast<std::size_t>(length) <= KEPT) {
+            kept_.append(reinterpret_cast<const char *>(p), static_cast<std::size_t>(length));
+        } else if (!space) {
+            overflow_ = true; // white space past the kept bytes may still be trailing
+        }
+        p += length;
+    }
+}
+
+std::string_view LongLineText::text() { return overflow_ ? std::string_view() : trim_text(kept_); }
+
+std::size_t passable_line_start(std::string_view text)
+{
+    const auto *begin = reinterpret_cast<const Byte *>(text.data());
+    // Decoding starts afresh before a byte that is no continuation, or after
+    // three continuations, which no sequence before them can take in.
+    std::size_t at = text.size();
+    while (at-- > 1) {
+        if (!is_utf8_continuation(begin[at]))
+            break;
+        if (at >= 3 && is_utf8_continuation(begin[at - 1]) && is_utf8_continuation(begin[at - 2])
+            && is_utf8_continuation(begin[at - 3]))
+            break;
+    }
+    if (at == 0 || at >= text.size())
+        return 0;
+    // No break before it, not even one that a later byte extends.
+    const CursorStep step = read_line_slowly(begin, begin + at);
+    return step.line.end == begin + at ? at : 0;
 }
 
 } // namespace dxf

@@ -72,6 +72,8 @@ public:
     void read_text(std::string_view text, std::string_view readable)
     {
         LineCursor lines = cursor_over(text, readable);
+        if (long_line_ && !finish_long_line(lines))
+            return;
         if (pending_code) {
             Line value;
             if (!lines.next(value))
@@ -82,6 +84,31 @@ public:
             pending_code.reset();
         }
         read_lines(lines);
+    }
+
+    // Passes over the start of a text that one line fills, when its text
+    // is needed only to be told from a group code, an entity type or a
+    // header variable's name, or not at all: the line is the value of a pair
+    // the entity skips, the type of an entity or a variable's name, or a
+    // code line. Returns how many bytes of the text it read, which the next
+    // text does not hold again; 0 when the line's text must be held whole.
+    std::size_t pass_over_long_line(std::string_view text)
+    {
+        bool kept_as_word = true;
+        if (pending_code && !long_line_) {
+            const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(*pending_code)];
+            if (action != Action::Skip && action != Action::Start && action != Action::Variable)
+                return 0;
+            kept_as_word = action != Action::Skip;
+        }
+        const std::size_t passed = passable_line_start(text);
+        if (passed == 0)
+            return 0;
+        if (!long_line_)
+            long_line_.emplace();
+        if (kept_as_word)
+            long_line_->add(text.substr(0, passed));
+        return passed;
     }
 
     // A cursor over the lines of `text`, whose values the interpreter may
@@ -198,6 +225,31 @@ public:
 
 private:
     static constexpr ActionTable ACTIONS = action_table(geometry);
+
+    // The rest of a long line passed over (pass_over_long_line), the first
+    // line of the cursor, read as the code or value it is; false when no
+    // line follows it.
+    bool finish_long_line(LineCursor &lines)
+    {
+        Line rest;
+        const bool more = lines.next(rest);
+        if (more)
+            long_line_->add(as_text(rest.begin, rest.form == Line::Form::Plain ? bytes_end(rest) : rest.end));
+        const bool exists = more || long_line_->has_character();
+        const std::string word(long_line_->text());
+        long_line_.reset();
+        if (!exists)
+            return false;
+        if (!pending_code) {
+            pending_code = classify(word);
+            return more;
+        }
+        const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(*pending_code)];
+        if (action != Action::Skip)
+            take(action, *pending_code, TextValue{word, bytes_, word});
+        pending_code.reset();
+        return more;
+    }
 
     // A value given as its line: its text is looked at only as far as the
     // action needs, and a coordinate is read straight from the bytes.
@@ -433,6 +485,7 @@ private:
     std::uintptr_t in_place_to_ = 0;
     std::string code_scratch_;
     std::string value_scratch_;
+    std::optional<LongLineText> long_line_; // a line passed over, read so far
 };
 
 } // namespace dxf

@@ -152,6 +152,14 @@ public:
         Window window = source.first();
         for (;;) {
             const std::size_t end = window.last ? window.text.size() : last_cut(window.text);
+            // A line longer than the window goes through it without making
+            // it grow, unless its text is needed whole.
+            if (end == 0 && !window.last) {
+                const std::size_t passed = head.pass_over_long_line(window.text);
+                head.keep_layer_name();
+                window = source.next(passed);
+                continue;
+            }
             const std::string_view text = window.text.substr(0, end);
             const std::vector<std::size_t> starts =
                 piece_starts(text, std::min(pieces, text.size() / std::max<std::size_t>(piece_bytes, 1)));
@@ -322,13 +330,15 @@ private:
         const std::uint64_t size = reader_.size();
         const std::uint64_t nominal = k * std::uint64_t{piece_bytes_};
         const std::uint64_t nominal_end = std::min(size, nominal + piece_bytes_);
-        // From the byte before the piece's range, which decides a cut at its start.
-        const std::uint64_t from = k == 0 ? 0 : nominal - 1;
+        // From the bytes before the piece's range that decide a cut at its
+        // start, so that it is the cut the piece before ends at.
+        const std::uint64_t from = nominal - std::min<std::uint64_t>(nominal, 3);
         std::uint64_t to = std::min(size, nominal_end + 64);
         buffer.load(reader_, handle, from, to);
         std::size_t start = 0;
         if (k > 0) {
-            start = first_cut_from(buffer.text().substr(0, static_cast<std::size_t>(nominal_end - from)), 1);
+            start = first_cut_from(buffer.text().substr(0, static_cast<std::size_t>(nominal_end - from)),
+                                   static_cast<std::size_t>(nominal - from));
             if (start >= nominal_end - from) {
                 publish(k, false, nullptr);
                 return;
