@@ -33,6 +33,7 @@ private Q_SLOTS:
     void long_lines();
     void unicode_breaks_only_data();
     void unicode_breaks_only();
+    void cuts_where_no_later_byte_joins_the_break();
 };
 
 void TestTakeOffPieces::same_as_reference_on_random_bytes()
@@ -387,6 +388,50 @@ void TestTakeOffPieces::unicode_breaks_only()
         QCOMPARE(dxf::last_cut(two), 1 + text.size());
         QCOMPARE(dxf::last_cut(two.substr(0, two.size() - 2)), std::size_t{0});
     }
+}
+
+// The places to cut a text, found 16 bytes at a time, are those of their
+// definition, byte by byte: after an ASCII break but CR, after a CR before
+// an ASCII byte but LF, after U+0085, U+2028 and U+2029.
+void TestTakeOffPieces::cuts_where_no_later_byte_joins_the_break()
+{
+    const auto is_cut = [](std::string_view text, std::size_t at) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const unsigned char before = byte(at - 1);
+        if (before == '\r')
+            return byte(at) < 0x80 && byte(at) != '\n';
+        if ((before >= 0x0A && before <= 0x0C) || (before >= 0x1C && before <= 0x1E))
+            return true;
+        if (at >= 2 && text.substr(at - 2, 2) == "\xc2\x85")
+            return true;
+        return at >= 3 && (text.substr(at - 3, 3) == "\xe2\x80\xa8" || text.substr(at - 3, 3) == "\xe2\x80\xa9");
+    };
+    const std::string alphabet[] = {"\n", "\r", "\v", "\f", "\x1c", "\x1e", "\x1f", "x", " ", "\xc2", "\x85", "\xe2",
+                                    "\x80", "\xa8", "\xa9", "\xff", "\xc3\x85", "\xe2\x80\xa8", "\xc2\x85", "\r\n"};
+    std::mt19937_64 random(16);
+    int cuts = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const auto parts = random() % 60;
+        const bool sparse = i % 2 == 0; // long runs without any break between the breaks
+        for (std::uint64_t k = 0; k < parts; ++k)
+            text += sparse && random() % 4 ? std::string(random() % 40, 'q') : alphabet[random() % std::size(alphabet)];
+        std::size_t last = 0;
+        for (std::size_t at = 1; at < text.size(); ++at)
+            if (is_cut(text, at))
+                last = at;
+        QCOMPARE(dxf::last_cut(text), last);
+        const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+        std::size_t first = text.size();
+        for (std::size_t at = std::max<std::size_t>(from, 1); at < text.size(); ++at)
+            if (is_cut(text, at)) {
+                first = at;
+                break;
+            }
+        QCOMPARE(dxf::first_cut_from(text, from), first);
+        cuts += last > 0 ? 1 : 0;
+    }
+    QVERIFY(cuts > 5000);
 }
 
 QTEST_GUILESS_MAIN(TestTakeOffPieces)
