@@ -419,8 +419,8 @@ unsigned break_ends(const Byte *p)
         const __m128i from = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
         return _mm_cmpeq_epi8(_mm_min_epu8(from, _mm_set1_epi8(static_cast<char>(span))), from);
     };
-    const __m128i ends = _mm_or_si128(_mm_or_si128(within(0x0A, 3), within(0x1C, 2)),
-                                      _mm_or_si128(within(0x85, 0), within(0xA8, 1)));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(within(0x0A, 3), within(0x1C, 2)), _mm_or_si128(within(0x85, 0), within(0xA8, 1)));
     return static_cast<unsigned>(_mm_movemask_epi8(ends));
 }
 #endif

@@ -407,8 +407,8 @@ private:
             p.pending_x = number;
         } else if (code == Code::Y && p.certain && p.has_pending_x) {
             p.has_pending_x = false;
-            const bool measured = p.has_vertex && !kept.pairs.empty() && kept.pairs.back().code == Code::X
-                && !kept.pairs.back().run;
+            const bool measured =
+                p.has_vertex && !kept.pairs.empty() && kept.pairs.back().code == Code::X && !kept.pairs.back().run;
             const double x = p.pending_x;
             const double last_x = p.last_x;
             const double last_y = p.last_y;

@@ -33,8 +33,9 @@ int main(int argc, char **argv)
                                       "--comment", "--layer-name", "--u2028",  "--nel",      "--tiny-lines"};
     const bool known = std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
     if (argc < 3 || argc > 4 || !parse_size(argv[1], size) || !known) {
-        std::fprintf(stderr, "usage: make_dxf_drawing [--lines|--layers|--polyline|--contours|--comment|"
-                             "--layer-name|--u2028|--nel|--tiny-lines] SIZE OUTPUT [SEED]\n");
+        std::fprintf(stderr,
+                     "usage: make_dxf_drawing [--lines|--layers|--polyline|--contours|--comment|"
+                     "--layer-name|--u2028|--nel|--tiny-lines] SIZE OUTPUT [SEED]\n");
         return 2;
     }
     const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : DRAWING_SEED;

@@ -299,8 +299,8 @@ void TestTakeOffPieces::long_lines_data()
     QTest::newRow("comment") << "999\n" + long_run + "\n" + line << false;
     QTest::newRow("value of an unknown code") << "0\nLINE\n5\n" + long_run + "\n8\nA\n11\n3\n21\n4\n" << false;
     QTest::newRow("code line of blanks") << blanks + "8" + blanks + "\nA\n" + line << false;
-    QTest::newRow("code line of white space")
-        << ideographic_spaces + " 0" + ideographic_spaces + "\nLINE\n8\nB\n11\n3\n21\n4\n" << false;
+    QTest::newRow("code line of white space") << ideographic_spaces + " 0" + ideographic_spaces
+            + "\nLINE\n8\nB\n11\n3\n21\n4\n" << false;
     QTest::newRow("long code") << "1" + long_run + "\n8\nC\n" + line << false;
     QTest::newRow("entity type in blanks") << "0\n" + blanks + "LINE" + blanks + "\n8\nD\n11\n3\n21\n4\n" << false;
     QTest::newRow("long entity type") << "0\nLINE" + long_run + "\n8\nE\n11\n3\n21\n4\n" + line << false;
@@ -311,7 +311,8 @@ void TestTakeOffPieces::long_lines_data()
     QTest::newRow("last line dropped") << line + "999\nx" + std::string(200000, '\xff') << false;
     QTest::newRow("CR LF") << "999\r\n" + long_run + "\r\n" + line << false;
     QTest::newRow("CR before dropped bytes")
-        << "999\n" + long_run + "\r" + std::string(100000, '\xff') + "\n0\nLINE\n8\nG\n11\n3\n21\n4\n" << true;
+        << "999\n" + long_run + "\r" + std::string(100000, '\xff') + "\n0\nLINE\n8\nG\n11\n3\n21\n4\n"
+        << true;
     QTest::newRow("layer name") << "0\nLINE\n8\n" + long_run + "\n11\n3\n21\n4\n" << true;
     QTest::newRow("coordinate") << "0\nLINE\n10\n" + std::string(200000, '0') + "1.5\n20\n0\n11\n3\n21\n4\n" << true;
 }
@@ -406,8 +407,9 @@ void TestTakeOffPieces::cuts_where_no_later_byte_joins_the_break()
             return true;
         return at >= 3 && (text.substr(at - 3, 3) == "\xe2\x80\xa8" || text.substr(at - 3, 3) == "\xe2\x80\xa9");
     };
-    const std::string alphabet[] = {"\n", "\r", "\v", "\f", "\x1c", "\x1e", "\x1f", "x", " ", "\xc2", "\x85", "\xe2",
-                                    "\x80", "\xa8", "\xa9", "\xff", "\xc3\x85", "\xe2\x80\xa8", "\xc2\x85", "\r\n"};
+    const std::string alphabet[] = {"\n",   "\r",   "\v",       "\f",           "\x1c",     "\x1e", "\x1f",
+                                    "x",    " ",    "\xc2",     "\x85",         "\xe2",     "\x80", "\xa8",
+                                    "\xa9", "\xff", "\xc3\x85", "\xe2\x80\xa8", "\xc2\x85", "\r\n"};
     std::mt19937_64 random(16);
     int cuts = 0;
     for (int i = 0; i < 20000; ++i) {

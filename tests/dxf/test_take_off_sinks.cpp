@@ -175,7 +175,8 @@ void TestTakeOffSinks::entities_across_many_pieces()
             QVERIFY(same_double(got.contribution.area, want.contribution.area));
             QCOMPARE(got.points.size(), want.points.size());
             for (std::size_t v = 0; v < want.points.size(); ++v)
-                QVERIFY(same_double(got.points[v].x, want.points[v].x) && same_double(got.points[v].y, want.points[v].y));
+                QVERIFY(same_double(got.points[v].x, want.points[v].x)
+                        && same_double(got.points[v].y, want.points[v].y));
         }
         TakeOffOptions options;
         options.buffer_bytes = buffer;
