@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/record_history.h"
 
 #include <QString>
 
@@ -78,6 +79,22 @@ std::size_t records_filed_under(const Json &document, std::string_view id);
 // collections. Returns how many records were removed or changed.
 std::size_t remove_records_of(Json &document, std::string_view id);
 std::size_t unfile_records_of(Json &document, std::string_view id);
+
+// Deleting the projects at `positions` of the register (ascending): the ids
+// whose records lose their project, those of the deleted projects that no
+// remaining project holds too (a copied record may share one), each once.
+std::vector<std::string> ids_left_by_deleting(const Json &document, const std::vector<std::size_t> &positions);
+
+// How many records of the filed collections hold one of `ids`.
+std::size_t records_filed_under(const Json &document, const std::vector<std::string> &ids);
+
+// What deleting projects does to the records filed under `ids`: each filed
+// collection that holds such records is replaced whole, without them
+// (`with_records`) or with them as records of no project, their "proje_id"
+// dropped and every other member as it was. Collections without such records
+// are not named.
+std::vector<CompanionChange> record_changes_of_deleting(const Json &document, const std::vector<std::string> &ids,
+                                                        bool with_records);
 
 // The chosen project kept in the document under "tarvelo": "secili_proje".
 // Every record is shown until the user has chosen; the member is written

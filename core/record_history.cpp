@@ -141,6 +141,45 @@ bool CollectionChange::put(Json &collection, const Json &record) const
     return true;
 }
 
+CollectionChange CollectionChange::with_companions(std::vector<CompanionChange> companions) &&
+{
+    companions_ = std::move(companions);
+    return std::move(*this);
+}
+
+namespace {
+
+// Every companion's collection must be in the state `from` first, so that a
+// change is made whole or not at all.
+bool swap_companions(Json &document, const std::vector<CompanionChange> &companions, Json CompanionChange::*from,
+                     Json CompanionChange::*to)
+{
+    if (companions.empty())
+        return true;
+    if (!document.is_object())
+        return false;
+    for (const CompanionChange &companion : companions) {
+        const Json *collection = document.find(companion.key);
+        if (!collection || !(*collection == companion.*from))
+            return false;
+    }
+    for (const CompanionChange &companion : companions)
+        *document.find(companion.key) = companion.*to;
+    return true;
+}
+
+} // namespace
+
+bool CollectionChange::apply_companions(Json &document) const
+{
+    return swap_companions(document, companions_, &CompanionChange::before, &CompanionChange::after);
+}
+
+bool CollectionChange::revert_companions(Json &document) const
+{
+    return swap_companions(document, companions_, &CompanionChange::after, &CompanionChange::before);
+}
+
 void ChangeHistory::made(CollectionChange change)
 {
     changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(done_), changes_.end());

@@ -125,6 +125,11 @@ private:
     // and the failure box ends with `failure_note` when given.
     using Step = bool (CollectionChange::*)(Json &) const;
     bool commit(const CollectionChange &change, Step step, Step back, const QString &failure_note = {});
+    // The part of the change in other collections, made along with `step`;
+    // false, the document untouched, when those collections were changed
+    // since (the history can't go past it then, and goes once the step is
+    // over).
+    bool step_companions(const CollectionChange &change, Step step);
     void show_step(const CollectionChange &change, Step step);
     void take_history_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
     // The computed field's value for `changed` after an edit of `field`, or
@@ -145,6 +150,7 @@ private:
     RecordTableModel *const model_;
     QLabel *const footer_;
     ChangeHistory history_;
+    bool history_lost_ = false; // a step found its companions changed since
     QAction *delete_action_ = nullptr;
     QAction *undo_action_ = nullptr;
     QAction *redo_action_ = nullptr;
@@ -384,9 +390,14 @@ void RecordPage::delete_selected()
     const Json *records = collection();
     if (positions.empty() || !records || !records->is_array() || positions.back() >= records->items().size())
         return;
-    if (!ask_to_delete(positions.size()))
+    DeletionAnswer answer;
+    if (setup_.deletion)
+        answer = setup_.deletion(main_.d, positions, &main_);
+    if (answer.kind == DeletionAnswer::Kind::Cancelled
+        || (answer.kind == DeletionAnswer::Kind::Usual && !ask_to_delete(positions.size())))
         return;
-    CollectionChange change = CollectionChange::removed(*records, positions);
+    CollectionChange change =
+        CollectionChange::removed(*records, positions).with_companions(std::move(answer.companions));
     if (commit(change, &CollectionChange::apply, &CollectionChange::revert)) {
         history_.made(std::move(change));
         table_->clearSelection();
@@ -399,12 +410,37 @@ bool RecordPage::commit(const CollectionChange &change, Step step, Step back, co
     Json *records = collection();
     if (!records || !(change.*step)(*records))
         return false;
+    if (!step_companions(change, step)) {
+        (change.*back)(*records);
+        return false;
+    }
     if (!main_.save_document(failure_note)) {
+        step_companions(change, back);
         (change.*back)(*records);
         return false;
     }
     show_step(change, step);
+    if (!change.companions().empty()) {
+        QStringList keys;
+        for (const CompanionChange &companion : change.companions())
+            keys.append(QString::fromStdString(companion.key));
+        Q_EMIT main_.collections_changed(keys);
+    }
     return true;
+}
+
+bool RecordPage::step_companions(const CollectionChange &change, Step step)
+{
+    const bool made = step == &CollectionChange::apply ? change.apply_companions(main_.d)
+                                                       : change.revert_companions(main_.d);
+    if (made)
+        return true;
+    const bool undoing = history_.next_undo() == &change;
+    QMessageBox::warning(&main_, undoing ? QStringLiteral("Geri Alınamadı") : QStringLiteral("Yinelenemedi"),
+                         QStringLiteral("Bu değişikliğin dokunduğu kayıtlar o zamandan beri başka bir sayfada "
+                                        "değişti; değişiklik olduğu gibi kaldı."));
+    history_lost_ = true;
+    return false;
 }
 
 void RecordPage::show_step(const CollectionChange &change, Step step)
@@ -446,6 +482,10 @@ void RecordPage::take_history_step(const CollectionChange *change, Step forth, S
 {
     if (change && commit(*change, forth, back))
         (history_.*taken)();
+    if (history_lost_) {
+        history_ = ChangeHistory();
+        history_lost_ = false;
+    }
     update_actions();
 }
 
@@ -581,6 +621,13 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QObject::connect(parts.button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
     QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
+    // Another page changed this page's collection along with its own (a
+    // project deleted with its records): the undo here would no longer find
+    // its positions.
+    QObject::connect(&main, &Main::collections_changed, page, [page, key = QString::fromStdString(key)](const QStringList &keys) {
+        if (keys.contains(key))
+            page->start_over();
+    });
     page->refresh();
     // After the window has been shown.
     parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);

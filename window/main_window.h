@@ -107,6 +107,10 @@ Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
     // show it anew, and what they remember of the old one (rows, undo) goes.
     void document_replaced();
+    // A page changed the collections under `keys`, which other pages show,
+    // along with its own: those pages show them anew, and their undo, whose
+    // positions may no longer hold, starts over.
+    void collections_changed(const QStringList &keys);
     // A check the user asked for runs (true) or has been answered (false).
     void update_check_busy(bool busy);
 

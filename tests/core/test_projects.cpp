@@ -20,6 +20,9 @@ private Q_SLOTS:
     void records_shown_under_a_filter();
     void filing_keeps_the_other_members_in_order();
     void deleting_a_project_with_or_without_its_records();
+    void ids_left_by_deleting_projects_data();
+    void ids_left_by_deleting_projects();
+    void record_changes_of_deleting_projects();
     void the_choice_is_kept_in_the_document_once_made_data();
     void the_choice_is_kept_in_the_document_once_made();
     void file_name_parts_data();
@@ -178,6 +181,71 @@ void TestProjects::deleting_a_project_with_or_without_its_records()
     QCOMPARE(with_records.find("hakedis")->items().size(), std::size_t{0});
     QCOMPARE(written(*with_records.find("metraj")), written(*sample_document().find("metraj")));
     QCOMPARE(remove_records_of(with_records, ""), std::size_t{0});
+}
+
+void TestProjects::ids_left_by_deleting_projects_data()
+{
+    QTest::addColumn<QByteArray>("projects");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("records"); // filed under them in sample_document()
+
+    const QByteArray three = R"([{"proje_id": "p1"}, "x", {"proje_id": "p2"}, {"Proje Adı": "Ankara Okul"}])";
+    QTest::newRow("one project") << three << QList<int>{0} << QStringList{"p1"} << 2;
+    QTest::newRow("two, in register order") << three << QList<int>{0, 2} << QStringList{"p1", "p2"} << 3;
+    QTest::newRow("a project without an id") << three << QList<int>{3} << QStringList{} << 0;
+    QTest::newRow("an entry that is no record") << three << QList<int>{1} << QStringList{} << 0;
+    QTest::newRow("an id a remaining project holds too")
+        << QByteArray(R"([{"proje_id": "p1"}, {"proje_id": "p1"}])") << QList<int>{1} << QStringList{} << 0;
+    QTest::newRow("both holders of an id, counted once")
+        << QByteArray(R"([{"proje_id": "p1"}, {"proje_id": "p1"}])") << QList<int>{0, 1} << QStringList{"p1"} << 2;
+    QTest::newRow("an id no record holds") << QByteArray(R"([{"proje_id": "yeni"}])") << QList<int>{0}
+                                           << QStringList{"yeni"} << 0;
+}
+
+void TestProjects::ids_left_by_deleting_projects()
+{
+    QFETCH(QByteArray, projects);
+    QFETCH(QList<int>, positions);
+    QFETCH(QStringList, ids);
+    QFETCH(int, records);
+
+    Json document = sample_document();
+    document.set("projects", parsed(projects.constData()));
+    const std::vector<std::size_t> at(positions.begin(), positions.end());
+    const std::vector<std::string> left = ids_left_by_deleting(document, at);
+    QStringList found;
+    for (const std::string &id : left)
+        found.append(QString::fromStdString(id));
+    QCOMPARE(found, ids);
+    QCOMPARE(records_filed_under(document, left), std::size_t(records));
+}
+
+void TestProjects::record_changes_of_deleting_projects()
+{
+    const Json document = sample_document();
+    for (const bool with_records : {true, false}) {
+        const std::vector<CompanionChange> changes = record_changes_of_deleting(document, {"p1", "gone"}, with_records);
+        QStringList keys;
+        for (const CompanionChange &change : changes) {
+            keys.append(QString::fromStdString(change.key));
+            QCOMPARE(written(change.before), written(*document.find(change.key)));
+        }
+        // Only the filed collections that hold such records.
+        QCOMPARE(keys, QStringList({"daily", "metraj", "hakedis"}));
+        const auto after = [&](int i) { return written(changes[std::size_t(i)].after); };
+        if (with_records) {
+            QCOMPARE(after(0), written(parsed(R"([{"Tarih": "02.12.2026"}, 7])")));
+            QCOMPARE(after(1), written(parsed(R"([{"Poz": "B", "proje_id": "p2"}])")));
+            QCOMPARE(after(2), written(parsed("[]")));
+        } else {
+            QCOMPARE(after(0), written(parsed(R"([{"Tarih": "01.12.2026"}, {"Tarih": "02.12.2026"}, 7])")));
+            QCOMPARE(after(1), written(parsed(R"([{"Poz": "A", "Toplam": 1.0}, {"Poz": "B", "proje_id": "p2"}])")));
+            QCOMPARE(after(2), written(parsed(R"([{"Dönem": "Kasım 2026"}])")));
+        }
+    }
+    QVERIFY(record_changes_of_deleting(document, {}, true).empty());
+    QVERIFY(record_changes_of_deleting(document, {"p3"}, false).empty());
 }
 
 void TestProjects::the_choice_is_kept_in_the_document_once_made_data()
