@@ -1,5 +1,6 @@
 #include "core/projects.h"
 
+#include "core/numbers.h"
 #include "core/record_document.h"
 
 #include <QRandomGenerator>
@@ -91,6 +92,24 @@ std::string give_project_id(Json &document, std::size_t position, const std::fun
     while (id.empty() || id == PROJECTLESS_CHOICE || contains(taken, id));
     project = filed_under(std::move(project), id);
     return id;
+}
+
+std::optional<double> project_progress(const Json &project)
+{
+    const Json *typed = project.find("İlerleme %");
+    std::optional<double> value;
+    if (typed && typed->is_string()) {
+        const TurkishNumber number = read_turkish_number(without_percent_sign(typed->as_string()));
+        if (number.is_number())
+            value = number.value;
+        else if (number.is_ambiguous())
+            value = number.decimal;
+    } else if (typed && (typed->is_integer() || typed->is_double())) {
+        value = typed->is_integer() ? static_cast<double>(typed->as_integer()) : typed->as_double();
+    }
+    if (value && *value >= 0.0 && *value <= 100.0)
+        return value;
+    return std::nullopt;
 }
 
 bool shown_under(const Json &record, const ProjectFilter &filter, const std::vector<std::string> &known_ids)

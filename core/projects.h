@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ QString project_label(const Json &projects, std::size_t position);
 // tried again until no project of the document holds it). Returns the id;
 // empty when there is no project record at `position`.
 std::string give_project_id(Json &document, std::size_t position, const std::function<std::string()> &random_text = {});
+
+// A project's "İlerleme %" as a number from 0 to 100: the typed text read as
+// a Turkish number ("40", "62,5", with or without a "%" before or after it;
+// of an ambiguous "12.500" the decimal reading, the other being past 100), or
+// a number stored as such. Empty for any other text, a missing field or a
+// value outside 0 to 100.
+std::optional<double> project_progress(const Json &project);
 
 // Which records a page shows: every record, the records of no project, or
 // those of one project.

@@ -200,6 +200,8 @@ bool Main::save_document(const QString &failure_note)
 {
     const SaveOutcome outcome = data_file.save(d);
     tell_save_outcome(outcome, failure_note);
+    if (outcome.stored())
+        Q_EMIT document_changed();
     return outcome.stored();
 }
 

@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QFrame;
 class QLockFile;
@@ -66,6 +69,10 @@ public:
     QString startup_notice() const { return notice; }
 
     Json d;
+    // The progress-payment totals of the "hakedis" records at `positions`
+    // of `document`, as one line ("Toplam İmalat: …"); given by the Hakediş
+    // page once it is built, for the home page's project summary.
+    std::function<QString(const Json &document, const std::vector<std::size_t> &positions)> payment_totals;
     QStackedWidget *stack = nullptr;
     QList<QPushButton *> btns;
 
@@ -107,6 +114,8 @@ Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
     // show it anew, and what they remember of the old one (rows, undo) goes.
     void document_replaced();
+    // A change of `d` is stored: what sums the document up counts anew.
+    void document_changed();
     // A page changed the collections under `keys`, which other pages show,
     // along with its own: those pages show them anew, and their undo, whose
     // positions may no longer hold, starts over.

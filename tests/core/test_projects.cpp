@@ -20,6 +20,8 @@ private Q_SLOTS:
     void records_shown_under_a_filter();
     void filing_keeps_the_other_members_in_order();
     void deleting_a_project_with_or_without_its_records();
+    void progress_reads_as_a_number_from_0_to_100_data();
+    void progress_reads_as_a_number_from_0_to_100();
     void ids_left_by_deleting_projects_data();
     void ids_left_by_deleting_projects();
     void record_changes_of_deleting_projects();
@@ -181,6 +183,47 @@ void TestProjects::deleting_a_project_with_or_without_its_records()
     QCOMPARE(with_records.find("hakedis")->items().size(), std::size_t{0});
     QCOMPARE(written(*with_records.find("metraj")), written(*sample_document().find("metraj")));
     QCOMPARE(remove_records_of(with_records, ""), std::size_t{0});
+}
+
+void TestProjects::progress_reads_as_a_number_from_0_to_100_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<double>("progress"); // -1: none
+
+    QTest::newRow("whole") << QByteArray(R"({"İlerleme %": "40"})") << 40.0;
+    QTest::newRow("decimal comma") << QByteArray(R"({"İlerleme %": "62,5"})") << 62.5;
+    QTest::newRow("decimal point") << QByteArray(R"({"İlerleme %": "62.5"})") << 62.5;
+    QTest::newRow("sign before, blanks") << QByteArray(R"({"İlerleme %": " % 30 "})") << 30.0;
+    QTest::newRow("sign after") << QByteArray(R"({"İlerleme %": "30%"})") << 30.0;
+    QTest::newRow("ambiguous: the decimal reading") << QByteArray(R"({"İlerleme %": "12.500"})") << 12.5;
+    QTest::newRow("ends") << QByteArray(R"({"İlerleme %": "100"})") << 100.0;
+    QTest::newRow("zero") << QByteArray(R"({"İlerleme %": "0"})") << 0.0;
+    QTest::newRow("a stored number") << QByteArray(R"({"İlerleme %": 75})") << 75.0;
+    QTest::newRow("a stored double") << QByteArray(R"({"İlerleme %": 7.5})") << 7.5;
+    QTest::newRow("past 100") << QByteArray(R"({"İlerleme %": "100,01"})") << -1.0;
+    QTest::newRow("negative") << QByteArray(R"({"İlerleme %": "-1"})") << -1.0;
+    QTest::newRow("grouped thousands") << QByteArray(R"({"İlerleme %": "1.250,5"})") << -1.0;
+    QTest::newRow("words") << QByteArray(R"({"İlerleme %": "bitti"})") << -1.0;
+    QTest::newRow("two signs") << QByteArray(R"({"İlerleme %": "%40%"})") << -1.0;
+    QTest::newRow("nan") << QByteArray(R"({"İlerleme %": "nan"})") << -1.0;
+    QTest::newRow("stored NaN") << QByteArray(R"({"İlerleme %": NaN})") << -1.0;
+    QTest::newRow("empty") << QByteArray(R"({"İlerleme %": ""})") << -1.0;
+    QTest::newRow("missing") << QByteArray(R"({"Proje Adı": "40"})") << -1.0;
+    QTest::newRow("of another kind") << QByteArray(R"({"İlerleme %": [40]})") << -1.0;
+}
+
+void TestProjects::progress_reads_as_a_number_from_0_to_100()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(double, progress);
+
+    const std::optional<double> read = project_progress(parsed(project.constData()));
+    if (progress < 0) {
+        QVERIFY2(!read, qPrintable(QString::number(read.value_or(0))));
+        return;
+    }
+    QVERIFY(read);
+    QCOMPARE(*read, progress);
 }
 
 void TestProjects::ids_left_by_deleting_projects_data()
