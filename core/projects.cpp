@@ -141,6 +141,25 @@ std::vector<std::size_t> positions_shown_under(const Json *collection, const Pro
     return positions;
 }
 
+void replace_records_under(Json &collection, const ProjectFilter &filter, const std::vector<std::string> &known_ids,
+                           Json records)
+{
+    if (filter.kind == ProjectFilter::Kind::All || !collection.is_array() || !records.is_array()) {
+        collection = std::move(records);
+        return;
+    }
+    Json::Array &entries = collection.items();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Json &entry) {
+                                     return entry.is_object() && shown_under(entry, filter, known_ids);
+                                 }),
+                  entries.end());
+    const std::string_view id = filter.kind == ProjectFilter::Kind::Project ? filter.id : std::string_view();
+    entries.reserve(entries.size() + records.items().size());
+    for (Json &record : records.items())
+        entries.push_back(filed_under(std::move(record), id));
+}
+
 Json filed_under(Json record, std::string_view id)
 {
     if (!record.is_object())

@@ -74,6 +74,15 @@ bool shown_under(const Json &record, const ProjectFilter &filter, const std::vec
 std::vector<std::size_t> positions_shown_under(const Json *collection, const ProjectFilter &filter,
                                                const std::vector<std::string> &known_ids);
 
+// An import's records in place of those shown under `filter` (the last
+// take-off of one project, or of the records of no project): those go, and
+// `records` (a list) follow the rest at the end, in their order, each filed
+// under the filter's project, or of no project. Under Kind::All the
+// collection becomes `records` as they are. A collection that is no list
+// becomes the new list.
+void replace_records_under(Json &collection, const ProjectFilter &filter, const std::vector<std::string> &known_ids,
+                           Json records);
+
 // The record filed under the project `id`: its "proje_id" set to `id` as its
 // last member. With an empty `id`, the record of no project: without the
 // member. Other members keep their order.

@@ -1,4 +1,5 @@
 #include "core/file_error.h"
+#include "core/projects.h"
 #include "core/text_convert.h"
 #include "dxf/drawing/drawing_picture.h"
 #include "dxf/drawing/drawing_renderer.h"
@@ -229,6 +230,99 @@ QFrame *framed(QWidget *view)
     return frame;
 }
 
+bool same_filter(const ProjectFilter &a, const ProjectFilter &b) { return a.kind == b.kind && a.id == b.id; }
+
+// The filter the page works under: the chosen one, or every record while the
+// chosen project is no longer in the register.
+ProjectFilter page_filter(const Json &document, const std::vector<std::string> &known)
+{
+    ProjectFilter filter = chosen_filter(document);
+    if (filter.kind == ProjectFilter::Kind::Project && std::find(known.begin(), known.end(), filter.id) == known.end())
+        return ProjectFilter::all();
+    return filter;
+}
+
+// What the page shows of the take-offs: each project's last one, read from
+// its records when it is chosen; with every record shown, as always, the
+// rows of the last import of this run, or none. The drawing of the last
+// import is shown while its filter is chosen.
+class TakeOffShown : public QObject {
+public:
+    TakeOffShown(Main &main, LayerTableModel *rows, DrawingView *view, QLabel *unit, QLabel *curves)
+        : QObject(rows), main_(main), rows_(rows), view_(view), unit_(unit), curves_(curves)
+    {
+    }
+
+    const ProjectFilter &filter() const { return filter_; }
+
+    // The chosen filter's rows and drawing, when another filter was shown.
+    void follow_choice()
+    {
+        const ProjectFilter chosen = page_filter(main_.d, project_ids(main_.d));
+        if (!same_filter(chosen, filter_))
+            show(chosen);
+    }
+
+    // The records were changed by another page (a project deleted with its
+    // records): the rows anew.
+    void records_changed(const QStringList &keys)
+    {
+        if (keys.contains(QStringLiteral("dxf")))
+            show(page_filter(main_.d, project_ids(main_.d)));
+    }
+
+    // The window read a new document: nothing shown stands for it.
+    void start_over()
+    {
+        imported_all_ = false;
+        drawing_.reset();
+        show(page_filter(main_.d, project_ids(main_.d)));
+    }
+
+    // Before an import changes the collection: no row may point into it.
+    void let_go() { rows_->show_records(nullptr); }
+
+    void imported(std::shared_ptr<const DrawingGeometry> geometry, DrawingNotes notes)
+    {
+        imported_all_ = imported_all_ || filter_.kind == ProjectFilter::Kind::All;
+        drawing_ = std::move(geometry);
+        drawing_filter_ = filter_;
+        notes_ = std::move(notes);
+        show(filter_);
+    }
+
+private:
+    void show(const ProjectFilter &filter)
+    {
+        filter_ = filter;
+        // The notes first: the view fits the drawing to the room they leave.
+        const bool drawn = drawing_ && same_filter(drawing_filter_, filter);
+        if (drawn) {
+            show_notes(unit_, curves_, notes_);
+        } else {
+            unit_->hide();
+            curves_->hide();
+        }
+        const Json *collection = main_.d.find("dxf");
+        if (filter.kind != ProjectFilter::Kind::All)
+            rows_->show_records(collection, positions_shown_under(collection, filter, project_ids(main_.d)));
+        else
+            rows_->show_records(imported_all_ ? collection : nullptr);
+        view_->set_geometry(drawn ? drawing_ : nullptr);
+    }
+
+    Main &main_;
+    LayerTableModel *const rows_;
+    DrawingView *const view_;
+    QLabel *const unit_;
+    QLabel *const curves_;
+    ProjectFilter filter_;
+    bool imported_all_ = false; // an import made with every record shown, in this run
+    std::shared_ptr<const DrawingGeometry> drawing_;
+    ProjectFilter drawing_filter_;
+    DrawingNotes notes_;
+};
+
 } // namespace
 
 QWidget *Main::page_dxf()
@@ -268,7 +362,13 @@ QWidget *Main::page_dxf()
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, rows, view, sides, split_moved, unit, curves] {
+    auto *shown = new TakeOffShown(*this, rows, view, unit, curves);
+    shown->follow_choice();
+    connect(this, &Main::document_changed, shown, &TakeOffShown::follow_choice);
+    connect(this, &Main::document_replaced, shown, &TakeOffShown::start_over);
+    connect(this, &Main::collections_changed, shown, &TakeOffShown::records_changed);
+
+    auto load = [this, records, sides, split_moved, shown, view] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
@@ -286,15 +386,20 @@ QWidget *Main::page_dxf()
         // What the drawing before left, its rows and records, goes before
         // the new ones are made: a drawing of a million layers imported
         // again never holds two of them.
-        rows->show_records(nullptr);
-        d.set("dxf", Json::array());
+        // With one project chosen only its records are replaced.
+        shown->let_go();
+        const ProjectFilter filter = shown->filter();
+        if (filter.kind == ProjectFilter::Kind::All)
+            d.set("dxf", Json::array());
         // Every LINE, LWPOLYLINE and INSERT gives its layer an entry.
         const bool measured_nothing = drawing->totals.empty();
-        show_notes(unit, curves, drawing->totals.notes());
-        d.set("dxf", layer_records(drawing->totals));
+        DrawingNotes notes = drawing->totals.notes();
+        Json layers = layer_records(drawing->totals);
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
-        rows->show_records(d.find("dxf"));
-        view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
+        if (!d.find("dxf"))
+            d.set("dxf", Json::array());
+        replace_records_under(*d.find("dxf"), filter, project_ids(d), std::move(layers));
+        shown->imported(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)), std::move(notes));
         if (!*split_moved)
             widen_for_names(sides, records);
         save_document();

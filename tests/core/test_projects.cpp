@@ -25,6 +25,8 @@ private Q_SLOTS:
     void ids_left_by_deleting_projects_data();
     void ids_left_by_deleting_projects();
     void record_changes_of_deleting_projects();
+    void an_import_replaces_the_records_under_a_filter_data();
+    void an_import_replaces_the_records_under_a_filter();
     void the_choice_is_kept_in_the_document_once_made_data();
     void the_choice_is_kept_in_the_document_once_made();
     void file_name_parts_data();
@@ -289,6 +291,42 @@ void TestProjects::record_changes_of_deleting_projects()
     }
     QVERIFY(record_changes_of_deleting(document, {}, true).empty());
     QVERIFY(record_changes_of_deleting(document, {"p3"}, false).empty());
+}
+
+void TestProjects::an_import_replaces_the_records_under_a_filter_data()
+{
+    QTest::addColumn<ProjectFilter>("filter");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray kept_for_p2 = R"({"L": "b", "proje_id": "p2"}, "x", )";
+    QTest::newRow("a project") << ProjectFilter::project("p1")
+                               << QByteArray(R"([{"L": "b", "proje_id": "p2"}, "x", {"L": "c"}, {"L": "d", "proje_id": "gone"},
+                                                 {"L": "n1", "proje_id": "p1"}, {"L": "n2", "X": 1, "proje_id": "p1"}])");
+    QTest::newRow("records of no project, a gone project's among them")
+        << ProjectFilter::projectless()
+        << QByteArray(R"([{"L": "a", "proje_id": "p1"}, {"L": "b", "proje_id": "p2"}, "x", {"L": "n1"}, {"L": "n2", "X": 1}])");
+    QTest::newRow("a project without records") << ProjectFilter::project("p3")
+                                               << QByteArray(R"([{"L": "a", "proje_id": "p1"}, )" + kept_for_p2
+                                                             + R"({"L": "c"}, {"L": "d", "proje_id": "gone"},
+                                                  {"L": "n1", "proje_id": "p3"}, {"L": "n2", "X": 1, "proje_id": "p3"}])");
+    QTest::newRow("every record: the import alone, as it is")
+        << ProjectFilter::all() << QByteArray(R"([{"L": "n1"}, {"L": "n2", "proje_id": "p9", "X": 1}])");
+}
+
+void TestProjects::an_import_replaces_the_records_under_a_filter()
+{
+    QFETCH(ProjectFilter, filter);
+    QFETCH(QByteArray, after);
+
+    Json collection = parsed(R"([{"L": "a", "proje_id": "p1"}, {"L": "b", "proje_id": "p2"}, "x", {"L": "c"},
+                                 {"L": "d", "proje_id": "gone"}])");
+    replace_records_under(collection, filter, {"p1", "p2", "p3"},
+                          parsed(R"([{"L": "n1"}, {"L": "n2", "proje_id": "p9", "X": 1}])"));
+    QCOMPARE(written(collection), written(parsed(after.constData())));
+
+    Json no_list = parsed(R"({"L": "a"})");
+    replace_records_under(no_list, filter, {}, parsed("[]"));
+    QCOMPARE(written(no_list), written(parsed("[]")));
 }
 
 void TestProjects::the_choice_is_kept_in_the_document_once_made_data()
