@@ -232,16 +232,6 @@ QFrame *framed(QWidget *view)
 
 bool same_filter(const ProjectFilter &a, const ProjectFilter &b) { return a.kind == b.kind && a.id == b.id; }
 
-// The filter the page works under: the chosen one, or every record while the
-// chosen project is no longer in the register.
-ProjectFilter page_filter(const Json &document, const std::vector<std::string> &known)
-{
-    ProjectFilter filter = chosen_filter(document);
-    if (filter.kind == ProjectFilter::Kind::Project && std::find(known.begin(), known.end(), filter.id) == known.end())
-        return ProjectFilter::all();
-    return filter;
-}
-
 // What the page shows of the take-offs: each project's last one, read from
 // its records when it is chosen; with every record shown, as always, the
 // rows of the last import of this run, or none. The drawing of the last
@@ -258,9 +248,8 @@ public:
     // The chosen filter's rows and drawing, when another filter was shown.
     void follow_choice()
     {
-        const ProjectFilter chosen = page_filter(main_.d, project_ids(main_.d));
-        if (!same_filter(chosen, filter_))
-            show(chosen);
+        if (!same_filter(main_.project_filter(), filter_))
+            show(main_.project_filter());
     }
 
     // The records were changed by another page (a project deleted with its
@@ -268,7 +257,7 @@ public:
     void records_changed(const QStringList &keys)
     {
         if (keys.contains(QStringLiteral("dxf")))
-            show(page_filter(main_.d, project_ids(main_.d)));
+            show(main_.project_filter());
     }
 
     // The window read a new document: nothing shown stands for it.
@@ -276,7 +265,7 @@ public:
     {
         imported_all_ = false;
         drawing_.reset();
-        show(page_filter(main_.d, project_ids(main_.d)));
+        show(main_.project_filter());
     }
 
     // Before an import changes the collection: no row may point into it.
@@ -305,7 +294,7 @@ private:
         }
         const Json *collection = main_.d.find("dxf");
         if (filter.kind != ProjectFilter::Kind::All)
-            rows_->show_records(collection, positions_shown_under(collection, filter, project_ids(main_.d)));
+            rows_->show_records(collection, positions_shown_under(collection, filter, main_.known_project_ids()));
         else
             rows_->show_records(imported_all_ ? collection : nullptr);
         view_->set_geometry(drawn ? drawing_ : nullptr);
@@ -364,7 +353,7 @@ QWidget *Main::page_dxf()
     // as they were.
     auto *shown = new TakeOffShown(*this, rows, view, unit, curves);
     shown->follow_choice();
-    connect(this, &Main::document_changed, shown, &TakeOffShown::follow_choice);
+    connect(this, &Main::project_filter_changed, shown, &TakeOffShown::follow_choice);
     connect(this, &Main::document_replaced, shown, &TakeOffShown::start_over);
     connect(this, &Main::collections_changed, shown, &TakeOffShown::records_changed);
 
@@ -398,11 +387,12 @@ QWidget *Main::page_dxf()
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         if (!d.find("dxf"))
             d.set("dxf", Json::array());
-        replace_records_under(*d.find("dxf"), filter, project_ids(d), std::move(layers));
+        replace_records_under(*d.find("dxf"), filter, known_project_ids(), std::move(layers));
         shown->imported(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)), std::move(notes));
         if (!*split_moved)
             widen_for_names(sides, records);
         save_document();
+        tell_records_changed("dxf");
         if (measured_nothing) {
             wait.end();
             QMessageBox::information(this, QStringLiteral("Sonuç Yok"),

@@ -127,9 +127,6 @@ protected:
     }
 
 private:
-    // The chosen project's position in the register, if one is chosen and
-    // still there.
-    std::optional<std::size_t> chosen_project(const ProjectFilter &filter) const;
     void show_counts(const ProjectFilter &filter, bool one_project);
     void show_project_rows();
     void show_project(std::size_t position, const ProjectFilter &filter);
@@ -143,27 +140,16 @@ private:
     QVBoxLayout *const projects_layout_;
 };
 
-std::optional<std::size_t> HomeView::chosen_project(const ProjectFilter &filter) const
-{
-    if (filter.kind != ProjectFilter::Kind::Project)
-        return std::nullopt;
-    const Json *projects = main_.d.find("projects");
-    for (std::size_t position : record_positions(projects))
-        if (project_id_of(projects->items()[position]) == filter.id)
-            return position;
-    return std::nullopt;
-}
-
 void HomeView::refresh()
 {
-    const ProjectFilter filter = chosen_filter(main_.d);
-    const std::optional<std::size_t> project = chosen_project(filter);
-    // A project that is gone leaves every record shown.
-    const ProjectFilter shown = project || filter.kind != ProjectFilter::Kind::Project ? filter : ProjectFilter::all();
-    show_counts(shown, project.has_value());
+    const ProjectFilter &filter = main_.project_filter();
+    const std::optional<std::size_t> project = filter.kind == ProjectFilter::Kind::Project
+                                                   ? main_.project_position(filter.id)
+                                                   : std::nullopt;
+    show_counts(filter, project.has_value());
     clear_projects();
     if (project)
-        show_project(*project, shown);
+        show_project(*project, filter);
     else
         show_project_rows();
 }
@@ -173,7 +159,7 @@ void HomeView::refresh()
 // one project.
 void HomeView::show_counts(const ProjectFilter &filter, bool one_project)
 {
-    const std::vector<std::string> known = project_ids(main_.d);
+    const std::vector<std::string> &known = main_.known_project_ids();
     for (int i = 0; i < values_.size(); ++i) {
         const std::string_view key = count_cards[i].key;
         std::size_t count = entry_count(main_.d, key);
@@ -224,7 +210,7 @@ void HomeView::show_project_rows()
 void HomeView::show_project(std::size_t position, const ProjectFilter &filter)
 {
     const Json &projects = *main_.d.find("projects");
-    const std::vector<std::string> known = project_ids(main_.d);
+    const std::vector<std::string> &known = main_.known_project_ids();
     projects_->setVisible(true);
     projects_layout_->addWidget(
         label_with(project_label(projects, position), "font-size:18px;font-weight:800;color:white", "projectName"));
@@ -279,7 +265,8 @@ QWidget *Main::page_home()
     // The counts follow every stored change and the chosen project.
     auto *view = new HomeView(*this, page, frames, values, projects);
     view->refresh();
-    connect(this, &Main::document_changed, view, &HomeView::refresh);
+    connect(this, &Main::records_changed, view, &HomeView::refresh);
+    connect(this, &Main::project_filter_changed, view, &HomeView::refresh);
     connect(this, &Main::document_replaced, view, &HomeView::refresh);
     return page;
 }

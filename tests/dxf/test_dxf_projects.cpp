@@ -3,7 +3,6 @@
 // with every record shown an import is what it always was.
 #include "core/json.h"
 #include "core/line_end.h"
-#include "core/projects.h"
 #include "dxf/drawing/drawing_view.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
@@ -82,13 +81,6 @@ QStringList layers_shown(const QTableView *table)
     for (const QStringList &row : all_rows(table))
         layers.append(row.value(0));
     return layers;
-}
-
-// The choice as the sidebar makes it: kept in the document and saved.
-void choose(Main &window, const ProjectFilter &filter)
-{
-    choose_filter(window.d, filter);
-    QVERIFY(window.save_document());
 }
 
 struct ShownPage {
@@ -211,17 +203,17 @@ void TestDxfProjects::each_project_shows_its_own_take_off()
     QVERIFY(geometry);
 
     // The other project: its own rows, no drawing of this run.
-    choose(window, ProjectFilter::project("ank2"));
+    QVERIFY(choose_project(window, QStringLiteral("Ankara Okul")));
     QCOMPARE(layers_shown(page.table), QStringList({"Aks"}));
     QVERIFY(!page.view->geometry());
-    choose(window, ProjectFilter::projectless());
+    QVERIFY(choose_project(window, QStringLiteral("Projesiz kayıtlar")));
     QCOMPARE(layers_shown(page.table), QStringList({"Serbest", "Yetim"}));
     // Every record shown: nothing was imported so in this run.
-    choose(window, ProjectFilter::all());
+    QVERIFY(choose_project(window, QStringLiteral("Tüm projeler")));
     QCOMPARE(layers_shown(page.table), QStringList());
     QVERIFY(!page.view->geometry());
     // Back on the project: its take-off and the drawing it came from.
-    choose(window, ProjectFilter::project("kdk1"));
+    QVERIFY(choose_project(window, QStringLiteral("Kadıköy Konut")));
     QCOMPARE(layers_shown(page.table), QStringList({"Duvar", "Kapi"}));
     QCOMPARE(page.view->geometry(), geometry);
 

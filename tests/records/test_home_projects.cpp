@@ -191,6 +191,16 @@ void TestHomeProjects::the_chosen_project_is_summed_up()
     QCOMPARE(texts_named(home, QStringLiteral("projectPayments")),
              QStringList({"Toplam İmalat: 7.000,00 · Toplam KDV: 1.400,00 · Toplam Net Ödeme: 8.400,00"}));
     QCOMPARE(texts_named(home, QStringLiteral("projectLatestDaily")), QStringList({"04.12.2026 — Demir"}));
+
+    // Chosen in the sidebar: the page follows at once.
+    QVERIFY(choose_project(window, QStringLiteral("Tüm projeler")));
+    QCOMPARE(card_values(home), QStringList({"3", "3", "4", "1"}));
+    QCOMPARE(texts_named(home, QStringLiteral("projectName")),
+             QStringList({"Kadıköy Konut", "(adsız proje 2)", "Bodrum Villa"}));
+    QVERIFY(texts_named(home, QStringLiteral("projectPayments")).isEmpty());
+    QVERIFY(choose_project(window, QStringLiteral("Kadıköy Konut")));
+    QCOMPARE(card_values(home), QStringList({"-", "1", "2", "1"}));
+    QCOMPARE(texts_named(home, QStringLiteral("projectLatestDaily")), QStringList({"03.12.2026 — Söküm"}));
 }
 
 void TestHomeProjects::projectless_records_are_counted_under_their_filter()
