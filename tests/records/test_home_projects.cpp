@@ -56,19 +56,6 @@ Json document_choosing(const char *choice)
 
 QByteArray file_of(const Json &document) { return QByteArray::fromStdString(write_json(document, line_end())); }
 
-QWidget *show_page(Main &window, const QString &title)
-{
-    QWidget *page = page_titled(window, title);
-    if (!page)
-        return nullptr;
-    window.change(window.stack->indexOf(page));
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return nullptr;
-    return page;
-}
-
 // The values of the four summary cards, "-" for a hidden card.
 QStringList card_values(QWidget *home)
 {
@@ -158,7 +145,7 @@ void TestHomeProjects::every_project_has_a_progress_row()
     document.find("projects")->items()[0].set("İlerleme %", Json(typed.toStdString()));
     scratch->write_data_file(file_of(document));
     Main window;
-    QWidget *home = show_page(window, home_title);
+    QWidget *home = show_page_titled(window, home_title);
     QVERIFY(home);
     QCOMPARE(texts_named(home, QStringLiteral("projectName")), QStringList({"Okul", "(adsız proje 2)"}));
     QCOMPARE(texts_named(home, QStringLiteral("projectProgress")), QStringList({shown, "—"}));
@@ -170,7 +157,7 @@ void TestHomeProjects::the_chosen_project_is_summed_up()
 {
     scratch->write_data_file(file_of(document_choosing("kdk1")));
     Main window;
-    QWidget *home = show_page(window, home_title);
+    QWidget *home = show_page_titled(window, home_title);
     QVERIFY(home);
     // Its bill items, daily reports and drawing rows; the projects' card
     // has nothing to count for one project.
@@ -207,7 +194,7 @@ void TestHomeProjects::projectless_records_are_counted_under_their_filter()
 {
     scratch->write_data_file(file_of(document_choosing("(projesiz)")));
     Main window;
-    QWidget *home = show_page(window, home_title);
+    QWidget *home = show_page_titled(window, home_title);
     QVERIFY(home);
     // A record under a project that is gone counts as one of no project.
     QCOMPARE(card_values(home), QStringList({"3", "2", "1", "0"}));
@@ -227,17 +214,17 @@ void TestHomeProjects::counts_follow_every_change()
 {
     scratch->write_data_file(file_of(document_choosing(nullptr)));
     Main window;
-    QWidget *home = show_page(window, home_title);
+    QWidget *home = show_page_titled(window, home_title);
     QVERIFY(home);
     QCOMPARE(card_values(home), QStringList({"3", "3", "4", "1"}));
 
-    QWidget *daily = show_page(window, QStringLiteral("Günlük Şantiye"));
+    QWidget *daily = show_page_titled(window, QStringLiteral("Günlük Şantiye"));
     type_into(daily, {"Tarih=05.12.2026"});
     button_labelled(daily, QStringLiteral("Kaydet"))->click();
     QCOMPARE(card_values(home), QStringList({"3", "3", "5", "1"}));
 
     // A project added and one whose progress is edited show at once.
-    QWidget *projects = show_page(window, QStringLiteral("Projeler"));
+    QWidget *projects = show_page_titled(window, QStringLiteral("Projeler"));
     type_into(projects, {"Proje Adı=Yeni Okul", "İlerleme %=10"});
     button_labelled(projects, QStringLiteral("Kaydet"))->click();
     QVERIFY(edit_cell(record_table_of(projects), 0, 6, QStringLiteral("45")));

@@ -44,20 +44,6 @@ QByteArray file_of(const Json &document) { return QByteArray::fromStdString(writ
 
 QByteArray start_file() { return file_of(fixture_json(document_text)); }
 
-// The window on a page, ready for the keyboard.
-QWidget *show_page(Main &window, const QString &title)
-{
-    QWidget *page = page_titled(window, title);
-    if (!page)
-        return nullptr;
-    window.change(window.stack->indexOf(page));
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return nullptr;
-    return page;
-}
-
 // Deletes the projects in `rows` by the Delete key, the question answered
 // with `answer`; returns the question seen.
 std::shared_ptr<SeenBox> delete_rows(Main &window, QTableView *table, const QList<int> &rows, const QString &answer)
@@ -130,7 +116,7 @@ void TestProjectDeletion::the_question_names_the_records()
 
     scratch->write_data_file(start_file());
     Main window;
-    QWidget *page = show_page(window, projects_title);
+    QWidget *page = show_page_titled(window, projects_title);
     QVERIFY(page);
     const auto box = delete_rows(window, record_table_of(page), rows, QStringLiteral("escape"));
     QVERIFY(box->seen);
@@ -186,7 +172,7 @@ void TestProjectDeletion::each_answer_does_what_it_says()
 
     scratch->write_data_file(start_file());
     Main window;
-    QWidget *page = show_page(window, projects_title);
+    QWidget *page = show_page_titled(window, projects_title);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     QVERIFY(delete_rows(window, table, {0}, answer)->seen);
@@ -210,7 +196,7 @@ void TestProjectDeletion::undo_brings_back_the_file_byte_for_byte()
 
     scratch->write_data_file(start_file());
     Main window;
-    QWidget *page = show_page(window, projects_title);
+    QWidget *page = show_page_titled(window, projects_title);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     QVERIFY(delete_rows(window, table, {0}, answer)->seen);
@@ -233,7 +219,7 @@ void TestProjectDeletion::the_other_pages_show_the_records_at_once()
 {
     scratch->write_data_file(start_file());
     Main window;
-    QWidget *page = show_page(window, projects_title);
+    QWidget *page = show_page_titled(window, projects_title);
     QVERIFY(page);
     QTableView *projects_table = record_table_of(page);
     QTableView *daily_table = record_table_of(page_titled(window, daily_title));
@@ -255,19 +241,19 @@ void TestProjectDeletion::an_undo_after_the_records_changed_elsewhere_changes_no
 {
     scratch->write_data_file(start_file());
     Main window;
-    QWidget *page = show_page(window, projects_title);
+    QWidget *page = show_page_titled(window, projects_title);
     QVERIFY(page);
     QTableView *projects_table = record_table_of(page);
     QVERIFY(delete_rows(window, projects_table, {0}, QStringLiteral("Kayıtlarıyla Sil"))->seen);
 
-    QWidget *daily_page = show_page(window, daily_title);
+    QWidget *daily_page = show_page_titled(window, daily_title);
     QTableView *daily_table = record_table_of(daily_page);
     // The daily page's own undo started over with the deletion.
     QVERIFY(!menu_entry(daily_table, QStringLiteral("Geri Al"))->isEnabled());
     QVERIFY(delete_rows(window, daily_table, {0}, QStringLiteral("Sil"))->seen);
     const QByteArray changed = scratch->read_data_file();
 
-    show_page(window, projects_title);
+    show_page_titled(window, projects_title);
     const auto refusal = close_next_message_box();
     press_undo(window, projects_table);
     QVERIFY(refusal->seen);
