@@ -1,5 +1,6 @@
 #include "core/file_error.h"
 #include "core/projects.h"
+#include "core/record_document.h"
 #include "core/text_convert.h"
 #include "dxf/drawing/drawing_picture.h"
 #include "dxf/drawing/drawing_renderer.h"
@@ -260,12 +261,21 @@ public:
             show(main_.project_filter());
     }
 
-    // The window read a new document: nothing shown stands for it.
+    // The window read the document again ("Yeniden Yükle" after another
+    // program changed the data file), keeping the one before alive while
+    // the pages turn to the new one: the rows show the records read, as the
+    // chosen filter shows them (with every record shown, only after an
+    // import of this run, as at a start), and the drawing and its notes stay
+    // only beside the very results measured from it.
     void start_over()
     {
-        imported_all_ = false;
-        drawing_.reset();
-        show(main_.project_filter());
+        const ProjectFilter filter = main_.project_filter();
+        const Rows now = rows_under(filter);
+        if (drawing_
+            && !(same_filter(drawing_filter_, filter)
+                 && same_rows({rows_->records(), rows_->positions()}, now)))
+            drawing_.reset();
+        show(filter);
     }
 
     // Before an import changes the collection: no row may point into it.
@@ -281,6 +291,31 @@ public:
     }
 
 private:
+    struct Rows {
+        const Json *collection = nullptr;
+        std::vector<std::size_t> positions;
+    };
+
+    Rows rows_under(const ProjectFilter &filter) const
+    {
+        const Json *collection = main_.d.find("dxf");
+        if (filter.kind != ProjectFilter::Kind::All)
+            return {collection, positions_shown_under(collection, filter, main_.known_project_ids())};
+        if (!imported_all_)
+            return {};
+        return {collection, record_positions(collection)};
+    }
+
+    static bool same_rows(const Rows &a, const Rows &b)
+    {
+        if (a.positions.size() != b.positions.size())
+            return false;
+        for (std::size_t i = 0; i < a.positions.size(); ++i)
+            if (!(a.collection->items()[a.positions[i]] == b.collection->items()[b.positions[i]]))
+                return false;
+        return true;
+    }
+
     void show(const ProjectFilter &filter)
     {
         filter_ = filter;
@@ -292,11 +327,8 @@ private:
             unit_->hide();
             curves_->hide();
         }
-        const Json *collection = main_.d.find("dxf");
-        if (filter.kind != ProjectFilter::Kind::All)
-            rows_->show_records(collection, positions_shown_under(collection, filter, main_.known_project_ids()));
-        else
-            rows_->show_records(imported_all_ ? collection : nullptr);
+        Rows rows = rows_under(filter);
+        rows_->show_records(rows.collection, std::move(rows.positions));
         view_->set_geometry(drawn ? drawing_ : nullptr);
     }
 
@@ -348,15 +380,15 @@ QWidget *Main::page_dxf()
     connect(records->selectionModel(), &QItemSelectionModel::selectionChanged, view,
             [records, view, rows] { view->set_selected_layers(selected_layers(records, *rows)); });
 
-    // The file is read before anything changes, so a file that can't be
-    // read leaves the table, the collection, the data file and the drawing
-    // as they were.
     auto *shown = new TakeOffShown(*this, rows, view, unit, curves);
     shown->follow_choice();
     connect(this, &Main::project_filter_changed, shown, &TakeOffShown::follow_choice);
     connect(this, &Main::document_replaced, shown, &TakeOffShown::start_over);
     connect(this, &Main::collections_changed, shown, &TakeOffShown::records_changed);
 
+    // The file is read before anything changes, so a file that can't be
+    // read leaves the table, the collection, the data file and the drawing
+    // as they were.
     auto load = [this, records, sides, split_moved, shown, view] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
