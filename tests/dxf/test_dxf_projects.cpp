@@ -119,6 +119,8 @@ private Q_SLOTS:
     void an_import_replaces_the_take_off_of_what_is_chosen();
     void each_project_shows_its_own_take_off();
     void rows_follow_records_deleted_with_their_project();
+    void a_document_read_again_shows_the_project_s_records_data();
+    void a_document_read_again_shows_the_project_s_records();
 
 private:
     std::unique_ptr<ScratchDataFolder> scratch;
@@ -246,6 +248,50 @@ void TestDxfProjects::rows_follow_records_deleted_with_their_project()
     QVERIFY(question->seen);
     QCOMPARE(layers_shown(page.table), QStringList({"Aks", "Serbest", "Yetim"}));
     QCOMPARE(all_rows(page.table).first(), QStringList({"Aks", "2.0", "0.0", "0"}));
+}
+
+void TestDxfProjects::a_document_read_again_shows_the_project_s_records_data()
+{
+    QTest::addColumn<bool>("its_records_changed"); // by the other program
+    QTest::newRow("another project's records changed") << false;
+    QTest::newRow("its own records changed") << true;
+}
+
+// "Yeniden Yükle" after another program changed the data file, with a
+// project chosen: its rows from the file read, the drawing only beside the
+// very records measured from it.
+void TestDxfProjects::a_document_read_again_shows_the_project_s_records()
+{
+    QFETCH(bool, its_records_changed);
+    scratch->write_data_file(file_of(document_choosing("kdk1")));
+    Main window;
+    const ShownPage page = show_page(window);
+    QVERIFY(page.table && page.load && page.view);
+    const auto dialog = answer_next_file_dialog(write_bytes(drawings->filePath("plan.dxf"), drawing));
+    page.load->click();
+    QVERIFY(dialog->seen);
+    const DrawingGeometry *drawn = page.view->geometry();
+    QVERIFY(drawn);
+
+    Json theirs = window.d;
+    Json::Array &layers = theirs.find("dxf")->items();
+    // Aks of Ankara Okul first; the project's Duvar and Kapi last.
+    Json &changed = its_records_changed ? layers.back() : layers.front();
+    changed.set("Blok Adedi", Json(9));
+    scratch->write_data_file(file_of(theirs));
+
+    QWidget *projects = page_titled(window, QStringLiteral("Projeler"));
+    type_into(projects, {"Proje Adı=Yol"});
+    const auto question = answer_next_message_box(QStringLiteral("Yeniden Yükle"));
+    button_labelled(projects, QStringLiteral("Kaydet"))->click();
+    QVERIFY(question->seen);
+    QTRY_VERIFY(window.d == theirs);
+    QCOMPARE(all_rows(page.table), QList<QStringList>({{"Duvar", "5.0", "0.0", "0"},
+                                                       {"Kapi", "0.0", "0.0", its_records_changed ? "9" : "1"}}));
+    if (its_records_changed)
+        QVERIFY(!page.view->geometry());
+    else
+        QCOMPARE(page.view->geometry(), drawn);
 }
 
 QTEST_MAIN(TestDxfProjects)
