@@ -310,8 +310,11 @@ private:
     {
         if (a.positions.size() != b.positions.size())
             return false;
+        // The rows' collection may have changed in place (another user's
+        // import): positions past its end hold nothing of what was shown.
         for (std::size_t i = 0; i < a.positions.size(); ++i)
-            if (!(a.collection->items()[a.positions[i]] == b.collection->items()[b.positions[i]]))
+            if (a.positions[i] >= a.collection->items().size()
+                || !(a.collection->items()[a.positions[i]] == b.collection->items()[b.positions[i]]))
                 return false;
         return true;
     }
@@ -385,6 +388,12 @@ QWidget *Main::page_dxf()
     connect(this, &Main::project_filter_changed, shown, &TakeOffShown::follow_choice);
     connect(this, &Main::document_replaced, shown, &TakeOffShown::start_over);
     connect(this, &Main::collections_changed, shown, &TakeOffShown::records_changed);
+    // Another user's import in a shared store comes as a document read
+    // again does, without the drawing this program does not have.
+    connect(this, &Main::document_changed, shown, [shown](const QStringList &members) {
+        if (members.contains(QStringLiteral("dxf")))
+            shown->start_over();
+    });
 
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
@@ -423,7 +432,9 @@ QWidget *Main::page_dxf()
         shown->imported(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)), std::move(notes));
         if (!*split_moved)
             widen_for_names(sides, records);
-        save_document();
+        // A shared store that can't keep the list puts its own back, and the
+        // rows follow it.
+        change_document(DocumentChange::list_replaced("dxf"));
         tell_records_changed("dxf");
         if (measured_nothing) {
             wait.end();

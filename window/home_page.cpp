@@ -268,5 +268,6 @@ QWidget *Main::page_home()
     connect(this, &Main::records_changed, view, &HomeView::refresh);
     connect(this, &Main::project_filter_changed, view, &HomeView::refresh);
     connect(this, &Main::document_replaced, view, &HomeView::refresh);
+    connect(this, &Main::document_changed, view, &HomeView::refresh);
     return page;
 }
