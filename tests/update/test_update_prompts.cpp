@@ -137,7 +137,7 @@ private Q_SLOTS:
     void startup_check_offers_newer_version()
     {
         const auto prompt = answer_next_message_box(QStringLiteral("Sonra"));
-        QTRY_VERIFY_WITH_TIMEOUT(prompt->seen, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->seen, program_wait_ms);
         QCOMPARE(prompt->title, QStringLiteral("Güncelleme Mevcut"));
         QCOMPARE(prompt->parent, window.get());
         QCOMPARE(server->requests().size(), 1);
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
 
         serve_feed(route, 1s);
-        const auto watch = close_boxes_after(8000);
+        const auto watch = close_boxes_after(program_wait_ms);
         const auto box = close_next_message_box();
         window->manual_update();
         wait_for_the_check();
@@ -435,7 +435,7 @@ private Q_SLOTS:
         QFETCH(Route, route);
 
         serve_feed(route, 1s);
-        const auto watch = close_boxes_after(8000);
+        const auto watch = close_boxes_after(program_wait_ms);
         const BoxRecorder boxes;
         window->auto_update();
         wait_for_the_check();
@@ -471,7 +471,7 @@ private Q_SLOTS:
     void no_second_check_while_one_runs()
     {
         serve_feed(Route{{}, 0, false}, 1s);
-        const auto watch = close_boxes_after(8000);
+        const auto watch = close_boxes_after(program_wait_ms);
         bool nested_returned = false;
         QTimer::singleShot(200, window.get(), [this, &nested_returned] {
             window->manual_update();
