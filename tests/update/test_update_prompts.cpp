@@ -75,6 +75,11 @@ void once_asked(FeedServer *server, std::function<void()> action)
     poll->start(1);
 }
 
+// The step bound of a check against `route`: short where the server never
+// answers, so that the wait for its time-out is short; the usual one where it
+// answers, so that a slow machine's handshake and answer are not cut off.
+std::chrono::milliseconds step_for(const Route &route) { return route.pieces.isEmpty() ? 1s : 5s; }
+
 UpdateInfo newer(Json url, Json latest = Json("1.0.1"), Json msg = Json("Yeni sürüm hazır."))
 {
     return UpdateInfo{true, std::move(latest), std::move(url), std::move(msg)};
@@ -346,7 +351,7 @@ private Q_SLOTS:
         QFETCH(int, icon);
         QFETCH(QString, reason);
 
-        serve_feed(route, 1s);
+        serve_feed(route, step_for(route));
         const auto watch = close_boxes_after(program_wait_ms);
         const auto box = close_next_message_box();
         window->manual_update();
@@ -434,7 +439,7 @@ private Q_SLOTS:
     {
         QFETCH(Route, route);
 
-        serve_feed(route, 1s);
+        serve_feed(route, step_for(route));
         const auto watch = close_boxes_after(program_wait_ms);
         const BoxRecorder boxes;
         window->auto_update();
