@@ -37,10 +37,13 @@ echo "Portable take-off: the same totals, byte for byte."
 # ---------------------------------------------------------------------------
 # Windows: the program, tarvelo-dxf and every test program cross-built with
 # MinGW-w64 against the shared Qt for Windows and run under Wine
-# (tools/test_windows.sh). Run with TARVELO_WINDOWS=1 for now: some tests
-# of the lock files still fail under Wine.
+# (tools/test_windows.sh). Always run; TARVELO_SKIP_WINDOWS=1 leaves it out
+# of a quick local run, but never where CI=true.
 # ---------------------------------------------------------------------------
-if [ "${TARVELO_WINDOWS:-0}" = 1 ]; then
+if [ "${TARVELO_SKIP_WINDOWS:-0}" = 1 ] && [ "${CI:-}" != true ]; then
+    echo "== Windows stage left out (TARVELO_SKIP_WINDOWS=1)"
+else
+    [ "${TARVELO_SKIP_WINDOWS:-0}" = 1 ] && echo "== CI=true: the Windows stage runs despite TARVELO_SKIP_WINDOWS=1"
     echo "== Windows build under Wine"
     "$here/tools/test_windows.sh" "$here" "$jobs" "$here/build/test"
 fi
