@@ -1,6 +1,7 @@
 #include "records/record_page.h"
 
 #include "core/display_text.h"
+#include "core/projects.h"
 #include "core/record_document.h"
 #include "core/record_history.h"
 #include "core/text_convert.h"
@@ -125,6 +126,7 @@ private:
     // and the failure box ends with `failure_note` when given.
     using Step = bool (CollectionChange::*)(Json &) const;
     bool commit(const CollectionChange &change, Step step, Step back, const QString &failure_note = {});
+    bool make_step(const CollectionChange &change, Step step, Json &records) const;
     void show_step(const CollectionChange &change, Step step);
     void take_history_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
     // The computed field's value for `changed` after an edit of `field`, or
@@ -397,13 +399,34 @@ void RecordPage::delete_selected()
 bool RecordPage::commit(const CollectionChange &change, Step step, Step back, const QString &failure_note)
 {
     Json *records = collection();
-    if (!records || !(change.*step)(*records))
+    if (!records || !make_step(change, step, *records))
         return false;
     if (!main_.save_document(failure_note)) {
-        (change.*back)(*records);
+        make_step(change, back, *records);
         return false;
     }
     show_step(change, step);
+    main_.tell_records_changed(setup_.key);
+    return true;
+}
+
+// A project keeps its id through every step of an edit of its record: the
+// id may have come after the edit (the first record filed under it), and
+// undoing a rename must not cut the project's records off.
+bool RecordPage::make_step(const CollectionChange &change, Step step, Json &records) const
+{
+    const CollectionChange::Effect effect =
+        step == &CollectionChange::apply ? change.effect_of_apply() : change.effect_of_revert();
+    std::string id;
+    const std::size_t at = change.positions().empty() ? 0 : change.positions().front();
+    const bool keeps_id =
+        setup_.key == "projects" && effect == CollectionChange::Effect::Replaced && records.is_array();
+    if (keeps_id && at < records.items().size())
+        id = project_id_of(records.items()[at]);
+    if (!(change.*step)(records))
+        return false;
+    if (!id.empty() && project_id_of(records.items()[at]).empty())
+        records.items()[at] = filed_under(std::move(records.items()[at]), id);
     return true;
 }
 

@@ -4,7 +4,10 @@
 #include "core/file_error.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
+#include "core/projects.h"
+#include "core/record_document.h"
 #include "window/messages.h"
+#include "window/project_chooser.h"
 #include "window/style.h"
 
 #include <QDir>
@@ -21,6 +24,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +74,11 @@ QLabel *styled_label(const QString &text, const char *style)
     label->setStyleSheet(QString::fromLatin1(style));
     return label;
 }
+
+bool same_filter(const ProjectFilter &a, const ProjectFilter &b) { return a.kind == b.kind && a.id == b.id; }
+
+// The member under which the program keeps its own state in the document.
+constexpr std::string_view PROGRAM_STATE_KEY = "tarvelo";
 
 // What a window frame takes around the client area on the common desktops
 // (the borders and the title bar), kept free so that the framed window fits
@@ -124,6 +134,7 @@ QWidget *Main::build_sidebar()
     QLabel *description = styled_label(DESC, "color:#94a3b8;font-size:12px");
     description->setWordWrap(true);
     layout->addWidget(description);
+    layout->addWidget(new ProjectChooser(*this));
     layout->addSpacing(12);
 
     // The menu scrolls when the window is too short to show every entry.
@@ -188,6 +199,7 @@ void Main::change(int i)
 void Main::take_loaded_document(LoadedDocument loaded)
 {
     d = std::move(loaded.document);
+    follow_projects(false);
     if (loaded.state != LoadedDocument::State::Unusable)
         return;
     notice = QStringLiteral("Veri dosyası okunamadı: %1\nNeden: %2\n\nDosyadaki kayıtlar okunmadı; "
@@ -212,10 +224,95 @@ void Main::keep_lock(std::unique_ptr<QLockFile> lock)
 void Main::reload_document()
 {
     notice.clear();
+    const ProjectFilter before = filter_;
     take_loaded_document(data_file.load());
     Q_EMIT document_replaced();
+    if (!same_filter(before, filter_))
+        Q_EMIT project_filter_changed();
     if (!notice.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Veri Dosyası"), notice);
+}
+
+void Main::follow_projects(bool tell)
+{
+    known_ids_ = project_ids(d);
+    ProjectFilter filter = chosen_filter(d);
+    if (filter.kind == ProjectFilter::Kind::Project
+        && std::find(known_ids_.begin(), known_ids_.end(), filter.id) == known_ids_.end())
+        filter = ProjectFilter::all();
+    const bool changed = !same_filter(filter, filter_);
+    filter_ = std::move(filter);
+    if (tell && changed)
+        Q_EMIT project_filter_changed();
+}
+
+std::optional<std::size_t> Main::project_position(std::string_view id) const
+{
+    if (id.empty())
+        return std::nullopt;
+    const Json *projects = d.find("projects");
+    for (std::size_t position : record_positions(projects))
+        if (project_id_of(projects->items()[position]) == id)
+            return position;
+    return std::nullopt;
+}
+
+bool Main::choose_project_filter(const ProjectFilter &filter)
+{
+    if (!d.is_object())
+        return false;
+    if (same_filter(filter, filter_) && same_filter(filter, chosen_filter(d)))
+        return true;
+    std::optional<Json> before;
+    if (const Json *state = d.find(PROGRAM_STATE_KEY))
+        before = *state;
+    choose_filter(d, filter);
+    if (!save_document(QStringLiteral("Proje seçimi kaydedilmedi."))) {
+        // The document stays as the file has it.
+        if (before) {
+            d.set(PROGRAM_STATE_KEY, std::move(*before));
+        } else {
+            Json::Object &members = d.members();
+            members.erase(std::remove_if(members.begin(), members.end(),
+                                         [](const Json::Member &member) { return member.first == PROGRAM_STATE_KEY; }),
+                          members.end());
+        }
+        return false;
+    }
+    follow_projects(true);
+    return true;
+}
+
+bool Main::choose_project(std::size_t position)
+{
+    Json *projects = d.find("projects");
+    if (!projects || !projects->is_array() || position >= projects->items().size()
+        || !projects->items()[position].is_object())
+        return false;
+    const bool had_id = !project_id_of(projects->items()[position]).empty();
+    const std::string id = give_project_id(d, position);
+    if (id.empty())
+        return false;
+    if (!choose_project_filter(ProjectFilter::project(id))) {
+        if (!had_id) {
+            Json &project = d.find("projects")->items()[position];
+            project = filed_under(std::move(project), {});
+        }
+        return false;
+    }
+    if (!had_id)
+        Q_EMIT records_changed(QStringLiteral("projects"));
+    return true;
+}
+
+void Main::tell_records_changed(std::string_view key)
+{
+    const ProjectFilter before = filter_;
+    if (key == "projects")
+        follow_projects(false);
+    Q_EMIT records_changed(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    if (!same_filter(before, filter_))
+        Q_EMIT project_filter_changed();
 }
 
 namespace {

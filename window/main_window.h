@@ -2,6 +2,7 @@
 
 #include "core/data_file.h"
 #include "core/json.h"
+#include "core/projects.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -10,8 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 class QFrame;
 class QLockFile;
@@ -62,6 +68,25 @@ public:
     void hold_saves_until_restart() { data_file.hold_until_restart(); }
     bool saves_held() const { return data_file.held(); }
 
+    // Which records the pages show, as chosen in the sidebar's "Proje:"
+    // chooser: every record, those of no project, or those of one project
+    // of the register (a stored choice that names no project shows every
+    // record).
+    const ProjectFilter &project_filter() const { return filter_; }
+    // The ids of the register's projects that have one, in register order.
+    const std::vector<std::string> &known_project_ids() const { return known_ids_; }
+    // The register position of the project `id`, if the register holds it.
+    std::optional<std::size_t> project_position(std::string_view id) const;
+    // Shows `filter`'s records on every page and keeps the choice in the
+    // document; no record changes and nothing is undone by it. False, with
+    // the choice as before, when the document could not be saved.
+    bool choose_project_filter(const ProjectFilter &filter);
+    // The same for the project at `position` of the register, which gets its
+    // id first when it has none.
+    bool choose_project(std::size_t position);
+    // Tells every page that the collection `key` changed (and was saved).
+    void tell_records_changed(std::string_view key);
+
     // A warning for the user at start-up (an unusable data file), or empty.
     QString startup_notice() const { return notice; }
 
@@ -107,6 +132,11 @@ Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
     // show it anew, and what they remember of the old one (rows, undo) goes.
     void document_replaced();
+    // The records a page shows are chosen anew: project_filter() changed.
+    void project_filter_changed();
+    // The collection `key` of `d` changed (records added, changed, removed,
+    // filed under projects), and the document was saved.
+    void records_changed(const QString &key);
     // A check the user asked for runs (true) or has been answered (false).
     void update_check_busy(bool busy);
 
@@ -120,8 +150,14 @@ private:
     // The boxes of a save's outcome; a failure box ends with `failure_note`.
     void tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note = QString());
 
+    // Reads the register's ids and the stored choice anew; tells the pages
+    // when what they show changes.
+    void follow_projects(bool tell);
+
     DataFile data_file;
     QString notice;
+    ProjectFilter filter_;
+    std::vector<std::string> known_ids_;
     QScrollArea *menu_area = nullptr;
 
     void start_update_check();

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -139,6 +141,33 @@ void select_rows(QTableView *table, const QList<int> &rows)
     for (int row : rows)
         selection.select(table->model()->index(row, 0), table->model()->index(row, columns - 1));
     table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+QComboBox *project_chooser(const Main &window) { return window.findChild<QComboBox *>("projectBox"); }
+
+QStringList project_choices(const Main &window)
+{
+    QStringList texts;
+    if (QComboBox *box = project_chooser(window))
+        for (int i = 0; i < box->count(); ++i)
+            texts.append(box->itemText(i));
+    return texts;
+}
+
+bool choose_project(const Main &window, const QString &text)
+{
+    QComboBox *box = project_chooser(window);
+    const int wanted = box ? box->findText(text, Qt::MatchExactly) : -1;
+    if (wanted < 0 || box->count() < 2)
+        return false;
+    // From the entry beside it, one key press moves to the entry and
+    // chooses it, as a user's would; nothing else is chosen on the way.
+    {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(wanted > 0 ? wanted - 1 : 1);
+    }
+    QTest::keyClick(box, wanted > 0 ? Qt::Key_Down : Qt::Key_Up);
+    return box->currentIndex() == wanted;
 }
 
 QAction *menu_entry(QTableView *table, const QString &text)

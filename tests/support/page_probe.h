@@ -16,6 +16,7 @@
 
 class Main;
 class QAction;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -56,6 +57,13 @@ void select_rows(QTableView *table, const QList<int> &rows);
 
 // The action of the table's context menu with that text; null when none.
 QAction *menu_entry(QTableView *table, const QString &text);
+
+// The sidebar's "Proje:" chooser, and its entries' texts in order.
+QComboBox *project_chooser(const Main &window);
+QStringList project_choices(const Main &window);
+// Chooses the entry `text` of the chooser with the keyboard, as a user
+// does; false when it has no such entry.
+bool choose_project(const Main &window, const QString &text);
 
 // The shape of the application's override cursor; none when none is set.
 std::optional<Qt::CursorShape> override_cursor();

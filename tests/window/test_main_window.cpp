@@ -168,7 +168,9 @@ void TestMainWindow::menu_keeps_its_look_and_scrolls_only_when_short_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("scrolls");
-    QTest::newRow("initial size") << QSize() << false;
+    // The project chooser under the description takes the room that the
+    // last entries had at the initial height.
+    QTest::newRow("initial size") << QSize() << true;
     QTest::newRow("taller") << QSize(1380, 1000) << false;
     QTest::newRow("minimum size") << QSize(1180, 720) << true;
 }
@@ -206,13 +208,18 @@ void TestMainWindow::menu_keeps_its_look_and_scrolls_only_when_short()
             QVERIFY2(area->viewport()->rect().contains(on_screen), qPrintable(button->text()));
     }
 
-    // Above the menu the description, the sidebar's spacing and the fixed
-    // 12 px; below it the footer, whole, on the bottom margin.
+    // Above the menu the description, the project chooser, the sidebar's
+    // spacing and the fixed 12 px; below it the footer, whole, on the
+    // bottom margin.
     const QList<QLabel *> labels = sidebar_of(window)->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
     QVERIFY(labels.size() >= 2);
     QLabel *description = labels[labels.size() - 2];
     QCOMPARE(description->text(), DESC);
-    QCOMPARE(area->y(), description->geometry().bottom() + 1 + side->spacing() + 12);
+    auto *chooser = sidebar_of(window)->findChild<QWidget *>("projectChooser", Qt::FindDirectChildrenOnly);
+    QVERIFY(chooser);
+    QCOMPARE(chooser->y(), description->geometry().bottom() + 1 + side->spacing());
+    QCOMPARE(chooser->width(), inner_width);
+    QCOMPARE(area->y(), chooser->geometry().bottom() + 1 + side->spacing() + 12);
     QLabel *footer = labels.last();
     QVERIFY(footer->text().endsWith(VERSION_LABEL));
     QCOMPARE(footer->height(), footer->sizeHint().height());
