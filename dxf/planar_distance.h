@@ -120,9 +120,9 @@ TARVELO_INLINE int corrected_roots(__m128d x, __m128d y, __m128d &result)
     const __m128d less = _mm_cmplt_pd(fx, fy);
     const __m128d ax = select(less, fy, fx);
     const __m128d ay = select(less, fx, fy);
-    const __m128d taken = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(ax, _mm_set1_pd(largest_unscaled)),
-                                                _mm_cmpge_pd(ay, _mm_set1_pd(smallest_unscaled))),
-                                     _mm_cmpgt_pd(ay, _mm_mul_pd(ax, _mm_set1_pd(negligible))));
+    const __m128d taken = _mm_and_pd(
+        _mm_and_pd(_mm_cmple_pd(ax, _mm_set1_pd(largest_unscaled)), _mm_cmpge_pd(ay, _mm_set1_pd(smallest_unscaled))),
+        _mm_cmpgt_pd(ay, _mm_mul_pd(ax, _mm_set1_pd(negligible))));
     const __m128d two = _mm_set1_pd(2.0);
     const __m128d four = _mm_set1_pd(4.0);
     const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)));

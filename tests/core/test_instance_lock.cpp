@@ -54,17 +54,23 @@ constexpr int helper_ms = 30000;
 // Whether the helper has ended, or ends within the bound. On Windows a wait
 // for its output may already have seen the end of a helper that ends right
 // after writing, and a wait for its end then says false.
-bool ended(QProcess &process)
-{
-    return process.state() == QProcess::NotRunning || process.waitForFinished(helper_ms);
-}
+bool ended(QProcess &process) { return process.state() == QProcess::NotRunning || process.waitForFinished(helper_ms); }
 
 bool start_holder(QProcess &holder, const QString &dir, const QString &mode)
 {
     holder.start(QStringLiteral(LOCK_HOLDER), {dir, mode});
-    if (!holder.waitForStarted(helper_ms) || !holder.waitForReadyRead(helper_ms))
+    if (!holder.waitForStarted(helper_ms))
         return false;
-    return holder.readAll().startsWith("locked");
+    // A helper that ends right after its line may have ended by the time of
+    // the wait, which then says false with the line already read.
+    QByteArray output;
+    while (!output.contains('\n')) {
+        const bool more = holder.waitForReadyRead(helper_ms);
+        output += holder.readAll();
+        if (!more)
+            break;
+    }
+    return output.startsWith("locked");
 }
 
 // The facts a start printed, or the reason it could not run.
@@ -340,8 +346,7 @@ void TestInstanceLock::run_lock_is_taken_again_when_removed()
     RunLock run(dir, std::move(first.lock));
     QCOMPARE(run.check().state, RunLock::Check::State::Held);
 
-    const bool removed =
-        whole_folder ? QDir(dir).removeRecursively() : QFile::remove(lock_file_path(dir));
+    const bool removed = whole_folder ? QDir(dir).removeRecursively() : QFile::remove(lock_file_path(dir));
     QCOMPARE(removed, held_lock_can_be_removed);
     if (!removed) {
         // The lock and its folder stand: the run holds them still.

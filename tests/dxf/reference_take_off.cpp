@@ -161,7 +161,8 @@ ReferenceShape reference_polyline(const std::vector<std::pair<double, double>> &
         return shape;
     Compensated length;
     for (std::size_t i = 0; i + 1 < n; ++i)
-        length.add(dxf::portable_hypot(vertices[i + 1].first - vertices[i].first, vertices[i + 1].second - vertices[i].second));
+        length.add(dxf::portable_hypot(vertices[i + 1].first - vertices[i].first,
+                                       vertices[i + 1].second - vertices[i].second));
     shape.length = length.result();
     if (closed) {
         shape.length +=
