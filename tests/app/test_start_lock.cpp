@@ -5,8 +5,15 @@
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 
+#include "window/main_window.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -17,6 +24,23 @@
 namespace {
 
 const QByteArray other_computer_lock = "4242\ntarvelo\nsantiye-ofisi\n";
+
+// Takes the data folder's lock as a start does and gives it to the window.
+bool keep_start_lock(Main &window)
+{
+    std::unique_ptr<QLockFile> lock;
+    if (!lock_for_start(lock))
+        return false;
+    window.keep_lock(std::move(lock));
+    return true;
+}
+
+// Saves a project of that name on the projects page.
+void save_project(QWidget *projects, const QString &name)
+{
+    type_into(projects, {QStringLiteral("Proje Adı=") + name});
+    button_labelled(projects, QStringLiteral("Kaydet"))->click();
+}
 
 } // namespace
 
@@ -33,6 +57,8 @@ private Q_SLOTS:
     void other_computer_is_asked_about();
     void unwritable_folder_opens_after_one_warning();
     void folder_in_place_of_the_lock_opens_after_one_warning();
+    void save_refused_while_another_instance_holds_the_folder();
+    void removed_data_folder_is_made_again_and_said();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -153,6 +179,84 @@ void TestStartLock::folder_in_place_of_the_lock_opens_after_one_warning()
     QVERIFY2(text.contains(reason_text(FileReason::FolderNotFile)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("değişiklikler kaydedilecek")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("kaydedilemeyecek")), qPrintable(text));
+}
+
+// While the window ran, its lock file was removed and another instance took
+// the data folder: a save is refused with one box, and nothing is written
+// over the other instance's data or its lock.
+void TestStartLock::save_refused_while_another_instance_holds_the_folder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps a held lock file from being removed");
+#endif
+    Main window;
+    QVERIFY(keep_start_lock(window));
+    QVERIFY(QFile::remove(lock_file_path(DATA_DIR)));
+    QProcess holder;
+    holder.start(QStringLiteral(LOCK_HOLDER), {DATA_DIR, QStringLiteral("hold")});
+    QVERIFY(holder.waitForStarted(30000) && holder.waitForReadyRead(30000));
+    QVERIFY(holder.readAll().startsWith("locked"));
+    const QByteArray theirs = bytes_of(lock_file_path(DATA_DIR));
+
+    QWidget *page = page_titled(window, QStringLiteral("Projeler"));
+    QVERIFY(page);
+    const BoxRecorder boxes;
+    save_project(page, QStringLiteral("Okul"));
+
+    QCOMPARE(boxes.boxes().size(), 1);
+    const auto &box = boxes.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Kaydedilmedi"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent, &window);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Veri klasörü şimdi başka bir Tarvelo tarafından kullanılıyor (")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("):\n") + QDir::toNativeSeparators(DATA_DIR)
+                               + QStringLiteral("\n\nOnun kayıtlarının üzerine yazılmaması için değişiklik "
+                                                "kaydedilmedi.")),
+             qPrintable(box.text));
+    QVERIFY(!QFileInfo::exists(DATA_FILE));
+    QCOMPARE(bytes_of(lock_file_path(DATA_DIR)), theirs);
+    holder.kill();
+    holder.waitForFinished(30000);
+}
+
+// The whole data folder, lock and all, removed while the window ran: the
+// next save makes it again, says so in one box, writes the whole document
+// there and holds the lock again.
+void TestStartLock::removed_data_folder_is_made_again_and_said()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps a held lock file from being removed");
+#endif
+    Main window;
+    QVERIFY(keep_start_lock(window));
+    QWidget *page = page_titled(window, QStringLiteral("Projeler"));
+    QVERIFY(page);
+    save_project(page, QStringLiteral("Okul"));
+    QVERIFY(QFileInfo::exists(DATA_FILE));
+    QVERIFY(QDir(DATA_DIR).removeRecursively());
+
+    const BoxRecorder boxes;
+    save_project(page, QStringLiteral("Köprü"));
+
+    QCOMPARE(boxes.boxes().size(), 1);
+    const auto &box = boxes.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Veri Klasörü"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent, &window);
+    QCOMPARE(box.text,
+             QStringLiteral("Veri klasörü program çalışırken silinmiş; yeniden oluşturuldu ve veriler "
+                            "oraya kaydedildi:\n%1")
+                 .arg(QDir::toNativeSeparators(DATA_DIR)));
+    const std::optional<Json> saved = json_of(bytes_of(DATA_FILE));
+    QVERIFY(saved && *saved == window.d);
+    QCOMPARE(saved->find("projects")->size(), std::size_t{2});
+    QCOMPARE(lock_data_folder(DATA_DIR, [](const QString &) { return false; }).outcome,
+             DataFolderLock::Outcome::AlreadyRunning);
+
+    // Said once: the next save finds the folder where it was made.
+    save_project(page, QStringLiteral("Tünel"));
+    QCOMPARE(boxes.boxes().size(), 1);
 }
 
 QTEST_MAIN(TestStartLock)

@@ -1,5 +1,5 @@
-// Writes that fail: under a file size limit, and into a folder the writer
-// may not change. Each runs in a probe process started with the obstacle in
+// Writes that fail: under a file size limit, into a folder the writer may
+// not change, and onto a volume mounted read-only. Each runs in a probe process started with the obstacle in
 // place; the failure must be reported with its reason, the earlier file must
 // stay whole, nothing may be left behind, and the value in memory must not
 // change. The same runs without an obstacle show that the setting up is
@@ -10,6 +10,7 @@
 #include "core/line_end.h"
 #include "core/reasons.h"
 #include "tests/reliability/growing_document.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
@@ -32,7 +33,7 @@
 
 namespace {
 
-enum class Obstacle { None, SizeLimit, ReadOnlyFolder, MetadataRefused };
+enum class Obstacle { None, SizeLimit, ReadOnlyFolder, ReadOnlyVolume, MetadataRefused };
 
 #ifdef Q_OS_UNIX
 constexpr rlim_t size_limit = 4096;
@@ -102,6 +103,7 @@ class TestFailedWrites : public QObject {
 private Q_SLOTS:
     void write_fails_cleanly_data();
     void write_fails_cleanly();
+    void pruning_failure_is_told_and_the_save_goes_on();
 };
 
 void TestFailedWrites::write_fails_cleanly_data()
@@ -115,6 +117,9 @@ void TestFailedWrites::write_fails_cleanly_data()
     QList<QPair<const char *, Obstacle>> obstacles = {{"no obstacle", Obstacle::None},
                                                       {"file size limit", Obstacle::SizeLimit},
                                                       {"read-only folder", Obstacle::ReadOnlyFolder}};
+#ifdef Q_OS_LINUX
+    obstacles.append({"read-only volume", Obstacle::ReadOnlyVolume});
+#endif
 #ifdef REFUSE_FILE_METADATA
     obstacles.append({"permissions and times refused", Obstacle::MetadataRefused});
 #endif
@@ -217,7 +222,12 @@ void TestFailedWrites::write_fails_cleanly()
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(REFUSE_FILE_METADATA));
 #endif
     probe.setProcessEnvironment(environment);
-    probe.setChildProcessModifier([obstacle, drop_privileges] {
+    const QByteArray read_only_volume = QFile::encodeName(folder);
+    probe.setChildProcessModifier([obstacle, drop_privileges, &read_only_volume] {
+#ifdef Q_OS_LINUX
+        if (obstacle == Obstacle::ReadOnlyVolume && !mount_read_only(read_only_volume.constData()))
+            _exit(cannot_drop_privileges);
+#endif
         if (obstacle == Obstacle::SizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
@@ -275,9 +285,11 @@ void TestFailedWrites::write_fails_cleanly()
         return;
     }
 
-    // The reason, in Turkish: the size limit, or the folder's permission.
-    const QString reason =
-        obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge) : reason_text(FileReason::AccessDenied);
+    // The reason, in Turkish: the size limit, the folder's permission, or the
+    // volume (not a permission, though the system's check words it so).
+    const QString reason = obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge)
+        : obstacle == Obstacle::ReadOnlyVolume             ? reason_text(FileReason::ReadOnlyFileSystem)
+                                                           : reason_text(FileReason::AccessDenied);
 
     if (reports_itself) {
         QVERIFY2(has_fact_starting(critical_box), "no critical box");
@@ -293,6 +305,12 @@ void TestFailedWrites::write_fails_cleanly()
                  qPrintable(QStringLiteral("the box does not give the reason \"%1\"").arg(reason)));
         if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
             QVERIFY(has_fact(QStringLiteral("returned 0")));
+        // A failed save is told alone: no warning before it about the day's
+        // copy that says the record is saved "yine de".
+        if (operation == QLatin1String("save_document"))
+            QCOMPARE(std::count_if(facts.begin(), facts.end(),
+                                   [](const QString &fact) { return fact.startsWith(QStringLiteral("box ")); }),
+                     1);
     } else {
         QVERIFY2(has_fact(QStringLiteral("error ") + target), "no FileError for the target");
         QVERIFY2(has_fact(QStringLiteral("reason ") + reason),
@@ -311,6 +329,74 @@ void TestFailedWrites::write_fails_cleanly()
         QCOMPARE(bytes_of(copies.filePath(copied.front())), earlier);
     }
     QCOMPARE(files_after, files_before);
+#endif
+}
+
+// The day's first save takes its copy, then removes the copies beyond the
+// newest fourteen; one of them can't be removed. The save is made, the day's
+// copy stays, and one warning names the copy that is left and why, instead
+// of saying that no copy was taken.
+void TestFailedWrites::pruning_failure_is_told_and_the_save_goes_on()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs a mount namespace");
+#else
+    Scene scene;
+    const QByteArray earlier = document_bytes(2);
+    write_bytes(scene.data_file, earlier);
+    const QString copies = scene.data_dir + QStringLiteral("/yedekler");
+    QStringList old_copies;
+    for (int i = 1; i <= 20; ++i)
+        old_copies.append(
+            write_bytes(copies + QStringLiteral("/data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0')), "old"));
+    // The oldest, the last one pruning comes to, is a mount point.
+    const QByteArray kept_by_the_system = QFile::encodeName(old_copies.first());
+
+    QProcess probe;
+    probe.setProgram(QStringLiteral(WRITE_PROBE));
+    probe.setArguments({QStringLiteral("save_document")});
+    probe.setWorkingDirectory(scene.root.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), scene.appdata);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.setChildProcessModifier([&kept_by_the_system] {
+        if (!private_mounts() || !bind_onto_itself(kept_by_the_system.constData()))
+            _exit(cannot_drop_privileges);
+    });
+    probe.start();
+    QVERIFY2(probe.waitForStarted(60000), qPrintable(probe.errorString()));
+    QVERIFY2(probe.waitForFinished(60000), "the probe did not end");
+    if (probe.exitCode() == cannot_drop_privileges)
+        QSKIP("no mount namespace for the probe");
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, qPrintable(errors));
+    const QStringList facts = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString seen = facts.join(QStringLiteral(" | "));
+    qInfo("%s", qPrintable(seen));
+
+    QVERIFY2(facts.contains(QStringLiteral("returned 1")), qPrintable(seen));
+    const QString warning = QStringLiteral("box %1 ").arg(int(QMessageBox::Warning));
+    QStringList boxes;
+    for (const QString &fact : facts)
+        if (fact.startsWith(QStringLiteral("box ")))
+            boxes.append(fact);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(warning + QStringLiteral("Eski otomatik yedek silinemedi: ")
+                                      + QDir::toNativeSeparators(old_copies.first()) + QStringLiteral(" Neden: ")),
+             qPrintable(seen));
+    QVERIFY2(boxes.first().contains(QStringLiteral("Günün yedeği alındı ve kayıt yapıldı.")), qPrintable(seen));
+    QVERIFY2(!boxes.first().contains(QStringLiteral("alınamadı")), qPrintable(seen));
+
+    // The save went on; the day's copy holds the file as it stood, and the
+    // copies beyond the newest fourteen went but the one the system kept.
+    QVERIFY(bytes_of(scene.data_file) != earlier);
+    QStringList names = files_in(copies);
+    for (int i = 8; i <= 20; ++i)
+        QVERIFY(names.removeOne(QStringLiteral("data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0'))));
+    QVERIFY(names.removeOne(QStringLiteral("data-2001-01-01.json")));
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(bytes_of(copies + QLatin1Char('/') + names.first()), earlier);
 #endif
 }
 
