@@ -224,13 +224,14 @@ std::optional<RowMark> warning_mark(const Json &record)
     return RowMark{icon, check_text(calculation).mid(2)};
 }
 
-QString totals_line(const Json *collection, const std::optional<std::vector<std::size_t>> &shown,
-                    const std::vector<std::string> &projects)
+QString totals_line(const FooterRows &rows, const std::vector<std::string> &projects)
 {
-    const HakedisRegister hakedis(collection, projects);
+    const HakedisRegister hakedis(rows.collection, projects);
     std::vector<std::size_t> positions;
-    if (shown) {
-        positions = *shown;
+    if (rows.shown) {
+        positions = *rows.shown;
+    } else if (rows.listed) {
+        positions = *rows.listed;
     } else {
         positions.reserve(hakedis.size());
         for (std::size_t record = 0; record < hakedis.size(); ++record)
@@ -256,9 +257,7 @@ QWidget *Main::page_hakedis()
                            QStringLiteral("Net Ödeme")};
     setup.row_mark = warning_mark;
     setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
-                               [this](const Json *collection, const std::optional<std::vector<std::size_t>> &shown) {
-                                   return totals_line(collection, shown, project_ids(d));
-                               },
+                               [this](const FooterRows &rows) { return totals_line(rows, known_project_ids()); },
                                {}};
     auto typed_rate = std::make_shared<TypedRate>();
     setup.more_members = [typed_rate](Json::Object &record) {

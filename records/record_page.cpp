@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <tuple>
 #include <utility>
@@ -92,11 +93,18 @@ public:
     RecordPage(Main &main, const RecordPageSetup &setup, QList<QLineEdit *> inputs, QTableView *table,
                RecordTableModel *model, QLabel *footer, QObject *parent)
         : QObject(parent), main_(main), setup_(setup), typed_(typed_fields(setup)), inputs_(std::move(inputs)),
-          table_(table), model_(model), footer_(footer)
+          table_(table), model_(model), footer_(footer),
+          filed_(std::find(filed_collections().begin(), filed_collections().end(), setup.key)
+                 != filed_collections().end())
     {
     }
 
     void add_actions(QWidget *page);
+    // Lists the records of the window's project filter, when the page's
+    // collection is filed under projects.
+    void follow_project_filter();
+    // Another page (or the window) changed collection `key`.
+    void take_records_changed(const QString &key);
 
     void refresh();
     // After the window read the data file again: the rows anew, no undo
@@ -133,9 +141,7 @@ private:
     // nothing when the edit is refused or called off; `keep` when a source
     // still awaits its fix and the stored value stays.
     std::optional<Json> computed_after_edit(const Json &changed, const QString &field, const QString &text);
-    // The collection positions of the rows shown while the search hides
-    // some; none while it hides none.
-    std::optional<std::vector<std::size_t>> shown_positions() const;
+    FooterRows footer_rows();
     void show_footer();
     void update_actions();
 
@@ -146,6 +152,10 @@ private:
     QTableView *const table_;
     RecordTableModel *const model_;
     QLabel *const footer_;
+    // Whether the page's records are filed under projects.
+    const bool filed_;
+    // While the page tells the window of its own change.
+    bool telling_ = false;
     ChangeHistory history_;
     QAction *delete_action_ = nullptr;
     QAction *undo_action_ = nullptr;
@@ -244,11 +254,43 @@ void RecordPage::refresh()
     update_actions();
 }
 
+void RecordPage::follow_project_filter()
+{
+    if (!filed_)
+        return;
+    const ProjectFilter &filter = main_.project_filter();
+    if (filter.kind == ProjectFilter::Kind::All)
+        model_->set_record_filter({});
+    else
+        model_->set_record_filter([filter, known = main_.known_project_ids()](const Json &record) {
+            return shown_under(record, filter, known);
+        });
+    table_->clearSelection();
+    refresh();
+}
+
+void RecordPage::take_records_changed(const QString &key)
+{
+    if (telling_)
+        return;
+    if (key == QString::fromStdString(setup_.key)) {
+        // Positions that the page's history holds may have moved.
+        start_over();
+        return;
+    }
+    // Records of a project that is gone count as records of no project.
+    if (key == QLatin1String("projects") && filed_ && main_.project_filter().kind == ProjectFilter::Kind::Projectless)
+        follow_project_filter();
+}
+
 void RecordPage::start_over()
 {
     history_ = ChangeHistory();
     table_->clearSelection();
-    refresh();
+    if (filed_)
+        follow_project_filter(); // the new document's projects
+    else
+        refresh();
 }
 
 void RecordPage::add()
@@ -273,6 +315,8 @@ void RecordPage::add()
     }
     if (setup_.more_members)
         setup_.more_members(record);
+    if (const ProjectFilter &filter = main_.project_filter(); filed_ && filter.kind == ProjectFilter::Kind::Project)
+        record.emplace_back(std::string(PROJECT_ID), Json(filter.id));
     Json *records = collection_for_append(main_.d, setup_.key);
     if (!records) {
         QMessageBox::warning(&main_, QStringLiteral("Kaydedilmedi"),
@@ -406,7 +450,9 @@ bool RecordPage::commit(const CollectionChange &change, Step step, Step back, co
         return false;
     }
     show_step(change, step);
+    telling_ = true;
     main_.tell_records_changed(setup_.key);
+    telling_ = false;
     return true;
 }
 
@@ -472,19 +518,22 @@ void RecordPage::take_history_step(const CollectionChange *change, Step forth, S
     update_actions();
 }
 
-std::optional<std::vector<std::size_t>> RecordPage::shown_positions() const
+FooterRows RecordPage::footer_rows()
 {
-    std::optional<std::vector<std::size_t>> shown;
+    FooterRows rows;
+    rows.collection = collection();
+    if (model_->filters_records())
+        rows.listed = model_->listed_positions();
     if (model_->hides_records())
-        shown = model_->shown_positions();
-    return shown;
+        rows.shown = model_->shown_positions();
+    return rows;
 }
 
 void RecordPage::show_footer()
 {
     if (!footer_)
         return;
-    footer_->setText(setup_.footer->text(collection(), shown_positions()));
+    footer_->setText(setup_.footer->text(footer_rows()));
 }
 
 QString RecordPage::footer_for_pdf()
@@ -492,7 +541,7 @@ QString RecordPage::footer_for_pdf()
     if (!setup_.footer)
         return {};
     const auto &text = setup_.footer->pdf_text ? setup_.footer->pdf_text : setup_.footer->text;
-    return text(collection(), shown_positions());
+    return text(footer_rows());
 }
 
 std::optional<PdfSearch> RecordPage::search_in_force() const
@@ -604,6 +653,9 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QObject::connect(parts.button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
     QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
+    QObject::connect(&main, &Main::project_filter_changed, page, &RecordPage::follow_project_filter);
+    QObject::connect(&main, &Main::records_changed, page, &RecordPage::take_records_changed);
+    page->follow_project_filter();
     page->refresh();
     // After the window has been shown.
     parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);

@@ -1,7 +1,27 @@
 #include "records/record_page.h"
 #include "window/main_window.h"
 
+#include "core/projects.h"
 #include "core/text_convert.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
+namespace {
+
+// The chosen project's row carries a mark on the Projeler page, which lists
+// every project whatever is chosen.
+std::optional<RowMark> chosen_mark(const Main &main, const Json &project)
+{
+    const ProjectFilter &filter = main.project_filter();
+    if (filter.kind != ProjectFilter::Kind::Project || project_id_of(project) != filter.id)
+        return std::nullopt;
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    return RowMark{icon, QStringLiteral("Seçili proje")};
+}
+
+} // namespace
 
 QWidget *Main::page_projects()
 {
@@ -34,5 +54,10 @@ QWidget *Main::form_page(const QString &title, const QString &sub, const QString
     setup.button = QStringLiteral("Kaydet");
     setup.csv_name = csv_name;
     setup.number_fields = amount_fields;
-    return build_record_page(*this, setup).page;
+    if (key == QLatin1String("projects"))
+        setup.row_mark = [this](const Json &project) { return chosen_mark(*this, project); };
+    const RecordPageParts parts = build_record_page(*this, setup);
+    if (setup.row_mark)
+        connect(this, &Main::project_filter_changed, parts.model, &RecordTableModel::marks_changed);
+    return parts.page;
 }

@@ -300,8 +300,6 @@ bool Main::choose_project(std::size_t position)
         }
         return false;
     }
-    if (!had_id)
-        Q_EMIT records_changed(QStringLiteral("projects"));
     return true;
 }
 

@@ -82,9 +82,11 @@ public:
     // the choice as before, when the document could not be saved.
     bool choose_project_filter(const ProjectFilter &filter);
     // The same for the project at `position` of the register, which gets its
-    // id first when it has none.
+    // id first when it has none (a member no page shows: nothing is told).
     bool choose_project(std::size_t position);
     // Tells every page that the collection `key` changed (and was saved).
+    // A page whose own collection another one changed lists it anew and
+    // starts its undo history over.
     void tell_records_changed(std::string_view key);
 
     // A warning for the user at start-up (an unusable data file), or empty.
