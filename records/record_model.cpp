@@ -62,6 +62,36 @@ RecordTableModel::RecordTableModel(std::function<const Json *()> collection, QSt
 
 void RecordTableModel::set_record_filter(std::function<bool(const Json &record)> lists) { lists_ = std::move(lists); }
 
+void RecordTableModel::set_added_column(QString heading, std::function<QString(const Json &record)> text)
+{
+    added_heading_ = std::move(heading);
+    added_text_ = std::move(text);
+}
+
+void RecordTableModel::show_added_column(bool shown)
+{
+    if (shown == added_shown_ || (shown && !added_text_))
+        return;
+    const int column = static_cast<int>(fields_.size());
+    if (shown) {
+        beginInsertColumns(QModelIndex(), column, column);
+        added_shown_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), column, column);
+        added_shown_ = false;
+        endRemoveColumns();
+    }
+}
+
+void RecordTableModel::added_column_changed()
+{
+    if (added_shown_ && !rows_.empty()) {
+        const int column = static_cast<int>(fields_.size());
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
 bool RecordTableModel::listed(std::size_t position) const
 {
     const Json *found = entry(position);
@@ -109,7 +139,7 @@ int RecordTableModel::rowCount(const QModelIndex &parent) const
 
 int RecordTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(fields_.size());
+    return parent.isValid() ? 0 : static_cast<int>(fields_.size()) + (added_shown_ ? 1 : 0);
 }
 
 QVariant RecordTableModel::data(const QModelIndex &index, int role) const
@@ -125,6 +155,8 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != StoredValueRole)
         return {};
+    if (index.column() >= fields_.size())
+        return record ? added_text_(*record) : QString();
     const Json *value = record ? record->find(keys_[static_cast<std::size_t>(index.column())]) : nullptr;
     if (role == StoredValueRole)
         return value ? stored_value(*value) : QVariant();
@@ -136,7 +168,8 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole || section < 0)
         return {};
     if (orientation == Qt::Horizontal)
-        return section < fields_.size() ? QVariant(fields_[section]) : QVariant();
+        return section < fields_.size() ? QVariant(fields_[section])
+                                        : (section < columnCount() ? QVariant(added_heading_) : QVariant());
     return section < rowCount() ? QVariant(section + 1) : QVariant();
 }
 

@@ -57,6 +57,15 @@ public:
     bool filters_records() const { return static_cast<bool>(lists_); }
     const std::vector<std::size_t> &listed_positions() const { return all_; }
 
+    // A column after the fields' (the record's project), whose cells
+    // `text` gives from the record; they can't be edited and the search
+    // doesn't read them. Shown while show_added_column(true) holds;
+    // added_column_changed() redraws its cells.
+    void set_added_column(QString heading, std::function<QString(const Json &record)> text);
+    void show_added_column(bool shown);
+    bool added_column_shown() const { return added_shown_; }
+    void added_column_changed();
+
     // Fields whose cells can't be edited (a computed total).
     void set_read_only(const QStringList &fields);
     bool editable(int column) const;
@@ -127,6 +136,9 @@ private:
     std::vector<bool> read_only_;
     std::function<std::optional<Mark>(const Json &record)> mark_;
     std::function<bool(const Json &record)> lists_;
+    QString added_heading_;
+    std::function<QString(const Json &record)> added_text_;
+    bool added_shown_ = false;
 
     std::vector<std::size_t> all_;  // positions of every record listed, ascending
     std::vector<std::size_t> rows_; // positions of the rows shown, ascending

@@ -105,6 +105,11 @@ public:
     void follow_project_filter();
     // Another page (or the window) changed collection `key`.
     void take_records_changed(const QString &key);
+    // The "Proje" column after the fields, shown while every record is.
+    void add_project_column();
+    void show_project_column();
+    // Lists the records anew, of the project filter when the page follows it.
+    void list_records();
 
     void refresh();
     // After the window read the data file again: the rows anew, no undo
@@ -265,8 +270,24 @@ void RecordPage::follow_project_filter()
         model_->set_record_filter([filter, known = main_.known_project_ids()](const Json &record) {
             return shown_under(record, filter, known);
         });
+    show_project_column();
     table_->clearSelection();
     refresh();
+}
+
+// Only a document that files records under projects shows whose they are.
+void RecordPage::show_project_column()
+{
+    model_->show_added_column(main_.project_filter().kind == ProjectFilter::Kind::All
+                              && !main_.known_project_ids().empty());
+}
+
+void RecordPage::list_records()
+{
+    if (filed_)
+        follow_project_filter();
+    else
+        refresh();
 }
 
 void RecordPage::take_records_changed(const QString &key)
@@ -278,19 +299,30 @@ void RecordPage::take_records_changed(const QString &key)
         start_over();
         return;
     }
+    if (key != QLatin1String("projects") || !filed_)
+        return;
     // Records of a project that is gone count as records of no project.
-    if (key == QLatin1String("projects") && filed_ && main_.project_filter().kind == ProjectFilter::Kind::Projectless)
+    if (main_.project_filter().kind == ProjectFilter::Kind::Projectless) {
         follow_project_filter();
+        return;
+    }
+    show_project_column();
+    model_->added_column_changed(); // the projects' names
+}
+
+void RecordPage::add_project_column()
+{
+    if (filed_)
+        model_->set_added_column(QStringLiteral("Proje"), [&main = main_](const Json &record) {
+            return main.project_name(project_id_of(record));
+        });
 }
 
 void RecordPage::start_over()
 {
     history_ = ChangeHistory();
     table_->clearSelection();
-    if (filed_)
-        follow_project_filter(); // the new document's projects
-    else
-        refresh();
+    list_records(); // of the new document's projects
 }
 
 void RecordPage::add()
@@ -655,8 +687,8 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
     QObject::connect(&main, &Main::project_filter_changed, page, &RecordPage::follow_project_filter);
     QObject::connect(&main, &Main::records_changed, page, &RecordPage::take_records_changed);
-    page->follow_project_filter();
-    page->refresh();
+    page->add_project_column();
+    page->list_records();
     // After the window has been shown.
     parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);
     parts.refresh = [page = QPointer<RecordPage>(page)] {

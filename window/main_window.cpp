@@ -236,6 +236,11 @@ void Main::reload_document()
 void Main::follow_projects(bool tell)
 {
     known_ids_ = project_ids(d);
+    project_names_.clear();
+    if (const Json *projects = d.find("projects"))
+        for (std::size_t position : record_positions(projects))
+            if (std::string id = project_id_of(projects->items()[position]); !id.empty())
+                project_names_.emplace(std::move(id), project_label(*projects, position));
     ProjectFilter filter = chosen_filter(d);
     if (filter.kind == ProjectFilter::Kind::Project
         && std::find(known_ids_.begin(), known_ids_.end(), filter.id) == known_ids_.end())
@@ -244,6 +249,12 @@ void Main::follow_projects(bool tell)
     filter_ = std::move(filter);
     if (tell && changed)
         Q_EMIT project_filter_changed();
+}
+
+QString Main::project_name(const std::string &id) const
+{
+    const auto found = project_names_.find(id);
+    return found == project_names_.end() ? QString() : found->second;
 }
 
 std::optional<std::size_t> Main::project_position(std::string_view id) const

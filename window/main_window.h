@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     const ProjectFilter &project_filter() const { return filter_; }
     // The ids of the register's projects that have one, in register order.
     const std::vector<std::string> &known_project_ids() const { return known_ids_; }
+    // The name the chooser shows for the project `id`; empty when the
+    // register holds no such project (a record of no project).
+    QString project_name(const std::string &id) const;
     // The register position of the project `id`, if the register holds it.
     std::optional<std::size_t> project_position(std::string_view id) const;
     // Shows `filter`'s records on every page and keeps the choice in the
@@ -160,6 +164,7 @@ private:
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;
+    std::unordered_map<std::string, QString> project_names_; // by id
     QScrollArea *menu_area = nullptr;
 
     void start_update_check();

@@ -109,6 +109,9 @@ private Q_SLOTS:
     void csv_has_the_projects_rows_only();
     void deleting_a_project_moves_its_records_to_no_project();
     void projects_page_lists_every_project_and_marks_the_chosen_one();
+    void project_column_while_every_record_is_shown_data();
+    void project_column_while_every_record_is_shown();
+    void no_project_column_in_a_document_without_projects();
 
 private:
     std::unique_ptr<ScratchDataFolder> scratch;
@@ -341,6 +344,77 @@ void TestProjectPages::projects_page_lists_every_project_and_marks_the_chosen_on
     QCOMPARE(marks(), QStringList({"", "", "Seçili proje"}));
     QVERIFY(choose_project(window, QStringLiteral("Tüm projeler")));
     QCOMPARE(marks(), QStringList({"", "", ""}));
+}
+
+void TestProjectPages::project_column_while_every_record_is_shown_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("daily") << "Günlük Şantiye" << QStringList{"Tarih", "Hava", "Personel", "Makine", "Yapılan İş"};
+    QTest::newRow("metraj") << "Keşif & Metraj"
+                            << QStringList{"Poz", "Tanım", "Birim", "Miktar", "Birim Fiyat", "Toplam"};
+    QTest::newRow("hakedis") << "Hakediş"
+                             << QStringList{"Dönem",         "İmalat Tutarı", "KDV %", "Teminat %",
+                                            "Diğer Kesinti", "Net Ödeme"};
+    QTest::newRow("offers") << "Teklifler"
+                            << QStringList{"Teklif No", "Müşteri", "İş Tanımı", "Tutar", "Durum", "Tarih"};
+    QTest::newRow("personnel") << "Personel"
+                               << QStringList{"Ad Soyad", "Görev", "Telefon", "Şantiye", "Giriş Tarihi", "Durum"};
+    QTest::newRow("subcontractors") << "Taşeronlar"
+                                    << QStringList{"Firma", "Yetkili", "İş Kapsamı", "Telefon", "Sözleşme Tutarı",
+                                                   "Durum"};
+}
+
+void TestProjectPages::project_column_while_every_record_is_shown()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, fields);
+    const FiledPage &filed = filed_page(title);
+    scratch->write_data_file(data_file_with(filed.key, records_of(first_field(filed))));
+    Main window;
+    QWidget *page = page_titled(window, title);
+    QTableView *table = record_table_of(page);
+    const QStringList projects_shown = {"Kadıköy Konut", "Ataşehir Ofis", "", "", "Kadıköy Konut"};
+    const auto project_cells = [table] {
+        QStringList cells;
+        for (const QStringList &row : all_rows(table))
+            cells.append(row.last());
+        return cells;
+    };
+    QCOMPARE(headings(table), fields + QStringList{"Proje"});
+    QCOMPARE(project_cells(), projects_shown);
+    QVERIFY(!(table->model()->flags(table->model()->index(0, fields.size())) & Qt::ItemIsEditable));
+
+    QVERIFY(choose_project(window, QStringLiteral("Kadıköy Konut")));
+    QCOMPARE(headings(table), fields);
+    QVERIFY(choose_project(window, QStringLiteral("Projesiz kayıtlar")));
+    QCOMPARE(headings(table), fields);
+    QVERIFY(choose_project(window, QStringLiteral("Tüm projeler")));
+    QCOMPARE(headings(table), fields + QStringList{"Proje"});
+
+    // A rename shows at once.
+    QWidget *register_page = page_titled(window, QStringLiteral("Projeler"));
+    window.change(window.stack->indexOf(register_page));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView *register_table = record_table_of(register_page);
+    BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
+    QVERIFY(edit_cell(register_table, 0, 0, QStringLiteral("Kadıköy Konut Projesi")));
+    QCOMPARE(project_cells(),
+             QStringList({"Kadıköy Konut Projesi", "Ataşehir Ofis", "", "", "Kadıköy Konut Projesi"}));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.summary()));
+}
+
+void TestProjectPages::no_project_column_in_a_document_without_projects()
+{
+    scratch->write_data_file(QByteArray(R"({"projects": [{"Proje Adı": "Okul"}], "daily": [{"Tarih": "1"}]})"));
+    Main window;
+    QTableView *table = record_table_of(page_titled(window, QStringLiteral("Günlük Şantiye")));
+    QCOMPARE(headings(table), QStringList({"Tarih", "Hava", "Personel", "Makine", "Yapılan İş"}));
+    // Once a project was chosen, its id makes the document one with projects.
+    QVERIFY(choose_project(window, QStringLiteral("Okul")));
+    QVERIFY(choose_project(window, QStringLiteral("Tüm projeler")));
+    QCOMPARE(headings(table), QStringList({"Tarih", "Hava", "Personel", "Makine", "Yapılan İş", "Proje"}));
 }
 
 QTEST_MAIN(TestProjectPages)
