@@ -5,6 +5,7 @@
 #include "core/record_document.h"
 #include "core/record_history.h"
 #include "core/text_convert.h"
+#include "records/project_picker.h"
 #include "records/record_model.h"
 #include "reports/table_exports.h"
 #include "window/input_grid.h"
@@ -126,6 +127,9 @@ public:
     void take_edit(std::size_t position, int column, const QString &text);
     bool replace(std::size_t position, Json record);
     void delete_selected();
+    // "Projeye Ata…": files the selected records under a project the user
+    // picks, or under none, as one change.
+    void assign_selected();
     void undo();
     void redo();
 
@@ -163,6 +167,7 @@ private:
     bool telling_ = false;
     ChangeHistory history_;
     QAction *delete_action_ = nullptr;
+    QAction *assign_action_ = nullptr; // on the pages of filed records
     QAction *undo_action_ = nullptr;
     QAction *redo_action_ = nullptr;
 };
@@ -241,7 +246,13 @@ void RecordPage::add_actions(QWidget *page)
     redo_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(redo_action_, &QAction::triggered, this, &RecordPage::redo);
 
-    table_->addActions({delete_action_, separator(this), undo_action_, redo_action_});
+    table_->addAction(delete_action_);
+    if (filed_) {
+        assign_action_ = new QAction(QStringLiteral("Projeye Ata…"), this);
+        connect(assign_action_, &QAction::triggered, this, &RecordPage::assign_selected);
+        table_->addAction(assign_action_);
+    }
+    table_->addActions({separator(this), undo_action_, redo_action_});
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     page->addActions({undo_action_, redo_action_});
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordPage::update_actions);
@@ -267,8 +278,8 @@ void RecordPage::follow_project_filter()
     if (filter.kind == ProjectFilter::Kind::All)
         model_->set_record_filter({});
     else
-        model_->set_record_filter([filter, known = main_.known_project_ids()](const Json &record) {
-            return shown_under(record, filter, known);
+        model_->set_record_filter([filter, &main = main_](const Json &record) {
+            return shown_under(record, filter, main.known_project_ids());
         });
     show_project_column();
     table_->clearSelection();
@@ -472,6 +483,53 @@ void RecordPage::delete_selected()
     update_actions();
 }
 
+void RecordPage::assign_selected()
+{
+    const std::vector<std::size_t> positions = selected_positions();
+    const Json *records = collection();
+    if (positions.empty() || !records || !records->is_array() || positions.back() >= records->items().size())
+        return;
+    const std::string first_id = project_id_of(records->items()[positions.front()]);
+    const std::optional<ProjectPick> pick =
+        pick_project(&main_, main_.d.find("projects"), main_.project_position(first_id));
+    if (!pick)
+        return;
+    std::string id;
+    bool id_given = false;
+    if (pick->project) {
+        id_given = project_id_of(main_.d.find("projects")->items()[*pick->project]).empty();
+        id = give_project_id(main_.d, *pick->project);
+        if (id.empty())
+            return;
+        if (id_given)
+            main_.take_project_ids();
+    }
+    std::vector<std::size_t> changed;
+    std::vector<Json> before;
+    std::vector<Json> after;
+    for (std::size_t position : positions) {
+        const Json &record = collection()->items()[position];
+        Json filed = filed_under(record, id);
+        if (filed == record)
+            continue;
+        changed.push_back(position);
+        before.push_back(record);
+        after.push_back(std::move(filed));
+    }
+    CollectionChange change = CollectionChange::replaced(std::move(changed), std::move(before), std::move(after));
+    if (!change.positions().empty()
+        && commit(change, &CollectionChange::apply, &CollectionChange::revert,
+                  QStringLiteral("Kayıtlar projeye atanmadı; hiçbir şey kaydedilmedi."))) {
+        history_.made(std::move(change));
+    } else if (id_given) {
+        // The project's new id goes with the assignment that needed it.
+        Json &project = main_.d.find("projects")->items()[*pick->project];
+        project = filed_under(std::move(project), {});
+        main_.take_project_ids();
+    }
+    update_actions();
+}
+
 bool RecordPage::commit(const CollectionChange &change, Step step, Step back, const QString &failure_note)
 {
     Json *records = collection();
@@ -520,7 +578,7 @@ void RecordPage::show_step(const CollectionChange &change, Step step)
         model_->records_removed(change.positions());
         break;
     case CollectionChange::Effect::Replaced:
-        model_->record_changed(change.positions().front());
+        model_->records_changed(change.positions());
         break;
     }
     show_footer();
@@ -588,6 +646,8 @@ void RecordPage::update_actions()
     if (!delete_action_)
         return;
     delete_action_->setEnabled(table_->selectionModel()->hasSelection());
+    if (assign_action_)
+        assign_action_->setEnabled(table_->selectionModel()->hasSelection());
     undo_action_->setEnabled(history_.next_undo() != nullptr);
     redo_action_->setEnabled(history_.next_redo() != nullptr);
 }

@@ -88,6 +88,9 @@ public:
     // The same for the project at `position` of the register, which gets its
     // id first when it has none (a member no page shows: nothing is told).
     bool choose_project(std::size_t position);
+    // A project of the register got its id (a member no page shows): the
+    // window reads the register's ids and names again.
+    void take_project_ids() { follow_projects(true); }
     // Tells every page that the collection `key` changed (and was saved).
     // A page whose own collection another one changed lists it anew and
     // starts its undo history over.

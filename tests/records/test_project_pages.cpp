@@ -8,6 +8,9 @@
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +94,52 @@ QLineEdit *search_box(QWidget *page) { return page->findChild<QLineEdit *>(QStri
 
 const Json &collection_of(const Main &window, const char *key) { return *window.d.find(key); }
 
+// Shows the window on the page, ready for the keyboard.
+QWidget *show_page(Main &window, const QString &title)
+{
+    QWidget *page = page_titled(window, title);
+    if (!page)
+        return nullptr;
+    window.change(window.stack->indexOf(page));
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return nullptr;
+    return page;
+}
+
+// What the "Projeye Ata" dialog offered, and answers it with `entry` ("Ata"),
+// or calls it off when `entry` is empty.
+struct SeenPicker {
+    bool seen = false;
+    QString title;
+    QStringList entries;
+    QString preselected;
+};
+
+std::shared_ptr<SeenPicker> answer_next_picker(const QString &entry)
+{
+    auto seen = std::make_shared<SeenPicker>();
+    on_next_modal([seen, entry](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        auto *box = modal->findChild<QComboBox *>(QStringLiteral("projectPick"));
+        if (!dialog || !box)
+            return;
+        seen->seen = true;
+        seen->title = dialog->windowTitle();
+        for (int i = 0; i < box->count(); ++i)
+            seen->entries.append(box->itemText(i));
+        seen->preselected = box->currentText();
+        if (entry.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        box->setCurrentIndex(box->findText(entry));
+        button_labelled(dialog, QStringLiteral("Ata"))->click();
+    });
+    return seen;
+}
+
 } // namespace
 
 class TestProjectPages : public QObject {
@@ -112,6 +161,10 @@ private Q_SLOTS:
     void project_column_while_every_record_is_shown_data();
     void project_column_while_every_record_is_shown();
     void no_project_column_in_a_document_without_projects();
+    void assigning_is_one_change_undone_at_once_data();
+    void assigning_is_one_change_undone_at_once();
+    void assigning_can_be_called_off();
+    void assigning_only_on_pages_of_filed_records();
 
 private:
     std::unique_ptr<ScratchDataFolder> scratch;
@@ -415,6 +468,111 @@ void TestProjectPages::no_project_column_in_a_document_without_projects()
     QVERIFY(choose_project(window, QStringLiteral("Okul")));
     QVERIFY(choose_project(window, QStringLiteral("Tüm projeler")));
     QCOMPARE(headings(table), QStringList({"Tarih", "Hava", "Personel", "Makine", "Yapılan İş", "Proje"}));
+}
+
+void TestProjectPages::assigning_is_one_change_undone_at_once_data()
+{
+    QTest::addColumn<QString>("choice");   // in the sidebar
+    QTest::addColumn<QList<int>>("rows");  // selected
+    QTest::addColumn<QString>("entry");    // picked
+    QTest::addColumn<QString>("preselected");
+    QTest::addColumn<QStringList>("ids");  // of the five records afterwards
+    QTest::addColumn<QStringList>("shown"); // afterwards
+    QTest::newRow("every record, two to a project")
+        << "Tüm projeler" << QList<int>{2, 3} << "Ataşehir Ofis" << "Projesiz"
+        << QStringList{"kdk", "ats", "ats", "ats", "kdk"} << QStringList{"K1", "A1", "N1", "G1", "K2"};
+    QTest::newRow("a project's record to none")
+        << "Kadıköy Konut" << QList<int>{0} << "Projesiz" << "Kadıköy Konut"
+        << QStringList{"", "ats", "", "gone", "kdk"} << QStringList{"K2"};
+    QTest::newRow("no project's records to one without an id yet")
+        << "Projesiz kayıtlar" << QList<int>{0, 1} << "Bornova" << "Projesiz"
+        << QStringList{"kdk", "ats", "<new>", "<new>", "kdk"} << QStringList{};
+}
+
+void TestProjectPages::assigning_is_one_change_undone_at_once()
+{
+    QFETCH(QString, choice);
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, entry);
+    QFETCH(QString, preselected);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, shown);
+    scratch->write_data_file(data_file_with("daily", records_of(QStringLiteral("Tarih"))));
+    Main window;
+    QWidget *page = show_page(window, QStringLiteral("Günlük Şantiye"));
+    QVERIFY(page);
+    QTableView *table = record_table_of(page);
+    if (choice != QStringLiteral("Tüm projeler"))
+        QVERIFY(choose_project(window, choice));
+    const Json before = collection_of(window, "daily");
+    const QStringList shown_before = first_column(table);
+
+    select_rows(table, rows);
+    const auto picker = answer_next_picker(entry);
+    BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
+    menu_entry(table, QStringLiteral("Projeye Ata…"))->trigger();
+    QVERIFY(picker->seen);
+    QCOMPARE(picker->title, QStringLiteral("Projeye Ata"));
+    QCOMPARE(picker->entries, QStringList({"Projesiz", "Kadıköy Konut", "Ataşehir Ofis", "Bornova"}));
+    QCOMPARE(picker->preselected, preselected);
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.summary()));
+
+    const std::string bornova = project_id_of(collection_of(window, "projects").items()[2]);
+    QStringList stored;
+    for (const Json &record : collection_of(window, "daily").items()) {
+        const std::string id = project_id_of(record);
+        stored.append(!id.empty() && id == bornova ? QStringLiteral("<new>") : QString::fromStdString(id));
+        if (!id.empty())
+            QCOMPARE(record.members().back().first, std::string("proje_id"));
+    }
+    QCOMPARE(stored, ids);
+    QCOMPARE(first_column(table), shown);
+    std::optional<Json> on_file = json_of(scratch->read_data_file());
+    QVERIFY(on_file && *on_file == window.d);
+
+    // One undo takes the whole assignment back, one redo makes it again.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(collection_of(window, "daily") == before);
+    QCOMPARE(first_column(table), shown_before);
+    on_file = json_of(scratch->read_data_file());
+    QVERIFY(on_file && *on_file == window.d);
+    QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(first_column(table), shown);
+    QVERIFY(!(collection_of(window, "daily") == before));
+    QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.summary()));
+}
+
+void TestProjectPages::assigning_can_be_called_off()
+{
+    const QByteArray start = data_file_with("daily", records_of(QStringLiteral("Tarih")));
+    scratch->write_data_file(start);
+    Main window;
+    QWidget *page = show_page(window, QStringLiteral("Günlük Şantiye"));
+    QTableView *table = record_table_of(page);
+    QAction *assign = menu_entry(table, QStringLiteral("Projeye Ata…"));
+    QVERIFY(assign);
+    QVERIFY(!assign->isEnabled());
+    select_rows(table, {2});
+    QVERIFY(assign->isEnabled());
+    const auto picker = answer_next_picker(QString());
+    assign->trigger();
+    QVERIFY(picker->seen);
+    QCOMPARE(scratch->read_data_file(), start);
+    // Nothing to undo.
+    QVERIFY(!menu_entry(table, QStringLiteral("Geri Al"))->isEnabled());
+}
+
+void TestProjectPages::assigning_only_on_pages_of_filed_records()
+{
+    scratch->write_data_file(data_file_with("daily", records_of(QStringLiteral("Tarih"))));
+    Main window;
+    QVERIFY(!menu_entry(record_table_of(page_titled(window, QStringLiteral("Projeler"))), QStringLiteral("Projeye Ata…")));
+    for (const FiledPage &filed : filed_pages)
+        QVERIFY2(menu_entry(record_table_of(page_titled(window, filed.title)), QStringLiteral("Projeye Ata…")),
+                 qPrintable(filed.title));
 }
 
 QTEST_MAIN(TestProjectPages)
