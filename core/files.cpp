@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,14 @@ void write_all(QSaveFile &file, const QByteArray &bytes)
     }
 }
 
+// Why a file or folder could not be made at `path`. On a read-only volume
+// the system's access check says "not writable" or "permission denied", and
+// Qt words it so too; the volume is what the user can do something about.
+QString refusal_reason(const QString &path, const QString &reason)
+{
+    return on_read_only_volume(path) ? reason_text(FileReason::ReadOnlyFileSystem) : reason;
+}
+
 void commit(QSaveFile &file)
 {
     if (!file.commit())
@@ -52,7 +61,7 @@ void open_for_replacing(QSaveFile &file)
     // Buffered, QSaveFile flushes on commit, loses that error and commits a
     // cut-off file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(file.fileName(), reason_of(file));
+        throw FileError(file.fileName(), refusal_reason(file.fileName(), reason_of(file)));
 }
 
 } // namespace
@@ -145,11 +154,26 @@ void make_folder(const QString &path)
         while (!QFileInfo::exists(parent) && parent != QDir(parent).absoluteFilePath(".."))
             parent = QFileInfo(parent).absolutePath();
         const QFileInfo parent_info(parent);
+        if (on_read_only_volume(parent))
+            throw FileError(path, reason_text(FileReason::ReadOnlyFileSystem));
         const QString reason = parent_info.isDir() && !parent_info.isWritable()
             ? QStringLiteral("Erişim izni yok: %1 klasörüne yazılamıyor.").arg(QDir::toNativeSeparators(parent))
             : QStringLiteral("Klasör oluşturulamadı.");
         throw FileError(path, reason);
     }
+}
+
+bool on_read_only_volume(const QString &path)
+{
+    QString folder = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return false;
+        folder = parent;
+    }
+    const QStorageInfo volume(folder);
+    return volume.isValid() && volume.isReadOnly();
 }
 
 QString unused_sibling_name(const QString &path, const QString &tag)

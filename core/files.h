@@ -33,6 +33,11 @@ void copy_file_with_metadata(const QString &from, const QString &to);
 // Creates the folder and every missing folder above it.
 void make_folder(const QString &path);
 
+// Whether the volume that holds `path` (or, where it does not exist yet, the
+// nearest folder above it that does) is mounted read-only: a write-protected
+// stick, a share or a disk the system mounted read-only.
+bool on_read_only_volume(const QString &path);
+
 // Gives the file the name `to`, where no file may stand yet.
 void move_file(const QString &from, const QString &to);
 

@@ -229,6 +229,18 @@ QFrame *framed(QWidget *view)
     return frame;
 }
 
+// Whether two `dxf` collections hold the same results; a missing one holds
+// none.
+bool same_results(const Json *shown, const Json *reloaded)
+{
+    const auto none = [](const Json *collection) {
+        return !collection || !collection->is_array() || collection->items().empty();
+    };
+    if (none(shown) || none(reloaded))
+        return none(shown) && none(reloaded);
+    return *shown == *reloaded;
+}
+
 } // namespace
 
 QWidget *Main::page_dxf()
@@ -265,10 +277,29 @@ QWidget *Main::page_dxf()
     connect(records->selectionModel(), &QItemSelectionModel::selectionChanged, view,
             [records, view, rows] { view->set_selected_layers(selected_layers(records, *rows)); });
 
+    // A document read again ("Yeniden Yükle" after another program changed
+    // the data file) has a `dxf` collection of its own, and the rows pointed
+    // into the one before. The table shows the results read, as an import
+    // would; the drawing and its notes stay only beside the very results
+    // measured from it. A page that showed no import stays empty, as at a
+    // start.
+    auto imported = std::make_shared<bool>(false);
+    connect(this, &Main::document_replaced, page, [this, rows, view, unit, curves, imported] {
+        if (!*imported)
+            return;
+        const Json *reloaded = d.find("dxf");
+        if (!same_results(rows->records(), reloaded)) {
+            view->set_geometry(nullptr);
+            unit->hide();
+            curves->hide();
+        }
+        rows->show_records(reloaded);
+    });
+
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, rows, view, sides, split_moved, unit, curves] {
+    auto load = [this, records, rows, view, sides, split_moved, unit, curves, imported] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
@@ -294,6 +325,7 @@ QWidget *Main::page_dxf()
         d.set("dxf", layer_records(drawing->totals));
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
         rows->show_records(d.find("dxf"));
+        *imported = true;
         view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
         if (!*split_moved)
             widen_for_names(sides, records);

@@ -28,6 +28,8 @@ public:
     // the next call); null shows none. Entries that are not objects are left
     // out. The rows before are removed, then the new ones inserted.
     void show_records(const Json *collection);
+    // The collection the rows show; null when they show none.
+    const Json *records() const { return collection_; }
 
     // The stored layer name of `row`, whatever its cell shows after an edit.
     QString layer_of(int row) const;

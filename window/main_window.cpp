@@ -224,6 +224,9 @@ void Main::keep_lock(std::unique_ptr<QLockFile> lock)
 void Main::reload_document()
 {
     notice.clear();
+    // The document before lives until every page has turned to the new one:
+    // a page may still compare what it shows with what was read.
+    const Json document_before = std::move(d);
     const ProjectFilter before = filter_;
     take_loaded_document(data_file.load());
     Q_EMIT document_replaced();

@@ -140,6 +140,8 @@ public:
 Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
     // show it anew, and what they remember of the old one (rows, undo) goes.
+    // While the signal is delivered, what they hold of the old document is
+    // still valid.
     void document_replaced();
     // The records a page shows are chosen anew: project_filter() changed.
     void project_filter_changed();

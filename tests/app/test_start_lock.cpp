@@ -5,8 +5,15 @@
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 
+#include "window/main_window.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +40,7 @@ private Q_SLOTS:
     void other_computer_is_asked_about();
     void unwritable_folder_opens_after_one_warning();
     void folder_in_place_of_the_lock_opens_after_one_warning();
+    void save_refused_while_another_instance_holds_the_folder();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -153,6 +161,48 @@ void TestStartLock::folder_in_place_of_the_lock_opens_after_one_warning()
     QVERIFY2(text.contains(reason_text(FileReason::FolderNotFile)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("değişiklikler kaydedilecek")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("kaydedilemeyecek")), qPrintable(text));
+}
+
+// While the window ran, its lock file was removed and another instance took
+// the data folder: a save is refused with one box, and nothing is written
+// over the other instance's data or its lock.
+void TestStartLock::save_refused_while_another_instance_holds_the_folder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps a held lock file from being removed");
+#endif
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(lock_for_start(lock));
+    Main window;
+    window.keep_lock(std::move(lock));
+    QVERIFY(QFile::remove(lock_file_path(DATA_DIR)));
+    QProcess holder;
+    holder.start(QStringLiteral(LOCK_HOLDER), {DATA_DIR, QStringLiteral("hold")});
+    QVERIFY(holder.waitForStarted(30000) && holder.waitForReadyRead(30000));
+    QVERIFY(holder.readAll().startsWith("locked"));
+    const QByteArray theirs = bytes_of(lock_file_path(DATA_DIR));
+
+    QWidget *page = page_titled(window, QStringLiteral("Projeler"));
+    QVERIFY(page);
+    type_into(page, {"Proje Adı=Okul"});
+    const BoxRecorder boxes;
+    button_labelled(page, QStringLiteral("Kaydet"))->click();
+
+    QCOMPARE(boxes.boxes().size(), 1);
+    const auto &box = boxes.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Kaydedilmedi"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent, &window);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Veri klasörü şimdi başka bir Tarvelo tarafından kullanılıyor (")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("):\n") + QDir::toNativeSeparators(DATA_DIR)
+                               + QStringLiteral("\n\nOnun kayıtlarının üzerine yazılmaması için değişiklik "
+                                                "kaydedilmedi.")),
+             qPrintable(box.text));
+    QVERIFY(!QFileInfo::exists(DATA_FILE));
+    QCOMPARE(bytes_of(lock_file_path(DATA_DIR)), theirs);
+    holder.kill();
+    holder.waitForFinished(30000);
 }
 
 QTEST_MAIN(TestStartLock)

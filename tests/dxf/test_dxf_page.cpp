@@ -187,6 +187,8 @@ private Q_SLOTS:
     void unit_above_and_unmeasured_curves_below_the_table();
     void selected_rows_drawn_in_full_the_others_dimmed();
     void results_pdf_shows_the_drawing_on_its_first_page();
+    void reloaded_document_shows_its_own_results_data();
+    void reloaded_document_shows_its_own_results();
 };
 
 void TestDxfPage::page_layout()
@@ -732,6 +734,81 @@ void TestDxfPage::results_pdf_shows_the_drawing_on_its_first_page()
     QVERIFY2(dark_rows_above > 200, qPrintable(QString::number(dark_rows_above)));
     QCOMPARE(dark_rows_elsewhere, 0);
     QVERIFY2(red_above > 40, qPrintable(QString::number(red_above)));
+}
+
+void TestDxfPage::reloaded_document_shows_its_own_results_data()
+{
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<bool>("same_results");
+    QTest::newRow("other results") << true << false;
+    QTest::newRow("the same results") << true << true;
+    QTest::newRow("no import shown") << false << false;
+}
+
+// "Yeniden Yükle" after another program changed the data file: the page
+// shows the DXF results of the file read, never rows of the document
+// before, and keeps the drawing and its notes only beside the results
+// measured from it. A page that showed no import stays empty, as at a start.
+void TestDxfPage::reloaded_document_shows_its_own_results()
+{
+    QFETCH(bool, imported);
+    QFETCH(bool, same_results);
+    ShownPage shown;
+    const DxfPage &page = shown.page;
+    QVERIFY(page.view && page.table);
+    if (imported)
+        shown.import_walls();
+    const DrawingGeometry *drawn = page.view->geometry();
+    QCOMPARE(drawn != nullptr, imported);
+    const QList<QStringList> walls_rows =
+        rows({{"Aks", "60.0", "0.0", "0"}, {"Duvar", "80.0", "0.0", "0"}, {"Kolon", "0.0", "0.0", "1"}});
+
+    // Another program writes the file: a project of its own, and the walls'
+    // results or results of its own.
+    Json theirs = shown.window.d;
+    Json::Object project;
+    project.emplace_back("Proje Adı", Json("Köprü"));
+    theirs["projects"].push_back(Json(std::move(project)));
+    if (!same_results)
+        theirs.set("dxf", Json(Json::Array{record("Zemin", 7.0, 0.0, 0), record("Çatı", 1.5, 2.25, 3)}));
+    const std::string text = write_json(theirs, "\n");
+    shown.folder.write_data_file(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+
+    QWidget *projects = page_titled(shown.window, QStringLiteral("Projeler"));
+    QVERIFY(projects);
+    type_into(projects, {"Proje Adı=Yol"});
+    const auto question = answer_next_message_box(QStringLiteral("Yeniden Yükle"));
+    button_labelled(projects, QStringLiteral("Kaydet"))->click();
+    QVERIFY(question->seen);
+    QCOMPARE(question->title, QStringLiteral("Veri Dosyası Değişti"));
+    QTRY_VERIFY(*shown.window.d.find("projects") == *theirs.find("projects"));
+
+    QLabel *unit = nullptr;
+    for (QLabel *label : page.page->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Çizim birimi")))
+            unit = label;
+    if (!imported) {
+        QCOMPARE(page.table->model()->rowCount(), 0);
+        QVERIFY(!page.view->geometry());
+        QVERIFY(!unit || !unit->isVisible());
+        return;
+    }
+    QVERIFY(unit);
+    if (same_results) {
+        QCOMPARE(all_rows(page.table), walls_rows);
+        QCOMPARE(page.view->geometry(), drawn);
+        QVERIFY(unit->isVisible());
+    } else {
+        QCOMPARE(all_rows(page.table), rows({{"Zemin", "7.0", "0.0", "0"}, {"Çatı", "1.5", "2.25", "3"}}));
+        QVERIFY(!page.view->geometry());
+        QVERIFY(!unit->isVisible());
+    }
+    // The rows are the document's: selecting one draws its layer, and the
+    // next import replaces them as always.
+    page.table->selectRow(0);
+    shown.import_walls();
+    QCOMPARE(all_rows(page.table), walls_rows);
+    QVERIFY(*shown.window.d.find("dxf") == *json_of(shown.folder.read_data_file())->find("dxf"));
 }
 
 QTEST_MAIN(TestDxfPage)

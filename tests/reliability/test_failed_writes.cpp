@@ -1,5 +1,5 @@
-// Writes that fail: under a file size limit, and into a folder the writer
-// may not change. Each runs in a probe process started with the obstacle in
+// Writes that fail: under a file size limit, into a folder the writer may
+// not change, and onto a volume mounted read-only. Each runs in a probe process started with the obstacle in
 // place; the failure must be reported with its reason, the earlier file must
 // stay whole, nothing may be left behind, and the value in memory must not
 // change. The same runs without an obstacle show that the setting up is
@@ -29,10 +29,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#endif
 
 namespace {
 
-enum class Obstacle { None, SizeLimit, ReadOnlyFolder, MetadataRefused };
+enum class Obstacle { None, SizeLimit, ReadOnlyFolder, ReadOnlyVolume, MetadataRefused };
 
 #ifdef Q_OS_UNIX
 constexpr rlim_t size_limit = 4096;
@@ -89,6 +95,70 @@ struct Scene {
     }
 };
 
+#ifdef Q_OS_LINUX
+
+bool write_whole(const char *path, const char *text, std::size_t size)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text, size) == static_cast<ssize_t>(size);
+    ::close(fd);
+    return written;
+}
+
+// A mount namespace of the calling process's own, with the privileges to
+// mount in it: the superuser's, or, for another user, those of the root of
+// a user namespace of its own (uid and gid mapped to 0 there).
+bool own_mount_namespace()
+{
+    if (::unshare(CLONE_NEWNS) == 0)
+        return true;
+    const unsigned uid = ::getuid();
+    const unsigned gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    char map[64];
+    const int uid_size = std::snprintf(map, sizeof map, "0 %u 1\n", uid);
+    if (uid_size <= 0 || !write_whole("/proc/self/uid_map", map, static_cast<std::size_t>(uid_size)))
+        return false;
+    write_whole("/proc/self/setgroups", "deny", 4);
+    const int gid_size = std::snprintf(map, sizeof map, "0 %u 1\n", gid);
+    return gid_size > 0 && write_whole("/proc/self/gid_map", map, static_cast<std::size_t>(gid_size));
+}
+
+// Mounts made from now on are the calling process's alone.
+bool private_mounts()
+{
+    return own_mount_namespace() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A file or folder bound onto itself is a mount point: the system refuses to
+// remove it (EBUSY), whoever asks.
+bool bind_onto_itself(const char *path) { return ::mount(path, path, nullptr, MS_BIND, nullptr) == 0; }
+
+// Makes `folder` a read-only volume for the calling process alone: bound onto
+// itself in a mount namespace of its own, then made read-only. Called in the
+// probe's child process before the probe starts; the test's own view of the
+// folder stays writable.
+bool mount_read_only(const char *folder)
+{
+    struct statvfs volume {};
+    if (::statvfs(folder, &volume) != 0 || !private_mounts() || !bind_onto_itself(folder))
+        return false;
+    // A user namespace may not drop what the volume's mount keeps locked.
+    unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+    if (volume.f_flag & ST_NOSUID)
+        flags |= MS_NOSUID;
+    if (volume.f_flag & ST_NODEV)
+        flags |= MS_NODEV;
+    if (volume.f_flag & ST_NOEXEC)
+        flags |= MS_NOEXEC;
+    return ::mount(nullptr, folder, nullptr, flags, nullptr) == 0;
+}
+
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(Obstacle)
@@ -99,6 +169,7 @@ class TestFailedWrites : public QObject {
 private Q_SLOTS:
     void write_fails_cleanly_data();
     void write_fails_cleanly();
+    void pruning_failure_is_told_and_the_save_goes_on();
 };
 
 void TestFailedWrites::write_fails_cleanly_data()
@@ -112,6 +183,9 @@ void TestFailedWrites::write_fails_cleanly_data()
     QList<QPair<const char *, Obstacle>> obstacles = {{"no obstacle", Obstacle::None},
                                                       {"file size limit", Obstacle::SizeLimit},
                                                       {"read-only folder", Obstacle::ReadOnlyFolder}};
+#ifdef Q_OS_LINUX
+    obstacles.append({"read-only volume", Obstacle::ReadOnlyVolume});
+#endif
 #ifdef REFUSE_FILE_METADATA
     obstacles.append({"permissions and times refused", Obstacle::MetadataRefused});
 #endif
@@ -214,7 +288,12 @@ void TestFailedWrites::write_fails_cleanly()
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(REFUSE_FILE_METADATA));
 #endif
     probe.setProcessEnvironment(environment);
-    probe.setChildProcessModifier([obstacle, drop_privileges] {
+    const QByteArray read_only_volume = QFile::encodeName(folder);
+    probe.setChildProcessModifier([obstacle, drop_privileges, &read_only_volume] {
+#ifdef Q_OS_LINUX
+        if (obstacle == Obstacle::ReadOnlyVolume && !mount_read_only(read_only_volume.constData()))
+            _exit(cannot_drop_privileges);
+#endif
         if (obstacle == Obstacle::SizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
@@ -272,9 +351,11 @@ void TestFailedWrites::write_fails_cleanly()
         return;
     }
 
-    // The reason, in Turkish: the size limit, or the folder's permission.
-    const QString reason =
-        obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge) : reason_text(FileReason::AccessDenied);
+    // The reason, in Turkish: the size limit, the folder's permission, or the
+    // volume (not a permission, though the system's check words it so).
+    const QString reason = obstacle == Obstacle::SizeLimit ? reason_text(FileReason::FileTooLarge)
+        : obstacle == Obstacle::ReadOnlyVolume             ? reason_text(FileReason::ReadOnlyFileSystem)
+                                                           : reason_text(FileReason::AccessDenied);
 
     if (reports_itself) {
         QVERIFY2(has_fact_starting(critical_box), "no critical box");
@@ -290,6 +371,12 @@ void TestFailedWrites::write_fails_cleanly()
                  qPrintable(QStringLiteral("the box does not give the reason \"%1\"").arg(reason)));
         if (operation == QLatin1String("save_document") || operation == QLatin1String("restore_data"))
             QVERIFY(has_fact(QStringLiteral("returned 0")));
+        // A failed save is told alone: no warning before it about the day's
+        // copy that says the record is saved "yine de".
+        if (operation == QLatin1String("save_document"))
+            QCOMPARE(std::count_if(facts.begin(), facts.end(),
+                                   [](const QString &fact) { return fact.startsWith(QStringLiteral("box ")); }),
+                     1);
     } else {
         QVERIFY2(has_fact(QStringLiteral("error ") + target), "no FileError for the target");
         QVERIFY2(has_fact(QStringLiteral("reason ") + reason),
@@ -308,6 +395,74 @@ void TestFailedWrites::write_fails_cleanly()
         QCOMPARE(bytes_of(copies.filePath(copied.front())), earlier);
     }
     QCOMPARE(files_after, files_before);
+#endif
+}
+
+// The day's first save takes its copy, then removes the copies beyond the
+// newest fourteen; one of them can't be removed. The save is made, the day's
+// copy stays, and one warning names the copy that is left and why, instead
+// of saying that no copy was taken.
+void TestFailedWrites::pruning_failure_is_told_and_the_save_goes_on()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs a mount namespace");
+#else
+    Scene scene;
+    const QByteArray earlier = document_bytes(2);
+    write_bytes(scene.data_file, earlier);
+    const QString copies = scene.data_dir + QStringLiteral("/yedekler");
+    QStringList old_copies;
+    for (int i = 1; i <= 20; ++i)
+        old_copies.append(write_bytes(copies + QStringLiteral("/data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0')),
+                                      "old"));
+    // The oldest, the last one pruning comes to, is a mount point.
+    const QByteArray kept_by_the_system = QFile::encodeName(old_copies.first());
+
+    QProcess probe;
+    probe.setProgram(QStringLiteral(WRITE_PROBE));
+    probe.setArguments({QStringLiteral("save_document")});
+    probe.setWorkingDirectory(scene.root.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), scene.appdata);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.setChildProcessModifier([&kept_by_the_system] {
+        if (!private_mounts() || !bind_onto_itself(kept_by_the_system.constData()))
+            _exit(cannot_drop_privileges);
+    });
+    probe.start();
+    QVERIFY2(probe.waitForStarted(60000), qPrintable(probe.errorString()));
+    QVERIFY2(probe.waitForFinished(60000), "the probe did not end");
+    if (probe.exitCode() == cannot_drop_privileges)
+        QSKIP("no mount namespace for the probe");
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, qPrintable(errors));
+    const QStringList facts = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString seen = facts.join(QStringLiteral(" | "));
+    qInfo("%s", qPrintable(seen));
+
+    QVERIFY2(facts.contains(QStringLiteral("returned 1")), qPrintable(seen));
+    const QString warning = QStringLiteral("box %1 ").arg(int(QMessageBox::Warning));
+    QStringList boxes;
+    for (const QString &fact : facts)
+        if (fact.startsWith(QStringLiteral("box ")))
+            boxes.append(fact);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(warning + QStringLiteral("Eski otomatik yedek silinemedi: ")
+                                      + QDir::toNativeSeparators(old_copies.first()) + QStringLiteral(" Neden: ")),
+             qPrintable(seen));
+    QVERIFY2(boxes.first().contains(QStringLiteral("Günün yedeği alındı ve kayıt yapıldı.")), qPrintable(seen));
+    QVERIFY2(!boxes.first().contains(QStringLiteral("alınamadı")), qPrintable(seen));
+
+    // The save went on; the day's copy holds the file as it stood, and the
+    // copies beyond the newest fourteen went but the one the system kept.
+    QVERIFY(bytes_of(scene.data_file) != earlier);
+    QStringList names = files_in(copies);
+    for (int i = 8; i <= 20; ++i)
+        QVERIFY(names.removeOne(QStringLiteral("data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0'))));
+    QVERIFY(names.removeOne(QStringLiteral("data-2001-01-01.json")));
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(bytes_of(copies + QLatin1Char('/') + names.first()), earlier);
 #endif
 }
 

@@ -30,15 +30,19 @@ const QByteArray newer_feed =
     R"({"latest_version":"1.0.1","download_url":"https://example.com/Tarvelo.exe","message":"Yeni sürüm hazır."})";
 
 // Closes every message box still open after `ms`, so that a fault cannot
-// leave a test waiting on a box nobody answers.
-void close_boxes_after(int ms)
+// leave a test waiting on a box nobody answers. The watch ends with the
+// object returned, which the test holds to its end: a watch left running
+// into a later test would close that test's boxes before they are seen.
+[[nodiscard]] std::unique_ptr<QObject> close_boxes_after(int ms)
 {
-    QTimer::singleShot(ms, qApp, [] {
+    auto watch = std::make_unique<QObject>();
+    QTimer::singleShot(ms, watch.get(), [] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
                 box->reject();
         }
     });
+    return watch;
 }
 
 QString prompt_text(const QString &latest, const QString &msg)
@@ -329,6 +333,11 @@ private Q_SLOTS:
                                        << "Neden: Sunucunun yanıtı bir sürüm bilgisi değil.";
         QTest::newRow("no answer") << Route{{}, 0, false} << failed << warning
                                    << "Neden: Sunucu zamanında yanıt vermedi.";
+        QTest::newRow("answer too large") << answer(200, QByteArray(2 * max_feed_body, ' ')) << failed << warning
+                                          << "Neden: Sunucunun yanıtı çok büyük.";
+        QTest::newRow("redirect to plain HTTP refused")
+            << redirect(302, "http://127.0.0.1/version.json") << failed << warning
+            << "Neden: Sunucunun yönlendirmesi reddedildi.";
     }
 
     void manual_update_answers()
@@ -339,7 +348,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
 
         serve_feed(route, 1s);
-        close_boxes_after(8000);
+        const auto watch = close_boxes_after(8000);
         const auto box = close_next_message_box();
         window->manual_update();
         wait_for_the_check();
@@ -427,7 +436,7 @@ private Q_SLOTS:
         QFETCH(Route, route);
 
         serve_feed(route, 1s);
-        close_boxes_after(8000);
+        const auto watch = close_boxes_after(8000);
         const BoxRecorder boxes;
         window->auto_update();
         wait_for_the_check();
@@ -463,7 +472,7 @@ private Q_SLOTS:
     void no_second_check_while_one_runs()
     {
         serve_feed(Route{{}, 0, false}, 1s);
-        close_boxes_after(8000);
+        const auto watch = close_boxes_after(8000);
         bool nested_returned = false;
         QTimer::singleShot(200, window.get(), [this, &nested_returned] {
             window->manual_update();
