@@ -652,6 +652,21 @@ void RecordPage::update_actions()
     redo_action_->setEnabled(history_.next_redo() != nullptr);
 }
 
+// What the pages list besides every record, as the exports name it.
+QString listed_project(const Main &main)
+{
+    const ProjectFilter &filter = main.project_filter();
+    switch (filter.kind) {
+    case ProjectFilter::Kind::All:
+        break;
+    case ProjectFilter::Kind::Projectless:
+        return QStringLiteral("Projesiz kayıtlar");
+    case ProjectFilter::Kind::Project:
+        return main.project_name(filter.id);
+    }
+    return {};
+}
+
 QLineEdit *make_search_box()
 {
     auto *search = new QLineEdit;
@@ -738,6 +753,8 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     if (parts.footer)
         pdf.total_line = [page] { return page->footer_for_pdf(); };
     pdf.search = [page] { return page->search_in_force(); };
+    if (std::find(filed_collections().begin(), filed_collections().end(), setup.key) != filed_collections().end())
+        pdf.project = [&main] { return listed_project(main); };
     parts.exports = add_table_exports(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
 
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.model, parts.table));

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/line_end.h"
 #include "core/projects.h"
+#include "tests/reports/pdf_probe.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
@@ -165,6 +166,8 @@ private Q_SLOTS:
     void assigning_is_one_change_undone_at_once();
     void assigning_can_be_called_off();
     void assigning_only_on_pages_of_filed_records();
+    void exports_name_the_project_data();
+    void exports_name_the_project();
 
 private:
     std::unique_ptr<ScratchDataFolder> scratch;
@@ -573,6 +576,64 @@ void TestProjectPages::assigning_only_on_pages_of_filed_records()
     for (const FiledPage &filed : filed_pages)
         QVERIFY2(menu_entry(record_table_of(page_titled(window, filed.title)), QStringLiteral("Projeye Ata…")),
                  qPrintable(filed.title));
+}
+
+void TestProjectPages::exports_name_the_project_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("name");     // proposed for the CSV
+    QTest::addColumn<QString>("heading");  // the PDF's title line
+    QTest::addColumn<QStringList>("rows"); // the first cells of its rows
+    QTest::newRow("bill of a project") << "Keşif & Metraj" << "Kadıköy Konut" << "kesif_metraj_kadikoy_konut"
+                                       << "Keşif & Metraj — Kadıköy Konut" << QStringList{"K1", "K2"};
+    QTest::newRow("daily log of no project")
+        << "Günlük Şantiye" << "Projesiz kayıtlar" << "gunluk_santiye_projesiz_kayitlar"
+        << "Günlük Şantiye — Projesiz kayıtlar" << QStringList{"N1", "G1"};
+    QTest::newRow("offers of every project") << "Teklifler" << "Tüm projeler" << "teklifler" << "Teklifler"
+                                             << QStringList{"K1", "A1", "N1", "G1", "K2"};
+}
+
+void TestProjectPages::exports_name_the_project()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, choice);
+    QFETCH(QString, name);
+    QFETCH(QString, heading);
+    QFETCH(QStringList, rows);
+    if (const QString missing = missing_pdf_tools(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const FiledPage &filed = filed_page(title);
+    scratch->write_data_file(data_file_with(filed.key, records_of(first_field(filed))));
+    Main window;
+    QWidget *page = page_titled(window, title);
+    if (choice != QStringLiteral("Tüm projeler"))
+        QVERIFY(choose_project(window, choice));
+    QTemporaryDir folder;
+    const BoxRecorder boxes;
+
+    const QString csv = QDir(folder.path()).filePath(QStringLiteral("tablo.csv"));
+    const auto csv_dialog = answer_next_file_dialog(csv);
+    button_labelled(page, QStringLiteral("Excel CSV Çıktı"))->click();
+    QVERIFY(csv_dialog->seen);
+    QCOMPARE(csv_dialog->proposed_name, name + QStringLiteral(".csv"));
+
+    const QString pdf = QDir(folder.path()).filePath(QStringLiteral("tablo.pdf"));
+    const auto pdf_dialog = answer_next_file_dialog(pdf);
+    button_labelled(page, QStringLiteral("PDF Çıktı"))->click();
+    QVERIFY(pdf_dialog->seen);
+    QCOMPARE(pdf_dialog->proposed_name, name + QStringLiteral(".pdf"));
+    QString error;
+    const QList<PdfPage> pages = pdf_pages(pdf, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!pages.isEmpty());
+    QVERIFY2(pages[0].line_starting(heading), qPrintable(heading));
+    QStringList firsts;
+    for (const PdfLine &line : pages[0].lines)
+        for (const QString first : {"K1", "K2", "A1", "N1", "G1"})
+            if (line.text.startsWith(first + QLatin1Char(' ')) || line.text == first)
+                firsts.append(first);
+    QCOMPARE(firsts, rows);
 }
 
 QTEST_MAIN(TestProjectPages)
