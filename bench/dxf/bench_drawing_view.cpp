@@ -8,9 +8,11 @@
 
 #include "drawing_generator.h"
 #include "geometry_generator.h"
+#include "dxf/drawing/drawing_index.h"
 #include "dxf/drawing/drawing_renderer.h"
 #include "dxf/drawing/preview_sink.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/thread_team.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,11 +177,80 @@ void zoom_and_pan(benchmark::State &state, const DrawingGeometry &geometry)
     report_geometry(state, geometry);
 }
 
-void BM_zoom_and_pan(benchmark::State &state)
+// The geometry of a plan: the generated mix, each entity within 0.2% of
+// the extent, as rooms, walls and doors are; with the index of where its
+// primitives lie, as the import makes it, or without.
+const DrawingGeometry &plan_geometry_of(std::size_t megabytes, bool indexed)
 {
-    zoom_and_pan(state, geometry_of(static_cast<std::size_t>(state.range(0))));
+    static std::map<std::pair<std::size_t, bool>, DrawingGeometry> made;
+    auto found = made.find({megabytes, indexed});
+    if (found == made.end()) {
+        found =
+            made.emplace(std::pair(megabytes, indexed), generate_geometry(megabytes << 20, DRAWING_SEED, 0.002)).first;
+        if (indexed) {
+            dxf::ThreadTeam team(dxf::processors());
+            found->second.make_index(team);
+        }
+    }
+    return found->second;
 }
-BENCHMARK(BM_zoom_and_pan)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Range 1: 0 the generated geometry (every entity across the drawing), 1
+// that of a plan with every primitive visited by every band, 2 the plan
+// through the index.
+const DrawingGeometry &geometry_for(const benchmark::State &state)
+{
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    return state.range(1) == 0 ? geometry_of(megabytes) : plan_geometry_of(megabytes, state.range(1) == 2);
+}
+
+// The three geometries of geometry_for() the size of the 200 MB drawing's.
+void each_geometry(benchmark::internal::Benchmark *run)
+{
+    run->Args({200, 0})->Args({200, 1})->Args({200, 2});
+    run->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+}
+
+void BM_zoom_and_pan(benchmark::State &state) { zoom_and_pan(state, geometry_for(state)); }
+BENCHMARK(BM_zoom_and_pan)->Args({20, 0})->Apply(each_geometry);
+
+// An exact frame deep inside the drawing: 100 times the fitted scale about
+// points across it, the picture of a window showing a few rooms.
+void BM_zoomed_in_frame(benchmark::State &state)
+{
+    const DrawingGeometry &geometry = geometry_for(state);
+    const QSize size(1200, 800);
+    const DrawingViewport fitted = fitted_viewport(geometry.bounds(), size);
+    const DrawingBounds &bounds = geometry.bounds();
+    DrawingRenderer renderer;
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        DrawingViewport view = fitted;
+        view.scale *= 100;
+        const double along = static_cast<double>(frame++ % 16) / 16;
+        view.centre_x = bounds.min_x + bounds.width() * along;
+        view.centre_y = bounds.min_y + bounds.height() * (1 - along);
+        const QImage &picture = renderer.render(geometry, view, size);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    report_geometry(state, geometry);
+}
+BENCHMARK(BM_zoomed_in_frame)->Apply(each_geometry);
+
+// Making the index of a plan's geometry the size of the 200 MB drawing's,
+// on every thread (the import does it once, after the read).
+void BM_make_index(benchmark::State &state)
+{
+    DrawingGeometry geometry = generate_geometry(static_cast<std::size_t>(state.range(0)) << 20, DRAWING_SEED, 0.002);
+    dxf::ThreadTeam team(dxf::processors());
+    for (auto _ : state) {
+        geometry.make_index(team);
+        benchmark::DoNotOptimize(geometry.index());
+    }
+    state.counters["index_bytes"] = static_cast<double>(geometry.index()->bytes());
+    state.counters["primitive_bytes"] = static_cast<double>(geometry.primitive_bytes());
+}
+BENCHMARK(BM_make_index)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The import of the generated drawing from its file (page cache warm):
 // the take-off alone (range 1 = 0), as the page read before it showed the

@@ -18,9 +18,17 @@ constexpr double ENTITIES_PER_BYTE = 88450.0 / (20 << 20);
 
 DrawingGeometry generate_geometry(std::size_t drawing_bytes, std::uint64_t seed)
 {
+    return generate_geometry(drawing_bytes, seed, 1.0);
+}
+
+DrawingGeometry generate_geometry(std::size_t drawing_bytes, std::uint64_t seed, double reach)
+{
     SeededRandom random(seed);
-    const auto x = [&] { return (random.unit() - 0.3) * 50000; };
-    const auto y = [&] { return (random.unit() - 0.3) * 30000; };
+    // Each entity's points within `reach` of the extent from a point of its
+    // own; a reach of 1 scatters them over all of it.
+    double anchor_x = 0.0, anchor_y = 0.0;
+    const auto x = [&] { return anchor_x + (random.unit() - 0.3) * 50000 * reach; };
+    const auto y = [&] { return anchor_y + (random.unit() - 0.3) * 30000 * reach; };
     DrawingGeometry geometry;
     std::array<std::size_t, LAYERS.size()> layers{};
     for (std::size_t i = 0; i < LAYERS.size(); ++i) {
@@ -30,6 +38,10 @@ DrawingGeometry generate_geometry(std::size_t drawing_bytes, std::uint64_t seed)
     std::vector<Point> vertices;
     const auto entities = static_cast<std::size_t>(static_cast<double>(drawing_bytes) * ENTITIES_PER_BYTE);
     for (std::size_t i = 0; i < entities; ++i) {
+        if (reach < 1.0) {
+            anchor_x = (random.unit() - 0.3) * 50000;
+            anchor_y = (random.unit() - 0.3) * 30000;
+        }
         const unsigned roll = random.below(100);
         const std::size_t layer = layers[random.below(LAYERS.size())];
         if (roll < 45) {

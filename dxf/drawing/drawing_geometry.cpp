@@ -1,5 +1,6 @@
 #include "dxf/drawing/drawing_geometry.h"
 
+#include "dxf/drawing/drawing_index.h"
 #include "dxf/thread_team.h"
 
 #include <algorithm>
@@ -49,6 +50,9 @@ public:
         return std::isfinite(x) && std::isfinite(y);
     }
 
+    // How far points move along either axis.
+    double distance() const { return std::max(std::abs(dx_), std::abs(dy_)); }
+
 private:
     double dx_;
     double dy_;
@@ -96,6 +100,11 @@ std::size_t shift_runs(VertexRuns &runs, const Shift &shift)
 
 } // namespace
 
+bool LayerGeometry::holds_primitives() const
+{
+    return !segments.empty() || open_polylines.size() > 0 || closed_polylines.size() > 0 || !markers.empty();
+}
+
 std::size_t LayerGeometry::segment_count() const
 {
     // A run of n vertices has n - 1 segments when open and n when closed.
@@ -141,8 +150,14 @@ std::pair<std::size_t, bool> DrawingGeometry::number_of(std::string_view name)
 std::size_t DrawingGeometry::layer_index(std::string_view name)
 {
     const auto [number, added] = number_of(name);
-    if (added)
-        layers_.emplace_back();
+    if (added) {
+        LayerGeometry &layer = layers_.emplace_back();
+        if (has_origin_) {
+            layer.origin_x = origin_x_;
+            layer.origin_y = origin_y_;
+            layer.has_origin = true;
+        }
+    }
     return number;
 }
 
@@ -152,25 +167,33 @@ std::optional<std::size_t> DrawingGeometry::find_layer(std::string_view name) co
     return index_.find(name, name_of);
 }
 
-bool DrawingGeometry::relative(double x, double y, DrawingPoint &point)
+bool DrawingGeometry::relative(LayerGeometry &layer, double x, double y, DrawingPoint &point)
 {
-    if (!has_origin_) {
-        origin_x_ = x;
-        origin_y_ = y;
-        has_origin_ = true;
+    if (!layer.has_origin) {
+        layer.origin_x = x;
+        layer.origin_y = y;
+        layer.has_origin = true;
     }
-    point = {static_cast<float>(x - origin_x_), static_cast<float>(y - origin_y_)};
-    return std::isfinite(point.x) && std::isfinite(point.y);
+    const double dx = x - layer.origin_x;
+    const double dy = y - layer.origin_y;
+    point = {static_cast<float>(dx), static_cast<float>(dy)};
+    if (!std::isfinite(point.x) || !std::isfinite(point.y))
+        return false;
+    layer.reach = std::max({layer.reach, static_cast<float>(std::abs(dx)), static_cast<float>(std::abs(dy))});
+    return true;
 }
 
 void DrawingGeometry::add_line(std::size_t layer, double x1, double y1, double x2, double y2)
 {
+    spatial_index_.reset();
     DrawingSegment segment;
-    if (!finite({x1, y1, x2, y2}) || !relative(x1, y1, segment.start) || !relative(x2, y2, segment.end)) {
+    LayerGeometry &target = layers_.at(layer);
+    if (!finite({x1, y1, x2, y2}) || !relative(target, x1, y1, segment.start)
+        || !relative(target, x2, y2, segment.end)) {
         ++unshown_;
         return;
     }
-    layers_.at(layer).segments.push_back(segment);
+    target.segments.push_back(segment);
     bounds_.include(x1, y1);
     bounds_.include(x2, y2);
 }
@@ -183,6 +206,7 @@ void DrawingGeometry::add_polyline(std::size_t layer, std::span<const Point> ver
 
 void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> vertices, bool closed)
 {
+    spatial_index_.reset();
     LayerGeometry &geometry = layers_.at(layer);
     if (!closed && vertices.size() == 2) {
         add_line(layer, vertices[0].x, vertices[0].y, vertices[1].x, vertices[1].y);
@@ -199,7 +223,7 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> v
     const std::size_t first = runs.vertices.size();
     for (const Point &vertex : vertices) {
         DrawingPoint point;
-        if (!relative(vertex.x, vertex.y, point)) {
+        if (!relative(geometry, vertex.x, vertex.y, point)) {
             runs.vertices.resize(first);
             ++unshown_;
             return;
@@ -213,12 +237,14 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> v
 
 void DrawingGeometry::add_insert(std::size_t layer, double x, double y)
 {
+    spatial_index_.reset();
     DrawingPoint point;
-    if (!finite({x, y}) || !relative(x, y, point)) {
+    LayerGeometry &target = layers_.at(layer);
+    if (!finite({x, y}) || !relative(target, x, y, point)) {
         ++unshown_;
         return;
     }
-    layers_.at(layer).markers.push_back(point);
+    target.markers.push_back(point);
     bounds_.include(x, y);
 }
 
@@ -239,24 +265,26 @@ std::optional<int> DrawingGeometry::layer_colour(std::string_view name) const
 
 void DrawingGeometry::append(DrawingGeometry &&later)
 {
+    spatial_index_.reset();
     if (!has_origin_ && later.has_origin_) {
         origin_x_ = later.origin_x_;
         origin_y_ = later.origin_y_;
         has_origin_ = true;
     }
-    const bool moved = later.has_origin_ && (later.origin_x_ != origin_x_ || later.origin_y_ != origin_y_);
-    const Shift shift(later.origin_x_ - origin_x_, later.origin_y_ - origin_y_);
     for (std::size_t i = 0; i < later.layers_.size(); ++i) {
         LayerGeometry &from = later.layers_[i];
-        if (moved) {
-            unshown_ += shift_segments(from.segments, shift) + shift_runs(from.open_polylines, shift)
-                + shift_runs(from.closed_polylines, shift) + shift_points(from.markers, shift);
-        }
         LayerGeometry &to = layers_[layer_index(later.names_[i])];
-        if (to.segments.empty() && to.open_polylines.size() == 0 && to.closed_polylines.size() == 0
-            && to.markers.empty()) {
-            to = std::move(from);
-        } else {
+        // A layer takes the origin of the first piece with primitives on it.
+        if (!to.holds_primitives()) {
+            if (from.has_origin)
+                to = std::move(from);
+        } else if (from.has_origin) {
+            const Shift shift(from.origin_x - to.origin_x, from.origin_y - to.origin_y);
+            if (from.origin_x != to.origin_x || from.origin_y != to.origin_y) {
+                unshown_ += shift_segments(from.segments, shift) + shift_runs(from.open_polylines, shift)
+                    + shift_runs(from.closed_polylines, shift) + shift_points(from.markers, shift);
+            }
+            to.reach = std::max(to.reach, static_cast<float>(from.reach + shift.distance()));
             to.segments.insert(to.segments.end(), from.segments.begin(), from.segments.end());
             append_runs(to.open_polylines, from.open_polylines);
             append_runs(to.closed_polylines, from.closed_polylines);
@@ -313,6 +341,30 @@ bool shifted_copy(const std::vector<DrawingSegment> &from, DrawingSegment *to, c
     return fits;
 }
 
+// The origin and reach of a joined layer once `from`, a piece's layer, is
+// joined to it (`holds`: with primitives before it), as append() makes them.
+struct LayerFrame {
+    double origin_x = 0.0;
+    double origin_y = 0.0;
+    double reach = 0.0;
+    bool has_origin = false;
+};
+
+void take_frame(LayerFrame &joined, const LayerGeometry &from, bool holds)
+{
+    if (!from.has_origin)
+        return;
+    if (!holds) {
+        joined.origin_x = from.origin_x;
+        joined.origin_y = from.origin_y;
+        joined.has_origin = true;
+        joined.reach = from.reach;
+        return;
+    }
+    const Shift shift(from.origin_x - joined.origin_x, from.origin_y - joined.origin_y);
+    joined.reach = std::max(joined.reach, from.reach + shift.distance());
+}
+
 void copy_ends(const std::vector<std::uint32_t> &from, std::uint32_t *to, std::size_t base)
 {
     for (std::uint32_t end : from)
@@ -345,16 +397,22 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
     // many layers never holds two copies of its layer table while it grows.
     std::vector<std::vector<Placement>> placements(pieces.size());
     std::vector<Placement> sizes;
+    // Each joined layer's origin and reach, taken as append() takes them.
+    std::vector<LayerFrame> frames;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         placements[i].reserve(pieces[i].names_.size());
         for (std::size_t layer = 0; layer < pieces[i].names_.size(); ++layer) {
             const std::size_t to = whole.number_of(pieces[i].names_[layer]).first;
-            if (to == sizes.size())
+            if (to == sizes.size()) {
                 sizes.emplace_back();
+                frames.emplace_back();
+            }
             Placement &end = sizes[to];
             placements[i].push_back({static_cast<std::uint32_t>(to), end.segments, end.open_vertices, end.open_runs,
                                      end.closed_vertices, end.closed_runs, end.markers});
             const LayerGeometry &from = pieces[i].layers_[layer];
+            take_frame(frames[to], from,
+                       end.segments > 0 || end.open_runs > 0 || end.closed_runs > 0 || end.markers > 0);
             add_count(end.segments, from.segments.size());
             add_count(end.open_vertices, from.open_polylines.vertices.size());
             add_count(end.open_runs, from.open_polylines.size());
@@ -371,6 +429,10 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         for (std::size_t layer = sizes.size() * run / runs; layer < sizes.size() * (run + 1) / runs; ++layer) {
             const Placement &size = sizes[layer];
             LayerGeometry &to = whole.layers_[layer];
+            to.origin_x = frames[layer].origin_x;
+            to.origin_y = frames[layer].origin_y;
+            to.has_origin = frames[layer].has_origin;
+            to.reach = static_cast<float>(frames[layer].reach);
             to.segments.resize(size.segments);
             to.open_polylines.vertices.resize(size.open_vertices);
             to.open_polylines.ends.resize(size.open_runs);
@@ -380,17 +442,17 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         }
     });
     std::atomic<bool> all_fit{true};
+    std::vector<LayerFrame>().swap(frames);
     team.run(pieces.size(), [&](std::size_t i) {
         const DrawingGeometry &piece = pieces[i];
-        const bool moved =
-            piece.has_origin_ && (piece.origin_x_ != whole.origin_x_ || piece.origin_y_ != whole.origin_y_);
-        const Shift shift(piece.origin_x_ - whole.origin_x_, piece.origin_y_ - whole.origin_y_);
-        const Shift *by = moved ? &shift : nullptr;
         bool fits = true;
         for (std::size_t layer = 0; layer < placements[i].size(); ++layer) {
             const Placement &at = placements[i][layer];
             const LayerGeometry &from = piece.layers_[layer];
             LayerGeometry &to = whole.layers_[at.layer];
+            const bool moved = from.has_origin && (from.origin_x != to.origin_x || from.origin_y != to.origin_y);
+            const Shift shift(from.origin_x - to.origin_x, from.origin_y - to.origin_y);
+            const Shift *by = moved ? &shift : nullptr;
             fits = shifted_copy(from.segments, to.segments.data() + at.segments, by) && fits;
             fits = shifted_copy(from.open_polylines.vertices, to.open_polylines.vertices.data() + at.open_vertices, by)
                 && fits;
@@ -428,6 +490,16 @@ void DrawingGeometry::shrink_to_fit()
         layer.closed_polylines.ends.shrink_to_fit();
         layer.markers.shrink_to_fit();
     }
+}
+
+void DrawingGeometry::make_index(dxf::ThreadTeam &team) { spatial_index_ = DrawingIndex::of(*this, team); }
+
+double DrawingGeometry::reach() const
+{
+    double reach = 0.0;
+    for (const LayerGeometry &layer : layers_)
+        reach = std::max(reach, static_cast<double>(layer.reach));
+    return reach;
 }
 
 std::size_t DrawingGeometry::segment_count() const

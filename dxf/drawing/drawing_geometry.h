@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,18 +18,23 @@
 // lengths were added, the closed polylines whose areas were added and the
 // counted insertions, in the order they were added.
 //
-// Points are kept in single precision relative to the geometry's origin:
-// the first point ever added, unless the geometry was made with an origin of
-// its own. That origin is fixed before the second point comes, so a streamed
-// read can store each point at once; single precision relative to a point of
-// the drawing is finer than a pixel at any sensible zoom, while the bounds
-// stay in double. A point whose offset from the origin is not finite in
-// single precision (infinite or not-a-number coordinates) can't be drawn:
-// the primitive it belongs to is counted in unshown() and not kept.
+// Points are kept in single precision relative to their layer's origin: the
+// first point added to the layer, unless the geometry was made with an
+// origin of its own. That origin is fixed before the second point comes, so
+// a streamed read can store each point at once; the bounds stay in double.
+// Single precision relative to a point of the layer is finer than a pixel
+// as long as the layer's points lie near each other: a plan at surveyed
+// coordinates, say (500000, 4500000), whose blocks are defined at (0, 0) on
+// a layer of their own keeps its walls to a fraction of a millimetre. How far
+// each layer reaches from its origin bounds the zoom (finest_scale()). A
+// point whose offset from the origin is not finite in single precision
+// (infinite or not-a-number coordinates) can't be drawn: the primitive it
+// belongs to is counted in unshown() and not kept.
 
 namespace dxf {
 class ThreadTeam;
 }
+class DrawingIndex;
 
 // A point relative to the origin.
 struct DrawingPoint {
@@ -64,9 +70,18 @@ struct LayerGeometry {
     VertexRuns open_polylines;
     VertexRuns closed_polylines; // filled; the closing segment is implied
     std::vector<DrawingPoint> markers;
+    // What the points are relative to, and the largest offset of a kept
+    // point from it along either axis.
+    double origin_x = 0.0;
+    double origin_y = 0.0;
+    float reach = 0.0F; // single precision: a bound, in the room of a padding
+    bool has_origin = false;
 
     std::size_t segment_count() const;
     std::size_t marker_count() const { return markers.size(); }
+    bool holds_primitives() const;
+    // A point of the layer in the drawing's own coordinates.
+    Point absolute(DrawingPoint point) const { return {origin_x + point.x, origin_y + point.y}; }
 };
 
 // The drawing's extent in its own units; empty until a point is kept.
@@ -82,10 +97,10 @@ struct DrawingBounds {
 
 class DrawingGeometry {
 public:
-    // The origin is fixed by the first point added.
+    // Each layer's origin is fixed by the first point added to it.
     DrawingGeometry() = default;
-    // A fixed origin, such as one shared by the pieces of a parallel read,
-    // whose merging is then a plain copy.
+    // One fixed origin for every layer, such as one shared by the pieces of
+    // a parallel read, whose merging is then a plain copy.
     DrawingGeometry(double origin_x, double origin_y);
 
     // Layers are numbered in the order they are first named; the name is
@@ -126,9 +141,15 @@ public:
     // Gives back the memory vectors hold beyond their size, once complete.
     void shrink_to_fit();
 
-    double origin_x() const { return origin_x_; }
-    double origin_y() const { return origin_y_; }
-    bool has_origin() const { return has_origin_; }
+    // Makes the index of where the primitives lie (drawing_index.h), once
+    // the geometry is complete: a picture of part of the drawing then visits
+    // only the primitives near it. Adding or appending primitives drops it.
+    void make_index(dxf::ThreadTeam &team);
+    // Null until make_index(), or after a change.
+    const DrawingIndex *index() const { return spatial_index_.get(); }
+
+    // The largest offset of a kept point from its layer's origin.
+    double reach() const;
     const DrawingBounds &bounds() const { return bounds_; }
     bool empty() const { return bounds_.empty; }
     std::size_t segment_count() const;
@@ -145,11 +166,12 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
 
-    // The finite point relative to the origin, fixing the origin at the
-    // first one; false when the offset doesn't fit single precision.
-    bool relative(double x, double y, DrawingPoint &point);
+    // The finite point relative to the layer's origin, fixing the origin at
+    // the first one; false when the offset doesn't fit single precision.
+    static bool relative(LayerGeometry &layer, double x, double y, DrawingPoint &point);
     void store_polyline(std::size_t layer, std::span<const Point> vertices, bool closed);
 
+    // The origin of every layer, for a geometry made with one.
     double origin_x_ = 0.0;
     double origin_y_ = 0.0;
     bool has_origin_ = false;
@@ -163,4 +185,5 @@ private:
     std::vector<LayerGeometry> layers_;
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> colours_;
     std::size_t unshown_ = 0;
+    std::shared_ptr<const DrawingIndex> spatial_index_;
 };

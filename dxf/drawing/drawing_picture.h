@@ -9,9 +9,11 @@ class DrawingGeometry;
 // The picture size the command line uses when it is given none.
 inline constexpr QSize DEFAULT_PICTURE_SIZE(1600, 1000);
 
-// The whole drawing fitted into a picture of `size`, with a legend of the
-// layers' names and colours, in ascending order of name, in its top-left
-// corner; for saving and for the first page of a report. Needs a
+// The whole drawing fitted into `size` pixels, with a legend of the
+// layers' names and colours, in ascending order of name, to its right: the
+// picture is wider than `size` by the legend (and higher, should the
+// legend's first line not fit), so that the legend never covers the
+// drawing. For saving and for the first page of a report. Needs a
 // QGuiApplication for the legend's font. Throws std::bad_alloc when the
 // picture doesn't fit in memory.
 QImage drawing_picture(const DrawingGeometry &geometry, QSize size = DEFAULT_PICTURE_SIZE);

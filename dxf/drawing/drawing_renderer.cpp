@@ -1,5 +1,6 @@
 #include "dxf/drawing/drawing_renderer.h"
 
+#include "dxf/drawing/drawing_index.h"
 #include "dxf/drawing/layer_colour.h"
 #include "dxf/thread_team.h"
 
@@ -42,18 +43,23 @@ struct Frame {
     int width = 0;
     int height = 0;
     double scale = 1.0;
-    double offset_x = 0.0;
-    double offset_y = 0.0;
+    DrawingViewport view; // in the picture's pixels
     std::vector<LayerPaint> paints;
     std::vector<std::size_t> order;            // the dimmed layers first
     std::vector<QPoint> ring;                  // the marker's pixels around its centre
     double ring_reach = 0.0;                   // how far they reach from it
     const std::atomic<bool> *cancel = nullptr; // the picture is no longer wanted once true
+    const DrawingIndex *index = nullptr;       // where the primitives lie, if known
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
-    double x(float x) const { return x * scale + offset_x; }
-    double y(float y) const { return offset_y - y * scale; }
+    // Where the points of a layer go: pixel x = x * scale + offset.x(), y =
+    // offset.y() - y * scale.
+    QPointF offset_of(const LayerGeometry &layer) const
+    {
+        return {(layer.origin_x - view.centre_x) * scale + width / 2.0,
+                (view.centre_y - layer.origin_y) * scale + height / 2.0};
+    }
 };
 
 QRgb mixed(Rgb colour, double weight)
@@ -91,10 +97,10 @@ Frame make_frame(const DrawingGeometry &geometry, const DrawingViewport &view, Q
     frame.width = size.width();
     frame.height = size.height();
     frame.scale = view.scale;
-    frame.offset_x = (geometry.origin_x() - view.centre_x) * view.scale + size.width() / 2.0;
-    frame.offset_y = (view.centre_y - geometry.origin_y()) * view.scale + size.height() / 2.0;
+    frame.view = view;
     frame.ring = ring_of(MARKER_RADIUS * pixel_ratio);
     frame.ring_reach = MARKER_RADIUS * pixel_ratio + 2;
+    frame.index = geometry.index();
 
     const bool selection = any_selected(selected);
     const std::vector<std::string> &names = geometry.layer_names();
@@ -190,14 +196,59 @@ private:
         }
         // The last fill is the topmost: going from it downwards, a pixel
         // whose earlier fills could no longer be seen is skipped.
+        // Within a layer the fills blend alike in any order.
         for (auto layer = frame_.order.rbegin(); layer != frame_.order.rend(); ++layer) {
+            use_layer(geometry.layers()[*layer]);
             const VertexRuns &runs = geometry.layers()[*layer].closed_polylines;
-            for (std::size_t run = runs.size(); run-- > 0;) {
-                if (run % CANCEL_STRIDE == 0 && frame_.cancelled())
-                    return;
-                fill_polygon(runs.run(run), frame_.paints[*layer]);
+            const LayerPaint &paint = frame_.paints[*layer];
+            if (!visit_near(*layer, PrimitiveList::closed_polylines, runs.size(), 0.0,
+                            [&](std::size_t run) { fill_polygon(runs.run(run), paint); }))
+                return;
+        }
+    }
+
+    // Whether all of `box` lies so far outside the band's rows (or the
+    // picture's columns) that nothing within `reach` pixels of it is drawn
+    // there. The box's corners map to pixels as its primitives' points do,
+    // so this holds for every primitive inside it.
+    bool outside(const IndexBox &box, double reach) const
+    {
+        return y(box.min_y) < first_row_ - reach || y(box.max_y) >= end_row_ + reach || x(box.max_x) < -reach
+            || x(box.min_x) >= width_ + reach;
+    }
+
+    // Calls visit(i) for the primitives of a layer's list that may reach
+    // the band: with the list's index those of the groups near the band,
+    // else every one in order. False once the picture is no longer wanted.
+    template <class Visit>
+    bool visit_near(std::size_t layer, PrimitiveList list, std::size_t count, double reach, const Visit &visit) const
+    {
+        const ListIndex *index = frame_.index ? frame_.index->find(layer, list) : nullptr;
+        if (!index) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i % CANCEL_STRIDE == CANCEL_STRIDE - 1 && frame_.cancelled())
+                    return false;
+                visit(i);
+            }
+            return true;
+        }
+        const std::size_t groups = index->groups.size();
+        for (std::size_t cluster = 0; cluster < index->clusters.size(); ++cluster) {
+            if (outside(index->clusters[cluster], reach))
+                continue;
+            if (frame_.cancelled())
+                return false;
+            const std::size_t first_group = cluster * DrawingIndex::CLUSTER;
+            for (std::size_t group = first_group; group < std::min(groups, first_group + DrawingIndex::CLUSTER);
+                 ++group) {
+                if (outside(index->groups[group], reach))
+                    continue;
+                const std::size_t first = group * DrawingIndex::GROUP;
+                for (std::size_t k = first, end = std::min(count, first + DrawingIndex::GROUP); k < end; ++k)
+                    visit(index->order[k]);
             }
         }
+        return true;
     }
 
     std::int32_t *next_row(int row) const
@@ -284,6 +335,10 @@ private:
         float *cells = fill_ + 4 * static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
         for (std::size_t k = 0; k + 1 < crossings_.size(); k += 2) {
             const auto [first, end] = columns(crossings_[k], crossings_[k + 1]);
+            // A span wholly beside the picture starts past the row's last
+            // column, where `next` holds the next row (another band's).
+            if (first >= end)
+                continue;
             for (std::int32_t x = unsaturated(next, first); x < end; x = unsaturated(next, x + 1)) {
                 float *cell = cells + 4 * static_cast<std::size_t>(x);
                 cell[0] += cell[3] * paint.fill[0];
@@ -296,23 +351,22 @@ private:
         }
     }
 
+    // Every line of a layer marks its pixels with the same layer, so the
+    // order they are drawn in doesn't change the picture.
     void draw_lines(const LayerGeometry &layer, std::size_t index)
     {
+        use_layer(layer);
         const auto id = static_cast<std::uint32_t>(index + 1);
-        for (std::size_t i = 0; i < layer.segments.size(); ++i) {
-            if (i % CANCEL_STRIDE == CANCEL_STRIDE - 1 && frame_.cancelled())
-                return;
+        const bool whole = visit_near(index, PrimitiveList::segments, layer.segments.size(), 0.0, [&](std::size_t i) {
             draw_line(point_of(layer.segments[i].start), point_of(layer.segments[i].end), id);
-        }
-        draw_runs(layer.open_polylines, false, id);
-        draw_runs(layer.closed_polylines, true, id);
+        });
+        if (whole && draw_runs(index, PrimitiveList::open_polylines, layer.open_polylines, false, id))
+            draw_runs(index, PrimitiveList::closed_polylines, layer.closed_polylines, true, id);
     }
 
-    void draw_runs(const VertexRuns &runs, bool closed, std::uint32_t id)
+    bool draw_runs(std::size_t layer, PrimitiveList list, const VertexRuns &runs, bool closed, std::uint32_t id)
     {
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (i % CANCEL_STRIDE == CANCEL_STRIDE - 1 && frame_.cancelled())
-                return;
+        return visit_near(layer, list, runs.size(), 0.0, [&](std::size_t i) {
             const std::span<const DrawingPoint> run = runs.run(i);
             PixelPoint previous = point_of(run.front());
             for (std::size_t k = 1; k < run.size(); ++k) {
@@ -322,10 +376,19 @@ private:
             }
             if (closed)
                 draw_line(previous, point_of(run.front()), id);
-        }
+        });
     }
 
-    PixelPoint point_of(DrawingPoint point) const { return {frame_.x(point.x), frame_.y(point.y)}; }
+    // The layer whose points are drawn next.
+    void use_layer(const LayerGeometry &layer)
+    {
+        const QPointF offset = frame_.offset_of(layer);
+        offset_x_ = offset.x();
+        offset_y_ = offset.y();
+    }
+    double x(float x) const { return x * frame_.scale + offset_x_; }
+    double y(float y) const { return offset_y_ - y * frame_.scale; }
+    PixelPoint point_of(DrawingPoint point) const { return {x(point.x), y(point.y)}; }
 
     void mark(int x, int row, std::uint32_t id)
     {
@@ -433,22 +496,24 @@ private:
 
     void draw_markers(const LayerGeometry &layer, std::size_t index)
     {
+        use_layer(layer);
         const auto id = static_cast<std::uint32_t>(index + 1);
         const double reach = frame_.ring_reach;
-        for (DrawingPoint marker : layer.markers) {
-            const double x = frame_.x(marker.x);
-            const double y = frame_.y(marker.y);
-            if (y < first_row_ - reach || y >= end_row_ + reach || x < -reach || x >= width_ + reach)
-                continue;
-            const int cx = static_cast<int>(std::floor(x));
-            const int cy = static_cast<int>(std::floor(y));
+        visit_near(index, PrimitiveList::markers, layer.markers.size(), reach, [&](std::size_t i) {
+            const DrawingPoint marker = layer.markers[i];
+            const double at_x = x(marker.x);
+            const double at_y = y(marker.y);
+            if (at_y < first_row_ - reach || at_y >= end_row_ + reach || at_x < -reach || at_x >= width_ + reach)
+                return;
+            const int cx = static_cast<int>(std::floor(at_x));
+            const int cy = static_cast<int>(std::floor(at_y));
             for (QPoint offset : frame_.ring) {
                 const int px = cx + offset.x();
                 const int row = cy + offset.y();
                 if (px >= 0 && px < width_ && row >= first_row_ && row < end_row_)
                     mark(px, row, id);
             }
-        }
+        });
     }
 
     const Frame &frame_;
@@ -459,6 +524,8 @@ private:
     std::uint32_t *ids_;
     float *fill_;
     std::int32_t *next_;
+    double offset_x_ = 0.0; // of the layer drawn, see use_layer()
+    double offset_y_ = 0.0;
     // The rows [first_row, end_row) whose centres an edge crosses, from its
     // upper end (x, y) down with `slope` columns a row.
     struct Edge {
@@ -514,14 +581,11 @@ DrawingViewport fitted_viewport(const DrawingBounds &bounds, QSizeF size)
 
 double finest_scale(const DrawingGeometry &geometry)
 {
-    const DrawingBounds &bounds = geometry.bounds();
-    if (bounds.empty)
+    if (geometry.bounds().empty)
         return 1.0;
-    const double reach =
-        std::max({std::abs(bounds.min_x - geometry.origin_x()), std::abs(bounds.max_x - geometry.origin_x()),
-                  std::abs(bounds.min_y - geometry.origin_y()), std::abs(bounds.max_y - geometry.origin_y()), 1e-30});
-    // The spacing of single-precision numbers near the farthest point.
-    const double spacing = reach * std::numeric_limits<float>::epsilon();
+    // The spacing of single-precision numbers at the point farthest from
+    // its layer's origin.
+    const double spacing = std::max(geometry.reach(), 1e-30) * std::numeric_limits<float>::epsilon();
     return 1.0 / spacing;
 }
 

@@ -76,6 +76,13 @@ DrawingTakeOff PreviewSink::take_result()
         bytes += piece.primitive_bytes();
     dxf::ThreadTeam team(earlier_.size() > 1 && bytes >= JOINED_ALONE_BYTES ? dxf::processors() : 1);
     DrawingGeometry geometry = DrawingGeometry::joined(std::exchange(earlier_, {}), team);
+    // Where the primitives lie, so that the view draws only what it shows.
+    if (geometry.primitive_bytes() >= JOINED_ALONE_BYTES && team.size() == 1) {
+        dxf::ThreadTeam all(dxf::processors());
+        geometry.make_index(all);
+    } else {
+        geometry.make_index(team);
+    }
     // The pieces' layers and primitives, freed on the threads that made them.
     if (in_pieces_)
         dxf::give_back_free_memory();

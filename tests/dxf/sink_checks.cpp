@@ -114,18 +114,18 @@ private:
         });
     }
 
-    bool same(DrawingPoint kept, const Point &measured) const
+    bool same(const LayerGeometry &layer, DrawingPoint kept, const Point &measured) const
     {
-        return std::fabs(geometry_.origin_x() + kept.x - measured.x) <= tolerance_
-            && std::fabs(geometry_.origin_y() + kept.y - measured.y) <= tolerance_;
+        const Point at = layer.absolute(kept);
+        return std::fabs(at.x - measured.x) <= tolerance_ && std::fabs(at.y - measured.y) <= tolerance_;
     }
 
-    bool same_run(std::span<const DrawingPoint> run, const std::vector<Point> &points) const
+    bool same_run(const LayerGeometry &layer, std::span<const DrawingPoint> run, const std::vector<Point> &points) const
     {
         if (run.size() != points.size())
             return false;
         for (std::size_t i = 0; i < run.size(); ++i)
-            if (!same(run[i], points[i]))
+            if (!same(layer, run[i], points[i]))
                 return false;
         return true;
     }
@@ -144,16 +144,16 @@ private:
         };
         if (entity.type == 'I')
             return next(at.marker, layer.markers.size(),
-                        [&](std::size_t i) { return same(layer.markers[i], points[0]); });
+                        [&](std::size_t i) { return same(layer, layer.markers[i], points[0]); });
         if (entity.type == 'P' && entity.closed)
             return next(at.closed, layer.closed_polylines.size(),
-                        [&](std::size_t i) { return same_run(layer.closed_polylines.run(i), points); });
+                        [&](std::size_t i) { return same_run(layer, layer.closed_polylines.run(i), points); });
         if (points.size() == 2)
             return next(at.segment, layer.segments.size(), [&](std::size_t i) {
-                return same(layer.segments[i].start, points[0]) && same(layer.segments[i].end, points[1]);
+                return same(layer, layer.segments[i].start, points[0]) && same(layer, layer.segments[i].end, points[1]);
             });
         return next(at.open, layer.open_polylines.size(),
-                    [&](std::size_t i) { return same_run(layer.open_polylines.run(i), points); });
+                    [&](std::size_t i) { return same_run(layer, layer.open_polylines.run(i), points); });
     }
 
     const DrawingGeometry &geometry_;

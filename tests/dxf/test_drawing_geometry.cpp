@@ -93,16 +93,6 @@ std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
     return steps;
 }
 
-struct Absolute {
-    double x;
-    double y;
-};
-
-Absolute absolute(const DrawingGeometry &geometry, DrawingPoint point)
-{
-    return {geometry.origin_x() + point.x, geometry.origin_y() + point.y};
-}
-
 // The points of both geometries lie within `tolerance` of each other, in
 // the same layers and order, and everything else is the same.
 void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, double tolerance)
@@ -115,11 +105,13 @@ void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, dou
     QCOMPARE(actual.bounds().min_y, expected.bounds().min_y);
     QCOMPARE(actual.bounds().max_x, expected.bounds().max_x);
     QCOMPARE(actual.bounds().max_y, expected.bounds().max_y);
+    const LayerGeometry *layer_a = nullptr;
+    const LayerGeometry *layer_b = nullptr;
     const auto same_points = [&](const std::vector<DrawingPoint> &a, const std::vector<DrawingPoint> &b) {
         QCOMPARE(a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
-            const Absolute pa = absolute(actual, a[i]);
-            const Absolute pb = absolute(expected, b[i]);
+            const Point pa = layer_a->absolute(a[i]);
+            const Point pb = layer_b->absolute(b[i]);
             if (std::abs(pa.x - pb.x) <= tolerance && std::abs(pa.y - pb.y) <= tolerance)
                 continue;
             QFAIL(qPrintable(QStringLiteral("point %1: (%2, %3) against (%4, %5)")
@@ -133,6 +125,8 @@ void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, dou
     for (std::size_t i = 0; i < actual.layers().size(); ++i) {
         const LayerGeometry &a = actual.layers()[i];
         const LayerGeometry &b = expected.layers()[i];
+        layer_a = &a;
+        layer_b = &b;
         std::vector<DrawingPoint> ends_a, ends_b;
         for (const DrawingSegment &s : a.segments)
             ends_a.insert(ends_a.end(), {s.start, s.end});
@@ -206,11 +200,12 @@ void TestDrawingGeometry::keeps_primitives_per_layer()
 void TestDrawingGeometry::points_relative_to_the_first()
 {
     DrawingGeometry geometry;
-    QVERIFY(!geometry.has_origin());
-    geometry.add_line(geometry.layer_index("0"), 4410123.25, 512000.5, 4410124.75, 512003.0);
-    QVERIFY(geometry.has_origin());
-    QCOMPARE(geometry.origin_x(), 4410123.25);
-    QCOMPARE(geometry.origin_y(), 512000.5);
+    const std::size_t layer = geometry.layer_index("0");
+    QVERIFY(!geometry.layers()[layer].has_origin);
+    geometry.add_line(layer, 4410123.25, 512000.5, 4410124.75, 512003.0);
+    QVERIFY(geometry.layers()[layer].has_origin);
+    QCOMPARE(geometry.layers()[layer].origin_x, 4410123.25);
+    QCOMPARE(geometry.layers()[layer].origin_y, 512000.5);
     const DrawingSegment segment = geometry.layers()[0].segments[0];
     // Far from the coordinate origin the offsets keep their fractions.
     QCOMPARE(segment.start.x, 0.0F);
@@ -220,7 +215,7 @@ void TestDrawingGeometry::points_relative_to_the_first()
 
     DrawingGeometry fixed(1000.0, 2000.0);
     fixed.add_insert(fixed.layer_index("0"), 1001.0, 1999.0);
-    QCOMPARE(fixed.origin_x(), 1000.0);
+    QCOMPARE(fixed.layers()[0].origin_x, 1000.0);
     QCOMPARE(fixed.layers()[0].markers[0].x, 1.0F);
     QCOMPARE(fixed.layers()[0].markers[0].y, -1.0F);
 }
@@ -235,7 +230,7 @@ void TestDrawingGeometry::undrawable_points_are_counted()
     geometry.add_polyline(layer, vertices, true);
     QCOMPARE(geometry.unshown(), std::size_t{3});
     QVERIFY(geometry.empty());
-    QVERIFY(!geometry.has_origin());
+    QVERIFY(!geometry.layers()[layer].has_origin);
     QCOMPARE(geometry.segment_count(), std::size_t{0});
 
     geometry.add_line(layer, 5, 5, 6, 6);
@@ -332,7 +327,7 @@ void TestDrawingGeometry::joined_pieces_drop_what_no_longer_fits()
 {
     std::vector<DrawingGeometry> pieces(3);
     pieces[0].add_line(pieces[0].layer_index("A"), -1e38, 0, -0.9e38, 1);
-    pieces[1].add_line(pieces[1].layer_index("B"), 3e38, 0, 3.1e38, 0);
+    pieces[1].add_line(pieces[1].layer_index("A"), 3e38, 0, 3.1e38, 0);
     pieces[1].add_insert(pieces[1].layer_index("A"), 1e10, 1e10);
     pieces[2].add_insert(pieces[2].layer_index("C"), 5, 5);
     DrawingGeometry appended;

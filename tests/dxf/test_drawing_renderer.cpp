@@ -1,7 +1,9 @@
 #include "core/file_error.h"
 #include "dxf/drawing/drawing_geometry.h"
+#include "dxf/drawing/drawing_index.h"
 #include "dxf/drawing/drawing_picture.h"
 #include "dxf/drawing/drawing_renderer.h"
+#include "dxf/thread_team.h"
 
 #include <QTemporaryDir>
 #include <QPainter>
@@ -10,6 +12,8 @@
 #include <atomic>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,6 +68,44 @@ DrawingGeometry plate()
     return geometry;
 }
 
+// Thousands of lines, polylines, overlapping fills and markers scattered
+// over 1000 by 600 units on three layers, the same for the same seed; long
+// lines across the drawing among them.
+DrawingGeometry scattered(unsigned seed)
+{
+    DrawingGeometry geometry;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> x(0, 1000), y(0, 600), step(-15, 15);
+    const std::size_t layers[] = {geometry.layer_index("Duvar"), geometry.layer_index("Doseme"),
+                                  geometry.layer_index("Kapi")};
+    geometry.set_layer_colour("Duvar", 1);
+    geometry.set_layer_colour("Doseme", 3);
+    geometry.set_layer_colour("Kapi", 5);
+    for (int i = 0; i < 6000; ++i) {
+        const std::size_t layer = layers[static_cast<std::size_t>(i) % 3];
+        const double at_x = x(random), at_y = y(random);
+        switch (i % 5) {
+        case 0:
+            geometry.add_line(layer, at_x, at_y, at_x + step(random), at_y + step(random));
+            break;
+        case 1:
+            if (i % 200 == 1)
+                geometry.add_line(layer, at_x, 0, 1000 - at_x, 600);
+            else
+                geometry.add_insert(layer, at_x, at_y);
+            break;
+        default: {
+            std::vector<Point> vertices;
+            for (int k = 0; k < 3 + i % 4; ++k)
+                vertices.push_back({at_x + step(random), at_y + step(random)});
+            geometry.add_polyline(layer, vertices, i % 5 != 2);
+            break;
+        }
+        }
+    }
+    return geometry;
+}
+
 } // namespace
 
 class TestDrawingRenderer : public QObject {
@@ -78,6 +120,10 @@ private Q_SLOTS:
     void layer_at_the_nearest_line();
     void picture_for_a_view_drawn_later_or_cancelled();
     void picture_with_legend_written_as_png();
+    void surveyed_plan_zooms_without_jitter();
+    void index_draws_the_same_picture_data();
+    void index_draws_the_same_picture();
+    void changed_geometry_drops_its_index();
     void unwritable_png_is_a_file_error();
 };
 
@@ -282,13 +328,20 @@ void TestDrawingRenderer::picture_for_a_view_drawn_later_or_cancelled()
 void TestDrawingRenderer::picture_with_legend_written_as_png()
 {
     DrawingGeometry geometry = plate();
-    const QImage picture = drawing_picture(geometry, QSize(400, 250));
-    QCOMPARE(picture.size(), QSize(400, 250));
+    const QSize size(400, 250);
+    const QImage picture = drawing_picture(geometry, size).convertToFormat(QImage::Format_RGB32);
+    // The drawing at the size asked for, untouched; the legend beside it.
+    QCOMPARE(picture.height(), size.height());
+    QVERIFY2(picture.width() > size.width() + 40 && picture.width() < size.width() + 300,
+             qPrintable(QString::number(picture.width())));
+    DrawingRenderer renderer;
+    const QImage drawing = renderer.render(geometry, fitted_viewport(geometry.bounds(), size), size);
+    QCOMPARE(picture.copy(QRect(QPoint(), size)), drawing);
     // The legend's swatches, in order of name: Doseme, Kapi, Kiris.
-    const QRect legend(12, 12, 120, 70);
+    const QRect legend(size.width(), 0, picture.width() - size.width(), 90);
     const auto swatch_row = [&](const QColor &colour) {
         for (int y = legend.top(); y < legend.bottom(); ++y)
-            for (int x = legend.left(); x < legend.left() + 25; ++x)
+            for (int x = legend.left(); x < legend.left() + 35; ++x)
                 if (picture.pixelColor(x, y) == colour)
                     return y;
         return -1;
@@ -299,17 +352,137 @@ void TestDrawingRenderer::picture_with_legend_written_as_png()
     // The names beside them: light text on the legend's box.
     int text_pixels = 0;
     for (int y = legend.top(); y < green + 30; ++y)
-        for (int x = 36; x < legend.right(); ++x)
+        for (int x = legend.left() + 36; x < legend.right(); ++x)
             text_pixels += picture.pixelColor(x, y).lightness() > 160 ? 1 : 0;
     QVERIFY(text_pixels > 20);
+
+    // A drawing without layers has no legend.
+    QCOMPARE(drawing_picture(DrawingGeometry(), QSize(50, 40)).size(), QSize(50, 40));
+    // More layers than lines of the legend: the rest counted, the height kept.
+    DrawingGeometry many = plate();
+    for (int i = 0; i < 100; ++i)
+        many.add_insert(many.layer_index("Kat " + std::to_string(i)), i, i);
+    QCOMPARE(drawing_picture(many, size).height(), size.height());
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("çizim.png"));
     write_drawing_png(path, geometry);
     const QImage written(path);
-    QCOMPARE(written.size(), DEFAULT_PICTURE_SIZE);
+    QCOMPARE(written.height(), DEFAULT_PICTURE_SIZE.height());
+    QVERIFY(written.width() > DEFAULT_PICTURE_SIZE.width());
     QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
              drawing_picture(geometry).convertToFormat(QImage::Format_RGB32));
+}
+
+// A building of 30 x 20 m at surveyed coordinates, read after a door block
+// defined at (0, 0) on a layer of its own: each layer keeps its points
+// relative to a point of its own, so that the walls land on their pixel at
+// 2000 pixels a metre (relative to (0, 0), single precision would place
+// them to within half a metre only).
+void TestDrawingRenderer::surveyed_plan_zooms_without_jitter()
+{
+    DrawingGeometry geometry;
+    const std::size_t block = geometry.layer_index("0");
+    geometry.add_line(block, 0, 0, 0.9, 0);
+    geometry.add_line(block, 0, 0, 0, 2.1);
+    const double left = 500000.37, bottom = 4500000.37;
+    const std::vector<Point> walls = {
+        {left, bottom}, {left + 30, bottom}, {left + 30, bottom + 20}, {left, bottom + 20}};
+    geometry.add_polyline(geometry.layer_index("Duvar"), walls, true);
+    geometry.add_insert(geometry.layer_index("Kapi"), left + 5.25, bottom);
+    QVERIFY2(finest_scale(geometry) >= 1000, qPrintable(QString::number(finest_scale(geometry))));
+
+    const QSize size(200, 200);
+    DrawingViewport view;
+    view.scale = 2000;
+    view.centre_x = left + 0.02;   // the left wall 40 pixels left of the centre
+    view.centre_y = bottom + 0.02; // the bottom wall 40 pixels below it
+    DrawingRenderer renderer;
+    const QImage &picture = renderer.render(geometry, view, size);
+    const std::optional<std::size_t> wall = geometry.find_layer("Duvar");
+    const auto wall_at = [&](QPoint pixel) { return renderer.layer_at(pixel, 0) == wall; };
+    for (int row : {20, 100, 130}) {
+        int found = -1;
+        for (int x = 0; x < size.width(); ++x)
+            if (wall_at(QPoint(x, row)))
+                found = found < 0 ? x : found;
+        QVERIFY2(std::abs(found - 60) <= 1, qPrintable(QStringLiteral("row %1: column %2").arg(row).arg(found)));
+    }
+    for (int column : {80, 150}) {
+        int found = -1;
+        for (int y = 0; y < size.height(); ++y)
+            if (wall_at(QPoint(column, y)))
+                found = found < 0 ? y : found;
+        QVERIFY2(std::abs(found - 140) <= 1, qPrintable(QStringLiteral("column %1: row %2").arg(column).arg(found)));
+    }
+    QCOMPARE(picture.size(), size);
+}
+
+void TestDrawingRenderer::index_draws_the_same_picture_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("right");
+    QTest::addColumn<double>("up");
+    QTest::addColumn<bool>("selection");
+    // Zoom over the fitted view and where the centre moves to, in drawing units.
+    QTest::newRow("fitted") << 1.0 << 0.0 << 0.0 << false;
+    QTest::newRow("fitted, one layer selected") << 1.0 << 0.0 << 0.0 << true;
+    QTest::newRow("zoomed 6x into a corner") << 6.0 << -420.0 << 250.0 << false;
+    QTest::newRow("zoomed 40x") << 40.0 << 13.0 << -7.0 << false;
+    QTest::newRow("zoomed out") << 0.3 << 0.0 << 0.0 << false;
+    QTest::newRow("mostly beside the drawing") << 3.0 << 600.0 << 0.0 << true;
+}
+
+// The picture through the index is the picture of every primitive in the
+// geometry's own order, pixel for pixel, and so is which layer lies where.
+void TestDrawingRenderer::index_draws_the_same_picture()
+{
+    QFETCH(double, zoom);
+    QFETCH(double, right);
+    QFETCH(double, up);
+    QFETCH(bool, selection);
+    const DrawingGeometry plain = scattered(7);
+    DrawingGeometry indexed = scattered(7);
+    dxf::ThreadTeam team(3);
+    indexed.make_index(team);
+    QVERIFY(indexed.index() != nullptr && plain.index() == nullptr);
+    for (std::size_t layer = 0; layer < 3; ++layer) {
+        QVERIFY(indexed.index()->find(layer, PrimitiveList::segments) != nullptr);
+        QVERIFY(indexed.index()->find(layer, PrimitiveList::closed_polylines) != nullptr);
+    }
+
+    const QSize size(320, 200);
+    DrawingViewport view = fitted_viewport(plain.bounds(), size);
+    view.scale *= zoom;
+    view.centre_x += right;
+    view.centre_y += up;
+    const LayerSelection selected = selection ? LayerSelection{false, true} : LayerSelection{};
+    DrawingRenderer by_list, by_index;
+    const QImage &expected = by_list.render(plain, view, size, selected);
+    const QImage &actual = by_index.render(indexed, view, size, selected);
+    QCOMPARE(actual, expected);
+    int lines = 0;
+    for (int y = 0; y < size.height(); y += 3) {
+        for (int x = 0; x < size.width(); x += 3) {
+            const std::optional<std::size_t> layer = by_list.layer_at(QPoint(x, y), 1);
+            QCOMPARE(by_index.layer_at(QPoint(x, y), 1), layer);
+            lines += layer ? 1 : 0;
+        }
+    }
+    QVERIFY(lines > 20);
+}
+
+void TestDrawingRenderer::changed_geometry_drops_its_index()
+{
+    DrawingGeometry geometry = scattered(3);
+    dxf::ThreadTeam team(1);
+    geometry.make_index(team);
+    QVERIFY(geometry.index() != nullptr);
+    geometry.add_line(0, 0, 0, 5, 5);
+    QVERIFY(geometry.index() == nullptr);
+    geometry.make_index(team);
+    geometry.append(scattered(4));
+    QVERIFY(geometry.index() == nullptr);
 }
 
 void TestDrawingRenderer::unwritable_png_is_a_file_error()

@@ -248,13 +248,15 @@ void TestTarveloDxf::picture_fits_the_drawing_y_up()
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray());
     QImage image(png);
-    QCOMPARE(image.size(), QSize(250, 125));
+    // The drawing at 250 x 125, the legend to its right.
+    QCOMPARE(image.height(), 125);
+    QVERIFY2(image.width() > 250 + 40, qPrintable(QString::number(image.width())));
     image = image.convertToFormat(QImage::Format_RGB32);
 
     const QColor red(Qt::red), blue(Qt::blue), green(Qt::green);
-    // The left and right sides from top to bottom (the legend lies just
-    // right of the left one), the top and bottom sides across.
-    QCOMPARE(where_in_row(image, 60, red), QList<int>({10, 240}));
+    // The left and right sides from top to bottom, the top and bottom sides
+    // across; the legend's red swatch lies beyond the drawing.
+    QCOMPARE(where_in_row(image, 60, red).mid(0, 2), QList<int>({10, 240}));
     const QList<int> right = where_in_column(image, 200, red);
     QVERIFY2(right.size() == 2 && std::abs(right[0] - 5) <= 1 && std::abs(right[1] - 120) <= 1,
              qPrintable(QStringLiteral("%1").arg(right.size())));
@@ -275,11 +277,17 @@ void TestTarveloDxf::picture_fits_the_drawing_y_up()
     QCOMPARE(image.pixelColor(245, 60), BACKGROUND);
     QCOMPARE(image.pixelColor(160, 123), BACKGROUND);
     QCOMPARE(image.pixelColor(5, 123), BACKGROUND);
-    // The legend in the top left corner: swatches of the three colours.
+    // Nothing of the legend over the drawing: beside its left side, inside
+    // the fill, the fill alone.
+    for (int y = 10; y < 100; ++y)
+        for (int x = 12; x < 60; ++x)
+            QVERIFY2(image.pixelColor(x, y) == image.pixelColor(100, y),
+                     qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    // The legend right of the drawing: swatches of the three colours.
     for (const QColor &swatch : {red, blue, green}) {
         int found = 0;
         for (int y = 12; y < 90; ++y)
-            for (int x = 12; x < 40; ++x)
+            for (int x = 250; x < 290; ++x)
                 found += image.pixelColor(x, y) == swatch ? 1 : 0;
         QVERIFY2(found >= 50, qPrintable(swatch.name()));
     }
@@ -300,7 +308,8 @@ void TestTarveloDxf::picture_at_the_default_size_same_records()
         QCOMPARE(with.status, 0);
         QCOMPARE(with.err, QByteArray());
         QCOMPARE(with.out, without.out);
-        QCOMPARE(QImage(png).size(), QSize(1600, 1000));
+        QCOMPARE(QImage(png).height(), 1000);
+        QVERIFY(QImage(png).width() > 1600);
     }
 }
 
