@@ -25,6 +25,23 @@ namespace {
 
 const QByteArray other_computer_lock = "4242\ntarvelo\nsantiye-ofisi\n";
 
+// Takes the data folder's lock as a start does and gives it to the window.
+bool keep_start_lock(Main &window)
+{
+    std::unique_ptr<QLockFile> lock;
+    if (!lock_for_start(lock))
+        return false;
+    window.keep_lock(std::move(lock));
+    return true;
+}
+
+// Saves a project of that name on the projects page.
+void save_project(QWidget *projects, const QString &name)
+{
+    type_into(projects, {QStringLiteral("Proje Adı=") + name});
+    button_labelled(projects, QStringLiteral("Kaydet"))->click();
+}
+
 } // namespace
 
 class TestStartLock : public QObject {
@@ -41,6 +58,7 @@ private Q_SLOTS:
     void unwritable_folder_opens_after_one_warning();
     void folder_in_place_of_the_lock_opens_after_one_warning();
     void save_refused_while_another_instance_holds_the_folder();
+    void removed_data_folder_is_made_again_and_said();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -171,10 +189,8 @@ void TestStartLock::save_refused_while_another_instance_holds_the_folder()
 #ifdef Q_OS_WIN
     QSKIP("Windows keeps a held lock file from being removed");
 #endif
-    std::unique_ptr<QLockFile> lock;
-    QVERIFY(lock_for_start(lock));
     Main window;
-    window.keep_lock(std::move(lock));
+    QVERIFY(keep_start_lock(window));
     QVERIFY(QFile::remove(lock_file_path(DATA_DIR)));
     QProcess holder;
     holder.start(QStringLiteral(LOCK_HOLDER), {DATA_DIR, QStringLiteral("hold")});
@@ -184,9 +200,8 @@ void TestStartLock::save_refused_while_another_instance_holds_the_folder()
 
     QWidget *page = page_titled(window, QStringLiteral("Projeler"));
     QVERIFY(page);
-    type_into(page, {"Proje Adı=Okul"});
     const BoxRecorder boxes;
-    button_labelled(page, QStringLiteral("Kaydet"))->click();
+    save_project(page, QStringLiteral("Okul"));
 
     QCOMPARE(boxes.boxes().size(), 1);
     const auto &box = boxes.boxes().first();
@@ -203,6 +218,45 @@ void TestStartLock::save_refused_while_another_instance_holds_the_folder()
     QCOMPARE(bytes_of(lock_file_path(DATA_DIR)), theirs);
     holder.kill();
     holder.waitForFinished(30000);
+}
+
+// The whole data folder, lock and all, removed while the window ran: the
+// next save makes it again, says so in one box, writes the whole document
+// there and holds the lock again.
+void TestStartLock::removed_data_folder_is_made_again_and_said()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps a held lock file from being removed");
+#endif
+    Main window;
+    QVERIFY(keep_start_lock(window));
+    QWidget *page = page_titled(window, QStringLiteral("Projeler"));
+    QVERIFY(page);
+    save_project(page, QStringLiteral("Okul"));
+    QVERIFY(QFileInfo::exists(DATA_FILE));
+    QVERIFY(QDir(DATA_DIR).removeRecursively());
+
+    const BoxRecorder boxes;
+    save_project(page, QStringLiteral("Köprü"));
+
+    QCOMPARE(boxes.boxes().size(), 1);
+    const auto &box = boxes.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Veri Klasörü"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent, &window);
+    QCOMPARE(box.text,
+             QStringLiteral("Veri klasörü program çalışırken silinmiş; yeniden oluşturuldu ve veriler "
+                            "oraya kaydedildi:\n%1")
+                 .arg(QDir::toNativeSeparators(DATA_DIR)));
+    const std::optional<Json> saved = json_of(bytes_of(DATA_FILE));
+    QVERIFY(saved && *saved == window.d);
+    QCOMPARE(saved->find("projects")->size(), std::size_t{2});
+    QCOMPARE(lock_data_folder(DATA_DIR, [](const QString &) { return false; }).outcome,
+             DataFolderLock::Outcome::AlreadyRunning);
+
+    // Said once: the next save finds the folder where it was made.
+    save_project(page, QStringLiteral("Tünel"));
+    QCOMPARE(boxes.boxes().size(), 1);
 }
 
 QTEST_MAIN(TestStartLock)

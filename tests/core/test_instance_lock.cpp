@@ -1,5 +1,6 @@
 #include "core/instance_lock.h"
 #include "core/reasons.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
@@ -29,7 +30,11 @@ enum class LockState {
     FolderInItsPlace,
     ReadOnlyFolder,
     ReadOnlyFolderWithDeadHolder,
+    ReadOnlyVolume,
 };
+
+// The exit status of a start that could not be given its read-only volume.
+constexpr int no_read_only_volume = 78;
 
 // The lock file a computer named "santiye-ofisi" leaves: QLockFile's lines
 // (process id, program, host name) with a machine id that is not this one's.
@@ -64,11 +69,26 @@ struct Start {
     QString failure;
 };
 
-Start run_start(const QString &dir, bool answer, bool without_privileges)
+// `read_only_volume`: the start sees the data folder as a volume mounted
+// read-only.
+Start run_start(const QString &dir, bool answer, bool without_privileges, bool read_only_volume = false)
 {
     Start run;
     QString program = QStringLiteral(LOCK_HOLDER);
     QProcess start;
+#ifdef Q_OS_LINUX
+    const QByteArray volume = QFile::encodeName(dir);
+    if (read_only_volume)
+        start.setChildProcessModifier([&volume] {
+            if (!mount_read_only(volume.constData()))
+                _exit(no_read_only_volume);
+        });
+#else
+    if (read_only_volume) {
+        run.failure = QStringLiteral("no read-only volume here");
+        return run;
+    }
+#endif
 #ifdef Q_OS_UNIX
     std::unique_ptr<ProgramForEveryone> copy;
     if (without_privileges) {
@@ -95,6 +115,10 @@ Start run_start(const QString &dir, bool answer, bool without_privileges)
         start.kill();
         start.waitForFinished(5000);
         run.failure = QStringLiteral("the start did not end");
+        return run;
+    }
+    if (read_only_volume && start.exitStatus() == QProcess::NormalExit && start.exitCode() == no_read_only_volume) {
+        run.failure = QStringLiteral("skip");
         return run;
     }
     if (start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
@@ -164,6 +188,13 @@ void TestInstanceLock::start_by_lock_file_state_data()
     QTest::newRow("read-only folder") << LockState::ReadOnlyFolder << false << QStringList{unwritable, access_denied};
     QTest::newRow("read-only folder, dead holder's lock")
         << LockState::ReadOnlyFolderWithDeadHolder << false << QStringList{unwritable, access_denied};
+#ifdef Q_OS_LINUX
+    // The volume is the reason, not a permission.
+    QTest::newRow("read-only volume") << LockState::ReadOnlyVolume << false
+                                      << QStringList{unwritable,
+                                                     QStringLiteral("reason ")
+                                                         + reason_text(FileReason::ReadOnlyFileSystem)};
+#endif
 }
 
 void TestInstanceLock::start_by_lock_file_state()
@@ -186,6 +217,7 @@ void TestInstanceLock::start_by_lock_file_state()
     switch (state) {
     case LockState::None:
     case LockState::ReadOnlyFolder:
+    case LockState::ReadOnlyVolume:
         break;
     case LockState::LiveHolderHere:
         QVERIFY(start_holder(holder, dir, QStringLiteral("hold")));
@@ -230,12 +262,14 @@ void TestInstanceLock::start_by_lock_file_state()
     if (read_only)
         QVERIFY(QFile::setPermissions(dir, read_only_folder));
 
-    const Start start = run_start(dir, answer, without_privileges);
+    const Start start = run_start(dir, answer, without_privileges, state == LockState::ReadOnlyVolume);
     QFile::setPermissions(dir, open_folder);
     if (holder.state() != QProcess::NotRunning) {
         holder.kill();
         holder.waitForFinished(helper_ms);
     }
+    if (start.failure == QLatin1String("skip"))
+        QSKIP("no mount namespace for the start");
     QVERIFY2(start.failure.isEmpty(), qPrintable(start.failure));
     QCOMPARE(start.facts, expected);
 
@@ -243,7 +277,8 @@ void TestInstanceLock::start_by_lock_file_state()
     // that opened has released its lock on ending.
     if (state == LockState::FolderInItsPlace)
         QVERIFY(QFileInfo(lock).isDir());
-    else if (state == LockState::LiveHolderHere || read_only || expected.contains(QStringLiteral("outcome Declined")))
+    else if (state == LockState::LiveHolderHere || read_only || state == LockState::ReadOnlyVolume
+             || expected.contains(QStringLiteral("outcome Declined")))
         QCOMPARE(bytes_of(lock), lock_before);
     else
         QVERIFY(!QFileInfo::exists(lock));

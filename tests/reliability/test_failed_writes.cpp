@@ -10,6 +10,7 @@
 #include "core/line_end.h"
 #include "core/reasons.h"
 #include "tests/reliability/growing_document.h"
+#include "tests/support/private_mounts.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
@@ -28,12 +29,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #endif
 
 namespace {
@@ -94,70 +89,6 @@ struct Scene {
         }
     }
 };
-
-#ifdef Q_OS_LINUX
-
-bool write_whole(const char *path, const char *text, std::size_t size)
-{
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, text, size) == static_cast<ssize_t>(size);
-    ::close(fd);
-    return written;
-}
-
-// A mount namespace of the calling process's own, with the privileges to
-// mount in it: the superuser's, or, for another user, those of the root of
-// a user namespace of its own (uid and gid mapped to 0 there).
-bool own_mount_namespace()
-{
-    if (::unshare(CLONE_NEWNS) == 0)
-        return true;
-    const unsigned uid = ::getuid();
-    const unsigned gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    char map[64];
-    const int uid_size = std::snprintf(map, sizeof map, "0 %u 1\n", uid);
-    if (uid_size <= 0 || !write_whole("/proc/self/uid_map", map, static_cast<std::size_t>(uid_size)))
-        return false;
-    write_whole("/proc/self/setgroups", "deny", 4);
-    const int gid_size = std::snprintf(map, sizeof map, "0 %u 1\n", gid);
-    return gid_size > 0 && write_whole("/proc/self/gid_map", map, static_cast<std::size_t>(gid_size));
-}
-
-// Mounts made from now on are the calling process's alone.
-bool private_mounts()
-{
-    return own_mount_namespace() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// A file or folder bound onto itself is a mount point: the system refuses to
-// remove it (EBUSY), whoever asks.
-bool bind_onto_itself(const char *path) { return ::mount(path, path, nullptr, MS_BIND, nullptr) == 0; }
-
-// Makes `folder` a read-only volume for the calling process alone: bound onto
-// itself in a mount namespace of its own, then made read-only. Called in the
-// probe's child process before the probe starts; the test's own view of the
-// folder stays writable.
-bool mount_read_only(const char *folder)
-{
-    struct statvfs volume {};
-    if (::statvfs(folder, &volume) != 0 || !private_mounts() || !bind_onto_itself(folder))
-        return false;
-    // A user namespace may not drop what the volume's mount keeps locked.
-    unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
-    if (volume.f_flag & ST_NOSUID)
-        flags |= MS_NOSUID;
-    if (volume.f_flag & ST_NODEV)
-        flags |= MS_NODEV;
-    if (volume.f_flag & ST_NOEXEC)
-        flags |= MS_NOEXEC;
-    return ::mount(nullptr, folder, nullptr, flags, nullptr) == 0;
-}
-
-#endif
 
 } // namespace
 
@@ -413,8 +344,8 @@ void TestFailedWrites::pruning_failure_is_told_and_the_save_goes_on()
     const QString copies = scene.data_dir + QStringLiteral("/yedekler");
     QStringList old_copies;
     for (int i = 1; i <= 20; ++i)
-        old_copies.append(write_bytes(copies + QStringLiteral("/data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0')),
-                                      "old"));
+        old_copies.append(
+            write_bytes(copies + QStringLiteral("/data-2001-01-%1.json").arg(i, 2, 10, QLatin1Char('0')), "old"));
     // The oldest, the last one pruning comes to, is a mount point.
     const QByteArray kept_by_the_system = QFile::encodeName(old_copies.first());
 

@@ -1,9 +1,11 @@
 # Test helpers that the benchmarks use too; included from the top level when
 # either is built.
 
-# Helpers run as an unprivileged user (Qt Core only).
+# Helpers run as an unprivileged user or with mounts of their own (Qt Core
+# only).
 add_library(tarvelo_test_unprivileged STATIC ${CMAKE_CURRENT_LIST_DIR}/unprivileged.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/unprivileged.h)
+    ${CMAKE_CURRENT_LIST_DIR}/unprivileged.h ${CMAKE_CURRENT_LIST_DIR}/private_mounts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/private_mounts.h)
 target_link_libraries(tarvelo_test_unprivileged PUBLIC tarvelo_core)
 tarvelo_set_warnings(tarvelo_test_unprivileged)
 

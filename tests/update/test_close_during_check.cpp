@@ -39,10 +39,7 @@ constexpr int hung_loop = 99;
 
 // A close as the window system sends it (the title bar's close button),
 // queued behind what the loop has to do already.
-void post_close(Main *window)
-{
-    QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
-}
+void post_close(Main *window) { QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent); }
 
 // Runs `action` from the event loop as soon as the feed has a connection:
 // the window's check is then under way.
@@ -245,7 +242,8 @@ void TestCloseDuringCheck::delete_during_a_check_takes_the_rows_chosen()
     QCOMPARE(question->title, QStringLiteral("Kayıt Sil"));
     QCOMPARE(on_file_at_once, QStringList({"Okul", "Tünel"}));
     QVERIFY(running_after);
-    QCOMPARE(all_rows(table), QList<QStringList>({{"Okul", "", "", "", "", "", ""}, {"Tünel", "", "", "", "", "", ""}}));
+    QCOMPARE(all_rows(table),
+             QList<QStringList>({{"Okul", "", "", "", "", "", ""}, {"Tünel", "", "", "", "", "", ""}}));
     window.reset();
     QCOMPARE(projects_on_file(*folder), QStringList({"Okul", "Tünel"}));
 }

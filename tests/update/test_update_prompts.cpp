@@ -335,9 +335,8 @@ private Q_SLOTS:
                                    << "Neden: Sunucu zamanında yanıt vermedi.";
         QTest::newRow("answer too large") << answer(200, QByteArray(2 * max_feed_body, ' ')) << failed << warning
                                           << "Neden: Sunucunun yanıtı çok büyük.";
-        QTest::newRow("redirect to plain HTTP refused")
-            << redirect(302, "http://127.0.0.1/version.json") << failed << warning
-            << "Neden: Sunucunun yönlendirmesi reddedildi.";
+        QTest::newRow("redirect to plain HTTP refused") << redirect(302, "http://127.0.0.1/version.json") << failed
+                                                        << warning << "Neden: Sunucunun yönlendirmesi reddedildi.";
     }
 
     void manual_update_answers()
