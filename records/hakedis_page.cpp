@@ -272,9 +272,7 @@ QWidget *Main::page_hakedis()
     setup.number_fields = {QStringLiteral("İmalat Tutarı"), QStringLiteral("Diğer Kesinti"),
                            QStringLiteral("Net Ödeme")};
     setup.row_mark = warning_mark;
-    setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
-                               totals_line,
-                               {}};
+    setup.footer = TableFooter{QStringLiteral("hakedisTotals"), totals_line, {}};
     auto typed_rate = std::make_shared<TypedRate>();
     setup.more_members = [typed_rate](Json::Object &record) {
         if (typed_rate->rate != Withholding{})

@@ -9,8 +9,7 @@
 #include <QFormLayout>
 #include <QPushButton>
 
-std::optional<ProjectPick> pick_project(QWidget *parent, const Json *projects,
-                                        std::optional<std::size_t> preselected)
+std::optional<ProjectPick> pick_project(QWidget *parent, const Json *projects, std::optional<std::size_t> preselected)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("projectPicker"));

@@ -17,5 +17,4 @@ struct ProjectPick {
 // "Projesiz" first, then every project of the register `projects` by the
 // name the chooser shows, `preselected` (a register position) selected when
 // given. Nothing when the user called it off.
-std::optional<ProjectPick> pick_project(QWidget *parent, const Json *projects,
-                                        std::optional<std::size_t> preselected);
+std::optional<ProjectPick> pick_project(QWidget *parent, const Json *projects, std::optional<std::size_t> preselected);

@@ -75,7 +75,8 @@ QByteArray records_of(const QString &field)
 
 QByteArray data_file_with(const char *key, const QByteArray &entries)
 {
-    Json document = fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
+    Json document =
+        fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
     document.set("projects", fixture_json(projects));
     document.set(key, fixture_json(entries));
     return QByteArray::fromStdString(write_json(document, line_end()));
@@ -188,8 +189,8 @@ void TestProjectPages::each_page_lists_the_chosen_projects_records_data()
     QTest::addColumn<QStringList>("rows"); // the first column
     for (const FiledPage &page : filed_pages) {
         const QByteArray name = page.title.toUtf8();
-        QTest::newRow(name + ", every record") << page.title << "Tüm projeler"
-                                               << QStringList{"K1", "A1", "N1", "G1", "K2"};
+        QTest::newRow(name + ", every record")
+            << page.title << "Tüm projeler" << QStringList{"K1", "A1", "N1", "G1", "K2"};
         QTest::newRow(name + ", a project") << page.title << "Kadıköy Konut" << QStringList{"K1", "K2"};
         QTest::newRow(name + ", another") << page.title << "Ataşehir Ofis" << QStringList{"A1"};
         QTest::newRow(name + ", one without records") << page.title << "Bornova" << QStringList{};
@@ -225,14 +226,17 @@ void TestProjectPages::new_record_is_filed_under_the_chosen_project_data()
     QTest::addColumn<QStringList>("rows");
     for (const FiledPage &page : filed_pages) {
         const QByteArray name = page.title.toUtf8();
-        QTest::newRow(name + ", a project") << page.title << "Ataşehir Ofis" << "ats" << QStringList{"A1", "Yeni"};
-        QTest::newRow(name + ", no project") << page.title << "Projesiz kayıtlar" << QString()
-                                             << QStringList{"N1", "G1", "Yeni"};
-        QTest::newRow(name + ", every record") << page.title << "Tüm projeler" << QString()
-                                               << QStringList{"K1", "A1", "N1", "G1", "K2", "Yeni"};
+        QTest::newRow(name + ", a project") << page.title << "Ataşehir Ofis"
+                                            << "ats" << QStringList{"A1", "Yeni"};
+        QTest::newRow(name + ", no project")
+            << page.title << "Projesiz kayıtlar" << QString() << QStringList{"N1", "G1", "Yeni"};
+        QTest::newRow(name + ", every record")
+            << page.title << "Tüm projeler" << QString() << QStringList{"K1", "A1", "N1", "G1", "K2", "Yeni"};
     }
     // The project gets its id when it is chosen, at the end of its record.
-    QTest::newRow("a project without an id yet") << "Günlük Şantiye" << "Bornova" << "<new>" << QStringList{"Yeni"};
+    QTest::newRow("a project without an id yet") << "Günlük Şantiye"
+                                                 << "Bornova"
+                                                 << "<new>" << QStringList{"Yeni"};
 }
 
 void TestProjectPages::new_record_is_filed_under_the_chosen_project()
@@ -270,8 +274,7 @@ void TestProjectPages::new_record_is_filed_under_the_chosen_project()
 
 void TestProjectPages::search_looks_within_the_project()
 {
-    scratch->write_data_file(data_file_with(
-        "daily", R"([{"Tarih": "1", "Yapılan İş": "Beton döküm", "proje_id": "kdk"},
+    scratch->write_data_file(data_file_with("daily", R"([{"Tarih": "1", "Yapılan İş": "Beton döküm", "proje_id": "kdk"},
                      {"Tarih": "2", "Yapılan İş": "BETON kalıp", "proje_id": "ats"},
                      {"Tarih": "3", "Yapılan İş": "Kazı", "proje_id": "kdk"},
                      {"Tarih": "4", "Yapılan İş": "beton perde", "proje_id": "kdk"}])"));
@@ -323,8 +326,8 @@ void TestProjectPages::grand_total_of_the_project_and_of_the_search()
 
 void TestProjectPages::hakedis_totals_and_chart_of_the_project()
 {
-    scratch->write_data_file(data_file_with(
-        "hakedis", R"([{"Dönem": "Ocak", "İmalat Tutarı": "1000", "KDV %": "20", "proje_id": "kdk"},
+    scratch->write_data_file(
+        data_file_with("hakedis", R"([{"Dönem": "Ocak", "İmalat Tutarı": "1000", "KDV %": "20", "proje_id": "kdk"},
                        {"Dönem": "Ocak", "İmalat Tutarı": "5000", "KDV %": "20", "proje_id": "ats"},
                        {"Dönem": "Şubat", "İmalat Tutarı": "2000", "KDV %": "20", "proje_id": "kdk"}])"));
     Main window;
@@ -409,16 +412,14 @@ void TestProjectPages::project_column_while_every_record_is_shown_data()
     QTest::newRow("daily") << "Günlük Şantiye" << QStringList{"Tarih", "Hava", "Personel", "Makine", "Yapılan İş"};
     QTest::newRow("metraj") << "Keşif & Metraj"
                             << QStringList{"Poz", "Tanım", "Birim", "Miktar", "Birim Fiyat", "Toplam"};
-    QTest::newRow("hakedis") << "Hakediş"
-                             << QStringList{"Dönem",         "İmalat Tutarı", "KDV %", "Teminat %",
-                                            "Diğer Kesinti", "Net Ödeme"};
+    QTest::newRow("hakedis") << "Hakediş" << QStringList{"Dönem",     "İmalat Tutarı", "KDV %",
+                                                         "Teminat %", "Diğer Kesinti", "Net Ödeme"};
     QTest::newRow("offers") << "Teklifler"
                             << QStringList{"Teklif No", "Müşteri", "İş Tanımı", "Tutar", "Durum", "Tarih"};
     QTest::newRow("personnel") << "Personel"
                                << QStringList{"Ad Soyad", "Görev", "Telefon", "Şantiye", "Giriş Tarihi", "Durum"};
-    QTest::newRow("subcontractors") << "Taşeronlar"
-                                    << QStringList{"Firma", "Yetkili", "İş Kapsamı", "Telefon", "Sözleşme Tutarı",
-                                                   "Durum"};
+    QTest::newRow("subcontractors") << "Taşeronlar" << QStringList{"Firma",   "Yetkili",         "İş Kapsamı",
+                                                                   "Telefon", "Sözleşme Tutarı", "Durum"};
 }
 
 void TestProjectPages::project_column_while_every_record_is_shown()
@@ -456,8 +457,7 @@ void TestProjectPages::project_column_while_every_record_is_shown()
     QTableView *register_table = record_table_of(register_page);
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     QVERIFY(edit_cell(register_table, 0, 0, QStringLiteral("Kadıköy Konut Projesi")));
-    QCOMPARE(project_cells(),
-             QStringList({"Kadıköy Konut Projesi", "Ataşehir Ofis", "", "", "Kadıköy Konut Projesi"}));
+    QCOMPARE(project_cells(), QStringList({"Kadıköy Konut Projesi", "Ataşehir Ofis", "", "", "Kadıköy Konut Projesi"}));
     QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.summary()));
 }
 
@@ -475,21 +475,21 @@ void TestProjectPages::no_project_column_in_a_document_without_projects()
 
 void TestProjectPages::assigning_is_one_change_undone_at_once_data()
 {
-    QTest::addColumn<QString>("choice");   // in the sidebar
-    QTest::addColumn<QList<int>>("rows");  // selected
-    QTest::addColumn<QString>("entry");    // picked
+    QTest::addColumn<QString>("choice");  // in the sidebar
+    QTest::addColumn<QList<int>>("rows"); // selected
+    QTest::addColumn<QString>("entry");   // picked
     QTest::addColumn<QString>("preselected");
-    QTest::addColumn<QStringList>("ids");  // of the five records afterwards
+    QTest::addColumn<QStringList>("ids");   // of the five records afterwards
     QTest::addColumn<QStringList>("shown"); // afterwards
     QTest::newRow("every record, two to a project")
-        << "Tüm projeler" << QList<int>{2, 3} << "Ataşehir Ofis" << "Projesiz"
-        << QStringList{"kdk", "ats", "ats", "ats", "kdk"} << QStringList{"K1", "A1", "N1", "G1", "K2"};
+        << "Tüm projeler" << QList<int>{2, 3} << "Ataşehir Ofis"
+        << "Projesiz" << QStringList{"kdk", "ats", "ats", "ats", "kdk"} << QStringList{"K1", "A1", "N1", "G1", "K2"};
     QTest::newRow("a project's record to none")
-        << "Kadıköy Konut" << QList<int>{0} << "Projesiz" << "Kadıköy Konut"
-        << QStringList{"", "ats", "", "gone", "kdk"} << QStringList{"K2"};
+        << "Kadıköy Konut" << QList<int>{0} << "Projesiz"
+        << "Kadıköy Konut" << QStringList{"", "ats", "", "gone", "kdk"} << QStringList{"K2"};
     QTest::newRow("no project's records to one without an id yet")
-        << "Projesiz kayıtlar" << QList<int>{0, 1} << "Bornova" << "Projesiz"
-        << QStringList{"kdk", "ats", "<new>", "<new>", "kdk"} << QStringList{};
+        << "Projesiz kayıtlar" << QList<int>{0, 1} << "Bornova"
+        << "Projesiz" << QStringList{"kdk", "ats", "<new>", "<new>", "kdk"} << QStringList{};
 }
 
 void TestProjectPages::assigning_is_one_change_undone_at_once()
@@ -572,7 +572,8 @@ void TestProjectPages::assigning_only_on_pages_of_filed_records()
 {
     scratch->write_data_file(data_file_with("daily", records_of(QStringLiteral("Tarih"))));
     Main window;
-    QVERIFY(!menu_entry(record_table_of(page_titled(window, QStringLiteral("Projeler"))), QStringLiteral("Projeye Ata…")));
+    QVERIFY(
+        !menu_entry(record_table_of(page_titled(window, QStringLiteral("Projeler"))), QStringLiteral("Projeye Ata…")));
     for (const FiledPage &filed : filed_pages)
         QVERIFY2(menu_entry(record_table_of(page_titled(window, filed.title)), QStringLiteral("Projeye Ata…")),
                  qPrintable(filed.title));
@@ -585,13 +586,18 @@ void TestProjectPages::exports_name_the_project_data()
     QTest::addColumn<QString>("name");     // proposed for the CSV
     QTest::addColumn<QString>("heading");  // the PDF's title line
     QTest::addColumn<QStringList>("rows"); // the first cells of its rows
-    QTest::newRow("bill of a project") << "Keşif & Metraj" << "Kadıköy Konut" << "kesif_metraj_kadikoy_konut"
+    QTest::newRow("bill of a project") << "Keşif & Metraj"
+                                       << "Kadıköy Konut"
+                                       << "kesif_metraj_kadikoy_konut"
                                        << "Keşif & Metraj — Kadıköy Konut" << QStringList{"K1", "K2"};
-    QTest::newRow("daily log of no project")
-        << "Günlük Şantiye" << "Projesiz kayıtlar" << "gunluk_santiye_projesiz_kayitlar"
-        << "Günlük Şantiye — Projesiz kayıtlar" << QStringList{"N1", "G1"};
-    QTest::newRow("offers of every project") << "Teklifler" << "Tüm projeler" << "teklifler" << "Teklifler"
-                                             << QStringList{"K1", "A1", "N1", "G1", "K2"};
+    QTest::newRow("daily log of no project") << "Günlük Şantiye"
+                                             << "Projesiz kayıtlar"
+                                             << "gunluk_santiye_projesiz_kayitlar"
+                                             << "Günlük Şantiye — Projesiz kayıtlar" << QStringList{"N1", "G1"};
+    QTest::newRow("offers of every project") << "Teklifler"
+                                             << "Tüm projeler"
+                                             << "teklifler"
+                                             << "Teklifler" << QStringList{"K1", "A1", "N1", "G1", "K2"};
 }
 
 void TestProjectPages::exports_name_the_project()
