@@ -42,26 +42,18 @@ struct TwoBoxes {
 std::shared_ptr<TwoBoxes> answer_boxes_after(std::shared_ptr<SeenDialog> dialog, const QString &action)
 {
     auto boxes = std::make_shared<TwoBoxes>();
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, boxes, action] {
+    watch_during_test(5, [dialog, boxes, action] {
         if (!dialog->seen)
-            return;
-        timer->stop();
-        timer->deleteLater();
+            return false;
         boxes->first = answer_next_message_box(action);
-        auto *after = new QTimer(qApp);
-        after->setInterval(5);
-        QObject::connect(after, &QTimer::timeout, after, [after, boxes] {
+        watch_during_test(5, [boxes] {
             if (!boxes->first->seen)
-                return;
-            after->stop();
-            after->deleteLater();
+                return false;
             boxes->second = close_next_message_box();
+            return true;
         });
-        after->start();
+        return true;
     });
-    timer->start();
     return boxes;
 }
 

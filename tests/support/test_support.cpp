@@ -11,24 +11,44 @@
 #include <QTimer>
 #include <QtTest>
 
-void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
+namespace {
+
+// The running test function and data row.
+QByteArray running_test()
+{
+    QByteArray name = QTest::currentTestFunction() ? QByteArray(QTest::currentTestFunction()) : QByteArray();
+    if (const char *tag = QTest::currentDataTag())
+        name += QByteArray(1, '\0') + tag;
+    return name;
+}
+
+} // namespace
+
+void watch_during_test(int interval_ms, std::function<bool()> step)
 {
     auto *timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, timeout_ms] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        } else if (clock->elapsed() > timeout_ms) {
+    timer->setInterval(interval_ms);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step = std::move(step), test = running_test()] {
+        if (running_test() != test || step()) {
             timer->stop();
             timer->deleteLater();
         }
     });
     timer->start();
+}
+
+void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    watch_during_test(10, [clock, action = std::move(action), timeout_ms] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            action(modal);
+            return true;
+        }
+        return clock->elapsed() > timeout_ms;
+    });
 }
 
 namespace {
@@ -130,15 +150,11 @@ std::shared_ptr<SeenDialog> answer_next_file_dialog(const QString &path)
 std::shared_ptr<std::shared_ptr<SeenBox>> close_box_after(std::shared_ptr<SeenDialog> dialog)
 {
     auto box = std::make_shared<std::shared_ptr<SeenBox>>(std::make_shared<SeenBox>());
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, dialog, box] {
+    watch_during_test(5, [dialog, box] {
         if (!dialog->seen)
-            return;
-        timer->stop();
-        timer->deleteLater();
+            return false;
         *box = close_next_message_box();
+        return true;
     });
-    timer->start();
     return box;
 }

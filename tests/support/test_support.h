@@ -8,6 +8,12 @@
 #include <functional>
 #include <memory>
 
+// Calls `step` from the event loop every `interval_ms` until it returns
+// true. The watch belongs to the test (function and data row) that started
+// it and ends when it finds another one running: a watch left waiting for a
+// box a test meant never to see must not answer a later test's box.
+void watch_during_test(int interval_ms, std::function<bool()> step);
+
 // Runs `action` on the next modal widget that opens (a message box or a file
 // dialog), waiting for it from the event loop for up to `timeout_ms`.
 void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms = 5000);
