@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // One change of a collection that can be undone and done again: records
@@ -40,6 +41,23 @@ public:
     Effect effect_of_apply() const;
     Effect effect_of_revert() const;
 
+    // The records added or removed, or the record before a replacement, in
+    // the order of positions().
+    const std::vector<Json> &records() const { return records_; }
+    // The record after a replacement; empty for the other kinds.
+    const std::vector<Json> &replacement() const { return replacement_; }
+
+    // A store that names its records by a key of its own (a database row
+    // and its revision) keeps here the keys of the records the change
+    // touched, as they stand after its last step, so that undo and redo
+    // reach the same records wherever other users' changes moved them.
+    // Empty until the change went through such a store.
+    struct StoredKey {
+        std::int64_t id = 0;
+        std::int64_t revision = 0;
+    };
+    std::vector<StoredKey> &stored_keys() const { return stored_keys_; }
+
 private:
     enum class Kind { Add, Remove, Replace };
     CollectionChange(Kind kind, std::vector<std::size_t> positions, std::vector<Json> records,
@@ -53,6 +71,7 @@ private:
     std::vector<std::size_t> positions_;
     std::vector<Json> records_;     // added, removed, or the record before a replacement
     std::vector<Json> replacement_; // the record after a replacement
+    mutable std::vector<StoredKey> stored_keys_;
 };
 
 // The changes made on one page, oldest first, and how many of them are done:

@@ -284,7 +284,7 @@ QWidget *Main::page_dxf()
     // measured from it. A page that showed no import stays empty, as at a
     // start.
     auto imported = std::make_shared<bool>(false);
-    connect(this, &Main::document_replaced, page, [this, rows, view, unit, curves, imported] {
+    const auto show_reloaded = [this, rows, view, unit, curves, imported] {
         if (!*imported)
             return;
         const Json *reloaded = d.find("dxf");
@@ -294,6 +294,13 @@ QWidget *Main::page_dxf()
             curves->hide();
         }
         rows->show_records(reloaded);
+    };
+    connect(this, &Main::document_replaced, page, show_reloaded);
+    // Another user's import in a shared store comes the same way, without
+    // the drawing this program does not have.
+    connect(this, &Main::document_changed, page, [show_reloaded](const QStringList &members) {
+        if (members.contains(QStringLiteral("dxf")))
+            show_reloaded();
     });
 
     // The file is read before anything changes, so a file that can't be
@@ -329,7 +336,9 @@ QWidget *Main::page_dxf()
         view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
         if (!*split_moved)
             widen_for_names(sides, records);
-        save_document();
+        // A shared store that can't keep the list puts its own back, and the
+        // rows follow it.
+        change_document(DocumentChange::list_replaced("dxf"));
         if (measured_nothing) {
             wait.end();
             QMessageBox::information(this, QStringLiteral("Sonuç Yok"),

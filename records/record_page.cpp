@@ -1,6 +1,7 @@
 #include "records/record_page.h"
 
 #include "core/display_text.h"
+#include "core/document_store.h"
 #include "core/projects.h"
 #include "core/record_document.h"
 #include "core/record_history.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextEdit>
@@ -113,6 +115,10 @@ public:
     void list_records();
 
     void refresh();
+    // Members of the document changed from outside (another user): the
+    // page's records are read anew, the selection, the current cell, the
+    // scroll position and a cell editor still open kept on their records.
+    void follow_outside_change(const QStringList &members);
     // After the window read the data file again: the rows anew, no undo
     // into the document before.
     void start_over();
@@ -123,8 +129,11 @@ public:
     QString footer_for_pdf();
     std::optional<PdfSearch> search_in_force() const;
     // Takes up an edit that the editor of a cell closed with: checked,
-    // stored and saved, or refused with the cell left as it was.
-    void take_edit(std::size_t position, int column, const QString &text);
+    // stored and saved, or refused with the cell left as it was. `opened`
+    // is the record as it was when the editor opened: the edit changes that
+    // version, and a store shared with others refuses it when someone
+    // changed the record since.
+    void take_edit(std::size_t position, int column, const QString &text, const Json &opened);
     bool replace(std::size_t position, Json record);
     void delete_selected();
     // "Projeye Ata…": files the selected records under a project the user
@@ -138,14 +147,15 @@ private:
     std::vector<std::size_t> selected_positions() const;
     bool ask_to_delete(std::size_t count);
     // Every change of the collection goes through here: `step` of `change`
-    // is made, the document saved and the table told; a failed save takes
-    // the step back (`back`), so that the document stays as the file has it,
+    // is handed to the document's store and, once kept, the table told; a
+    // step the store can't keep leaves the document as the store has it,
     // and the failure box ends with `failure_note` when given.
     using Step = bool (CollectionChange::*)(Json &) const;
-    bool commit(const CollectionChange &change, Step step, Step back, const QString &failure_note = {});
-    bool make_step(const CollectionChange &change, Step step, Json &records) const;
+    bool commit(const CollectionChange &change, Step step, const QString &failure_note = {});
+    // What a replaced record keeps of the one before (a project's id).
+    std::function<void(Json &, const Json &)> finish_record() const;
     void show_step(const CollectionChange &change, Step step);
-    void take_history_step(const CollectionChange *change, Step forth, Step back, void (ChangeHistory::*taken)());
+    void take_history_step(const CollectionChange *change, Step step, void (ChangeHistory::*taken)());
     // The computed field's value for `changed` after an edit of `field`, or
     // nothing when the edit is refused or called off; `keep` when a source
     // still awaits its fix and the stored value stays.
@@ -163,13 +173,23 @@ private:
     QLabel *const footer_;
     // Whether the page's records are filed under projects.
     const bool filed_;
-    // While the page tells the window of its own change.
-    bool telling_ = false;
     ChangeHistory history_;
     QAction *delete_action_ = nullptr;
     QAction *assign_action_ = nullptr; // on the pages of filed records
     QAction *undo_action_ = nullptr;
     QAction *redo_action_ = nullptr;
+
+public:
+    // The cell editor open on the table, if any, set by the delegate.
+    struct OpenEditor {
+        QPointer<QLineEdit> input;
+        int row = -1;
+        int column = -1;
+        Json opened; // the record as it was when the editor opened
+    };
+    OpenEditor open_editor;
+    // The record an editor opened again by follow_outside_change edits.
+    std::optional<Json> carried_record;
 };
 
 // Hands a finished edit to the page instead of the model: the page decides
@@ -196,8 +216,22 @@ public:
             input->setMaxLength(INT_MAX);
             // The inputs' padding would hide the text in a row's height.
             input->setStyleSheet(QStringLiteral("padding:0 4px;border-radius:4px;border:1px solid #f97316"));
+            const Json *record = model_->record(index.row());
+            RecordPage::OpenEditor &open = page_->open_editor;
+            open.input = input;
+            open.row = index.row();
+            open.column = index.column();
+            open.opened = page_->carried_record ? *page_->carried_record : record ? *record : Json();
+            page_->carried_record.reset();
         }
         return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (page_->open_editor.input == editor)
+            page_->open_editor = {};
+        QStyledItemDelegate::destroyEditor(editor, index);
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
@@ -207,10 +241,11 @@ public:
         if (!input || !input->isModified())
             return;
         const std::size_t position = model_->position(index.row());
+        const Json opened = page_->open_editor.input == input ? page_->open_editor.opened : Json();
         QMetaObject::invokeMethod(
             page_,
-            [page = page_, position, column = index.column(), text = input->text()] {
-                page->take_edit(position, column, text);
+            [page = page_, position, column = index.column(), text = input->text(), opened] {
+                page->take_edit(position, column, text, opened);
             },
             Qt::QueuedConnection);
     }
@@ -303,13 +338,8 @@ void RecordPage::list_records()
 
 void RecordPage::take_records_changed(const QString &key)
 {
-    if (telling_)
-        return;
-    if (key == QString::fromStdString(setup_.key)) {
-        // Positions that the page's history holds may have moved.
-        start_over();
-        return;
-    }
+    // The page's own collection, changed by another user, is followed by
+    // follow_outside_change.
     if (key != QLatin1String("projects") || !filed_)
         return;
     // Records of a project that is gone count as records of no project.
@@ -327,6 +357,64 @@ void RecordPage::add_project_column()
         model_->set_added_column(QStringLiteral("Proje"), [&main = main_](const Json &record) {
             return main.project_name(project_id_of(record));
         });
+}
+
+void RecordPage::follow_outside_change(const QStringList &members)
+{
+    if (!members.contains(QString::fromStdString(setup_.key)))
+        return;
+    const auto moved = [this](std::size_t position) { return main_.position_after_change(setup_.key, position); };
+    // What the user sees, by record: the rows as positions before.
+    std::vector<std::optional<std::size_t>> selected;
+    for (std::size_t position : selected_positions())
+        selected.push_back(moved(position));
+    const QModelIndex current = table_->currentIndex();
+    const std::optional<std::size_t> current_position =
+        current.isValid() && current.row() < model_->rowCount() ? moved(model_->position(current.row())) : std::nullopt;
+    const int scroll = table_->verticalScrollBar()->value();
+    const int horizontal = table_->horizontalScrollBar()->value();
+    OpenEditor editing = open_editor;
+    std::optional<std::size_t> editing_position;
+    QString editing_text;
+    int editing_cursor = 0;
+    bool editing_modified = false;
+    if (editing.input) {
+        editing_position =
+            editing.row >= 0 && editing.row < model_->rowCount() ? moved(model_->position(editing.row)) : std::nullopt;
+        editing_text = editing.input->text();
+        editing_cursor = editing.input->cursorPosition();
+        editing_modified = editing.input->isModified();
+    }
+    refresh();
+
+    QItemSelectionModel *selection = table_->selectionModel();
+    QItemSelection kept;
+    for (const std::optional<std::size_t> &position : selected) {
+        const int row = position ? model_->row_of(*position) : -1;
+        if (row >= 0)
+            kept.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+    }
+    const int current_row = current_position ? model_->row_of(*current_position) : -1;
+    if (current_row >= 0)
+        selection->setCurrentIndex(model_->index(current_row, current.column()), QItemSelectionModel::NoUpdate);
+    selection->select(kept, QItemSelectionModel::ClearAndSelect);
+    table_->verticalScrollBar()->setValue(scroll);
+    table_->horizontalScrollBar()->setValue(horizontal);
+
+    const int editing_row = editing_position ? model_->row_of(*editing_position) : -1;
+    if (editing_row >= 0) {
+        // The editor opens again on its record, with what the user typed,
+        // still editing the version it was opened on.
+        carried_record = editing.opened;
+        table_->edit(model_->index(editing_row, editing.column));
+        carried_record.reset();
+        if (open_editor.input) {
+            open_editor.input->setText(editing_text);
+            open_editor.input->setCursorPosition(editing_cursor);
+            open_editor.input->setModified(editing_modified);
+        }
+    }
+    update_actions();
 }
 
 void RecordPage::start_over()
@@ -368,8 +456,7 @@ void RecordPage::add()
         return;
     }
     CollectionChange change = CollectionChange::added(records->size(), Json(std::move(record)));
-    if (!commit(change, &CollectionChange::apply, &CollectionChange::revert,
-                QStringLiteral("Kayıt eklenmedi; hiçbir şey kaydedilmedi.")))
+    if (!commit(change, &CollectionChange::apply, QStringLiteral("Kayıt eklenmedi; hiçbir şey kaydedilmedi.")))
         return;
     const int row = model_->row_of(change.positions().front());
     history_.made(std::move(change));
@@ -402,12 +489,14 @@ std::optional<Json> RecordPage::computed_after_edit(const Json &changed, const Q
     return computed.compute(changed, &main_);
 }
 
-void RecordPage::take_edit(std::size_t position, int column, const QString &text)
+void RecordPage::take_edit(std::size_t position, int column, const QString &text, const Json &opened)
 {
     Json *records = collection();
     if (!records || !records->is_array() || position >= records->items().size() || !model_->editable(column))
         return;
-    const Json &record = records->items()[position];
+    // The version the editor was opened on; the store tells when that is no
+    // longer the record's.
+    const Json &record = opened.is_object() ? opened : records->items()[position];
     if (!record.is_object())
         return;
     const QString &field = setup_.fields[column];
@@ -428,7 +517,7 @@ void RecordPage::take_edit(std::size_t position, int column, const QString &text
             changed.set(to_utf8(setup_.computed->name), *value);
     }
     CollectionChange change = CollectionChange::replaced(position, record, std::move(changed));
-    if (commit(change, &CollectionChange::apply, &CollectionChange::revert))
+    if (commit(change, &CollectionChange::apply))
         history_.made(std::move(change));
     update_actions();
 }
@@ -440,7 +529,7 @@ bool RecordPage::replace(std::size_t position, Json record)
         || !records->items()[position].is_object() || records->items()[position] == record)
         return false;
     CollectionChange change = CollectionChange::replaced(position, records->items()[position], std::move(record));
-    const bool saved = commit(change, &CollectionChange::apply, &CollectionChange::revert);
+    const bool saved = commit(change, &CollectionChange::apply);
     if (saved)
         history_.made(std::move(change));
     update_actions();
@@ -476,7 +565,7 @@ void RecordPage::delete_selected()
     if (!ask_to_delete(positions.size()))
         return;
     CollectionChange change = CollectionChange::removed(*records, positions);
-    if (commit(change, &CollectionChange::apply, &CollectionChange::revert)) {
+    if (commit(change, &CollectionChange::apply)) {
         history_.made(std::move(change));
         table_->clearSelection();
     }
@@ -518,7 +607,7 @@ void RecordPage::assign_selected()
     }
     CollectionChange change = CollectionChange::replaced(std::move(changed), std::move(before), std::move(after));
     if (!change.positions().empty()
-        && commit(change, &CollectionChange::apply, &CollectionChange::revert,
+        && commit(change, &CollectionChange::apply,
                   QStringLiteral("Kayıtlar projeye atanmadı; hiçbir şey kaydedilmedi."))) {
         history_.made(std::move(change));
     } else if (id_given) {
@@ -530,40 +619,34 @@ void RecordPage::assign_selected()
     update_actions();
 }
 
-bool RecordPage::commit(const CollectionChange &change, Step step, Step back, const QString &failure_note)
+bool RecordPage::commit(const CollectionChange &change, Step step, const QString &failure_note)
 {
-    Json *records = collection();
-    if (!records || !make_step(change, step, *records))
+    const bool forth = step == &CollectionChange::apply;
+    DocumentChange made = DocumentChange::collection_step(setup_.key, change, forth);
+    made.finish_record = finish_record();
+    const ChangeOutcome outcome = main_.change_document(std::move(made), failure_note);
+    if (!outcome.kept())
         return false;
-    if (!main_.save_document(failure_note)) {
-        make_step(change, back, *records);
-        return false;
-    }
-    show_step(change, step);
-    telling_ = true;
+    if (outcome.shown)
+        show_footer();
+    else
+        show_step(change, step);
     main_.tell_records_changed(setup_.key);
-    telling_ = false;
     return true;
 }
 
 // A project keeps its id through every step of an edit of its record: the
 // id may have come after the edit (the first record filed under it), and
 // undoing a rename must not cut the project's records off.
-bool RecordPage::make_step(const CollectionChange &change, Step step, Json &records) const
+std::function<void(Json &, const Json &)> RecordPage::finish_record() const
 {
-    const CollectionChange::Effect effect =
-        step == &CollectionChange::apply ? change.effect_of_apply() : change.effect_of_revert();
-    std::string id;
-    const std::size_t at = change.positions().empty() ? 0 : change.positions().front();
-    const bool keeps_id =
-        setup_.key == "projects" && effect == CollectionChange::Effect::Replaced && records.is_array();
-    if (keeps_id && at < records.items().size())
-        id = project_id_of(records.items()[at]);
-    if (!(change.*step)(records))
-        return false;
-    if (!id.empty() && project_id_of(records.items()[at]).empty())
-        records.items()[at] = filed_under(std::move(records.items()[at]), id);
-    return true;
+    if (setup_.key != "projects")
+        return {};
+    return [](Json &record, const Json &before) {
+        const std::string id = project_id_of(before);
+        if (!id.empty() && project_id_of(record).empty())
+            record = filed_under(std::move(record), id);
+    };
 }
 
 void RecordPage::show_step(const CollectionChange &change, Step step)
@@ -588,22 +671,19 @@ void RecordPage::undo()
 {
     if (pass_to_text_input(true))
         return;
-    take_history_step(history_.next_undo(), &CollectionChange::revert, &CollectionChange::apply,
-                      &ChangeHistory::undone);
+    take_history_step(history_.next_undo(), &CollectionChange::revert, &ChangeHistory::undone);
 }
 
 void RecordPage::redo()
 {
     if (pass_to_text_input(false))
         return;
-    take_history_step(history_.next_redo(), &CollectionChange::apply, &CollectionChange::revert,
-                      &ChangeHistory::redone);
+    take_history_step(history_.next_redo(), &CollectionChange::apply, &ChangeHistory::redone);
 }
 
-void RecordPage::take_history_step(const CollectionChange *change, Step forth, Step back,
-                                   void (ChangeHistory::*taken)())
+void RecordPage::take_history_step(const CollectionChange *change, Step step, void (ChangeHistory::*taken)())
 {
-    if (change && commit(*change, forth, back))
+    if (change && commit(*change, step))
         (history_.*taken)();
     update_actions();
 }
@@ -764,6 +844,7 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
     QObject::connect(&main, &Main::project_filter_changed, page, &RecordPage::follow_project_filter);
     QObject::connect(&main, &Main::records_changed, page, &RecordPage::take_records_changed);
+    QObject::connect(&main, &Main::document_changed, page, &RecordPage::follow_outside_change);
     page->add_project_column();
     page->list_records();
     // After the window has been shown.

@@ -121,20 +121,30 @@ QWidget *Main::page_company()
     layout->addWidget(input.frame);
     layout->addStretch();
 
-    connect(this, &Main::document_replaced, page, [this, fields, inputs] {
+    // `typing_kept`: an input the user has changed since the last save keeps
+    // what they typed.
+    const auto show_company = [this, fields, inputs](bool typing_kept) {
         if (!d.find("company"))
             d.set("company", Json::object());
         const Json *reloaded = d.find("company");
         for (int i = 0; i < fields.size(); ++i) {
+            if (typing_kept && inputs[i]->isModified())
+                continue;
             const Json *value = reloaded && reloaded->is_object() ? reloaded->find(to_utf8(fields[i])) : nullptr;
             inputs[i]->setText(value ? display_text(*value) : QString());
         }
+    };
+    connect(this, &Main::document_replaced, page, [show_company] { show_company(false); });
+    connect(this, &Main::document_changed, page, [show_company](const QStringList &members) {
+        if (members.contains(QStringLiteral("company")))
+            show_company(true);
     });
 
     auto save_company = [this, fields, inputs] {
-        d.set("company", Json(record_from_inputs(fields, inputs)));
-        if (!save_document())
+        if (!change_document(DocumentChange::replace_value("company", Json(record_from_inputs(fields, inputs)))).kept())
             return;
+        for (QLineEdit *input : inputs)
+            input->setModified(false);
         QMessageBox::information(this, QStringLiteral("Tamamlandı"), QStringLiteral("Firma bilgileri kaydedildi."));
     };
     connect(save, &QPushButton::clicked, this, save_company);

@@ -55,8 +55,8 @@ QWidget *Main::page_home()
     auto [page, layout] =
         base(QStringLiteral("Ana Sayfa"), QStringLiteral("Brelvok profesyonel şantiye yönetim platformu."));
 
-    // The counts are those of the document as loaded, taken again only when
-    // the data file is read again.
+    // The counts are those of the document as loaded, taken again when the
+    // data file is read again or another user changes a shared collection.
     auto *cards = new QGridLayout;
     cards->setSpacing(14);
     for (int i = 0; i < int(std::size(count_cards)); ++i) {
@@ -67,6 +67,10 @@ QWidget *Main::page_home()
         QLabel *value = frame->findChildren<QLabel *>().at(1);
         connect(this, &Main::document_replaced, value,
                 [this, value, key = counted.key] { value->setText(entry_count(d, key)); });
+        connect(this, &Main::document_changed, value, [this, value, key = counted.key](const QStringList &members) {
+            if (members.contains(QString::fromUtf8(key)))
+                value->setText(entry_count(d, key));
+        });
     }
     layout->addLayout(cards);
 

@@ -102,6 +102,7 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     setMinimumSize(fitted_to_screen(QSize(1180, 720), available));
     setStyleSheet(STYLE);
     take_loaded_document(data_file.load());
+    use_store(std::make_unique<FileDocumentStore>(d, data_file));
 
     auto *central = new QWidget;
     auto *root = new QHBoxLayout(central);
@@ -210,9 +211,37 @@ void Main::take_loaded_document(LoadedDocument loaded)
 
 bool Main::save_document(const QString &failure_note)
 {
+    // The data file is not this document's while a shared store holds it:
+    // what is saved whole (the sidebar's choice) stays in memory then.
+    if (store && store->shared())
+        return true;
     const SaveOutcome outcome = data_file.save(d);
     tell_save_outcome(outcome, failure_note);
     return outcome.stored();
+}
+
+ChangeOutcome Main::change_document(DocumentChange change, const QString &failure_note)
+{
+    ChangeOutcome outcome = store->change(std::move(change));
+    if (outcome.save)
+        tell_save_outcome(*outcome.save, failure_note);
+    if (outcome.result == ChangeOutcome::Result::Conflict)
+        QMessageBox::warning(this, QStringLiteral("Kayıt Değişmiş"), outcome.reason);
+    else if (!outcome.kept() && !outcome.save && !outcome.reason.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Kaydedilmedi"),
+                             failure_note.isEmpty() ? outcome.reason
+                                                    : outcome.reason + QStringLiteral("\n\n") + failure_note);
+    return outcome;
+}
+
+void Main::use_store(std::unique_ptr<DocumentStore> next)
+{
+    store = std::move(next);
+    connect(store.get(), &DocumentStore::changed_outside, this, [this](const QStringList &members) {
+        Q_EMIT document_changed(members);
+        for (const QString &member : members)
+            tell_records_changed(member.toStdString());
+    });
 }
 
 void Main::keep_lock(std::unique_ptr<QLockFile> lock)
@@ -304,9 +333,17 @@ bool Main::choose_project(std::size_t position)
         || !projects->items()[position].is_object())
         return false;
     const bool had_id = !project_id_of(projects->items()[position]).empty();
+    const Json before = projects->items()[position];
     const std::string id = give_project_id(d, position);
     if (id.empty())
         return false;
+    if (!had_id && store->shared()) {
+        // The id reaches the other users as an edit of the project.
+        Json &given = d.find("projects")->items()[position];
+        const CollectionChange filed = CollectionChange::replaced(position, before, std::exchange(given, before));
+        if (!change_document(DocumentChange::collection_step("projects", filed, true)).kept())
+            return false;
+    }
     if (!choose_project_filter(ProjectFilter::project(id))) {
         if (!had_id) {
             Json &project = d.find("projects")->items()[position];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data_file.h"
+#include "core/document_store.h"
 #include "core/json.h"
 #include "core/projects.h"
 
@@ -40,7 +41,9 @@ QSize fitted_to_screen(QSize wanted, const QRect &available);
 
 // The program's only window: the sidebar with the navigation menu and the
 // page stack. It owns the data document from its construction to its end;
-// every page reads and changes `d` and saves it through save_document().
+// every page reads `d` and changes it through change_document(), which hands
+// the change to the store that holds the document (the data file, or a
+// shared store on a server).
 class Main : public QMainWindow {
     Q_OBJECT
 
@@ -50,13 +53,30 @@ public:
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
 
-    // Writes the whole data document. On failure the user is told, with
+    // Writes the whole data document (nothing while a shared store holds it).
+    // On failure the user is told, with
     // `failure_note` (what the caller does about it) at the end of the box
     // when given; returns whether the document is now on disk: in the data
     // file, or, when another program changed that file, in a file beside it
     // (the user is asked whether to load the changed file, which then
     // happens after the handler that saved has returned).
     bool save_document(const QString &failure_note = QString());
+
+    // Makes `change` in `d` and stores it in the document's store, telling
+    // the user what went wrong if it was not kept (a failure box ends with
+    // `failure_note` when given). A change refused because another user
+    // changed the record meanwhile leaves `d` holding their version, which
+    // the pages were told of.
+    ChangeOutcome change_document(DocumentChange change, const QString &failure_note = QString());
+    // The store that holds the document now.
+    DocumentStore &document_store() { return *store; }
+    // Where a record of `member` that stood at `position` before a
+    // document_changed stands now (none when it is gone); for the pages
+    // while they follow that signal.
+    std::optional<std::size_t> position_after_change(const std::string &member, std::size_t position) const
+    {
+        return store->position_after_outside_change(member, position);
+    }
 
     // The data folder's lock, for the whole run: checked before each save.
     void keep_lock(std::unique_ptr<QLockFile> lock);
@@ -143,6 +163,10 @@ Q_SIGNALS:
     // While the signal is delivered, what they hold of the old document is
     // still valid.
     void document_replaced();
+    // Members of `d` changed from outside the page that shows them (another
+    // user of a shared store): pages that show one of them show it anew,
+    // keeping the selection, the scroll position and an open editor.
+    void document_changed(const QStringList &members);
     // The records a page shows are chosen anew: project_filter() changed.
     void project_filter_changed();
     // The collection `key` of `d` changed (records added, changed, removed,
@@ -157,6 +181,7 @@ protected:
 private:
     QWidget *build_sidebar();
     void take_loaded_document(LoadedDocument loaded);
+    void use_store(std::unique_ptr<DocumentStore> next);
     // The boxes that tell the user what a save did, in their order.
     // The boxes of a save's outcome; a failure box ends with `failure_note`.
     void tell_save_outcome(const SaveOutcome &outcome, const QString &failure_note = QString());
@@ -166,6 +191,7 @@ private:
     void follow_projects(bool tell);
 
     DataFile data_file;
+    std::unique_ptr<DocumentStore> store;
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;

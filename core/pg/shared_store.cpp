@@ -319,6 +319,20 @@ Json SharedStore::document() const
     return out;
 }
 
+std::optional<Json> SharedStore::member_value(std::string_view name) const
+{
+    const Member *m = member(name);
+    if (!m)
+        return std::nullopt;
+    if (!m->is_list)
+        return m->value;
+    Json::Array items;
+    items.reserve(m->records.size());
+    for (const StoredRecord &record : m->records)
+        items.push_back(record.value);
+    return Json(std::move(items));
+}
+
 const std::vector<StoredRecord> *SharedStore::collection(std::string_view name) const
 {
     const Member *m = member(name);
@@ -530,19 +544,31 @@ ChangeResult SharedStore::remove(const std::vector<std::pair<std::int64_t, std::
 
 ChangeResult SharedStore::bring_back(std::int64_t id, std::int64_t revision)
 {
+    ChangeResult result = bring_back({{id, revision}});
+    if (result.done()) {
+        result.record = id;
+        result.revision = revision + 1;
+    }
+    return result;
+}
+
+ChangeResult SharedStore::bring_back(const std::vector<std::pair<std::int64_t, std::int64_t>> &records)
+{
     return run_change([&](std::int64_t change) {
-        try {
-            expect_record(*connection_, id, revision, true);
-        } catch (const std::logic_error &) {
-            throw Abandon{conflict()};
+        for (const auto &[id, revision] : records) {
+            try {
+                expect_record(*connection_, id, revision, true);
+            } catch (const std::logic_error &) {
+                throw Abandon{conflict()};
+            }
+            connection_->exec("INSERT INTO record_history (record, revision, action, new_json, change)"
+                              " SELECT id, revision + 1, 'restore', json, $2 FROM document_records WHERE id = $1",
+                              {number(id), number(change)});
+            connection_->exec("UPDATE document_records SET deleted = false, revision = revision + 1, change = $2,"
+                              " updated_by = session_user, updated_at = now() WHERE id = $1",
+                              {number(id), number(change)});
         }
-        connection_->exec("INSERT INTO record_history (record, revision, action, new_json, change)"
-                          " SELECT id, revision + 1, 'restore', json, $2 FROM document_records WHERE id = $1",
-                          {number(id), number(change)});
-        connection_->exec("UPDATE document_records SET deleted = false, revision = revision + 1, change = $2,"
-                          " updated_by = session_user, updated_at = now() WHERE id = $1",
-                          {number(id), number(change)});
-        return ChangeResult{ChangeResult::Outcome::Done, {}, 0, id, revision + 1};
+        return ChangeResult{ChangeResult::Outcome::Done, {}, 0, 0, 0};
     });
 }
 

@@ -80,6 +80,9 @@ public:
     // The document as a data file would hold it (the default document for
     // an empty database).
     Json document() const;
+    // One member as a data file would hold it; none when the database has
+    // no such member.
+    std::optional<Json> member_value(std::string_view name) const;
     // The records of a list member, in their order; null when there is none.
     const std::vector<StoredRecord> *collection(std::string_view name) const;
     const StoredRecord *record(std::int64_t id) const;
@@ -95,6 +98,9 @@ public:
     ChangeResult remove(const std::vector<std::pair<std::int64_t, std::int64_t>> &records);
     // Undoes a deletion: the record comes back in its place.
     ChangeResult bring_back(std::int64_t id, std::int64_t revision);
+    // Undoes the deletion of several records (each with the revision it was
+    // deleted at), all or none.
+    ChangeResult bring_back(const std::vector<std::pair<std::int64_t, std::int64_t>> &records);
     // Replaces a member that is no list (the company details); revision 0
     // for a member not there yet.
     ChangeResult set_value(std::string_view name, const Json &value, std::int64_t revision);
