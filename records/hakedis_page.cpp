@@ -242,6 +242,8 @@ std::optional<RowMark> warning_mark(const Json &record)
 // project cost no more than their number.
 QString totals_line(const FooterRows &rows)
 {
+    if (!rows.collection || !rows.collection->is_array())
+        return hakedis_totals_text({});
     std::vector<std::size_t> positions;
     if (rows.shown)
         positions = *rows.shown;
@@ -285,5 +287,11 @@ QWidget *Main::page_hakedis()
     RecordPageParts parts = build_record_page(*this, setup);
     auto *page = new HakedisPage(*this, parts, std::move(typed_rate), switching);
     connect(this, &Main::project_filter_changed, page, [switching] { *switching = false; });
+    payment_totals = [](const Json &document, const std::vector<std::size_t> &positions) {
+        FooterRows rows;
+        rows.collection = document.find(KEY);
+        rows.shown = positions;
+        return totals_line(rows);
+    };
     return parts.page;
 }

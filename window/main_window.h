@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,10 @@ public:
     QString startup_notice() const { return notice; }
 
     Json d;
+    // The progress-payment totals of the "hakedis" records at `positions`
+    // of `document`, as one line ("Toplam İmalat: …"); given by the Hakediş
+    // page once it is built, for the home page's project summary.
+    std::function<QString(const Json &document, const std::vector<std::size_t> &positions)> payment_totals;
     QStackedWidget *stack = nullptr;
     QList<QPushButton *> btns;
 
@@ -172,6 +177,11 @@ Q_SIGNALS:
     // The collection `key` of `d` changed (records added, changed, removed,
     // filed under projects), and the document was saved.
     void records_changed(const QString &key);
+    // A page changed the collections under `keys`, which other pages show,
+    // along with its own (records_changed tells of each too): those pages
+    // show them anew, and their undo, whose positions may no longer hold,
+    // starts over.
+    void collections_changed(const QStringList &keys);
     // A check the user asked for runs (true) or has been answered (false).
     void update_check_busy(bool busy);
 

@@ -377,11 +377,12 @@ void TestProjectPages::deleting_a_project_moves_its_records_to_no_project()
     select_rows(projects_table, {1});
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     catcher.answer(QStringLiteral("Kayıt Sil"), QStringLiteral("Sil"));
+    catcher.answer(QStringLiteral("Proje Sil"), QStringLiteral("Yalnızca Projeyi Sil"));
     menu_entry(projects_table, QStringLiteral("Seçili Kayıtları Sil"))->trigger();
     QCOMPARE(collection_of(window, "projects").items().size(), std::size_t{2});
-    // Ataşehir's record counts as one of no project now, its id kept.
+    // Ataşehir's record is one of no project now.
     QCOMPARE(first_column(record_table_of(daily)), QStringList({"A1", "N1", "G1"}));
-    QCOMPARE(project_id_of(collection_of(window, "daily").items()[1]), std::string("ats"));
+    QCOMPARE(project_id_of(collection_of(window, "daily").items()[1]), std::string());
 }
 
 void TestProjectPages::projects_page_lists_every_project_and_marks_the_chosen_one()
