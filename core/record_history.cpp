@@ -34,6 +34,12 @@ CollectionChange CollectionChange::replaced(std::size_t position, Json before, J
     return CollectionChange(Kind::Replace, {position}, std::move(records), std::move(replacement));
 }
 
+CollectionChange CollectionChange::replaced(std::vector<std::size_t> positions, std::vector<Json> before,
+                                            std::vector<Json> after)
+{
+    return CollectionChange(Kind::Replace, std::move(positions), std::move(before), std::move(after));
+}
+
 bool CollectionChange::apply(Json &collection) const
 {
     switch (kind_) {
@@ -42,7 +48,7 @@ bool CollectionChange::apply(Json &collection) const
     case Kind::Remove:
         return remove(collection, positions_);
     case Kind::Replace:
-        return put(collection, replacement_.front());
+        return put(collection, replacement_);
     }
     return false;
 }
@@ -81,7 +87,7 @@ bool CollectionChange::revert(Json &collection) const
     case Kind::Remove:
         return insert(collection, positions_, records_);
     case Kind::Replace:
-        return put(collection, records_.front());
+        return put(collection, records_);
     }
     return false;
 }
@@ -133,11 +139,13 @@ bool CollectionChange::remove(Json &collection, const std::vector<std::size_t> &
     return true;
 }
 
-bool CollectionChange::put(Json &collection, const Json &record) const
+bool CollectionChange::put(Json &collection, const std::vector<Json> &records) const
 {
-    if (!collection.is_array() || positions_.front() >= collection.items().size())
+    if (!collection.is_array() || records.size() != positions_.size()
+        || (!positions_.empty() && positions_.back() >= collection.items().size()))
         return false;
-    collection.items()[positions_.front()] = record;
+    for (std::size_t i = 0; i < positions_.size(); ++i)
+        collection.items()[positions_[i]] = records[i];
     return true;
 }
 

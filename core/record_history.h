@@ -29,6 +29,10 @@ public:
     static CollectionChange removed(const Json &collection, std::vector<std::size_t> positions);
     // The entry at `position` turns from `before` into `after`.
     static CollectionChange replaced(std::size_t position, Json before, Json after);
+    // The entries at `positions` (ascending) turn from `before` into `after`,
+    // one for one, in one step.
+    static CollectionChange replaced(std::vector<std::size_t> positions, std::vector<Json> before,
+                                     std::vector<Json> after);
 
     // Makes the change, or takes it back, on the collection it was made for.
     // False, with the collection untouched, when the collection is no list
@@ -83,7 +87,7 @@ private:
 
     static bool insert(Json &collection, const std::vector<std::size_t> &positions, const std::vector<Json> &records);
     static bool remove(Json &collection, const std::vector<std::size_t> &positions);
-    bool put(Json &collection, const Json &record) const;
+    bool put(Json &collection, const std::vector<Json> &records) const;
 
     Kind kind_;
     std::vector<std::size_t> positions_;

@@ -6,6 +6,7 @@
 // under the table sums the rows shown and "Hakediş Raporu" on the card
 // writes the selected record's summary page.
 #include "core/projects.h"
+#include "core/record_document.h"
 #include "core/text_convert.h"
 #include "records/hakedis_calc.h"
 #include "records/hakedis_card.h"
@@ -43,8 +44,10 @@ struct TypedRate {
 
 class HakedisPage : public QObject {
 public:
-    HakedisPage(Main &main, RecordPageParts parts, std::shared_ptr<TypedRate> typed_rate)
-        : QObject(parts.page), main_(main), parts_(std::move(parts)), typed_rate_(std::move(typed_rate))
+    HakedisPage(Main &main, RecordPageParts parts, std::shared_ptr<TypedRate> typed_rate,
+                std::shared_ptr<const bool> switching)
+        : QObject(parts.page), main_(main), parts_(std::move(parts)), typed_rate_(std::move(typed_rate)),
+          switching_(std::move(switching))
     {
         for (QLineEdit *input : parts_.page->findChildren<QLineEdit *>())
             inputs_.insert(input->placeholderText(), input);
@@ -95,6 +98,11 @@ private:
             connect(input, &QLineEdit::textEdited, this, &HakedisPage::show_inputs);
         connect(card_, &HakedisCard::withholding_chosen, this, &HakedisPage::choose_withholding);
         connect(fill_, &QPushButton::clicked, this, &HakedisPage::fill_net);
+        // Every change saved, also of records the table doesn't show.
+        connect(&main_, &Main::records_changed, this, [this](const QString &key) {
+            if (key == text_of(KEY) || key == QLatin1String("projects"))
+                rebuild();
+        });
         connect(card_->report_button(), &QPushButton::clicked, this, &HakedisPage::write_report);
     }
 
@@ -102,7 +110,10 @@ private:
     // rows shown.
     void rebuild()
     {
-        register_ = HakedisRegister(collection(), project_ids(main_.d));
+        // Another project chosen lists other rows of the same register.
+        if (!*switching_ || !register_built_)
+            register_ = HakedisRegister(collection(), project_ids(main_.d));
+        register_built_ = true;
         show_chart();
         if (showing_inputs_)
             show_inputs();
@@ -212,6 +223,9 @@ private:
     HakedisCard *card_ = nullptr;
     QPushButton *fill_ = nullptr;
     HakedisRegister register_;
+    bool register_built_ = false;
+    // While the pages follow another choice of the project.
+    const std::shared_ptr<const bool> switching_;
     bool showing_inputs_ = true;
 };
 
@@ -224,19 +238,24 @@ std::optional<RowMark> warning_mark(const Json &record)
     return RowMark{icon, check_text(calculation).mid(2)};
 }
 
-QString totals_line(const Json *collection, const std::optional<std::vector<std::size_t>> &shown,
-                    const std::vector<std::string> &projects)
+// The totals need each record's own calculation only, so the rows of one
+// project cost no more than their number.
+QString totals_line(const FooterRows &rows)
 {
-    const HakedisRegister hakedis(collection, projects);
+    if (!rows.collection || !rows.collection->is_array())
+        return hakedis_totals_text({});
     std::vector<std::size_t> positions;
-    if (shown) {
-        positions = *shown;
-    } else {
-        positions.reserve(hakedis.size());
-        for (std::size_t record = 0; record < hakedis.size(); ++record)
-            positions.push_back(hakedis.position(record));
-    }
-    return hakedis_totals_text(hakedis.sum_of_positions(positions));
+    if (rows.shown)
+        positions = *rows.shown;
+    else if (rows.listed)
+        positions = *rows.listed;
+    else
+        positions = record_positions(rows.collection);
+    HakedisSum sum;
+    for (std::size_t position : positions)
+        if (position < rows.collection->items().size() && rows.collection->items()[position].is_object())
+            add_to_sum(sum, calculate_hakedis(hakedis_texts(rows.collection->items()[position])));
+    return hakedis_totals_text(sum);
 }
 
 } // namespace
@@ -255,20 +274,24 @@ QWidget *Main::page_hakedis()
     setup.number_fields = {QStringLiteral("İmalat Tutarı"), QStringLiteral("Diğer Kesinti"),
                            QStringLiteral("Net Ödeme")};
     setup.row_mark = warning_mark;
-    setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
-                               [this](const Json *collection, const std::optional<std::vector<std::size_t>> &shown) {
-                                   return totals_line(collection, shown, project_ids(d));
-                               },
-                               {}};
+    setup.footer = TableFooter{QStringLiteral("hakedisTotals"), totals_line, {}};
     auto typed_rate = std::make_shared<TypedRate>();
     setup.more_members = [typed_rate](Json::Object &record) {
         if (typed_rate->rate != Withholding{})
             record.emplace_back(std::string(WITHHOLDING_FIELD), Json(withholding_text(typed_rate->rate)));
     };
+    // Set around the pages' following of a new choice: connected first, and
+    // cleared by the last connection.
+    auto switching = std::make_shared<bool>(false);
+    connect(this, &Main::project_filter_changed, this, [switching] { *switching = true; });
     RecordPageParts parts = build_record_page(*this, setup);
-    new HakedisPage(*this, parts, std::move(typed_rate));
+    auto *page = new HakedisPage(*this, parts, std::move(typed_rate), switching);
+    connect(this, &Main::project_filter_changed, page, [switching] { *switching = false; });
     payment_totals = [](const Json &document, const std::vector<std::size_t> &positions) {
-        return totals_line(document.find(KEY), positions, project_ids(document));
+        FooterRows rows;
+        rows.collection = document.find(KEY);
+        rows.shown = positions;
+        return totals_line(rows);
     };
     return parts.page;
 }

@@ -68,23 +68,32 @@ QString not_a_number(const QString &field, const QString &text)
     return field + QStringLiteral(" sayısal olmalı.");
 }
 
-// "Genel Toplam: …" of the bill, with the shown items' sum while the search
-// hides some.
-QString bill_footer(const Json *items, const std::optional<std::vector<std::size_t>> &shown)
+// The sum of the items the table lists: the whole bill, or the chosen
+// project's items.
+BillSum listed_sum(const FooterRows &rows)
+{
+    if (rows.listed && rows.collection)
+        return bill_sum(*rows.collection, *rows.listed);
+    return bill_sum(rows.collection);
+}
+
+// "Genel Toplam: …" of the items listed, with the shown items' sum while
+// the search hides some.
+QString bill_footer(const FooterRows &rows)
 {
     std::optional<BillSum> shown_sum;
-    if (shown && items)
-        shown_sum = bill_sum(*items, *shown);
-    return grand_total_text(bill_sum(items), shown_sum);
+    if (rows.shown && rows.collection)
+        shown_sum = bill_sum(*rows.collection, *rows.shown);
+    return grand_total_text(listed_sum(rows), shown_sum);
 }
 
 // The bill's PDF: the grand total, or while the search hides items only the
 // sum of those it shows, never the grand total beside it.
-QString bill_pdf_footer(const Json *items, const std::optional<std::vector<std::size_t>> &shown)
+QString bill_pdf_footer(const FooterRows &rows)
 {
-    if (shown && items)
-        return shown_total_text(bill_sum(*items, *shown));
-    return grand_total_text(bill_sum(items));
+    if (rows.shown && rows.collection)
+        return shown_total_text(bill_sum(*rows.collection, *rows.shown));
+    return grand_total_text(listed_sum(rows));
 }
 
 } // namespace

@@ -56,8 +56,57 @@ RecordTableModel::RecordTableModel(std::function<const Json *()> collection, QSt
     : QAbstractTableModel(parent), collection_(std::move(collection)), fields_(std::move(fields)),
       keys_(utf8_keys(fields_)), read_only_(static_cast<std::size_t>(fields_.size()), false)
 {
-    all_ = record_positions(this->collection());
+    all_ = listed_in_collection();
     rows_ = all_;
+}
+
+void RecordTableModel::set_record_filter(std::function<bool(const Json &record)> lists) { lists_ = std::move(lists); }
+
+void RecordTableModel::set_added_column(QString heading, std::function<QString(const Json &record)> text)
+{
+    added_heading_ = std::move(heading);
+    added_text_ = std::move(text);
+}
+
+void RecordTableModel::show_added_column(bool shown)
+{
+    if (shown == added_shown_ || (shown && !added_text_))
+        return;
+    const int column = static_cast<int>(fields_.size());
+    if (shown) {
+        beginInsertColumns(QModelIndex(), column, column);
+        added_shown_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), column, column);
+        added_shown_ = false;
+        endRemoveColumns();
+    }
+}
+
+void RecordTableModel::added_column_changed()
+{
+    if (added_shown_ && !rows_.empty()) {
+        const int column = static_cast<int>(fields_.size());
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+bool RecordTableModel::listed(std::size_t position) const
+{
+    const Json *found = entry(position);
+    return found && found->is_object() && (!lists_ || lists_(*found));
+}
+
+std::vector<std::size_t> RecordTableModel::listed_in_collection() const
+{
+    const Json *records = collection();
+    std::vector<std::size_t> positions = record_positions(records);
+    if (lists_)
+        positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                       [&](std::size_t position) { return !lists_(records->items()[position]); }),
+                        positions.end());
+    return positions;
 }
 
 void RecordTableModel::set_read_only(const QStringList &fields)
@@ -90,7 +139,7 @@ int RecordTableModel::rowCount(const QModelIndex &parent) const
 
 int RecordTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(fields_.size());
+    return parent.isValid() ? 0 : static_cast<int>(fields_.size()) + (added_shown_ ? 1 : 0);
 }
 
 QVariant RecordTableModel::data(const QModelIndex &index, int role) const
@@ -106,6 +155,8 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != StoredValueRole)
         return {};
+    if (index.column() >= fields_.size())
+        return record ? added_text_(*record) : QString();
     const Json *value = record ? record->find(keys_[static_cast<std::size_t>(index.column())]) : nullptr;
     if (role == StoredValueRole)
         return value ? stored_value(*value) : QVariant();
@@ -117,7 +168,8 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole || section < 0)
         return {};
     if (orientation == Qt::Horizontal)
-        return section < fields_.size() ? QVariant(fields_[section]) : QVariant();
+        return section < fields_.size() ? QVariant(fields_[section])
+                                        : (section < columnCount() ? QVariant(added_heading_) : QVariant());
     return section < rowCount() ? QVariant(section + 1) : QVariant();
 }
 
@@ -239,20 +291,66 @@ bool RecordTableModel::matches(std::size_t index) const
 void RecordTableModel::reload()
 {
     beginResetModel();
-    all_ = record_positions(collection());
+    all_ = listed_in_collection();
     folded_.clear();
     indexed_ = false;
-    if (needle_.isEmpty()) {
-        rows_ = all_;
-        schedule_index_build(0);
-    } else {
-        build_index();
-        rows_.clear();
-        for (std::size_t index = 0; index < all_.size(); ++index)
-            if (matches(index))
-                rows_.push_back(all_[index]);
-    }
+    rows_ = rows_found();
     endResetModel();
+}
+
+std::vector<std::size_t> RecordTableModel::rows_found()
+{
+    if (needle_.isEmpty()) {
+        schedule_index_build(0);
+        return all_;
+    }
+    build_index();
+    std::vector<std::size_t> rows;
+    for (std::size_t index = 0; index < all_.size(); ++index)
+        if (matches(index))
+            rows.push_back(all_[index]);
+    return rows;
+}
+
+void RecordTableModel::forget(std::size_t at)
+{
+    const std::size_t position = all_[at];
+    all_.erase(all_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (at < folded_.size())
+        folded_.erase(folded_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (const int row = row_of(position); row >= 0) {
+        beginRemoveRows(QModelIndex(), row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
+    }
+}
+
+void RecordTableModel::take_in(std::size_t position)
+{
+    const auto at = static_cast<std::size_t>(std::lower_bound(all_.begin(), all_.end(), position) - all_.begin());
+    all_.insert(all_.begin() + static_cast<std::ptrdiff_t>(at), position);
+    // A search index read only in part gets the record when its turn comes.
+    if (indexed_ || at < folded_.size())
+        folded_.insert(folded_.begin() + static_cast<std::ptrdiff_t>(at), folded_record(position));
+    if (!needle_.isEmpty() && !(indexed_ && matches(at)))
+        return;
+    const int row = static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), position) - rows_.begin());
+    beginInsertRows(QModelIndex(), row, row);
+    rows_.insert(rows_.begin() + row, position);
+    endInsertRows();
+}
+
+void RecordTableModel::records_changed(const std::vector<std::size_t> &positions)
+{
+    if (positions.size() <= MOST_RUNS) {
+        for (std::size_t position : positions)
+            record_changed(position);
+        return;
+    }
+    all_ = listed_in_collection();
+    folded_.clear();
+    indexed_ = false;
+    show_rows(rows_found());
 }
 
 void RecordTableModel::record_changed(std::size_t position)
@@ -260,6 +358,10 @@ void RecordTableModel::record_changed(std::size_t position)
     const auto found = std::lower_bound(all_.begin(), all_.end(), position);
     const bool known = found != all_.end() && *found == position;
     const std::size_t at = static_cast<std::size_t>(found - all_.begin());
+    if (known != listed(position)) {
+        known ? forget(at) : take_in(position);
+        return;
+    }
     if (known && at < folded_.size())
         folded_[at] = folded_record(position);
     const int row = row_of(position);
@@ -296,8 +398,7 @@ void RecordTableModel::records_inserted(const std::vector<std::size_t> &position
     std::size_t j = 0;
     for (std::size_t i = 0; i < all_.size() || j < positions.size();) {
         if (j < positions.size() && (i == all_.size() || positions[j] <= all_[i] + j)) {
-            const Json *added = entry(positions[j]);
-            if (added && added->is_object()) {
+            if (listed(positions[j])) {
                 all.push_back(positions[j]);
                 inserted.push_back(positions[j]);
                 if (indexed_)

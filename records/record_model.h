@@ -48,6 +48,24 @@ public:
     void set_row_mark(std::function<std::optional<Mark>(const Json &record)> mark);
     void marks_changed();
 
+    // Which records of the collection the model lists at all (those of the
+    // chosen project); every record while none is set. The search looks
+    // within the records listed. Takes effect at the next reload().
+    void set_record_filter(std::function<bool(const Json &record)> lists);
+    // Whether a filter is set, and the collection positions of the records
+    // listed, ascending.
+    bool filters_records() const { return static_cast<bool>(lists_); }
+    const std::vector<std::size_t> &listed_positions() const { return all_; }
+
+    // A column after the fields' (the record's project), whose cells
+    // `text` gives from the record; they can't be edited and the search
+    // doesn't read them. Shown while show_added_column(true) holds;
+    // added_column_changed() redraws its cells.
+    void set_added_column(QString heading, std::function<QString(const Json &record)> text);
+    void show_added_column(bool shown);
+    bool added_column_shown() const { return added_shown_; }
+    void added_column_changed();
+
     // Fields whose cells can't be edited (a computed total).
     void set_read_only(const QStringList &fields);
     bool editable(int column) const;
@@ -66,15 +84,19 @@ public:
     int row_of(std::size_t position) const;
     // The collection positions of the rows shown, in order.
     const std::vector<std::size_t> &shown_positions() const { return rows_; }
-    // Whether the search hides any record.
+    // Whether the search hides any record listed.
     bool hides_records() const { return rows_.size() != all_.size(); }
+    // The number of records listed.
     std::size_t record_count() const { return all_.size(); }
 
     // The collection was replaced whole: every row is read again, the
     // search text applied anew.
     void reload();
-    // The record at `position` was replaced.
+    // The record at `position` was replaced; one that the filter no longer
+    // lists leaves, one that it lists now comes in.
     void record_changed(std::size_t position);
+    // The records at `positions` (ascending) were replaced, all in one step.
+    void records_changed(const std::vector<std::size_t> &positions);
     // The entries now at `positions` (ascending) were inserted; those that
     // are records are shown.
     void records_inserted(const std::vector<std::size_t> &positions);
@@ -92,6 +114,13 @@ public:
 private:
     const Json *collection() const { return collection_(); }
     const Json *entry(std::size_t position) const;
+    bool listed(std::size_t position) const;
+    std::vector<std::size_t> listed_in_collection() const;
+    // The listed record at all_[at] leaves; the record at `position` comes in.
+    void forget(std::size_t at);
+    void take_in(std::size_t position);
+    // The rows of the records listed that the search finds.
+    std::vector<std::size_t> rows_found();
     QString folded_record(std::size_t position) const;
     bool matches(std::size_t index) const;
     void build_index();
@@ -106,8 +135,12 @@ private:
     const std::vector<std::string> keys_;
     std::vector<bool> read_only_;
     std::function<std::optional<Mark>(const Json &record)> mark_;
+    std::function<bool(const Json &record)> lists_;
+    QString added_heading_;
+    std::function<QString(const Json &record)> added_text_;
+    bool added_shown_ = false;
 
-    std::vector<std::size_t> all_;  // positions of every record, ascending
+    std::vector<std::size_t> all_;  // positions of every record listed, ascending
     std::vector<std::size_t> rows_; // positions of the rows shown, ascending
     QString search_;
     QString needle_; // folded

@@ -6,6 +6,7 @@
 #include "core/record_document.h"
 #include "core/record_history.h"
 #include "core/text_convert.h"
+#include "records/project_picker.h"
 #include "records/record_model.h"
 #include "reports/table_exports.h"
 #include "window/input_grid.h"
@@ -29,6 +30,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <tuple>
 #include <utility>
@@ -94,11 +96,23 @@ public:
     RecordPage(Main &main, const RecordPageSetup &setup, QList<QLineEdit *> inputs, QTableView *table,
                RecordTableModel *model, QLabel *footer, QObject *parent)
         : QObject(parent), main_(main), setup_(setup), typed_(typed_fields(setup)), inputs_(std::move(inputs)),
-          table_(table), model_(model), footer_(footer)
+          table_(table), model_(model), footer_(footer),
+          filed_(std::find(filed_collections().begin(), filed_collections().end(), setup.key)
+                 != filed_collections().end())
     {
     }
 
     void add_actions(QWidget *page);
+    // Lists the records of the window's project filter, when the page's
+    // collection is filed under projects.
+    void follow_project_filter();
+    // Another page (or the window) changed collection `key`.
+    void take_records_changed(const QString &key);
+    // The "Proje" column after the fields, shown while every record is.
+    void add_project_column();
+    void show_project_column();
+    // Lists the records anew, of the project filter when the page follows it.
+    void list_records();
 
     void refresh();
     // Members of the document changed from outside (another user): the
@@ -122,6 +136,9 @@ public:
     void take_edit(std::size_t position, int column, const QString &text, const Json &opened);
     bool replace(std::size_t position, Json record);
     void delete_selected();
+    // "Projeye Ata…": files the selected records under a project the user
+    // picks, or under none, as one change.
+    void assign_selected();
     void undo();
     void redo();
 
@@ -150,9 +167,7 @@ private:
     // nothing when the edit is refused or called off; `keep` when a source
     // still awaits its fix and the stored value stays.
     std::optional<Json> computed_after_edit(const Json &changed, const QString &field, const QString &text);
-    // The collection positions of the rows shown while the search hides
-    // some; none while it hides none.
-    std::optional<std::vector<std::size_t>> shown_positions() const;
+    FooterRows footer_rows();
     void show_footer();
     void update_actions();
 
@@ -163,9 +178,12 @@ private:
     QTableView *const table_;
     RecordTableModel *const model_;
     QLabel *const footer_;
+    // Whether the page's records are filed under projects.
+    const bool filed_;
     ChangeHistory history_;
     bool history_lost_ = false; // a step found its companions changed since
     QAction *delete_action_ = nullptr;
+    QAction *assign_action_ = nullptr; // on the pages of filed records
     QAction *undo_action_ = nullptr;
     QAction *redo_action_ = nullptr;
 
@@ -271,7 +289,13 @@ void RecordPage::add_actions(QWidget *page)
     redo_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(redo_action_, &QAction::triggered, this, &RecordPage::redo);
 
-    table_->addActions({delete_action_, separator(this), undo_action_, redo_action_});
+    table_->addAction(delete_action_);
+    if (filed_) {
+        assign_action_ = new QAction(QStringLiteral("Projeye Ata…"), this);
+        connect(assign_action_, &QAction::triggered, this, &RecordPage::assign_selected);
+        table_->addAction(assign_action_);
+    }
+    table_->addActions({separator(this), undo_action_, redo_action_});
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     page->addActions({undo_action_, redo_action_});
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordPage::update_actions);
@@ -287,6 +311,60 @@ void RecordPage::refresh()
     model_->reload();
     show_footer();
     update_actions();
+}
+
+void RecordPage::follow_project_filter()
+{
+    if (!filed_)
+        return;
+    const ProjectFilter &filter = main_.project_filter();
+    if (filter.kind == ProjectFilter::Kind::All)
+        model_->set_record_filter({});
+    else
+        model_->set_record_filter([filter, &main = main_](const Json &record) {
+            return shown_under(record, filter, main.known_project_ids());
+        });
+    show_project_column();
+    table_->clearSelection();
+    refresh();
+}
+
+// Only a document that files records under projects shows whose they are.
+void RecordPage::show_project_column()
+{
+    model_->show_added_column(main_.project_filter().kind == ProjectFilter::Kind::All
+                              && !main_.known_project_ids().empty());
+}
+
+void RecordPage::list_records()
+{
+    if (filed_)
+        follow_project_filter();
+    else
+        refresh();
+}
+
+void RecordPage::take_records_changed(const QString &key)
+{
+    // The page's own collection, changed by another user, is followed by
+    // follow_outside_change.
+    if (key != QLatin1String("projects") || !filed_)
+        return;
+    // Records of a project that is gone count as records of no project.
+    if (main_.project_filter().kind == ProjectFilter::Kind::Projectless) {
+        follow_project_filter();
+        return;
+    }
+    show_project_column();
+    model_->added_column_changed(); // the projects' names
+}
+
+void RecordPage::add_project_column()
+{
+    if (filed_)
+        model_->set_added_column(QStringLiteral("Proje"), [&main = main_](const Json &record) {
+            return main.project_name(project_id_of(record));
+        });
 }
 
 void RecordPage::follow_outside_change(const QStringList &members)
@@ -351,7 +429,7 @@ void RecordPage::start_over()
 {
     history_ = ChangeHistory();
     table_->clearSelection();
-    refresh();
+    list_records(); // of the new document's projects
 }
 
 void RecordPage::add()
@@ -376,6 +454,8 @@ void RecordPage::add()
     }
     if (setup_.more_members)
         setup_.more_members(record);
+    if (const ProjectFilter &filter = main_.project_filter(); filed_ && filter.kind == ProjectFilter::Kind::Project)
+        record.emplace_back(std::string(PROJECT_ID), Json(filter.id));
     Json *records = collection_for_append(main_.d, setup_.key);
     if (!records) {
         QMessageBox::warning(&main_, QStringLiteral("Kaydedilmedi"),
@@ -505,6 +585,53 @@ void RecordPage::delete_selected()
     update_actions();
 }
 
+void RecordPage::assign_selected()
+{
+    const std::vector<std::size_t> positions = selected_positions();
+    const Json *records = collection();
+    if (positions.empty() || !records || !records->is_array() || positions.back() >= records->items().size())
+        return;
+    const std::string first_id = project_id_of(records->items()[positions.front()]);
+    const std::optional<ProjectPick> pick =
+        pick_project(&main_, main_.d.find("projects"), main_.project_position(first_id));
+    if (!pick)
+        return;
+    std::string id;
+    bool id_given = false;
+    if (pick->project) {
+        id_given = project_id_of(main_.d.find("projects")->items()[*pick->project]).empty();
+        id = give_project_id(main_.d, *pick->project);
+        if (id.empty())
+            return;
+        if (id_given)
+            main_.take_project_ids();
+    }
+    std::vector<std::size_t> changed;
+    std::vector<Json> before;
+    std::vector<Json> after;
+    for (std::size_t position : positions) {
+        const Json &record = collection()->items()[position];
+        Json filed = filed_under(record, id);
+        if (filed == record)
+            continue;
+        changed.push_back(position);
+        before.push_back(record);
+        after.push_back(std::move(filed));
+    }
+    CollectionChange change = CollectionChange::replaced(std::move(changed), std::move(before), std::move(after));
+    if (!change.positions().empty()
+        && commit(change, &CollectionChange::apply,
+                  QStringLiteral("Kayıtlar projeye atanmadı; hiçbir şey kaydedilmedi."))) {
+        history_.made(std::move(change));
+    } else if (id_given) {
+        // The project's new id goes with the assignment that needed it.
+        Json &project = main_.d.find("projects")->items()[*pick->project];
+        project = filed_under(std::move(project), {});
+        main_.take_project_ids();
+    }
+    update_actions();
+}
+
 bool RecordPage::commit(const CollectionChange &change, Step step, const QString &failure_note)
 {
     const bool forth = step == &CollectionChange::apply;
@@ -576,7 +703,7 @@ void RecordPage::show_step(const CollectionChange &change, Step step)
         model_->records_removed(change.positions());
         break;
     case CollectionChange::Effect::Replaced:
-        model_->record_changed(change.positions().front());
+        model_->records_changed(change.positions());
         break;
     }
     show_footer();
@@ -607,19 +734,22 @@ void RecordPage::take_history_step(const CollectionChange *change, Step step, vo
     update_actions();
 }
 
-std::optional<std::vector<std::size_t>> RecordPage::shown_positions() const
+FooterRows RecordPage::footer_rows()
 {
-    std::optional<std::vector<std::size_t>> shown;
+    FooterRows rows;
+    rows.collection = collection();
+    if (model_->filters_records())
+        rows.listed = model_->listed_positions();
     if (model_->hides_records())
-        shown = model_->shown_positions();
-    return shown;
+        rows.shown = model_->shown_positions();
+    return rows;
 }
 
 void RecordPage::show_footer()
 {
     if (!footer_)
         return;
-    footer_->setText(setup_.footer->text(collection(), shown_positions()));
+    footer_->setText(setup_.footer->text(footer_rows()));
 }
 
 QString RecordPage::footer_for_pdf()
@@ -627,7 +757,7 @@ QString RecordPage::footer_for_pdf()
     if (!setup_.footer)
         return {};
     const auto &text = setup_.footer->pdf_text ? setup_.footer->pdf_text : setup_.footer->text;
-    return text(collection(), shown_positions());
+    return text(footer_rows());
 }
 
 std::optional<PdfSearch> RecordPage::search_in_force() const
@@ -642,8 +772,25 @@ void RecordPage::update_actions()
     if (!delete_action_)
         return;
     delete_action_->setEnabled(table_->selectionModel()->hasSelection());
+    if (assign_action_)
+        assign_action_->setEnabled(table_->selectionModel()->hasSelection());
     undo_action_->setEnabled(history_.next_undo() != nullptr);
     redo_action_->setEnabled(history_.next_redo() != nullptr);
+}
+
+// What the pages list besides every record, as the exports name it.
+QString listed_project(const Main &main)
+{
+    const ProjectFilter &filter = main.project_filter();
+    switch (filter.kind) {
+    case ProjectFilter::Kind::All:
+        break;
+    case ProjectFilter::Kind::Projectless:
+        return QStringLiteral("Projesiz kayıtlar");
+    case ProjectFilter::Kind::Project:
+        return main.project_name(filter.id);
+    }
+    return {};
 }
 
 QLineEdit *make_search_box()
@@ -732,6 +879,8 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     if (parts.footer)
         pdf.total_line = [page] { return page->footer_for_pdf(); };
     pdf.search = [page] { return page->search_in_force(); };
+    if (std::find(filed_collections().begin(), filed_collections().end(), setup.key) != filed_collections().end())
+        pdf.project = [&main] { return listed_project(main); };
     parts.exports = add_table_exports(parts.layout, main, parts.table, setup.csv_name, std::move(pdf));
 
     parts.table->setItemDelegate(new CellEditDelegate(page, parts.model, parts.table));
@@ -739,6 +888,8 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QObject::connect(parts.button, &QPushButton::clicked, page, &RecordPage::add);
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
     QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
+    QObject::connect(&main, &Main::project_filter_changed, page, &RecordPage::follow_project_filter);
+    QObject::connect(&main, &Main::records_changed, page, &RecordPage::take_records_changed);
     QObject::connect(&main, &Main::document_changed, page, &RecordPage::follow_outside_change);
     // Another page changed this page's collection along with its own (a
     // project deleted with its records): the undo here would no longer find
@@ -748,7 +899,8 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
                          if (keys.contains(key))
                              page->start_over();
                      });
-    page->refresh();
+    page->add_project_column();
+    page->list_records();
     // After the window has been shown.
     parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);
     parts.refresh = [page = QPointer<RecordPage>(page)] {

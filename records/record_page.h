@@ -46,12 +46,23 @@ struct ComputedField {
 // need the user's eye.
 using RowMark = RecordTableModel::Mark;
 
+// The records a footer line tells of.
+struct FooterRows {
+    const Json *collection = nullptr;
+    // The positions of the records the table lists, when it lists only some
+    // of the collection's (those of the chosen project); none when it lists
+    // every record.
+    std::optional<std::vector<std::size_t>> listed;
+    // The positions of the rows shown while the search hides some of those
+    // listed; none while it hides none.
+    std::optional<std::vector<std::size_t>> shown;
+};
+
 // A line under the table that follows its rows (the bill's grand total):
-// `text` gives it for the page's collection and, while the search hides
-// rows, the positions of the records shown (empty when it hides none). The
-// table's PDF ends with the same line, or with `pdf_text`.
+// `text` gives it for the records listed and shown. The table's PDF ends
+// with the same line, or with `pdf_text`.
 struct TableFooter {
-    using Text = std::function<QString(const Json *collection, const std::optional<std::vector<std::size_t>> &shown)>;
+    using Text = std::function<QString(const FooterRows &rows)>;
     QString object_name;
     Text text;
     // The line the PDF ends with, when it differs from the label's (a
@@ -95,7 +106,9 @@ struct RecordPageSetup {
     // The mark of a record, if it has one; asked each time the row is drawn.
     std::function<std::optional<RowMark>(const Json &record)> row_mark;
     // Members a new record gets after its fields (and the computed one),
-    // from what the page shows beside the inputs; none when not set.
+    // from what the page shows beside the inputs; none when not set. A
+    // record of a collection that is filed under projects (core/projects)
+    // gets the chosen project's id after those.
     std::function<void(Json::Object &record)> more_members;
     // Asked before the records at `positions` (ascending) are deleted, in
     // place of the usual question when it answers other than Usual; the

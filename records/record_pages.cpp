@@ -49,6 +49,25 @@ DeletionAnswer ask_about_project_records(const Json &document, const std::vector
 
 } // namespace
 
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
+namespace {
+
+// The chosen project's row carries a mark on the Projeler page, which lists
+// every project whatever is chosen.
+std::optional<RowMark> chosen_mark(const Main &main, const Json &project)
+{
+    const ProjectFilter &filter = main.project_filter();
+    if (filter.kind != ProjectFilter::Kind::Project || project_id_of(project) != filter.id)
+        return std::nullopt;
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    return RowMark{icon, QStringLiteral("Seçili proje")};
+}
+
+} // namespace
+
 QWidget *Main::page_projects()
 {
     RecordPageSetup setup = form_setup(
@@ -57,7 +76,10 @@ QWidget *Main::page_projects()
          QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"), QStringLiteral("İlerleme %")},
         QStringLiteral("projects"), QStringLiteral("projeler.csv"), {});
     setup.deletion = ask_about_project_records;
-    return build_record_page(*this, setup).page;
+    setup.row_mark = [this](const Json &project) { return chosen_mark(*this, project); };
+    const RecordPageParts parts = build_record_page(*this, setup);
+    connect(this, &Main::project_filter_changed, parts.model, &RecordTableModel::marks_changed);
+    return parts.page;
 }
 
 QWidget *Main::page_daily()

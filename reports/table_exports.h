@@ -31,6 +31,12 @@ struct PdfDescription {
     // The search in force, if any; the PDF then names it under the title
     // ("Arama: “beton” · 2 / 6 satır").
     std::function<std::optional<PdfSearch>()> search;
+    // The name of the project whose records the table lists, made at the
+    // click; empty or not set when it lists every record. It ends the PDF's
+    // title line ("Keşif & Metraj — Kadıköy Konut Projesi"), and its file
+    // name part (core/projects) the proposed names of both exports
+    // ("kesif_metraj_kadikoy_konut_projesi.pdf").
+    std::function<QString()> project;
 };
 
 // Adds, at the end of a page's `layout`, the export row (add_export_row) of

@@ -268,6 +268,11 @@ void Main::reload_document()
 void Main::follow_projects(bool tell)
 {
     known_ids_ = project_ids(d);
+    project_names_.clear();
+    if (const Json *projects = d.find("projects"))
+        for (std::size_t position : record_positions(projects))
+            if (std::string id = project_id_of(projects->items()[position]); !id.empty())
+                project_names_.emplace(std::move(id), project_label(*projects, position));
     ProjectFilter filter = chosen_filter(d);
     if (filter.kind == ProjectFilter::Kind::Project
         && std::find(known_ids_.begin(), known_ids_.end(), filter.id) == known_ids_.end())
@@ -276,6 +281,12 @@ void Main::follow_projects(bool tell)
     filter_ = std::move(filter);
     if (tell && changed)
         Q_EMIT project_filter_changed();
+}
+
+QString Main::project_name(const std::string &id) const
+{
+    const auto found = project_names_.find(id);
+    return found == project_names_.end() ? QString() : found->second;
 }
 
 std::optional<std::size_t> Main::project_position(std::string_view id) const
@@ -340,8 +351,6 @@ bool Main::choose_project(std::size_t position)
         }
         return false;
     }
-    if (!had_id)
-        Q_EMIT records_changed(QStringLiteral("projects"));
     return true;
 }
 

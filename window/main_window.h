@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,9 @@ public:
     const ProjectFilter &project_filter() const { return filter_; }
     // The ids of the register's projects that have one, in register order.
     const std::vector<std::string> &known_project_ids() const { return known_ids_; }
+    // The name the chooser shows for the project `id`; empty when the
+    // register holds no such project (a record of no project).
+    QString project_name(const std::string &id) const;
     // The register position of the project `id`, if the register holds it.
     std::optional<std::size_t> project_position(std::string_view id) const;
     // Shows `filter`'s records on every page and keeps the choice in the
@@ -103,9 +107,14 @@ public:
     // the choice as before, when the document could not be saved.
     bool choose_project_filter(const ProjectFilter &filter);
     // The same for the project at `position` of the register, which gets its
-    // id first when it has none.
+    // id first when it has none (a member no page shows: nothing is told).
     bool choose_project(std::size_t position);
+    // A project of the register got its id (a member no page shows): the
+    // window reads the register's ids and names again.
+    void take_project_ids() { follow_projects(true); }
     // Tells every page that the collection `key` changed (and was saved).
+    // A page whose own collection another one changed lists it anew and
+    // starts its undo history over.
     void tell_records_changed(std::string_view key);
 
     // A warning for the user at start-up (an unusable data file), or empty.
@@ -196,6 +205,7 @@ private:
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;
+    std::unordered_map<std::string, QString> project_names_; // by id
     QScrollArea *menu_area = nullptr;
 
     void start_update_check();

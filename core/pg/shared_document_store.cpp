@@ -170,17 +170,34 @@ ChangeResult SharedDocumentStore::send_step(const DocumentChange &change)
         return removed;
     }
     case CollectionChange::Effect::Replaced: {
-        const Json &expected = forth ? records.front() : step.replacement().front();
-        Json next = forth ? step.replacement().front() : records.front();
-        const std::int64_t id = keys.empty() ? record_id(member, step.positions().front()) : keys.front().id;
-        const StoredRecord *now = store_->record(id);
-        if (!now || now->value != expected)
-            return local_conflict();
-        if (change.finish_record)
-            change.finish_record(next, now->value);
-        const ChangeResult edited = store_->edit(id, now->revision, next);
-        if (edited.done())
-            keys = {{id, edited.revision}};
+        // One record, or several replaced in one step (records filed under
+        // a project): every one is checked before any is sent.
+        const std::vector<Json> &expected = forth ? records : step.replacement();
+        const std::vector<Json> &wanted = forth ? step.replacement() : records;
+        const std::size_t count = step.positions().size();
+        if (expected.size() != count || wanted.size() != count || (!keys.empty() && keys.size() != count))
+            return {};
+        // Copies: each edit may change the store's records.
+        std::vector<StoredRecord> stored;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t id = keys.empty() ? record_id(member, step.positions()[i]) : keys[i].id;
+            const StoredRecord *now = store_->record(id);
+            if (!now || now->value != expected[i])
+                return local_conflict();
+            stored.push_back(*now);
+        }
+        std::vector<CollectionChange::StoredKey> edited_keys;
+        ChangeResult edited;
+        for (std::size_t i = 0; i < count; ++i) {
+            Json next = wanted[i];
+            if (change.finish_record)
+                change.finish_record(next, stored[i].value);
+            edited = store_->edit(stored[i].id, stored[i].revision, next);
+            if (!edited.done())
+                return edited;
+            edited_keys.push_back({stored[i].id, edited.revision});
+        }
+        keys = std::move(edited_keys);
         return edited;
     }
     }

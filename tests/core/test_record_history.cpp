@@ -46,6 +46,7 @@ private Q_SLOTS:
     void changes_go_and_come_back();
     void changes_refuse_a_collection_they_do_not_fit();
     void removal_of_many_records();
+    void replacement_of_several_records_in_one_step();
     void history_steps_back_and_forth();
     void companions_change_whole_or_not_at_all();
 };
@@ -148,6 +149,26 @@ void TestRecordHistory::changes_refuse_a_collection_they_do_not_fit()
     Json no_list = fixture_json(R"({"A": 1})");
     QVERIFY(!removal.revert(no_list));
     QCOMPARE(text_of(no_list), QByteArray(R"({"A":1})"));
+}
+
+void TestRecordHistory::replacement_of_several_records_in_one_step()
+{
+    Json collection = fixture_json(R"([{"A": "1"}, 7, {"A": "2"}, {"A": "3"}])");
+    const Json original = collection;
+    const CollectionChange change = CollectionChange::replaced(
+        {0, 3}, {collection.items()[0], collection.items()[3]},
+        {fixture_json(R"({"A": "1", "proje_id": "x"})"), fixture_json(R"({"A": "3", "proje_id": "x"})")});
+    QCOMPARE(change.positions(), std::vector<std::size_t>({0, 3}));
+    QVERIFY(change.effect_of_apply() == CollectionChange::Effect::Replaced);
+    QVERIFY(change.apply(collection));
+    QCOMPARE(text_of(collection), QByteArray(R"([{"A":"1","proje_id":"x"},7,{"A":"2"},{"A":"3","proje_id":"x"}])"));
+    QVERIFY(change.revert(collection));
+    QVERIFY(collection == original);
+
+    // A collection without the last position is left alone, the first one too.
+    Json shorter = fixture_json(R"([{"A": "1"}, 7, {"A": "2"}])");
+    QVERIFY(!change.apply(shorter));
+    QCOMPARE(text_of(shorter), QByteArray(R"([{"A":"1"},7,{"A":"2"}])"));
 }
 
 void TestRecordHistory::removal_of_many_records()

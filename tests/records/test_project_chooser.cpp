@@ -27,7 +27,8 @@ const QStringList every_filter_entry_of_three = {"Tüm projeler", "Kadıköy Kon
 
 QByteArray data_file_with(const char *key, const QByteArray &entries)
 {
-    Json document = fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
+    Json document =
+        fixture_json(R"({"projects": [], "daily": [], "metraj": [], "hakedis": [], "dxf": [], "company": {}})");
     document.set(key, fixture_json(entries));
     return QByteArray::fromStdString(write_json(document, line_end()));
 }
@@ -281,9 +282,9 @@ void TestProjectChooser::undoing_an_earlier_rename_keeps_the_id()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(projects_of(window).items()[0]
-            == fixture_json(QByteArray(R"({"Proje Adı": "Okul", "Konum": "Bodrum", "proje_id": ")") + id.c_str()
-                            + "\"}"));
+    QVERIFY(
+        projects_of(window).items()[0]
+        == fixture_json(QByteArray(R"({"Proje Adı": "Okul", "Konum": "Bodrum", "proje_id": ")") + id.c_str() + "\"}"));
     QCOMPARE(project_chooser(window)->currentText(), QStringLiteral("Okul"));
     QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(id_at(window, 0), id);
@@ -325,8 +326,8 @@ void TestProjectChooser::a_new_document_is_followed()
 
     // The file replaced from outside (a restore) and read again.
     Json other = fixture_json(data_file_with(
-        "projects", QByteArray(R"([{"Proje Adı": "Bornova"}, {"Proje Adı": "Kadıköy", "proje_id": ")") + id.c_str()
-                        + "\"}]"));
+        "projects",
+        QByteArray(R"([{"Proje Adı": "Bornova"}, {"Proje Adı": "Kadıköy", "proje_id": ")") + id.c_str() + "\"}]"));
     other.set("tarvelo", fixture_json(QByteArray(R"({"secili_proje": ")") + id.c_str() + "\"}"));
     scratch->write_data_file(QByteArray::fromStdString(write_json(other, line_end())));
     window.reload_document();

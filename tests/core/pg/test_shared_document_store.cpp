@@ -65,6 +65,7 @@ private Q_SLOTS:
     void undo_and_redo_reach_the_record_wherever_it_moved();
     void outside_change_tells_where_each_record_went();
     void company_details_and_a_list_replaced_whole();
+    void several_records_replaced_in_one_step_reach_the_other();
 
 private:
     bool open(Desk &desk, const char *user)
@@ -190,6 +191,40 @@ void TestSharedDocumentStore::outside_change_tells_where_each_record_went()
     const std::vector<std::optional<std::size_t>> expected{std::nullopt, 0, 1, std::nullopt};
     QVERIFY(moved == expected);
     QCOMPARE(names_in(mehmet.document), (QStringList{"B", "C"}));
+}
+
+// Records filed under a project together: every one reaches the server,
+// and the undo takes every one back.
+void TestSharedDocumentStore::several_records_replaced_in_one_step_reach_the_other()
+{
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    QVERIFY(ayse.add("A").kept());
+    QVERIFY(ayse.add("B").kept());
+    QVERIFY(ayse.add("C").kept());
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), (QStringList{"A", "B", "C"}), live_within_ms);
+    const auto filed = [&ayse](std::size_t position) {
+        Json record = ayse.record(position);
+        record.set("proje_id", Json("kdk"));
+        return record;
+    };
+    const CollectionChange assignment =
+        CollectionChange::replaced({0, 2}, {ayse.record(0), ayse.record(2)}, {filed(0), filed(2)});
+    QVERIFY(ayse.step(assignment).kept());
+    const auto ids_in = [](const Json &document) {
+        QStringList ids;
+        for (const Json &record : document.find("projects")->items())
+            ids.append(record.find("proje_id") ? QString::fromStdString(record.find("proje_id")->as_string())
+                                               : QString());
+        return ids;
+    };
+    QCOMPARE(ids_in(ayse.document), (QStringList{"kdk", "", "kdk"}));
+    QTRY_COMPARE_WITH_TIMEOUT(ids_in(mehmet.document), (QStringList{"kdk", "", "kdk"}), live_within_ms);
+    QVERIFY(ayse.step(assignment, false).kept());
+    QCOMPARE(ids_in(ayse.document), (QStringList{"", "", ""}));
+    QTRY_COMPARE_WITH_TIMEOUT(ids_in(mehmet.document), (QStringList{"", "", ""}), live_within_ms);
+    QCOMPARE(ayse.document, ayse.store->store().document());
 }
 
 void TestSharedDocumentStore::company_details_and_a_list_replaced_whole()
