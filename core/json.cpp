@@ -2,9 +2,11 @@
 
 #include "core/ascii.h"
 #include "core/byte_words.h"
+#include "core/cpu_features.h"
 #include "core/utf8.h"
 
 #include "core/numbers.h"
+#include "core/thread_team.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +14,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 #include <tuple>
+
+#ifdef TARVELO_SSE2
+#include <emmintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------
 // The tree
@@ -113,7 +120,8 @@ constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
 constexpr std::uint64_t has_zero_byte(std::uint64_t word) { return (word - ones) & ~word & high_bits; }
 
 // Non-zero when some byte of the eight is a quotation mark, a reverse
-// solidus or a control character (may also be for other bytes >= 0x80).
+// solidus or a control character. The lowest flagged byte is always such a
+// byte; flags above it may be false.
 constexpr std::uint64_t has_special_byte(std::uint64_t word)
 {
     return has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))
@@ -180,6 +188,47 @@ struct ParseFailure {
 class Parser {
 public:
     explicit Parser(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    // Reads only the bytes from `from` to `to` of `text`.
+    Parser(std::string_view text, std::size_t from, std::size_t to)
+        : begin_(text.data()), p_(text.data() + from), end_(text.data() + to)
+    {
+    }
+
+    // Reads a stretch of the outermost object's members into `object`:
+    // the first stretch starts with the opening brace, the last ends with
+    // the closing one and the white space after it, and each other ends
+    // after a comma. A stretch cut anywhere else fails.
+    void parse_member_stretch(Json &object, bool opens, bool closes)
+    {
+        skip_whitespace();
+        if (opens) {
+            expect('{', "beklenmeyen karakter");
+            skip_whitespace();
+            if (at_end() && !closes)
+                return;
+        }
+        frames_.push_back({&object, true});
+        for (;;) {
+            parse_member_key();
+            parse_whole_value();
+            skip_whitespace();
+            if (!at_end() && *p_ == ',') {
+                ++p_;
+                skip_whitespace();
+                if (at_end() && !closes)
+                    return;
+                continue;
+            }
+            if (closes && !at_end() && *p_ == '}') {
+                ++p_;
+                skip_whitespace();
+                if (at_end())
+                    return;
+            }
+            fail("',' ya da '}' bekleniyordu");
+        }
+    }
 
     Json parse_document()
     {
@@ -351,6 +400,24 @@ private:
         }
     }
 
+    // Parses one value whole where it stands, however deeply nested.
+    void parse_whole_value()
+    {
+        const std::size_t depth = frames_.size();
+        if (!parse_value())
+            return;
+        for (;;) {
+            if (parse_value())
+                continue;
+            for (;;) {
+                if (!after_value())
+                    break;
+                if (frames_.size() == depth)
+                    return;
+            }
+        }
+    }
+
     template <typename Value> Value parse_word(std::string_view word, Value value)
     {
         if (!consume_word(word))
@@ -397,6 +464,26 @@ private:
         skip_whitespace();
     }
 
+    // The first byte from `p` that is no plain ASCII (see
+    // plain_string_bytes), or `end`. Eight bytes at a time: in each word's
+    // mask the lowest flagged byte is always a true one (a false flag only
+    // follows a borrow from a true one below it), so it tells where to stop.
+    static const char *skip_plain_ascii(const char *p, const char *end)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end - p >= 8) {
+                const std::uint64_t word = load8(p);
+                const std::uint64_t stops = has_special_byte(word) | (word & high_bits);
+                if (stops != 0)
+                    return p + std::countr_zero(stops) / 8;
+                p += 8;
+            }
+        }
+        while (p != end && plain_string_bytes[static_cast<unsigned char>(*p)])
+            ++p;
+        return p;
+    }
+
     // Moves over characters that stand for themselves: ASCII other than the
     // quotation mark, the reverse solidus and controls, and well-formed
     // UTF-8 sequences. Stops at the end or at a byte that needs a look.
@@ -407,8 +494,7 @@ private:
         const char *p = p_;
         const char *const end = end_;
         for (;;) {
-            while (p != end && plain_string_bytes[static_cast<unsigned char>(*p)])
-                ++p;
+            p = skip_plain_ascii(p, end);
             if (p == end)
                 break;
             const auto lead = static_cast<unsigned char>(*p);
@@ -595,8 +681,122 @@ private:
 
 } // namespace
 
+namespace {
+
+// Below this size a text is read on the calling thread alone.
+constexpr std::size_t parallel_reading_bytes = std::size_t{1} << 20;
+
+// More member lines than this are no data document's layout.
+constexpr std::size_t most_member_lines = 256;
+
+// The offsets where a line of the data file's layout starts that holds a
+// member of the outermost object: a line feed, two blanks and a quotation
+// mark. A line feed never stands raw in a string, so each one found lies
+// between tokens. None when there are more than `most_member_lines`.
+std::vector<std::size_t> member_lines(std::string_view text)
+{
+    constexpr std::string_view start = "\n  \"";
+    std::vector<std::size_t> found;
+    const char *const p = text.data();
+    std::size_t at = 0;
+#ifdef TARVELO_SSE2
+    // Sixteen places at a time: each of the four bytes compared in a load
+    // that starts that many bytes on.
+    for (; at + 16 + start.size() <= text.size(); at += 16) {
+        __m128i same = _mm_set1_epi8(-1);
+        for (std::size_t i = 0; i < start.size(); ++i)
+            same = _mm_and_si128(same,
+                                 _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at + i)),
+                                                _mm_set1_epi8(start[i])));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(same)); mask != 0; mask &= mask - 1)
+            found.push_back(at + static_cast<std::size_t>(std::countr_zero(mask)));
+        if (found.size() > most_member_lines)
+            return {};
+    }
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight places at a time: a place is a zero byte of `differs`; the
+        // flags above a true one may be false, so each is checked.
+        for (; at + 8 + start.size() <= text.size(); at += 8) {
+            std::uint64_t differs = 0;
+            for (std::size_t i = 0; i < start.size(); ++i)
+                differs |= load8(p + at + i) ^ (ones * static_cast<unsigned char>(start[i]));
+            for (std::uint64_t flags = has_zero_byte(differs); flags != 0; flags &= flags - 1) {
+                const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+                if (text.compare(place, start.size(), start) == 0)
+                    found.push_back(place);
+            }
+            if (found.size() > most_member_lines)
+                return {};
+        }
+    }
+#endif
+    for (; at + start.size() <= text.size(); ++at)
+        if (text.compare(at, start.size(), start) == 0)
+            found.push_back(at);
+    if (found.size() > most_member_lines)
+        return {};
+    return found;
+}
+
+// Cuts [0, size) at some of the `lines` into at most `count` stretches,
+// none shorter than size / count; returns the offsets between them.
+std::vector<std::size_t> stretch_ends(const std::vector<std::size_t> &lines, std::size_t size, std::size_t count)
+{
+    std::vector<std::size_t> ends;
+    std::size_t start = 0;
+    const std::size_t shortest = size / count;
+    for (std::size_t line : lines)
+        if (line - start >= shortest && size - line >= shortest) {
+            ends.push_back(line);
+            start = line;
+        }
+    ends.push_back(size);
+    return ends;
+}
+
+// A large data document read in stretches of its outermost object's
+// members, one per thread, and joined in order. Any doubt (another layout,
+// a stretch that does not read as members) gives nothing: the caller then
+// reads the text from the start and finds any fault where a single reader
+// does.
+std::optional<Json> parse_in_stretches(std::string_view text)
+{
+    if (text.size() < parallel_reading_bytes || processors() < 2)
+        return std::nullopt;
+    const std::vector<std::size_t> ends = stretch_ends(member_lines(text), text.size(), processors());
+    if (ends.size() < 2)
+        return std::nullopt;
+    // No more threads than stretches: each one must be scheduled before the
+    // reading ends, which on a busy machine is a wait of its own.
+    ThreadTeam team(ends.size());
+
+    std::vector<Json> stretches(ends.size(), Json::object());
+    std::vector<char> failed(ends.size(), 0);
+    team.run(ends.size(), [&](std::size_t i) {
+        try {
+            Parser(text, i == 0 ? 0 : ends[i - 1], ends[i])
+                .parse_member_stretch(stretches[i], i == 0, i + 1 == ends.size());
+        } catch (const ParseFailure &) {
+            failed[i] = 1;
+        }
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return std::nullopt;
+
+    Json document = std::move(stretches.front());
+    Json::Object &members = document.members();
+    for (std::size_t i = 1; i < stretches.size(); ++i)
+        std::move(stretches[i].members().begin(), stretches[i].members().end(), std::back_inserter(members));
+    return document;
+}
+
+} // namespace
+
 std::optional<Json> parse_json(std::string_view utf8, JsonError *error)
 {
+    if (std::optional<Json> document = parse_in_stretches(utf8))
+        return document;
     try {
         return Parser(utf8).parse_document();
     } catch (const ParseFailure &failure) {
@@ -640,6 +840,17 @@ public:
     // Sizes the buffer once for the whole text, so that no growth copies it
     // and only the pages the text needs get touched.
     void expect_size_of(const Json &value) { buffer_.resize(size_bound(value, 0)); }
+
+    // One member of the outermost object as write() puts it: the comma
+    // after the member before, the line start, the key and the value.
+    void write_outermost_member(const Json::Member &member, bool after_entry)
+    {
+        buffer_.resize(line_end_.size() + 2 + 5 + member.first.size() + size_bound(member.second, 1));
+        start_line(after_entry, 1);
+        write_string(member.first);
+        put(": ");
+        write(member.second, 1);
+    }
 
     std::string finish() &&
     {
@@ -839,7 +1050,61 @@ private:
             put(format_double(value));
     }
 
+    // Copies `n` bytes without a library call for the short texts that
+    // most keys and values are, in overlapping words that stay inside
+    // both ranges.
+    static void copy_text(char *out, const char *in, std::size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            const std::uint64_t head = load8(in);
+            const std::uint64_t tail = load8(in + n - 8);
+            std::memcpy(out, &head, sizeof head);
+            std::memcpy(out + n - 8, &tail, sizeof tail);
+        } else if (n >= 4 && n < 8) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, in, sizeof head);
+            std::memcpy(&tail, in + n - 4, sizeof tail);
+            std::memcpy(out, &head, sizeof head);
+            std::memcpy(out + n - 4, &tail, sizeof tail);
+        } else if (n < 4) {
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = in[i];
+        } else {
+            std::memcpy(out, in, n);
+        }
+    }
+
+    // Whether some byte of the text is written escaped.
+    static bool needs_escape(const char *in, std::size_t n)
+    {
+        if (n < 8) {
+            char any = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                any |= escapes[static_cast<unsigned char>(in[i])];
+            return any != 0;
+        }
+        std::uint64_t special = 0;
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            special |= has_special_byte(load8(in + i));
+        return (special | has_special_byte(load8(in + n - 8))) != 0;
+    }
+
     void write_string(const std::string &text)
+    {
+        const std::size_t n = text.size();
+        if (!needs_escape(text.data(), n)) {
+            char *out = room(n + 2);
+            out[0] = '"';
+            copy_text(out + 1, text.data(), n);
+            out[n + 1] = '"';
+            used_ += n + 2;
+            return;
+        }
+        write_escaped_string(text);
+    }
+
+    void write_escaped_string(const std::string &text)
     {
         char *out = room(text.size() + 2);
         *out++ = '"';
@@ -888,8 +1153,54 @@ private:
 
 } // namespace
 
+namespace {
+
+// Below this many entries in its members a document is written on the
+// calling thread alone.
+constexpr std::size_t parallel_writing_entries = 4096;
+
+std::size_t member_entries(const Json::Object &members)
+{
+    std::size_t entries = 0;
+    for (const Json::Member &member : members)
+        entries += member.second.size();
+    return entries;
+}
+
+// A large object written one member per thread and joined in order: the
+// same bytes as one writer's.
+std::optional<std::string> write_in_members(const Json &value, std::string_view line_end)
+{
+    if (!value.is_object() || value.size() < 2 || member_entries(value.members()) < parallel_writing_entries
+        || processors() < 2)
+        return std::nullopt;
+    const Json::Object &members = value.members();
+    std::vector<std::string> pieces(members.size());
+    ThreadTeam team(std::min(processors(), members.size()));
+    team.run(members.size(), [&](std::size_t i) {
+        Writer writer(line_end);
+        writer.write_outermost_member(members[i], i > 0);
+        pieces[i] = std::move(writer).finish();
+    });
+    std::size_t size = 1 + line_end.size() + 1;
+    for (const std::string &piece : pieces)
+        size += piece.size();
+    std::string text;
+    text.reserve(size);
+    text.push_back('{');
+    for (const std::string &piece : pieces)
+        text.append(piece);
+    text.append(line_end);
+    text.push_back('}');
+    return text;
+}
+
+} // namespace
+
 std::string write_json(const Json &value, std::string_view line_end)
 {
+    if (std::optional<std::string> text = write_in_members(value, line_end))
+        return std::move(*text);
     Writer writer(line_end);
     writer.expect_size_of(value);
     writer.write(value, 0);

@@ -16,14 +16,15 @@ fonts-noto-color-emoji fonts-dejavu-core ca-certificates qt6-translations-l10n"
 # Testing, on top: the test feed's and test server's certificates (openssl),
 # the PostgreSQL server the shared store's tests start (postgresql), the sanitizer and
 # fuzzing stages (clang, its runtime, llvm), the benchmarks (Google Benchmark,
-# and GNU time for the start-up script), the package test (dpkg-dev,
+# GNU time for the start-up script, and simdjson, the data file benchmark's
+# yardstick), the package test (dpkg-dev,
 # file, desktop-file-utils, appstream, xdotool, imagemagick, python3), the
 # checks of written PDF reports (poppler-utils: pdftotext, pdfinfo, pdftoppm),
 # the syntax check of the Windows-only sources and the Windows build (the
 # MinGW-w64 compiler, Wine to run its programs, Qt's Turkish translation for
 # the Windows package), the drawings in code pages the DXF tests read
 # (python3-ezdxf, tools/make_code_page_drawings.py).
-test_packages="openssl postgresql clang libclang-rt-dev llvm libbenchmark-dev time python3 dpkg-dev
+test_packages="openssl postgresql clang libclang-rt-dev llvm libbenchmark-dev libsimdjson-dev time python3 dpkg-dev
 file appstream xdotool imagemagick desktop-file-utils poppler-utils g++-mingw-w64-x86-64-posix
 wine64 qt6-translations-l10n python3-ezdxf"
 

@@ -1,7 +1,10 @@
 // Timing of the data file's two directions on a document of 100,000
 // records (about 20 MB): writing the text, the whole save through the
 // program's own path (and the window's, with its check for an outside
-// change), parsing the text and the whole load from the file.
+// change), parsing the text and the whole load from the file. Beside them,
+// the limits: the atomic replacement of the file with the text already
+// written (the disk's part of a save, flushed as every save is), `cp` of
+// the file, reading it, and a SIMD parser's parse of the same bytes.
 #include "bench/core/data_document_generator.h"
 
 #include "core/daily_copies.h"
@@ -14,9 +17,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#ifdef TARVELO_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include <cstdio>
 #include <optional>
@@ -126,6 +134,56 @@ void BM_load_document(benchmark::State &state)
     set_document_bytes(state);
 }
 
+// The disk's part of a save: the text, already written, replaces a file
+// atomically and is flushed to the disk.
+void BM_replace_file(benchmark::State &state)
+{
+    const QString target = DATA_DIR + QStringLiteral("/replaced.json");
+    const QByteArray bytes = QByteArray::fromRawData(document_text().data(), qsizetype(document_text().size()));
+    for (auto _ : state)
+        write_file_atomically(target, bytes);
+    QFile::remove(target);
+    set_document_bytes(state);
+}
+
+// `cp` of the data file (the page cache's copy; nothing is flushed), with
+// the start of the program.
+void BM_cp_file(benchmark::State &state)
+{
+    const QString copy = DATA_DIR + QStringLiteral("/copied.json");
+    for (auto _ : state)
+        if (QProcess::execute(QStringLiteral("cp"), {DATA_FILE, copy}) != 0)
+            state.SkipWithError("cp failed");
+    QFile::remove(copy);
+    set_document_bytes(state);
+}
+
+void BM_read_file(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QByteArray bytes = read_file(DATA_FILE);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    set_document_bytes(state);
+}
+
+#ifdef TARVELO_BENCH_SIMDJSON
+// simdjson's DOM parse of the same bytes, in a buffer padded once as it
+// needs, the parser's memory kept from one run to the next.
+void BM_simdjson_parse(benchmark::State &state)
+{
+    const simdjson::padded_string padded(document_text());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("simdjson did not parse the document");
+        benchmark::DoNotOptimize(root);
+    }
+    set_document_bytes(state);
+}
+#endif
+
 void timed(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly(true);
@@ -138,6 +196,12 @@ BENCHMARK(BM_content_hash)->Apply(timed);
 BENCHMARK(BM_parse_json)->Apply(timed);
 BENCHMARK(BM_load_json)->Apply(timed);
 BENCHMARK(BM_load_document)->Apply(timed);
+BENCHMARK(BM_replace_file)->Apply(timed);
+BENCHMARK(BM_cp_file)->Apply(timed);
+BENCHMARK(BM_read_file)->Apply(timed);
+#ifdef TARVELO_BENCH_SIMDJSON
+BENCHMARK(BM_simdjson_parse)->Apply(timed);
+#endif
 
 } // namespace
 

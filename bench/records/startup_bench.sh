@@ -13,8 +13,8 @@ build="${1:?usage: $0 BUILD_DIR [RUNS]}"
 runs="${2:-15}"
 generator="$build/bench/core/gen_data_document"
 probe="$build/bench/records/tarvelo_startup_probe"
-goal_ms=1000
-goal_kb=$((400 * 1024))
+goal_ms=250
+goal_kb=$((150 * 1024))
 
 for program in "$generator" "$probe"; do
     [ -x "$program" ] || { echo "missing $program: build it first" >&2; exit 2; }

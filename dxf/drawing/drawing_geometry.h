@@ -31,8 +31,9 @@
 // (infinite or not-a-number coordinates) can't be drawn: the primitive it
 // belongs to is counted in unshown() and not kept.
 
-namespace dxf {
 class ThreadTeam;
+namespace dxf {
+using ::ThreadTeam;
 }
 class DrawingIndex;
 

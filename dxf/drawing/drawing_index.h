@@ -9,8 +9,9 @@
 class DrawingGeometry;
 struct LayerGeometry;
 
-namespace dxf {
 class ThreadTeam;
+namespace dxf {
+using ::ThreadTeam;
 }
 
 // Where a geometry's primitives lie, so that a picture of a part of the

@@ -54,8 +54,9 @@ double finest_scale(const DrawingGeometry &geometry);
 // switched off in the LAYER table are dimmed unless selected.
 using LayerSelection = std::vector<bool>;
 
-namespace dxf {
 class ThreadTeam;
+namespace dxf {
+using ::ThreadTeam;
 }
 
 // Draws a geometry in software on several threads: closed polylines filled

@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/numbers.h"
 
 #include <QTest>
 
@@ -6,10 +7,12 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
 Q_DECLARE_METATYPE(Json::Kind)
+Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -121,6 +124,225 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 
 QByteArray bytes(std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
+// The data file's layout written the plain way, byte by byte, to hold the
+// writer's output against. `value_lines` puts each member's value of the
+// outermost object on a line of its own, indented as a member: a layout
+// the writer never makes, but valid JSON.
+class PlainWriter {
+public:
+    PlainWriter(std::string_view line_end, bool value_lines) : line_end_(line_end), value_lines_(value_lines) {}
+
+    std::string text(const Json &value)
+    {
+        out_.clear();
+        write(value, 0);
+        return out_;
+    }
+
+private:
+    void line(std::size_t depth)
+    {
+        out_ += line_end_;
+        out_.append(2 * depth, ' ');
+    }
+
+    void write_string(const std::string &text)
+    {
+        out_ += '"';
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            switch (c) {
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\b':
+                out_ += "\\b";
+                break;
+            case '\f':
+                out_ += "\\f";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    constexpr char hex[] = "0123456789abcdef";
+                    out_ += "\\u00";
+                    out_ += hex[byte >> 4];
+                    out_ += hex[byte & 0xF];
+                } else {
+                    out_ += c;
+                }
+            }
+        }
+        out_ += '"';
+    }
+
+    void write(const Json &value, std::size_t depth)
+    {
+        switch (value.kind()) {
+        case Json::Kind::Null:
+            out_ += "null";
+            return;
+        case Json::Kind::Boolean:
+            out_ += value.as_bool() ? "true" : "false";
+            return;
+        case Json::Kind::Integer:
+            out_ += std::to_string(value.as_integer());
+            return;
+        case Json::Kind::BigInteger:
+            out_ += value.big_integer_digits();
+            return;
+        case Json::Kind::Double: {
+            const double d = value.as_double();
+            out_ += std::isnan(d) ? std::string("NaN")
+                : std::isinf(d)   ? std::string(d < 0 ? "-Infinity" : "Infinity")
+                                  : format_double(d);
+            return;
+        }
+        case Json::Kind::String:
+            write_string(value.as_string());
+            return;
+        case Json::Kind::Array:
+            if (value.items().empty()) {
+                out_ += "[]";
+                return;
+            }
+            out_ += '[';
+            for (std::size_t i = 0; i < value.items().size(); ++i) {
+                if (i > 0)
+                    out_ += ',';
+                line(depth + 1);
+                write(value.items()[i], depth + 1);
+            }
+            line(depth);
+            out_ += ']';
+            return;
+        case Json::Kind::Object:
+            if (value.members().empty()) {
+                out_ += "{}";
+                return;
+            }
+            out_ += '{';
+            for (std::size_t i = 0; i < value.members().size(); ++i) {
+                if (i > 0)
+                    out_ += ',';
+                line(depth + 1);
+                write_string(value.members()[i].first);
+                out_ += ':';
+                if (value_lines_ && depth == 0)
+                    line(depth + 1);
+                else
+                    out_ += ' ';
+                write(value.members()[i].second, depth + 1);
+            }
+            line(depth);
+            out_ += '}';
+            return;
+        }
+    }
+
+    std::string_view line_end_;
+    bool value_lines_;
+    std::string out_;
+};
+
+// Texts of every kind the file meets: Turkish letters, escapes, control
+// characters, four-byte sequences, lengths around the eight-byte words.
+std::string random_text(std::mt19937_64 &random)
+{
+    static const std::string_view pieces[] = {"a",
+                                              "Şantiye",
+                                              "ığüşöç",
+                                              " ",
+                                              "\"",
+                                              "\\",
+                                              "/",
+                                              "\n",
+                                              "\r\n",
+                                              "\t",
+                                              "\x01",
+                                              "\x1f",
+                                              "\x7f",
+                                              "\xF0\x9F\x98\x80",
+                                              "İĞÜ",
+                                              "12,5",
+                                              "Beton C30 döküm",
+                                              "x"};
+    std::string text;
+    const std::size_t count = random() % 9;
+    for (std::size_t i = 0; i < count; ++i)
+        text += pieces[random() % std::size(pieces)];
+    return text;
+}
+
+Json random_scalar(std::mt19937_64 &random)
+{
+    switch (random() % 8) {
+    case 0:
+        return Json(static_cast<std::int64_t>(random()));
+    case 1:
+        return Json(static_cast<double>(random() % 2000000) / 100.0);
+    case 2: {
+        // Any bits but a NaN's, whose payload the text does not keep.
+        const double any = std::bit_cast<double>(random());
+        return Json(std::isnan(any) ? 0.1 : any);
+    }
+    case 3:
+        return Json::big_integer("123456789012345678901" + std::to_string(random() % 10));
+    case 4:
+        return Json(random() % 2 == 0);
+    case 5:
+        return Json();
+    default:
+        return Json(random_text(random));
+    }
+}
+
+Json random_record(std::mt19937_64 &random, int depth)
+{
+    Json record = Json::object();
+    const std::size_t fields = random() % 8;
+    for (std::size_t i = 0; i < fields; ++i) {
+        Json value = random_scalar(random);
+        if (depth < 3 && random() % 10 == 0) {
+            value = Json::array();
+            for (std::size_t n = random() % 4; n > 0; --n)
+                value.push_back(random() % 2 == 0 ? random_record(random, depth + 1) : random_scalar(random));
+        }
+        record.set(random_text(random), std::move(value));
+    }
+    return record;
+}
+
+// A document of `registers` lists, each of `records` records, as large
+// as a busy office's (above the size that is read and written in parts);
+// with `repeated_keys` every list's key appears twice.
+Json large_document(std::size_t registers, std::size_t records, bool repeated_keys)
+{
+    std::mt19937_64 random(registers * 1000 + records);
+    Json document = Json::object();
+    for (std::size_t r = 0; r < registers; ++r) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < records; ++i)
+            list.push_back(random_record(random, 0));
+        const std::string key = "kayıt " + std::to_string(repeated_keys ? r % (registers / 2) : r);
+        document.members().emplace_back(key, std::move(list));
+        if (r % 2 == 1)
+            document.members().emplace_back("sayı " + std::to_string(r), random_scalar(random));
+    }
+    return document;
+}
+
 } // namespace
 
 class TestJson : public QObject {
@@ -154,6 +376,10 @@ private Q_SLOTS:
     void size_of_each_kind();
     void equality_data();
     void equality();
+    void large_documents_data();
+    void large_documents();
+    void large_document_faults_data();
+    void large_document_faults();
 };
 
 void TestJson::default_document_layout_data()
@@ -615,6 +841,70 @@ void TestJson::equality()
     const Json b = parse_or_fail(right.toStdString());
     QCOMPARE(a == b, equal);
     QCOMPARE(b == a, equal);
+}
+
+void TestJson::large_documents_data()
+{
+    QTest::addColumn<Json>("document");
+    QTest::addColumn<QByteArray>("line_end");
+    const Json registers = large_document(5, 4000, false);
+    const Json repeated = large_document(6, 3000, true);
+    const Json one_list = large_document(1, 20000, false);
+    for (const char *line_end : {"\n", "\r\n"}) {
+        QTest::addRow("registers, %s", line_end[0] == '\r' ? "CRLF" : "LF") << registers << QByteArray(line_end);
+        QTest::addRow("repeated keys, %s", line_end[0] == '\r' ? "CRLF" : "LF") << repeated << QByteArray(line_end);
+        QTest::addRow("one list, %s", line_end[0] == '\r' ? "CRLF" : "LF") << one_list << QByteArray(line_end);
+    }
+}
+
+// Large documents are written and read in parts on several threads: the
+// bytes are the plain writer's, the tree read back is the one written, in
+// the file's layout and in one the writer never makes.
+void TestJson::large_documents()
+{
+    QFETCH(Json, document);
+    QFETCH(QByteArray, line_end);
+    const std::string_view end(line_end.constData(), static_cast<std::size_t>(line_end.size()));
+    const std::string text = write_json(document, end);
+    QVERIFY(text.size() > std::size_t{1} << 20);
+    QVERIFY(text == PlainWriter(end, false).text(document));
+    QVERIFY(parse_or_fail(text) == document);
+    QVERIFY(parse_or_fail(PlainWriter(end, true).text(document)) == document);
+    QVERIFY(parse_or_fail(write_json_compact(document)) == document);
+}
+
+void TestJson::large_document_faults_data()
+{
+    QTest::addColumn<double>("where"); // the fault's place, as a share of the text
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("control character early")
+        << 0.1 << QByteArray("\x01") << QByteArray("metin içinde denetim karakteri var");
+    QTest::newRow("control character late")
+        << 0.9 << QByteArray("\x02") << QByteArray("metin içinde denetim karakteri var");
+    QTest::newRow("broken UTF-8 midway") << 0.5 << QByteArray("\xC3(") << QByteArray("geçersiz UTF-8 bayt dizisi");
+}
+
+// A fault in a large text is found at its byte, whichever part it lies in.
+void TestJson::large_document_faults()
+{
+    QFETCH(double, where);
+    QFETCH(QByteArray, fault);
+    QFETCH(QByteArray, message);
+    std::string text = write_json(large_document(5, 4000, false), "\n");
+    // Into the next string value after the place.
+    const std::size_t at = text.find(": \"", static_cast<std::size_t>(where * static_cast<double>(text.size()))) + 3;
+    text.insert(at, fault.constData(), static_cast<std::size_t>(fault.size()));
+    JsonError error;
+    QVERIFY(!parse_json(text, &error));
+    QCOMPARE(error.offset, at);
+    QCOMPARE(QByteArray::fromStdString(error.message), message);
+
+    // And a member cut short before the end.
+    std::string cut = write_json(large_document(5, 4000, false), "\n");
+    cut.erase(cut.size() - 3);
+    QVERIFY(!parse_json(cut, &error));
+    QCOMPARE(error.offset, cut.size());
 }
 
 QTEST_APPLESS_MAIN(TestJson)

@@ -1,12 +1,10 @@
-#include "dxf/thread_team.h"
+#include "core/thread_team.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
-
-namespace dxf {
 
 std::size_t processors()
 {
@@ -100,5 +98,3 @@ void ThreadTeam::take_work()
         }
     }
 }
-
-} // namespace dxf
