@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <new>
 
 namespace dxf {
 
@@ -126,7 +127,7 @@ Window BlockSource::first() { return fill(0); }
 Window BlockSource::next(std::size_t keep)
 {
     const std::size_t kept = filled_ - keep;
-    std::memmove(buffer_.data() + PADDING, buffer_.data() + PADDING + keep, kept);
+    std::memmove(buffer_.get() + PADDING, buffer_.get() + PADDING + keep, kept);
     if (kept == capacity_)
         capacity_ *= 2;
     return fill(kept);
@@ -134,24 +135,33 @@ Window BlockSource::next(std::size_t keep)
 
 Window BlockSource::fill(std::size_t kept)
 {
-    if (buffer_.size() < capacity_ + 2 * PADDING)
-        buffer_.resize(capacity_ + 2 * PADDING, '\0');
+    if (buffer_size_ < capacity_ + 2 * PADDING) {
+        const std::size_t size = capacity_ + 2 * PADDING;
+        char *const grown = static_cast<char *>(std::realloc(buffer_.get(), size));
+        if (!grown)
+            throw std::bad_alloc();
+        if (!buffer_)
+            std::memset(grown, 0, PADDING); // the zeros before the text
+        static_cast<void>(buffer_.release());
+        buffer_.reset(grown);
+        buffer_size_ = size;
+    }
     const std::uint64_t left = reader_.size() - offset_;
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, left));
-    char *const into = buffer_.data() + PADDING + kept;
+    char *const into = buffer_.get() + PADDING + kept;
     if (wanted > 0)
         reader_.read(0, offset_, into, wanted);
     offset_ += wanted;
     filled_ = kept + wanted;
-    // Bytes past the text left from an earlier window read as zeros again.
-    std::memset(into + wanted, 0, std::min(PADDING, buffer_.size() - PADDING - filled_));
+    // Zeros after the text, also where an earlier window left bytes.
+    std::memset(into + wanted, 0, PADDING);
     return window();
 }
 
 Window BlockSource::window() const
 {
-    const std::string_view text(buffer_.data() + PADDING, filled_);
-    const std::string_view readable(buffer_.data(), filled_ + 2 * PADDING);
+    const std::string_view text(buffer_.get() + PADDING, filled_);
+    const std::string_view readable(buffer_.get(), filled_ + 2 * PADDING);
     return {text, readable, offset_ == reader_.size()};
 }
 

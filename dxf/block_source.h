@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,13 +66,23 @@ public:
     Window next(std::size_t keep);
     // After the last window: throws FileError when the bytes changed.
     void finish() { reader_.check_unchanged(); }
+    // The bytes a window may hold now.
+    std::size_t capacity() const { return capacity_; }
 
 private:
     Window fill(std::size_t kept);
     Window window() const;
 
+    // Grown in place where the C library can (a large block is remapped,
+    // not copied), so that a long line does not hold the old buffer and
+    // the new one at once.
+    struct FreeBytes {
+        void operator()(char *bytes) const { std::free(bytes); }
+    };
+
     ByteReader &reader_;
-    std::vector<char> buffer_; // PADDING bytes, the text, PADDING bytes
+    std::unique_ptr<char[], FreeBytes> buffer_; // PADDING bytes, the text, PADDING bytes
+    std::size_t buffer_size_ = 0;
     std::size_t capacity_;
     std::size_t filled_ = 0;   // bytes of text in the buffer
     std::uint64_t offset_ = 0; // of the byte after them in the reader

@@ -74,6 +74,19 @@ struct PointCodes {
     }
 };
 
+// A vertex of a polyline measured against the one before it: the length of
+// the segment between them and its term of the shoelace sum, as
+// PolylineBody computes them.
+struct VertexMeasure {
+    double length = 0.0;
+    double term = 0.0;
+
+    static VertexMeasure between(double last_x, double last_y, double x, double y)
+    {
+        return {planar_distance(x - last_x, y - last_y), last_x * y - x * last_y};
+    }
+};
+
 // An LWPOLYLINE measured vertex by vertex: the open part's length and
 // shoelace terms are summed as the vertices come, the closing segment is
 // added at the end once the closed state is known. The segments are
@@ -115,6 +128,21 @@ struct PolylineBody {
         }
         last_x = x;
         last_y = y;
+        ++vertices;
+        last_bulged = false;
+    }
+
+    // A vertex after the first, measured already against the one before
+    // (VertexMeasure); the caller sets the last vertex. The segments' lengths
+    // are added in order, the one waiting first.
+    void add_measured_vertex(const VertexMeasure &measure)
+    {
+        if (has_waiting) {
+            length.add(planar_distance(waiting_dx, waiting_dy));
+            has_waiting = false;
+        }
+        length.add(measure.length);
+        shoelace.add(measure.term);
         ++vertices;
         last_bulged = false;
     }

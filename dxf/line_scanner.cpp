@@ -380,7 +380,12 @@ std::string_view decode_line(Line line, std::string &scratch)
 
 namespace {
 
-// Whether the text may be cut right before `at` (0 < at < size).
+// Whether the text may be cut right before `at` (0 < at < size): after an
+// ASCII break but a CR that a later byte may extend, or after the encoding
+// of U+0085, U+2028 or U+2029. Neither lead byte (C2, E2) is ever a
+// continuation, so those bytes decode as the break wherever they stand, and
+// no byte after them joins it. The look-back is the three bytes before
+// `at`, or as many as the text has.
 bool is_cut(std::string_view text, std::size_t at)
 {
     const auto before = static_cast<Byte>(text[at - 1]);
@@ -388,25 +393,146 @@ bool is_cut(std::string_view text, std::size_t at)
         const auto after = static_cast<Byte>(text[at]);
         return after < 0x80 && after != '\n';
     }
-    return is_ascii_break(before);
+    if (before < 0x80)
+        return is_ascii_break(before);
+    if (before == 0x85)
+        return at >= 2 && static_cast<Byte>(text[at - 2]) == 0xC2;
+    return (before == 0xA8 || before == 0xA9) && at >= 3 && static_cast<Byte>(text[at - 2]) == 0x80
+        && static_cast<Byte>(text[at - 3]) == 0xE2;
+}
+
+} // namespace
+
+namespace {
+
+// Whether the byte may be the last of a break: an ASCII break or the last
+// byte of U+0085, U+2028 or U+2029. A text without such bytes holds no break.
+bool may_end_break(Byte b) { return is_ascii_break(b) || b == 0x85 || b == 0xA8 || b == 0xA9; }
+
+#ifdef TARVELO_SSE2
+// One bit for each of 16 bytes that may end a break, first byte lowest.
+unsigned break_ends(const Byte *p)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // b - low <= span, unsigned, tells low <= b <= low + span.
+    const auto within = [bytes](int low, int span) {
+        const __m128i from = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
+        return _mm_cmpeq_epi8(_mm_min_epu8(from, _mm_set1_epi8(static_cast<char>(span))), from);
+    };
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(within(0x0A, 3), within(0x1C, 2)), _mm_or_si128(within(0x85, 0), within(0xA8, 1)));
+    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+}
+#endif
+
+// The first byte in [p, end) that may end a break, or `end`.
+const Byte *find_break_end(const Byte *p, const Byte *end)
+{
+#ifdef TARVELO_SSE2
+    for (; end - p >= 16; p += 16)
+        if (const unsigned ends = break_ends(p); ends != 0)
+            return p + std::countr_zero(ends);
+#endif
+    while (p < end && !may_end_break(*p))
+        ++p;
+    return p;
+}
+
+// The last byte in [begin, end) that may end a break, or null.
+const Byte *find_last_break_end(const Byte *begin, const Byte *end)
+{
+#ifdef TARVELO_SSE2
+    for (; end - begin >= 16; end -= 16)
+        if (const unsigned ends = break_ends(end - 16); ends != 0)
+            return end - 16 + (31 - std::countl_zero(ends));
+#endif
+    while (end > begin)
+        if (may_end_break(*--end))
+            return end;
+    return nullptr;
 }
 
 } // namespace
 
 std::size_t first_cut_from(std::string_view text, std::size_t from)
 {
-    for (std::size_t at = std::max<std::size_t>(from, 1); at < text.size(); ++at)
+    // A cut follows a byte that may end a break.
+    const auto *begin = reinterpret_cast<const Byte *>(text.data());
+    const Byte *const last = begin + text.size() - (text.empty() ? 0 : 1);
+    for (std::size_t at = std::max<std::size_t>(from, 1); at < text.size(); ++at) {
+        const Byte *const end = find_break_end(begin + at - 1, last);
+        if (end == last)
+            break;
+        at = static_cast<std::size_t>(end - begin) + 1;
         if (is_cut(text, at))
             return at;
+    }
     return text.size();
 }
 
 std::size_t last_cut(std::string_view text)
 {
-    for (std::size_t at = text.size(); at-- > 1;)
+    if (text.size() < 2)
+        return 0;
+    const auto *begin = reinterpret_cast<const Byte *>(text.data());
+    for (const Byte *limit = begin + text.size() - 1; limit > begin;) {
+        const Byte *const end = find_last_break_end(begin, limit);
+        if (!end)
+            break;
+        const auto at = static_cast<std::size_t>(end - begin) + 1;
         if (is_cut(text, at))
             return at;
+        limit = end;
+    }
     return 0;
+}
+
+void LongLineText::add(std::string_view part)
+{
+    const auto *p = reinterpret_cast<const Byte *>(part.data());
+    const Byte *const end = p + part.size();
+    while (p < end && !overflow_) {
+        char32_t c = 0;
+        const int length = sequence_at(p, end, c);
+        if (length == 0) {
+            ++p; // dropped by decoding
+            continue;
+        }
+        has_character_ = true;
+        const bool space = is_trimmed_space(c);
+        if (kept_.empty() && space) {
+            // leading white space
+        } else if (kept_.size() + static_cast<std::size_t>(length) <= KEPT) {
+            kept_.append(reinterpret_cast<const char *>(p), static_cast<std::size_t>(length));
+        } else if (!space) {
+            overflow_ = true; // white space past the kept bytes may still be trailing
+        }
+        p += length;
+    }
+}
+
+std::string_view LongLineText::text() { return overflow_ ? std::string_view() : trim_text(kept_); }
+
+std::size_t passable_line_start(std::string_view text)
+{
+    const auto *begin = reinterpret_cast<const Byte *>(text.data());
+    // Decoding starts afresh before a byte that is no continuation, or after
+    // three continuations, which no sequence before them can take in.
+    std::size_t at = text.size();
+    while (at-- > 1) {
+        if (!is_utf8_continuation(begin[at]))
+            break;
+        if (at >= 3 && is_utf8_continuation(begin[at - 1]) && is_utf8_continuation(begin[at - 2])
+            && is_utf8_continuation(begin[at - 3]))
+            break;
+    }
+    if (at == 0 || at >= text.size())
+        return 0;
+    // No break before it, not even one that a later byte extends.
+    if (find_break_end(begin, begin + at) == begin + at)
+        return at;
+    const CursorStep step = read_line_slowly(begin, begin + at);
+    return step.line.end == begin + at ? at : 0;
 }
 
 } // namespace dxf

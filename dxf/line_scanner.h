@@ -292,9 +292,40 @@ private:
     bool plain_chunk_ = false;     // and 8 bytes may be read after its end
 };
 
+// A line too long for the read buffer whose text is used only to tell it
+// from a group code, an entity type or a header variable's name, given a
+// part at a time and kept only as far as that needs: its decoded text from
+// its first character that is no white space on, up to a few bytes.
+class LongLineText {
+public:
+    // The next part of the line's bytes. Each part must decode alone as it
+    // decodes in the line (see passable_line_start).
+    void add(std::string_view part);
+    // Whether a character of the line survived decoding so far.
+    bool has_character() const { return has_character_; }
+    // The line's text, trimmed; empty when it is longer than any word it
+    // is compared with, which is none of them.
+    std::string_view text();
+
+private:
+    static constexpr std::size_t KEPT = 32;
+    std::string kept_;
+    bool overflow_ = false;
+    bool has_character_ = false;
+};
+
+// How many bytes at the start of `text`, which starts a line and holds no
+// place to cut it, may be read and passed over as part of that line: the
+// last place before which there is no break and from which the rest of the
+// line decodes afresh as it does in the line (the text holds no sequence
+// across it). 0 when there is none.
+std::size_t passable_line_start(std::string_view text);
+
 // Places where a text may be cut so that both sides are whole lines that
 // decode as they would together: right after a break that no later byte can
-// extend (any ASCII break but CR; a CR before an ASCII byte other than LF).
+// extend (U+0085, U+2028, U+2029 and any ASCII break but CR; a CR before an
+// ASCII byte other than LF). Whether a place is one depends on the three
+// bytes before it and the byte after it.
 // The first such place at or after `from`, or the text's size when none.
 std::size_t first_cut_from(std::string_view text, std::size_t from);
 // The last such place, or 0 when none.

@@ -71,6 +71,9 @@ class NameCache {
 public:
     template <class Find> std::size_t number_of(std::string_view name, const Find &find)
     {
+        // A name too long to be worth a copy of its own goes to `find`.
+        if (name.size() > LONGEST_CACHED) [[unlikely]]
+            return find(name);
         const NameKey key = NameKey::of(name);
         const std::size_t home = key.hash();
         for (std::size_t way = 0; way < WAYS; ++way) {
@@ -87,6 +90,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t LONGEST_CACHED = 4096;
     static constexpr std::size_t SLOTS = 64;
     static constexpr std::size_t WAYS = 4;
 

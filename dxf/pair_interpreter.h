@@ -49,11 +49,67 @@ struct EntityState {
     std::string_view layer_name() const { return layer_owned ? std::string_view(layer_copy) : layer; }
 };
 
-// One pair of a piece's prefix, kept for the pieces before it to read; the
-// value of a name as a name (PairInterpreter::name_of_line).
-struct KeptPair {
-    Code code = Code::Other;
-    std::string value;
+// The pairs of a piece's prefix (before its first code-0 pair), kept for the
+// pieces before it to read: their entity is open from there. A coordinate
+// (codes 10, 20, 11, 21, 42) is kept read, any other value as its text.
+//
+// A polyline of many vertices fills whole pieces with its pairs. Read as a
+// polyline's, and the first X of a prefix makes it certain which Y pairs
+// give vertices there, each vertex after the first the prefix gives is
+// measured at once against the one before: the length of its segment and
+// its shoelace term, the doubles the polyline's sums will add. The X and Y
+// pairs of such vertices, one after the other, are kept as one run: the
+// measures, and the last X and Y, which is all an entity that reads them
+// as a point's keeps of them.
+struct KeptPairs {
+    struct Pair {
+        Code code = Code::Other;
+        bool run = false;        // a run of vertices: `index` into runs
+        std::uint32_t index = 0; // of a text value: into texts
+        double number = 0.0;     // a coordinate
+    };
+    struct Text {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    struct Run {
+        std::uint32_t first = 0; // its first vertex in measures (and points)
+        std::uint32_t count = 0;
+        double last_x = 0.0;
+        double last_y = 0.0;
+    };
+
+    std::vector<Pair> pairs;
+    std::vector<Text> texts;
+    std::string text_bytes;
+    std::vector<Run> runs;
+    std::vector<VertexMeasure> measures;
+    std::vector<Point> points; // the runs' vertices, for sinks that want geometry
+
+    bool empty() const { return pairs.empty(); }
+    std::string_view text(const Pair &pair) const
+    {
+        const Text &t = texts[pair.index];
+        return std::string_view(text_bytes).substr(t.offset, t.size);
+    }
+    std::size_t footprint() const
+    {
+        return pairs.capacity() * sizeof(Pair) + texts.capacity() * sizeof(Text) + text_bytes.capacity()
+            + runs.capacity() * sizeof(Run) + measures.capacity() * sizeof(VertexMeasure)
+            + points.capacity() * sizeof(Point);
+    }
+};
+
+// What a prefix tells of the polyline it may be in, read as one (see
+// KeptPairs): whether an X waits for its Y, once an X made it certain, and
+// the last vertex the prefix gave.
+struct PrefixPolyline {
+    bool certain = false; // an X came: what follows gives vertices as told here
+    bool has_pending_x = false;
+    double pending_x = 0.0;
+    bool has_vertex = false;
+    double last_x = 0.0;
+    double last_y = 0.0;
 };
 
 // Reads group pairs and hands each finished entity to the sink.
@@ -72,6 +128,8 @@ public:
     void read_text(std::string_view text, std::string_view readable)
     {
         LineCursor lines = cursor_over(text, readable);
+        if (long_line_ && !finish_long_line(lines))
+            return;
         if (pending_code) {
             Line value;
             if (!lines.next(value))
@@ -82,6 +140,31 @@ public:
             pending_code.reset();
         }
         read_lines(lines);
+    }
+
+    // Passes over the start of a text that one line fills, when its text
+    // is needed only to be told from a group code, an entity type or a
+    // header variable's name, or not at all: the line is the value of a pair
+    // the entity skips, the type of an entity or a variable's name, or a
+    // code line. Returns how many bytes of the text it read, which the next
+    // text does not hold again; 0 when the line's text must be held whole.
+    std::size_t pass_over_long_line(std::string_view text)
+    {
+        bool kept_as_word = true;
+        if (pending_code && !long_line_) {
+            const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(*pending_code)];
+            if (action != Action::Skip && action != Action::Start && action != Action::Variable)
+                return 0;
+            kept_as_word = action != Action::Skip;
+        }
+        const std::size_t passed = passable_line_start(text);
+        if (passed == 0)
+            return 0;
+        if (!long_line_)
+            long_line_.emplace();
+        if (kept_as_word)
+            long_line_->add(text.substr(0, passed));
+        return passed;
     }
 
     // A cursor over the lines of `text`, whose values the interpreter may
@@ -136,8 +219,19 @@ public:
             take(action, code, TextValue{value, bytes_, name});
     }
 
-    // A pair kept as texts: a name already decoded as one.
-    void read_pair(Code code, std::string_view value) { read_pair(code, value, value); }
+    // The pairs a piece kept before its first code-0 pair, in order.
+    void read_kept(const KeptPairs &kept)
+    {
+        for (const KeptPairs::Pair &pair : kept.pairs) {
+            if (pair.run) {
+                read_run(kept, kept.runs[pair.index]);
+                continue;
+            }
+            const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(pair.code)];
+            if (action != Action::Skip)
+                take(action, pair.code, KeptValue{pair.number, is_number_code(pair.code) ? "" : kept.text(pair)});
+        }
+    }
 
     // The text of a line if it is a name: decoded by the drawing's code page
     // when it has one.
@@ -193,11 +287,36 @@ public:
 
     EntityState state;
     std::optional<Code> pending_code; // a code line still without its value
-    std::vector<KeptPair> kept;       // the pairs of a piece's prefix
+    KeptPairs kept;                   // the pairs of a piece's prefix
     bool prefix_ended = false;
 
 private:
     static constexpr ActionTable ACTIONS = action_table(geometry);
+
+    // The rest of a long line passed over (pass_over_long_line), the first
+    // line of the cursor, read as the code or value it is; false when no
+    // line follows it.
+    bool finish_long_line(LineCursor &lines)
+    {
+        Line rest;
+        const bool more = lines.next(rest);
+        if (more)
+            long_line_->add(as_text(rest.begin, rest.form == Line::Form::Plain ? bytes_end(rest) : rest.end));
+        const bool exists = more || long_line_->has_character();
+        const std::string word(long_line_->text());
+        long_line_.reset();
+        if (!exists)
+            return false;
+        if (!pending_code) {
+            pending_code = classify(word);
+            return more;
+        }
+        const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(*pending_code)];
+        if (action != Action::Skip)
+            take(action, *pending_code, TextValue{word, bytes_, word});
+        pending_code.reset();
+        return more;
+    }
 
     // A value given as its line: its text is looked at only as far as the
     // action needs, and a coordinate is read straight from the bytes.
@@ -251,6 +370,95 @@ private:
             return reader.name_of_line(line, reader.value_scratch_);
         }
     };
+
+    // A value a piece kept: a coordinate read, or a text.
+    struct KeptValue {
+        double number;
+        std::string_view value;
+
+        std::string_view text() const { return value; }
+        std::string_view name() const { return value; }
+        double coordinate() const { return number; }
+    };
+
+    // The codes whose values every entity that reads them reads as
+    // coordinates.
+    static constexpr bool is_number_code(Code code)
+    {
+        return code == Code::X || code == Code::Y || code == Code::EndX || code == Code::EndY || code == Code::Bulge;
+    }
+
+    // A pair of a piece's prefix, kept for the merge.
+    template <class Value> void keep(Code code, const Value &value)
+    {
+        if (!is_number_code(code)) {
+            const std::string_view text = code == Code::Layer || code == Code::Name ? value.name() : value.text();
+            kept.texts.push_back(
+                {static_cast<std::uint32_t>(kept.text_bytes.size()), static_cast<std::uint32_t>(text.size())});
+            kept.text_bytes.append(text);
+            kept.pairs.push_back({code, false, static_cast<std::uint32_t>(kept.texts.size() - 1), 0.0});
+            return;
+        }
+        const double number = value.coordinate();
+        PrefixPolyline &p = prefix_polyline_;
+        if (code == Code::X) {
+            p.certain = true;
+            p.has_pending_x = true;
+            p.pending_x = number;
+        } else if (code == Code::Y && p.certain && p.has_pending_x) {
+            p.has_pending_x = false;
+            const bool measured =
+                p.has_vertex && !kept.pairs.empty() && kept.pairs.back().code == Code::X && !kept.pairs.back().run;
+            const double x = p.pending_x;
+            const double last_x = p.last_x;
+            const double last_y = p.last_y;
+            p.has_vertex = true;
+            p.last_x = x;
+            p.last_y = number;
+            if (measured) {
+                // The X before it and this Y become part of a run.
+                kept.pairs.pop_back();
+                kept.measures.push_back(VertexMeasure::between(last_x, last_y, x, number));
+                if constexpr (geometry)
+                    kept.points.push_back({x, number});
+                const bool extends = !kept.pairs.empty() && kept.pairs.back().run;
+                if (!extends) {
+                    kept.runs.push_back({static_cast<std::uint32_t>(kept.measures.size() - 1), 0, 0.0, 0.0});
+                    kept.pairs.push_back({Code::X, true, static_cast<std::uint32_t>(kept.runs.size() - 1), 0.0});
+                }
+                KeptPairs::Run &run = kept.runs.back();
+                ++run.count;
+                run.last_x = x;
+                run.last_y = number;
+                return;
+            }
+        }
+        kept.pairs.push_back({code, false, 0, number});
+    }
+
+    // A run of vertices a piece measured (see KeptPairs), read as its pairs.
+    void read_run(const KeptPairs &kept, const KeptPairs::Run &run)
+    {
+        if (state.entity != Entity::Polyline) {
+            // Entities that read X and Y keep their last values.
+            for (const auto &[code, number] : {std::pair{Code::X, run.last_x}, std::pair{Code::Y, run.last_y}}) {
+                const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
+                if (action != Action::Skip)
+                    take(action, code, KeptValue{number, ""});
+            }
+            return;
+        }
+        PolylineBody &p = state.polyline;
+        for (std::uint32_t i = run.first; i < run.first + run.count; ++i)
+            p.add_measured_vertex(kept.measures[i]);
+        p.last_x = run.last_x;
+        p.last_y = run.last_y;
+        p.pending_x = run.last_x;
+        p.has_pending_x = false;
+        if constexpr (geometry)
+            state.vertices.insert(state.vertices.end(), kept.points.begin() + run.first,
+                                  kept.points.begin() + run.first + run.count);
+    }
 
     // A value given as its text.
     struct TextValue {
@@ -321,8 +529,7 @@ private:
             sink_.code_page(value.text());
             break;
         case Action::Keep:
-            kept.push_back(
-                {code, std::string(code == Code::Layer || code == Code::Name ? value.name() : value.text())});
+            keep(code, value);
             break;
         case Action::Skip:
             break;
@@ -433,6 +640,8 @@ private:
     std::uintptr_t in_place_to_ = 0;
     std::string code_scratch_;
     std::string value_scratch_;
+    std::optional<LongLineText> long_line_; // a line passed over, read so far
+    PrefixPolyline prefix_polyline_;
 };
 
 } // namespace dxf

@@ -19,19 +19,19 @@ void give_back_free_memory()
 
 bool guess_starts_with_value(std::string_view piece)
 {
-    // Lines split at line feeds, without a CR before them, as drawings have
-    // them; a guess needs no more.
+    // The first lines, split at every break as the reader splits them; a
+    // guess needs no more.
     constexpr int lines_looked_at = 32;
-    for (int line = 0; line < lines_looked_at && !piece.empty(); ++line) {
-        const std::size_t feed = piece.find('\n');
-        std::string_view text = piece.substr(0, feed);
-        if (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        if (!whole_number(strip_blanks(text)).has_value())
-            return line % 2 == 0;
-        if (feed == std::string_view::npos)
+    const auto *p = reinterpret_cast<const Byte *>(piece.data());
+    const Byte *const end = p + piece.size();
+    std::string scratch;
+    for (int line = 0; line < lines_looked_at && p < end; ++line) {
+        const CursorStep step = read_line_slowly(p, end);
+        if (!step.found)
             break;
-        piece.remove_prefix(feed + 1);
+        if (!whole_number(line_text(step.line, scratch)).has_value())
+            return line % 2 == 0;
+        p = step.begin;
     }
     return false;
 }

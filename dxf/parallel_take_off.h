@@ -56,7 +56,7 @@ template <class Sink> struct PieceResult {
     std::optional<std::string> first_value; // its first line, the value of a pair begun before
     std::optional<std::string> first_name;  // the same line read as a name, for a drawing in a code page
     std::optional<Code> dangling;           // a code line at its end without its value
-    std::vector<KeptPair> kept;             // the pairs before its first code-0 pair
+    KeptPairs kept;                         // the pairs before its first code-0 pair
     bool prefix_ended = false;              // it holds a code-0 pair
     Sink sink = Sink::for_piece();          // the entities it holds whole
     EntityState open;                       // the entity still open at its end
@@ -114,8 +114,7 @@ public:
         if (piece.starts_with_value && head.pending_code && piece.first_value)
             head.read_pair(*head.pending_code, *piece.first_value, piece.first_name.value_or(*piece.first_value));
         head.pending_code.reset();
-        for (const KeptPair &pair : piece.kept)
-            head.read_pair(pair.code, pair.value);
+        head.read_kept(piece.kept);
         if (piece.prefix_ended)
             head.finish_entity();
         sink.merge(std::move(piece.sink));
@@ -152,6 +151,14 @@ public:
         Window window = source.first();
         for (;;) {
             const std::size_t end = window.last ? window.text.size() : last_cut(window.text);
+            // A line longer than the window goes through it without making
+            // it grow, unless its text is needed whole.
+            if (end == 0 && !window.last) {
+                const std::size_t passed = head.pass_over_long_line(window.text);
+                head.keep_layer_name();
+                window = source.next(passed);
+                continue;
+            }
             const std::string_view text = window.text.substr(0, end);
             const std::vector<std::size_t> starts =
                 piece_starts(text, std::min(pieces, text.size() / std::max<std::size_t>(piece_bytes, 1)));
@@ -263,21 +270,19 @@ private:
 
     // The memory the results waiting for their merge may hold, beyond one
     // each for the threads.
-    static constexpr std::size_t HELD_BYTES = std::size_t{8} << 20;
-    // The pairs a piece wholly inside one entity may keep for the pieces
-    // before it; beyond them the entity is read through one buffer (see
-    // measure()).
-    static constexpr std::size_t KEPT_PAIRS = 4096;
+    static constexpr std::size_t HELD_BYTES = std::size_t{4} << 20;
+    // How much more memory than its text the pairs a piece keeps for the
+    // pieces before it may take; beyond that the entity is read through one
+    // buffer (see measure()).
+    static constexpr std::size_t KEPT_PER_TEXT_BYTE = 2;
 
     // About the memory a piece's result holds: the pairs it kept for the
     // pieces before it (all of a piece inside one long entity), the entity
     // left open at its end and, when its sink can tell, the sink's.
     static std::size_t footprint(const PieceResult<Sink> &result)
     {
-        std::size_t bytes = result.kept.capacity() * sizeof(KeptPair) + result.open.vertices.capacity() * sizeof(Point)
+        std::size_t bytes = result.kept.footprint() + result.open.vertices.capacity() * sizeof(Point)
             + result.open.layer_copy.capacity();
-        for (const KeptPair &pair : result.kept)
-            bytes += pair.value.capacity(); // short ones in place: a little over
         if constexpr (requires { result.sink.footprint(); })
             bytes += result.sink.footprint();
         return bytes;
@@ -322,13 +327,15 @@ private:
         const std::uint64_t size = reader_.size();
         const std::uint64_t nominal = k * std::uint64_t{piece_bytes_};
         const std::uint64_t nominal_end = std::min(size, nominal + piece_bytes_);
-        // From the byte before the piece's range, which decides a cut at its start.
-        const std::uint64_t from = k == 0 ? 0 : nominal - 1;
+        // From the bytes before the piece's range that decide a cut at its
+        // start, so that it is the cut the piece before ends at.
+        const std::uint64_t from = nominal - std::min<std::uint64_t>(nominal, 3);
         std::uint64_t to = std::min(size, nominal_end + 64);
         buffer.load(reader_, handle, from, to);
         std::size_t start = 0;
         if (k > 0) {
-            start = first_cut_from(buffer.text().substr(0, static_cast<std::size_t>(nominal_end - from)), 1);
+            start = first_cut_from(buffer.text().substr(0, static_cast<std::size_t>(nominal_end - from)),
+                                   static_cast<std::size_t>(nominal - from));
             if (start >= nominal_end - from) {
                 publish(k, false, nullptr);
                 return;
@@ -352,11 +359,11 @@ private:
         // The first piece starts the file with a code.
         const bool guess = k > 0 && guess_starts_with_value(piece);
         std::unique_ptr<PieceResult<Sink>> result = measure_piece<Sink>(piece, buffer.readable(), guess, names_);
-        // A piece wholly inside one entity (a polyline of millions of
-        // vertices) keeps all its pairs for the merge to read on one thread:
-        // the reading of one buffer, with the memory of the pieces waiting
-        // besides. From there on the file goes through one buffer.
-        if (!result->prefix_ended && result->kept.size() > KEPT_PAIRS) {
+        // A piece wholly inside one entity keeps all its pairs for the merge.
+        // A polyline's vertices are kept measured, in less memory than their
+        // text; an entity of many other pairs (names, flags) could take many
+        // times more: from there on the file goes through one buffer.
+        if (!result->prefix_ended && result->kept.footprint() > KEPT_PER_TEXT_BYTE * piece.size() + 4096) {
             publish(k, true, nullptr, from + start);
             return;
         }
@@ -449,7 +456,7 @@ private:
 void give_back_free_memory();
 // A buffer's text is shared out among the threads in pieces of this size,
 // which fill the buffer; smaller texts give fewer pieces.
-inline constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
+inline constexpr std::size_t PIECE_BYTES = std::size_t{512} << 10;
 // Held in memory, a text pays for its threads from a few megabytes on.
 inline constexpr std::size_t MEMORY_PIECE_BYTES = std::size_t{8} << 20;
 

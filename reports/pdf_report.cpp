@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -213,13 +214,14 @@ public:
     const QStringList &heading_lines(int column) const { return headings_[column]; }
     int heading_line_count() const { return heading_lines_; }
     const QStringList &cell_lines(int row, int column) const { return cells_[row * columns_ + column]; }
+    // The width of a cell's text where it stands whole on one line, as
+    // measured for the columns; else -1.
+    double cell_advance(int row, int column) const { return advances_[row * columns_ + column]; }
     int line_count(int row) const { return line_counts_[row]; }
 
 private:
-    void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, QList<double> &advances,
-                       WorkProgress *progress);
-    void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, const QList<double> &advances,
-                   WorkProgress *progress);
+    void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress);
+    void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress);
 
     int columns_ = 0;
     int rows_ = 0;
@@ -229,6 +231,7 @@ private:
     QList<QStringList> headings_;
     int heading_lines_ = 1;
     QList<QStringList> cells_; // row by row
+    QList<double> advances_;   // row by row
     QList<int> line_counts_;
 };
 
@@ -249,9 +252,8 @@ TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevi
     for (const int column : report.number_columns)
         if (column >= 0 && column < columns_)
             numeric_[column] = true;
-    QList<double> advances;
-    place_columns(report, fonts, device, advances, progress);
-    cut_cells(report, fonts, device, advances, progress);
+    place_columns(report, fonts, device, progress);
+    cut_cells(report, fonts, device, progress);
 }
 
 // A4 in the whole points the document's pages have.
@@ -272,17 +274,24 @@ double TableLayout::page_height() const
 }
 
 void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                                QList<double> &advances, WorkProgress *progress)
+                                WorkProgress *progress)
 {
     const QFontMetricsF heading_metrics(fonts.heading, device);
     const QFontMetricsF cell_metrics(fonts.cell, device);
     QList<double> widest(columns_, 0.0);
-    advances.reserve(qsizetype(rows_) * columns_);
+    advances_.reserve(qsizetype(rows_) * columns_);
+    // Registers repeat their texts (units, item names, dates): each one is
+    // laid out once.
+    QHash<QString, double> measured;
     for (int row = 0; row < rows_; ++row) {
         count_row(progress);
         for (int column = 0; column < columns_; ++column) {
-            advances.append(widest_line(cell_text(report, row, column, numeric_[column]), cell_metrics));
-            widest[column] = std::max(widest[column], advances.back());
+            const QString text = cell_text(report, row, column, numeric_[column]);
+            auto known = measured.constFind(text);
+            if (known == measured.cend())
+                known = measured.insert(text, widest_line(text, cell_metrics));
+            advances_.append(*known);
+            widest[column] = std::max(widest[column], advances_.back());
         }
     }
 
@@ -310,8 +319,7 @@ void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPa
         edges_.append(edges_.back() + width);
 }
 
-void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                            const QList<double> &advances, WorkProgress *progress)
+void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress)
 {
     const QFontMetricsF heading_metrics(fonts.heading, device);
     for (int column = 0; column < columns_; ++column) {
@@ -321,15 +329,19 @@ void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintD
         heading_lines_ = std::max(heading_lines_, static_cast<int>(headings_.back().size()));
     }
 
-    cells_.reserve(advances.size());
+    cells_.reserve(advances_.size());
     line_counts_.reserve(rows_);
     for (int row = 0; row < rows_; ++row) {
         count_row(progress);
         int lines = 1;
         for (int column = 0; column < columns_; ++column) {
             const double inner = right(column) - left(column) - 2 * cell_pad_x;
-            const double advance = advances[cells_.size()];
-            cells_.append(wrapped(cell_text(report, row, column, numeric(column)), advance, inner, fonts.cell, device));
+            const qsizetype index = cells_.size();
+            const QString text = cell_text(report, row, column, numeric(column));
+            cells_.append(wrapped(text, advances_[index], inner, fonts.cell, device));
+            // The measured width stands for the text only where it stays whole.
+            if (cells_.back().size() != 1 || cells_.back().front() != text)
+                advances_[index] = -1;
             lines = std::max(lines, static_cast<int>(cells_.back().size()));
         }
         line_counts_.append(lines);
@@ -436,7 +448,7 @@ private:
     void paint_headings(double top);
     void paint_slice(const Slice &slice, double top);
     void paint_cell_lines(const QStringList &lines, int first, int count, int column, double top,
-                          const QFontMetricsF &metrics);
+                          const QFontMetricsF &metrics, double one_line_advance = -1);
     void paint_total(double top);
     void paint_foot(int page, int pages);
 
@@ -543,8 +555,10 @@ double ReportPainter::header_block(bool draw)
     return y;
 }
 
+// `one_line_advance`, when not negative, is the width of a text that stands
+// on one line, already measured.
 void ReportPainter::paint_cell_lines(const QStringList &lines, int first, int count, int column, double top,
-                                     const QFontMetricsF &metrics)
+                                     const QFontMetricsF &metrics, double one_line_advance)
 {
     const double spacing = metrics.lineSpacing();
     const int end = std::min(first + count, static_cast<int>(lines.size()));
@@ -553,8 +567,10 @@ void ReportPainter::paint_cell_lines(const QStringList &lines, int first, int co
         if (line.isEmpty())
             continue;
         const double baseline = top + cell_pad_y + (i - first) * spacing + metrics.ascent();
-        const double x = table_.numeric(column) ? table_.right(column) - cell_pad_x - metrics.horizontalAdvance(line)
-                                                : table_.left(column) + cell_pad_x;
+        const double advance =
+            lines.size() == 1 && one_line_advance >= 0 ? one_line_advance : metrics.horizontalAdvance(line);
+        const double x =
+            table_.numeric(column) ? table_.right(column) - cell_pad_x - advance : table_.left(column) + cell_pad_x;
         painter_.drawText(QPointF(x, baseline), line);
     }
 }
@@ -578,7 +594,7 @@ void ReportPainter::paint_slice(const Slice &slice, double top)
                           stripe_fill);
     for (int column = 0; column < table_.columns(); ++column)
         paint_cell_lines(table_.cell_lines(slice.row, column), slice.first_line, slice.lines, column, top,
-                         cell_metrics_);
+                         cell_metrics_, table_.cell_advance(slice.row, column));
 }
 
 void ReportPainter::paint_total(double top)

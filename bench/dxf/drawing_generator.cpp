@@ -303,6 +303,105 @@ void generate_many_layers(std::size_t layers, const std::function<void(std::stri
     }
 }
 
+namespace {
+
+// Hands `chunk` to the sink once it holds a mebibyte or more.
+void flush_when_full(std::string &chunk, const std::function<void(std::string_view)> &sink)
+{
+    if (chunk.size() >= (std::size_t{1} << 20)) {
+        sink(chunk);
+        chunk.clear();
+    }
+}
+
+// The vertices of a polyline, with coordinates of a surveyed plan.
+void append_vertices(std::string &chunk, std::size_t vertices, std::size_t shift,
+                     const std::function<void(std::string_view)> &sink)
+{
+    for (std::size_t v = 0; v < vertices; ++v) {
+        char text[96];
+        const int length = std::snprintf(text, sizeof text, "10\n%.3f\n20\n%.3f\n",
+                                         500000.0 + static_cast<double>(v % 100000) * 0.25 + static_cast<double>(shift),
+                                         4500000.0 + static_cast<double>(v % 997) * 0.5);
+        chunk.append(text, static_cast<std::size_t>(length));
+        flush_when_full(chunk, sink);
+    }
+}
+
+const char *const ENTITIES_START = "0\nSECTION\n2\nENTITIES\n";
+const char *const ENTITIES_END = "0\nENDSEC\n0\nEOF\n";
+const char *const WALL = "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n3\n21\n4\n";
+
+// `bytes` bytes of `c`, a mebibyte at a time.
+void repeat(char c, std::size_t bytes, const std::function<void(std::string_view)> &sink)
+{
+    const std::string block(std::size_t{1} << 20, c);
+    for (; bytes >= block.size(); bytes -= block.size())
+        sink(block);
+    sink(std::string_view(block).substr(0, bytes));
+}
+
+} // namespace
+
+void generate_long_polyline(std::size_t vertices, const std::function<void(std::string_view)> &sink)
+{
+    generate_contours(1, vertices, sink);
+}
+
+void generate_contours(std::size_t count, std::size_t vertices, const std::function<void(std::string_view)> &sink)
+{
+    std::string chunk = ENTITIES_START;
+    for (std::size_t c = 0; c < count; ++c) {
+        chunk += "0\nLWPOLYLINE\n8\nKontur" + (count > 1 ? std::to_string(c) : std::string()) + "\n90\n"
+            + std::to_string(vertices) + "\n70\n1\n";
+        append_vertices(chunk, vertices, c, sink);
+    }
+    chunk += ENTITIES_END;
+    sink(chunk);
+}
+
+void generate_long_comment(std::size_t bytes, const std::function<void(std::string_view)> &sink)
+{
+    sink("999\n");
+    repeat('x', bytes, sink);
+    sink(std::string("\n") + ENTITIES_START + WALL + ENTITIES_END);
+}
+
+void generate_long_layer_name(std::size_t bytes, const std::function<void(std::string_view)> &sink)
+{
+    sink(std::string(ENTITIES_START) + "0\nLINE\n8\n");
+    repeat('K', bytes, sink);
+    sink(std::string("\n10\n0\n20\n0\n11\n3\n21\n4\n") + WALL + ENTITIES_END);
+}
+
+void generate_separated_lines(std::size_t target_bytes, std::string_view separator,
+                              const std::function<void(std::string_view)> &sink)
+{
+    std::string line;
+    for (const char *text : {"0", "LINE", "8", "Duvar", "10", "0", "20", "0", "11", "3", "21", "4"})
+        line += std::string(text) + std::string(separator);
+    std::string chunk;
+    for (std::size_t written = 0; written < target_bytes; written += line.size()) {
+        chunk += line;
+        flush_when_full(chunk, sink);
+    }
+    sink(chunk);
+}
+
+void generate_tiny_lines(std::size_t count, const std::function<void(std::string_view)> &sink)
+{
+    std::string chunk = ENTITIES_START;
+    for (std::size_t i = 0; i < count; ++i) {
+        char text[96];
+        const int length = std::snprintf(text, sizeof text, "0\nLINE\n8\n%c\n10\n%zu\n20\n0\n11\n%zu\n21\n0\n",
+                                         "ABC"[i % 3], i % 100, i % 100 + 1);
+        chunk.append(text, static_cast<std::size_t>(length));
+        flush_when_full(chunk, sink);
+    }
+    chunk += ENTITIES_END;
+    sink(chunk);
+}
+
 bool parse_size(std::string_view text, std::size_t &size)
 {
     if (text.empty())

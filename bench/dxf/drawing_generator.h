@@ -34,3 +34,27 @@ void generate_bare_lines(std::size_t target_bytes, const std::function<void(std:
 // One INSERT on each of `layers` distinct layers, CR LF line ends (about 26
 // bytes a layer).
 void generate_many_layers(std::size_t layers, const std::function<void(std::string_view)> &sink);
+
+// One closed LWPOLYLINE (flag 1) on layer Kontur of `vertices` vertices, LF
+// line ends: a drawing that is one entity.
+void generate_long_polyline(std::size_t vertices, const std::function<void(std::string_view)> &sink);
+
+// `count` closed contour LWPOLYLINEs of `vertices` vertices each, each on
+// a layer of its own, LF line ends.
+void generate_contours(std::size_t count, std::size_t vertices, const std::function<void(std::string_view)> &sink);
+
+// A LINE on layer Duvar after a comment (code 999) of `bytes` bytes, LF
+// line ends: one line longer than any read buffer.
+void generate_long_comment(std::size_t bytes, const std::function<void(std::string_view)> &sink);
+
+// A LINE on a layer whose name is `bytes` bytes long and one on Duvar, LF
+// line ends.
+void generate_long_layer_name(std::size_t bytes, const std::function<void(std::string_view)> &sink);
+
+// LINEs on layer Duvar whose lines are separated by `separator` only (such
+// as U+2028 or NEL in UTF-8), until at least `target_bytes`.
+void generate_separated_lines(std::size_t target_bytes, std::string_view separator,
+                              const std::function<void(std::string_view)> &sink);
+
+// `count` LINEs of length 1 on 3 layers, LF line ends.
+void generate_tiny_lines(std::size_t count, const std::function<void(std::string_view)> &sink);

@@ -3,6 +3,7 @@
 // pieces measured on threads of their own.
 
 #include "core/numbers.h"
+#include "dxf/block_source.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/parallel_take_off.h"
 #include "tests/dxf/drawing_builders.h"
@@ -28,6 +29,11 @@ private Q_SLOTS:
     void same_in_pieces_that_start_unlike_they_look();
     void notes_same_as_reference();
     void pieces_inside_one_long_entity();
+    void long_lines_data();
+    void long_lines();
+    void unicode_breaks_only_data();
+    void unicode_breaks_only();
+    void cuts_where_no_later_byte_joins_the_break();
 };
 
 void TestTakeOffPieces::same_as_reference_on_random_bytes()
@@ -278,6 +284,156 @@ void TestTakeOffPieces::pieces_inside_one_long_entity()
         COMPARE_NOTES(notes_of(totals), notes);
     }
     COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
+}
+
+void TestTakeOffPieces::long_lines_data()
+{
+    QTest::addColumn<std::string>("lines");
+    QTest::addColumn<bool>("held_whole"); // the line's text is needed whole
+    const std::string long_run(300000, 'x');
+    const std::string blanks(200000, ' ');
+    std::string ideographic_spaces;
+    for (int i = 0; i < 70000; ++i)
+        ideographic_spaces += "\xe3\x80\x80";
+    const std::string line = "0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n3\n21\n4\n";
+    QTest::newRow("comment") << "999\n" + long_run + "\n" + line << false;
+    QTest::newRow("value of an unknown code") << "0\nLINE\n5\n" + long_run + "\n8\nA\n11\n3\n21\n4\n" << false;
+    QTest::newRow("code line of blanks") << blanks + "8" + blanks + "\nA\n" + line << false;
+    QTest::newRow("code line of white space") << ideographic_spaces + " 0" + ideographic_spaces
+            + "\nLINE\n8\nB\n11\n3\n21\n4\n" << false;
+    QTest::newRow("long code") << "1" + long_run + "\n8\nC\n" + line << false;
+    QTest::newRow("entity type in blanks") << "0\n" + blanks + "LINE" + blanks + "\n8\nD\n11\n3\n21\n4\n" << false;
+    QTest::newRow("long entity type") << "0\nLINE" + long_run + "\n8\nE\n11\n3\n21\n4\n" + line << false;
+    QTest::newRow("dropped bytes") << "0\n" + std::string(200000, '\xff') + "LINE\n8\nF\n11\n3\n21\n4\n" << false;
+    QTest::newRow("continuation bytes") << "999\n" + std::string(200000, '\x80') + "\n" + line << false;
+    QTest::newRow("null bytes") << "999\n" + std::string(200000, '\0') + "\n" + line << false;
+    QTest::newRow("last line without a break") << line + "0\n" + blanks + "INSERT" + blanks << false;
+    QTest::newRow("last line dropped") << line + "999\nx" + std::string(200000, '\xff') << false;
+    QTest::newRow("CR LF") << "999\r\n" + long_run + "\r\n" + line << false;
+    QTest::newRow("CR before dropped bytes")
+        << "999\n" + long_run + "\r" + std::string(100000, '\xff') + "\n0\nLINE\n8\nG\n11\n3\n21\n4\n"
+        << true;
+    QTest::newRow("layer name") << "0\nLINE\n8\n" + long_run + "\n11\n3\n21\n4\n" << true;
+    QTest::newRow("coordinate") << "0\nLINE\n10\n" + std::string(200000, '0') + "1.5\n20\n0\n11\n3\n21\n4\n" << true;
+}
+
+// A line longer than the read buffer: its text is read through the buffer
+// without making it grow, unless the rules need the text whole, with the
+// reference's totals on every buffer, in place and in pieces.
+void TestTakeOffPieces::long_lines()
+{
+    QFETCH(std::string, lines);
+    QFETCH(bool, held_whole);
+    std::mt19937_64 random(77);
+    std::string input;
+    while (input.size() < 20000)
+        input += random_drawing(random);
+    input += lines;
+    while (input.size() < lines.size() + 40000)
+        input += random_drawing(random);
+    const Entries expected = reference_take_off(input);
+    QVERIFY(expected.size() > 1);
+    for (std::size_t capacity : {1000, 4096, 65536}) {
+        const std::unique_ptr<dxf::ByteReader> reader = dxf::memory_reader(input);
+        dxf::BlockSource source(*reader, capacity);
+        dxf::ThreadTeam alone(1);
+        dxf::PieceMerger<TakeOffSink> merger;
+        merger.read_windows(source, alone, 1, 1);
+        COMPARE_ENTRIES(entries_of(merger.finish().take_totals()), expected, 0.0);
+        if (!held_whole)
+            QCOMPARE(source.capacity(), capacity);
+        for (std::size_t pieces : {1, 3})
+            COMPARE_ENTRIES(entries_of(through_buffer(input, capacity * pieces, pieces)), expected, 0.0);
+    }
+    COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
+    COMPARE_ENTRIES(entries_of(in_pieces(input, 5)), expected, 0.0);
+}
+
+void TestTakeOffPieces::unicode_breaks_only_data()
+{
+    QTest::addColumn<std::string>("line_break");
+    QTest::newRow("U+2028") << std::string("\xe2\x80\xa8");
+    QTest::newRow("U+2029") << std::string("\xe2\x80\xa9");
+    QTest::newRow("NEL") << std::string("\xc2\x85");
+    QTest::newRow("mixed") << std::string();
+}
+
+// A drawing whose only line breaks are Unicode ones is cut into pieces at
+// them, with the reference's totals, and its pieces are read at once.
+void TestTakeOffPieces::unicode_breaks_only()
+{
+    QFETCH(std::string, line_break);
+    std::mt19937_64 random(2028);
+    const std::vector<std::string> breaks = {"\xe2\x80\xa8", "\xe2\x80\xa9", "\xc2\x85"};
+    std::string input;
+    for (int e = 0; input.size() < 300000; ++e) {
+        std::vector<std::string> lines = {"0", e % 3 ? "LINE" : "LWPOLYLINE", "8", "Kat " + std::to_string(e % 5)};
+        for (const char *code : {"10", "20", "11", "21", "70", "10", "20"}) {
+            lines.push_back(code);
+            lines.push_back(format_double(static_cast<double>(random() % 100000) / 8.0));
+        }
+        for (const std::string &text : lines)
+            input += text + (line_break.empty() ? breaks[random() % breaks.size()] : line_break);
+    }
+    const Entries expected = reference_take_off(input);
+    QVERIFY(expected.size() == 5);
+    QVERIFY(dxf::piece_starts(input, 8).size() == 8);
+    for (std::size_t pieces : {2, 7, 16})
+        COMPARE_ENTRIES(entries_of(in_pieces(input, pieces)), expected, 0.0);
+    for (const auto &[buffer, pieces] : {std::pair<std::size_t, std::size_t>{4096, 4}, {40000, 7}, {999, 1}})
+        COMPARE_ENTRIES(entries_of(through_buffer(input, buffer, pieces)), expected, 0.0);
+    // Cuts right after each break, none inside one.
+    for (const std::string &text : breaks) {
+        const std::string two = "A" + text + "B";
+        QCOMPARE(dxf::first_cut_from(two, 1), 1 + text.size());
+        QCOMPARE(dxf::last_cut(two), 1 + text.size());
+        QCOMPARE(dxf::last_cut(two.substr(0, two.size() - 2)), std::size_t{0});
+    }
+}
+
+// The places to cut a text, found 16 bytes at a time, are those of their
+// definition, byte by byte: after an ASCII break but CR, after a CR before
+// an ASCII byte but LF, after U+0085, U+2028 and U+2029.
+void TestTakeOffPieces::cuts_where_no_later_byte_joins_the_break()
+{
+    const auto is_cut = [](std::string_view text, std::size_t at) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+        const unsigned char before = byte(at - 1);
+        if (before == '\r')
+            return byte(at) < 0x80 && byte(at) != '\n';
+        if ((before >= 0x0A && before <= 0x0C) || (before >= 0x1C && before <= 0x1E))
+            return true;
+        if (at >= 2 && text.substr(at - 2, 2) == "\xc2\x85")
+            return true;
+        return at >= 3 && (text.substr(at - 3, 3) == "\xe2\x80\xa8" || text.substr(at - 3, 3) == "\xe2\x80\xa9");
+    };
+    const std::string alphabet[] = {"\n",   "\r",   "\v",       "\f",           "\x1c",     "\x1e", "\x1f",
+                                    "x",    " ",    "\xc2",     "\x85",         "\xe2",     "\x80", "\xa8",
+                                    "\xa9", "\xff", "\xc3\x85", "\xe2\x80\xa8", "\xc2\x85", "\r\n"};
+    std::mt19937_64 random(16);
+    int cuts = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const auto parts = random() % 60;
+        const bool sparse = i % 2 == 0; // long runs without any break between the breaks
+        for (std::uint64_t k = 0; k < parts; ++k)
+            text += sparse && random() % 4 ? std::string(random() % 40, 'q') : alphabet[random() % std::size(alphabet)];
+        std::size_t last = 0;
+        for (std::size_t at = 1; at < text.size(); ++at)
+            if (is_cut(text, at))
+                last = at;
+        QCOMPARE(dxf::last_cut(text), last);
+        const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+        std::size_t first = text.size();
+        for (std::size_t at = std::max<std::size_t>(from, 1); at < text.size(); ++at)
+            if (is_cut(text, at)) {
+                first = at;
+                break;
+            }
+        QCOMPARE(dxf::first_cut_from(text, from), first);
+        cuts += last > 0 ? 1 : 0;
+    }
+    QVERIFY(cuts > 5000);
 }
 
 QTEST_GUILESS_MAIN(TestTakeOffPieces)

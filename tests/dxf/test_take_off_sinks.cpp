@@ -2,6 +2,7 @@
 // contribution and geometry, in file order also when measured in pieces,
 // and the preview sink's geometry built from them.
 
+#include "core/numbers.h"
 #include "dxf/block_source.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/parallel_take_off.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void geometry_of_the_entities();
     void geometry_of_many_layers_in_pieces_data();
     void geometry_of_many_layers_in_pieces();
+    void entities_across_many_pieces();
 };
 
 void TestTakeOffSinks::contributions_add_up_to_the_totals()
@@ -128,6 +130,60 @@ void TestTakeOffSinks::geometry_of_many_layers_in_pieces()
     options.buffer_bytes = input.size();
     options.pieces = static_cast<std::size_t>(pieces);
     check_preview(dxf_measure_drawing_buffered(input, options), recording, expected);
+}
+
+// Entities of thousands of pairs, each across many pieces: a polyline whose
+// vertices the pieces measure ahead, with bulges, a flag and a stray X
+// between them, a LINE and an INSERT of many points. Each sink gets the
+// entities' contributions and points as in one pass.
+void TestTakeOffSinks::entities_across_many_pieces()
+{
+    std::mt19937_64 random(4242);
+    const auto coordinate = [&random] { return format_double(static_cast<double>(random() % 400000) / 16.0 - 9000.0); };
+    std::string input = random_drawing(random);
+    input += "0\nLWPOLYLINE\n8\nKontur\n";
+    for (int v = 0; v < 6000; ++v) {
+        input += "10\n" + coordinate() + "\n20\n" + coordinate() + "\n";
+        if (v % 97 == 0)
+            input += "42\n0.5\n";
+        if (v == 3001)
+            input += "70\n1\n10\n" + coordinate() + "\n8\nKontur 2\n";
+    }
+    input += random_drawing(random) + "0\nLINE\n8\nHat\n";
+    for (int v = 0; v < 3000; ++v)
+        input += "10\n" + coordinate() + "\n20\n" + coordinate() + "\n11\n" + coordinate() + "\n";
+    input += "21\n" + coordinate() + "\n0\nINSERT\n8\nBlok\n";
+    for (int v = 0; v < 3000; ++v)
+        input += "10\n" + coordinate() + "\n20\n" + coordinate() + "\n";
+    input += random_drawing(random);
+
+    const Entries expected = reference_take_off(input);
+    QVERIFY(expected.size() > 3);
+    COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
+    const auto whole = recorded<RecordingSink<true>>(input, input.size(), 1);
+    for (const auto &[buffer, pieces] : {std::pair<std::size_t, std::size_t>{8000, 4}, {3000, 3}, {50000, 16}}) {
+        const auto plain = recorded<RecordingSink<false>>(input, buffer, pieces);
+        COMPARE_ENTRIES(summed(plain), expected, 0.0);
+        const auto with_geometry = recorded<RecordingSink<true>>(input, buffer, pieces);
+        QCOMPARE(with_geometry.entities.size(), whole.entities.size());
+        for (std::size_t i = 0; i < whole.entities.size(); ++i) {
+            const auto &got = with_geometry.entities[i];
+            const auto &want = whole.entities[i];
+            QCOMPARE(got.layer, want.layer);
+            QCOMPARE(got.closed, want.closed);
+            QVERIFY(same_double(got.contribution.length, want.contribution.length));
+            QVERIFY(same_double(got.contribution.area, want.contribution.area));
+            QCOMPARE(got.points.size(), want.points.size());
+            for (std::size_t v = 0; v < want.points.size(); ++v)
+                QVERIFY(same_double(got.points[v].x, want.points[v].x)
+                        && same_double(got.points[v].y, want.points[v].y));
+        }
+        TakeOffOptions options;
+        options.buffer_bytes = buffer;
+        options.pieces = pieces;
+        check_preview(dxf_measure_drawing_buffered(input, options), whole, expected);
+        COMPARE_ENTRIES(entries_of(through_buffer(input, buffer, pieces)), expected, 0.0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTakeOffSinks)
