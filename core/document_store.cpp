@@ -49,6 +49,11 @@ bool make_step(const DocumentChange &change, bool forth, Json &records)
     return true;
 }
 
+bool step_companions(const CollectionChange &step, bool forth, Json &document)
+{
+    return forth ? step.apply_companions(document) : step.revert_companions(document);
+}
+
 } // namespace
 
 ChangeOutcome FileDocumentStore::change(DocumentChange change)
@@ -59,6 +64,11 @@ ChangeOutcome FileDocumentStore::change(DocumentChange change)
         records = document_.find(change.member);
         if (!records || !make_step(change, change.forth, *records))
             return outcome;
+        // The other collections the step reaches, with it or not at all.
+        if (!step_companions(*change.step, change.forth, document_)) {
+            make_step(change, !change.forth, *records);
+            return outcome;
+        }
     } else if (change.kind == DocumentChange::Kind::Value) {
         document_.set(change.member, std::move(change.value));
     }
@@ -67,6 +77,7 @@ ChangeOutcome FileDocumentStore::change(DocumentChange change)
         outcome.result = ChangeOutcome::Result::Kept;
     } else if (records) {
         // The document stays as the file has it.
+        step_companions(*change.step, !change.forth, document_);
         make_step(change, !change.forth, *records);
     }
     return outcome;

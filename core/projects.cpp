@@ -1,5 +1,6 @@
 #include "core/projects.h"
 
+#include "core/numbers.h"
 #include "core/record_document.h"
 
 #include <QRandomGenerator>
@@ -93,6 +94,24 @@ std::string give_project_id(Json &document, std::size_t position, const std::fun
     return id;
 }
 
+std::optional<double> project_progress(const Json &project)
+{
+    const Json *typed = project.find("İlerleme %");
+    std::optional<double> value;
+    if (typed && typed->is_string()) {
+        const TurkishNumber number = read_turkish_number(without_percent_sign(typed->as_string()));
+        if (number.is_number())
+            value = number.value;
+        else if (number.is_ambiguous())
+            value = number.decimal;
+    } else if (typed && (typed->is_integer() || typed->is_double())) {
+        value = typed->is_integer() ? static_cast<double>(typed->as_integer()) : typed->as_double();
+    }
+    if (value && *value >= 0.0 && *value <= 100.0)
+        return value;
+    return std::nullopt;
+}
+
 bool shown_under(const Json &record, const ProjectFilter &filter, const std::vector<std::string> &known_ids)
 {
     switch (filter.kind) {
@@ -122,6 +141,25 @@ std::vector<std::size_t> positions_shown_under(const Json *collection, const Pro
     return positions;
 }
 
+void replace_records_under(Json &collection, const ProjectFilter &filter, const std::vector<std::string> &known_ids,
+                           Json records)
+{
+    if (filter.kind == ProjectFilter::Kind::All || !collection.is_array() || !records.is_array()) {
+        collection = std::move(records);
+        return;
+    }
+    Json::Array &entries = collection.items();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Json &entry) {
+                                     return entry.is_object() && shown_under(entry, filter, known_ids);
+                                 }),
+                  entries.end());
+    const std::string_view id = filter.kind == ProjectFilter::Kind::Project ? filter.id : std::string_view();
+    entries.reserve(entries.size() + records.items().size());
+    for (Json &record : records.items())
+        entries.push_back(filed_under(std::move(record), id));
+}
+
 Json filed_under(Json record, std::string_view id)
 {
     if (!record.is_object())
@@ -144,44 +182,114 @@ template <typename Visit> void for_each_filed_collection(Json &document, Visit v
 
 } // namespace
 
+namespace {
+
+bool held_by(const Json &entry, const std::vector<std::string> &ids)
+{
+    return entry.is_object() && contains(ids, project_id_of(entry));
+}
+
+// The records of the collection filed under `ids` removed, or kept as
+// records of no project. Returns how many were removed or changed.
+std::size_t drop_records_of(Json::Array &entries, const std::vector<std::string> &ids, bool remove)
+{
+    if (remove) {
+        const auto kept =
+            std::remove_if(entries.begin(), entries.end(), [&](const Json &entry) { return held_by(entry, ids); });
+        const auto removed = static_cast<std::size_t>(entries.end() - kept);
+        entries.erase(kept, entries.end());
+        return removed;
+    }
+    std::size_t changed = 0;
+    for (Json &entry : entries)
+        if (held_by(entry, ids)) {
+            entry = filed_under(std::move(entry), {});
+            ++changed;
+        }
+    return changed;
+}
+
+std::vector<std::string> non_empty(std::string_view id)
+{
+    if (id.empty())
+        return {};
+    return {std::string(id)};
+}
+
+std::size_t drop_records_of(Json &document, const std::vector<std::string> &ids, bool remove)
+{
+    std::size_t dropped = 0;
+    if (ids.empty())
+        return dropped;
+    for_each_filed_collection(document, [&](Json::Array &entries) { dropped += drop_records_of(entries, ids, remove); });
+    return dropped;
+}
+
+} // namespace
+
 std::size_t records_filed_under(const Json &document, std::string_view id)
 {
+    return records_filed_under(document, non_empty(id));
+}
+
+std::size_t records_filed_under(const Json &document, const std::vector<std::string> &ids)
+{
     std::size_t count = 0;
+    if (ids.empty())
+        return count;
     for (std::string_view key : filed_collections())
         for (std::size_t position : record_positions(document.find(key)))
-            if (!id.empty() && project_id_of(document.find(key)->items()[position]) == id)
+            if (held_by(document.find(key)->items()[position], ids))
                 ++count;
     return count;
 }
 
 std::size_t remove_records_of(Json &document, std::string_view id)
 {
-    std::size_t removed = 0;
-    if (id.empty())
-        return removed;
-    for_each_filed_collection(document, [&](Json::Array &entries) {
-        const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const Json &entry) {
-            return entry.is_object() && project_id_of(entry) == id;
-        });
-        removed += static_cast<std::size_t>(entries.end() - kept);
-        entries.erase(kept, entries.end());
-    });
-    return removed;
+    return drop_records_of(document, non_empty(id), true);
 }
 
 std::size_t unfile_records_of(Json &document, std::string_view id)
 {
-    std::size_t changed = 0;
-    if (id.empty())
-        return changed;
-    for_each_filed_collection(document, [&](Json::Array &entries) {
-        for (Json &entry : entries)
-            if (entry.is_object() && project_id_of(entry) == id) {
-                entry = filed_under(std::move(entry), {});
-                ++changed;
-            }
-    });
-    return changed;
+    return drop_records_of(document, non_empty(id), false);
+}
+
+std::vector<std::string> ids_left_by_deleting(const Json &document, const std::vector<std::size_t> &positions)
+{
+    std::vector<std::string> gone;
+    std::vector<std::string> staying;
+    const Json *projects = document.find("projects");
+    for (std::size_t position : record_positions(projects)) {
+        std::string id = project_id_of(projects->items()[position]);
+        if (id.empty())
+            continue;
+        const bool deleted = std::binary_search(positions.begin(), positions.end(), position);
+        std::vector<std::string> &ids = deleted ? gone : staying;
+        if (!contains(ids, id))
+            ids.push_back(std::move(id));
+    }
+    gone.erase(std::remove_if(gone.begin(), gone.end(), [&](const std::string &id) { return contains(staying, id); }),
+               gone.end());
+    return gone;
+}
+
+std::vector<CompanionChange> record_changes_of_deleting(const Json &document, const std::vector<std::string> &ids,
+                                                        bool with_records)
+{
+    std::vector<CompanionChange> changes;
+    if (ids.empty())
+        return changes;
+    for (std::string_view key : filed_collections()) {
+        const Json *collection = document.find(key);
+        if (!collection || !collection->is_array()
+            || std::none_of(collection->items().begin(), collection->items().end(),
+                            [&](const Json &entry) { return held_by(entry, ids); }))
+            continue;
+        Json after = *collection;
+        drop_records_of(after.items(), ids, with_records);
+        changes.push_back({std::string(key), *collection, std::move(after)});
+    }
+    return changes;
 }
 
 ProjectFilter chosen_filter(const Json &document)

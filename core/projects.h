@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/record_history.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,13 @@ QString project_label(const Json &projects, std::size_t position);
 // empty when there is no project record at `position`.
 std::string give_project_id(Json &document, std::size_t position, const std::function<std::string()> &random_text = {});
 
+// A project's "İlerleme %" as a number from 0 to 100: the typed text read as
+// a Turkish number ("40", "62,5", with or without a "%" before or after it;
+// of an ambiguous "12.500" the decimal reading, the other being past 100), or
+// a number stored as such. Empty for any other text, a missing field or a
+// value outside 0 to 100.
+std::optional<double> project_progress(const Json &project);
+
 // Which records a page shows: every record, the records of no project, or
 // those of one project.
 struct ProjectFilter {
@@ -65,6 +74,15 @@ bool shown_under(const Json &record, const ProjectFilter &filter, const std::vec
 std::vector<std::size_t> positions_shown_under(const Json *collection, const ProjectFilter &filter,
                                                const std::vector<std::string> &known_ids);
 
+// An import's records in place of those shown under `filter` (the last
+// take-off of one project, or of the records of no project): those go, and
+// `records` (a list) follow the rest at the end, in their order, each filed
+// under the filter's project, or of no project. Under Kind::All the
+// collection becomes `records` as they are. A collection that is no list
+// becomes the new list.
+void replace_records_under(Json &collection, const ProjectFilter &filter, const std::vector<std::string> &known_ids,
+                           Json records);
+
 // The record filed under the project `id`: its "proje_id" set to `id` as its
 // last member. With an empty `id`, the record of no project: without the
 // member. Other members keep their order.
@@ -78,6 +96,22 @@ std::size_t records_filed_under(const Json &document, std::string_view id);
 // collections. Returns how many records were removed or changed.
 std::size_t remove_records_of(Json &document, std::string_view id);
 std::size_t unfile_records_of(Json &document, std::string_view id);
+
+// Deleting the projects at `positions` of the register (ascending): the ids
+// whose records lose their project, those of the deleted projects that no
+// remaining project holds too (a copied record may share one), each once.
+std::vector<std::string> ids_left_by_deleting(const Json &document, const std::vector<std::size_t> &positions);
+
+// How many records of the filed collections hold one of `ids`.
+std::size_t records_filed_under(const Json &document, const std::vector<std::string> &ids);
+
+// What deleting projects does to the records filed under `ids`: each filed
+// collection that holds such records is replaced whole, without them
+// (`with_records`) or with them as records of no project, their "proje_id"
+// dropped and every other member as it was. Collections without such records
+// are not named.
+std::vector<CompanionChange> record_changes_of_deleting(const Json &document, const std::vector<std::string> &ids,
+                                                        bool with_records);
 
 // The chosen project kept in the document under "tarvelo": "secili_proje".
 // Every record is shown until the user has chosen; the member is written

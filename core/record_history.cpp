@@ -141,6 +141,57 @@ bool CollectionChange::put(Json &collection, const Json &record) const
     return true;
 }
 
+CollectionChange CollectionChange::with_companions(std::vector<CompanionChange> companions) &&
+{
+    companions_ = std::move(companions);
+    return std::move(*this);
+}
+
+namespace {
+
+bool companions_in(const Json &document, const std::vector<CompanionChange> &companions, Json CompanionChange::*state)
+{
+    if (companions.empty())
+        return true;
+    if (!document.is_object())
+        return false;
+    for (const CompanionChange &companion : companions) {
+        const Json *collection = document.find(companion.key);
+        if (!collection || !(*collection == companion.*state))
+            return false;
+    }
+    return true;
+}
+
+// Every companion's collection must be in the state `from` first, so that a
+// change is made whole or not at all.
+bool swap_companions(Json &document, const std::vector<CompanionChange> &companions, Json CompanionChange::*from,
+                     Json CompanionChange::*to)
+{
+    if (!companions_in(document, companions, from))
+        return false;
+    for (const CompanionChange &companion : companions)
+        *document.find(companion.key) = companion.*to;
+    return true;
+}
+
+} // namespace
+
+bool CollectionChange::apply_companions(Json &document) const
+{
+    return swap_companions(document, companions_, &CompanionChange::before, &CompanionChange::after);
+}
+
+bool CollectionChange::companions_fit(const Json &document, bool forth) const
+{
+    return companions_in(document, companions_, forth ? &CompanionChange::before : &CompanionChange::after);
+}
+
+bool CollectionChange::revert_companions(Json &document) const
+{
+    return swap_companions(document, companions_, &CompanionChange::after, &CompanionChange::before);
+}
+
 void ChangeHistory::made(CollectionChange change)
 {
     changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(done_), changes_.end());

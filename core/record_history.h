@@ -4,7 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// Another collection of the document that a change replaces whole together
+// with its own collection (the records filed under a deleted project): the
+// collection under `key` turns from `before` into `after`.
+struct CompanionChange {
+    std::string key;
+    Json before;
+    Json after;
+};
 
 // One change of a collection that can be undone and done again: records
 // added, records removed, or one record replaced. Positions count every
@@ -37,6 +47,18 @@ public:
     Effect effect_of_apply() const;
     Effect effect_of_revert() const;
 
+    // The same change reaching into other collections of the document too.
+    CollectionChange with_companions(std::vector<CompanionChange> companions) &&;
+    const std::vector<CompanionChange> &companions() const { return companions_; }
+    // Makes the companions' part of the change, or takes it back, on the
+    // document. False, with the document untouched, when one of their
+    // collections is no longer as the change left it or found it: changed
+    // since by someone else, so that its positions no longer hold.
+    bool apply_companions(Json &document) const;
+    bool revert_companions(Json &document) const;
+    // Whether they can be made (`forth`) or taken back on the document now.
+    bool companions_fit(const Json &document, bool forth) const;
+
     // The records added or removed, or the record before a replacement, in
     // the order of positions().
     const std::vector<Json> &records() const { return records_; }
@@ -67,6 +89,7 @@ private:
     std::vector<std::size_t> positions_;
     std::vector<Json> records_;     // added, removed, or the record before a replacement
     std::vector<Json> replacement_; // the record after a replacement
+    std::vector<CompanionChange> companions_;
     mutable std::vector<StoredKey> stored_keys_;
 };
 

@@ -1,4 +1,6 @@
 #include "core/file_error.h"
+#include "core/projects.h"
+#include "core/record_document.h"
 #include "core/text_convert.h"
 #include "dxf/drawing/drawing_picture.h"
 #include "dxf/drawing/drawing_renderer.h"
@@ -229,17 +231,121 @@ QFrame *framed(QWidget *view)
     return frame;
 }
 
-// Whether two `dxf` collections hold the same results; a missing one holds
-// none.
-bool same_results(const Json *shown, const Json *reloaded)
-{
-    const auto none = [](const Json *collection) {
-        return !collection || !collection->is_array() || collection->items().empty();
+bool same_filter(const ProjectFilter &a, const ProjectFilter &b) { return a.kind == b.kind && a.id == b.id; }
+
+// What the page shows of the take-offs: each project's last one, read from
+// its records when it is chosen; with every record shown, as always, the
+// rows of the last import of this run, or none. The drawing of the last
+// import is shown while its filter is chosen.
+class TakeOffShown : public QObject {
+public:
+    TakeOffShown(Main &main, LayerTableModel *rows, DrawingView *view, QLabel *unit, QLabel *curves)
+        : QObject(rows), main_(main), rows_(rows), view_(view), unit_(unit), curves_(curves)
+    {
+    }
+
+    const ProjectFilter &filter() const { return filter_; }
+
+    // The chosen filter's rows and drawing, when another filter was shown.
+    void follow_choice()
+    {
+        if (!same_filter(main_.project_filter(), filter_))
+            show(main_.project_filter());
+    }
+
+    // The records were changed by another page (a project deleted with its
+    // records): the rows anew.
+    void records_changed(const QStringList &keys)
+    {
+        if (keys.contains(QStringLiteral("dxf")))
+            show(main_.project_filter());
+    }
+
+    // The window read the document again ("Yeniden Yükle" after another
+    // program changed the data file), keeping the one before alive while
+    // the pages turn to the new one: the rows show the records read, as the
+    // chosen filter shows them (with every record shown, only after an
+    // import of this run, as at a start), and the drawing and its notes stay
+    // only beside the very results measured from it.
+    void start_over()
+    {
+        const ProjectFilter filter = main_.project_filter();
+        const Rows now = rows_under(filter);
+        if (drawing_
+            && !(same_filter(drawing_filter_, filter)
+                 && same_rows({rows_->records(), rows_->positions()}, now)))
+            drawing_.reset();
+        show(filter);
+    }
+
+    // Before an import changes the collection: no row may point into it.
+    void let_go() { rows_->show_records(nullptr); }
+
+    void imported(std::shared_ptr<const DrawingGeometry> geometry, DrawingNotes notes)
+    {
+        imported_all_ = imported_all_ || filter_.kind == ProjectFilter::Kind::All;
+        drawing_ = std::move(geometry);
+        drawing_filter_ = filter_;
+        notes_ = std::move(notes);
+        show(filter_);
+    }
+
+private:
+    struct Rows {
+        const Json *collection = nullptr;
+        std::vector<std::size_t> positions;
     };
-    if (none(shown) || none(reloaded))
-        return none(shown) && none(reloaded);
-    return *shown == *reloaded;
-}
+
+    Rows rows_under(const ProjectFilter &filter) const
+    {
+        const Json *collection = main_.d.find("dxf");
+        if (filter.kind != ProjectFilter::Kind::All)
+            return {collection, positions_shown_under(collection, filter, main_.known_project_ids())};
+        if (!imported_all_)
+            return {};
+        return {collection, record_positions(collection)};
+    }
+
+    static bool same_rows(const Rows &a, const Rows &b)
+    {
+        if (a.positions.size() != b.positions.size())
+            return false;
+        // The rows' collection may have changed in place (another user's
+        // import): positions past its end hold nothing of what was shown.
+        for (std::size_t i = 0; i < a.positions.size(); ++i)
+            if (a.positions[i] >= a.collection->items().size()
+                || !(a.collection->items()[a.positions[i]] == b.collection->items()[b.positions[i]]))
+                return false;
+        return true;
+    }
+
+    void show(const ProjectFilter &filter)
+    {
+        filter_ = filter;
+        // The notes first: the view fits the drawing to the room they leave.
+        const bool drawn = drawing_ && same_filter(drawing_filter_, filter);
+        if (drawn) {
+            show_notes(unit_, curves_, notes_);
+        } else {
+            unit_->hide();
+            curves_->hide();
+        }
+        Rows rows = rows_under(filter);
+        rows_->show_records(rows.collection, std::move(rows.positions));
+        view_->set_geometry(drawn ? drawing_ : nullptr);
+    }
+
+    Main &main_;
+    LayerTableModel *const rows_;
+    DrawingView *const view_;
+    QLabel *const unit_;
+    QLabel *const curves_;
+    ProjectFilter filter_;
+    bool imported_all_ = false; // an import made with every record shown, in this run
+    std::shared_ptr<const DrawingGeometry> drawing_;
+    ProjectFilter drawing_filter_;
+    DrawingNotes notes_;
+};
 
 } // namespace
 
@@ -277,36 +383,22 @@ QWidget *Main::page_dxf()
     connect(records->selectionModel(), &QItemSelectionModel::selectionChanged, view,
             [records, view, rows] { view->set_selected_layers(selected_layers(records, *rows)); });
 
-    // A document read again ("Yeniden Yükle" after another program changed
-    // the data file) has a `dxf` collection of its own, and the rows pointed
-    // into the one before. The table shows the results read, as an import
-    // would; the drawing and its notes stay only beside the very results
-    // measured from it. A page that showed no import stays empty, as at a
-    // start.
-    auto imported = std::make_shared<bool>(false);
-    const auto show_reloaded = [this, rows, view, unit, curves, imported] {
-        if (!*imported)
-            return;
-        const Json *reloaded = d.find("dxf");
-        if (!same_results(rows->records(), reloaded)) {
-            view->set_geometry(nullptr);
-            unit->hide();
-            curves->hide();
-        }
-        rows->show_records(reloaded);
-    };
-    connect(this, &Main::document_replaced, page, show_reloaded);
-    // Another user's import in a shared store comes the same way, without
-    // the drawing this program does not have.
-    connect(this, &Main::document_changed, page, [show_reloaded](const QStringList &members) {
+    auto *shown = new TakeOffShown(*this, rows, view, unit, curves);
+    shown->follow_choice();
+    connect(this, &Main::project_filter_changed, shown, &TakeOffShown::follow_choice);
+    connect(this, &Main::document_replaced, shown, &TakeOffShown::start_over);
+    connect(this, &Main::collections_changed, shown, &TakeOffShown::records_changed);
+    // Another user's import in a shared store comes as a document read
+    // again does, without the drawing this program does not have.
+    connect(this, &Main::document_changed, shown, [shown](const QStringList &members) {
         if (members.contains(QStringLiteral("dxf")))
-            show_reloaded();
+            shown->start_over();
     });
 
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, rows, view, sides, split_moved, unit, curves, imported] {
+    auto load = [this, records, sides, split_moved, shown, view] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
@@ -324,21 +416,26 @@ QWidget *Main::page_dxf()
         // What the drawing before left, its rows and records, goes before
         // the new ones are made: a drawing of a million layers imported
         // again never holds two of them.
-        rows->show_records(nullptr);
-        d.set("dxf", Json::array());
+        // With one project chosen only its records are replaced.
+        shown->let_go();
+        const ProjectFilter filter = shown->filter();
+        if (filter.kind == ProjectFilter::Kind::All)
+            d.set("dxf", Json::array());
         // Every LINE, LWPOLYLINE and INSERT gives its layer an entry.
         const bool measured_nothing = drawing->totals.empty();
-        show_notes(unit, curves, drawing->totals.notes());
-        d.set("dxf", layer_records(drawing->totals));
+        DrawingNotes notes = drawing->totals.notes();
+        Json layers = layer_records(drawing->totals);
         drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
-        rows->show_records(d.find("dxf"));
-        *imported = true;
-        view->set_geometry(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)));
+        if (!d.find("dxf"))
+            d.set("dxf", Json::array());
+        replace_records_under(*d.find("dxf"), filter, known_project_ids(), std::move(layers));
+        shown->imported(std::make_shared<const DrawingGeometry>(std::move(drawing->geometry)), std::move(notes));
         if (!*split_moved)
             widen_for_names(sides, records);
         // A shared store that can't keep the list puts its own back, and the
         // rows follow it.
         change_document(DocumentChange::list_replaced("dxf"));
+        tell_records_changed("dxf");
         if (measured_nothing) {
             wait.end();
             QMessageBox::information(this, QStringLiteral("Sonuç Yok"),

@@ -16,7 +16,9 @@ LayerTableModel::LayerTableModel(QStringList headings, QObject *parent)
         keys_.push_back(to_utf8(heading));
 }
 
-void LayerTableModel::show_records(const Json *collection)
+void LayerTableModel::show_records(const Json *collection) { show_records(collection, record_positions(collection)); }
+
+void LayerTableModel::show_records(const Json *collection, std::vector<std::size_t> positions)
 {
     // The rows go and come as rows, so that a view keeps its settings and
     // hears what a table's refill would tell it.
@@ -28,8 +30,7 @@ void LayerTableModel::show_records(const Json *collection)
         edits_.squeeze();
         endRemoveRows();
     }
-    std::vector<std::size_t> positions = record_positions(collection);
-    if (positions.empty())
+    if (!collection || positions.empty())
         return;
     beginInsertRows({}, 0, static_cast<int>(positions.size()) - 1);
     collection_ = collection;

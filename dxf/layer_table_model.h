@@ -28,8 +28,13 @@ public:
     // the next call); null shows none. Entries that are not objects are left
     // out. The rows before are removed, then the new ones inserted.
     void show_records(const Json *collection);
+    // The same for the records at `positions` of the collection (ascending,
+    // each a record in range): those of one project.
+    void show_records(const Json *collection, std::vector<std::size_t> positions);
     // The collection the rows show; null when they show none.
     const Json *records() const { return collection_; }
+    // The positions in records() of the rows' records, in row order.
+    const std::vector<std::size_t> &positions() const { return positions_; }
 
     // The stored layer name of `row`, whatever its cell shows after an edit.
     QString layer_of(int row) const;

@@ -267,5 +267,8 @@ QWidget *Main::page_hakedis()
     };
     RecordPageParts parts = build_record_page(*this, setup);
     new HakedisPage(*this, parts, std::move(typed_rate));
+    payment_totals = [](const Json &document, const std::vector<std::size_t> &positions) {
+        return totals_line(document.find(KEY), positions, project_ids(document));
+    };
     return parts.page;
 }

@@ -143,6 +143,13 @@ private:
     bool commit(const CollectionChange &change, Step step, const QString &failure_note = {});
     // What a replaced record keeps of the one before (a project's id).
     std::function<void(Json &, const Json &)> finish_record() const;
+    // Whether the part of the change in other collections can be made
+    // along with `step`; when those collections were changed since, the
+    // user is told and the history can't go past it (it goes once the step
+    // is over).
+    bool companions_fit(const CollectionChange &change, Step step);
+    // Tells the window which collections the change made changed.
+    void tell_changes(const CollectionChange &change);
     void show_step(const CollectionChange &change, Step step);
     void take_history_step(const CollectionChange *change, Step step, void (ChangeHistory::*taken)());
     // The computed field's value for `changed` after an edit of `field`, or
@@ -163,6 +170,7 @@ private:
     RecordTableModel *const model_;
     QLabel *const footer_;
     ChangeHistory history_;
+    bool history_lost_ = false; // a step found its companions changed since
     QAction *delete_action_ = nullptr;
     QAction *undo_action_ = nullptr;
     QAction *redo_action_ = nullptr;
@@ -495,9 +503,14 @@ void RecordPage::delete_selected()
     const Json *records = collection();
     if (positions.empty() || !records || !records->is_array() || positions.back() >= records->items().size())
         return;
-    if (!ask_to_delete(positions.size()))
+    DeletionAnswer answer;
+    if (setup_.deletion)
+        answer = setup_.deletion(main_.d, positions, &main_);
+    if (answer.kind == DeletionAnswer::Kind::Cancelled
+        || (answer.kind == DeletionAnswer::Kind::Usual && !ask_to_delete(positions.size())))
         return;
-    CollectionChange change = CollectionChange::removed(*records, positions);
+    CollectionChange change =
+        CollectionChange::removed(*records, positions).with_companions(std::move(answer.companions));
     if (commit(change, &CollectionChange::apply)) {
         history_.made(std::move(change));
         table_->clearSelection();
@@ -590,6 +603,8 @@ void RecordPage::show_history()
 bool RecordPage::commit(const CollectionChange &change, Step step, const QString &failure_note)
 {
     const bool forth = step == &CollectionChange::apply;
+    if (!companions_fit(change, step))
+        return false;
     DocumentChange made = DocumentChange::collection_step(setup_.key, change, forth);
     made.finish_record = finish_record();
     const ChangeOutcome outcome = main_.change_document(std::move(made), failure_note);
@@ -599,8 +614,23 @@ bool RecordPage::commit(const CollectionChange &change, Step step, const QString
         show_footer();
     else
         show_step(change, step);
-    main_.tell_records_changed(setup_.key);
+    tell_changes(change);
     return true;
+}
+
+// The pages of the companions' collections first: they show their records
+// anew before anyone who sums the document up counts.
+void RecordPage::tell_changes(const CollectionChange &change)
+{
+    if (!change.companions().empty()) {
+        QStringList keys;
+        for (const CompanionChange &companion : change.companions())
+            keys.append(QString::fromStdString(companion.key));
+        Q_EMIT main_.collections_changed(keys);
+        for (const CompanionChange &companion : change.companions())
+            main_.tell_records_changed(companion.key);
+    }
+    main_.tell_records_changed(setup_.key);
 }
 
 // A project keeps its id through every step of an edit of its record: the
@@ -615,6 +645,18 @@ std::function<void(Json &, const Json &)> RecordPage::finish_record() const
         if (!id.empty() && project_id_of(record).empty())
             record = filed_under(std::move(record), id);
     };
+}
+
+bool RecordPage::companions_fit(const CollectionChange &change, Step step)
+{
+    if (change.companions_fit(main_.d, step == &CollectionChange::apply))
+        return true;
+    const bool undoing = history_.next_undo() == &change;
+    QMessageBox::warning(&main_, undoing ? QStringLiteral("Geri Alınamadı") : QStringLiteral("Yinelenemedi"),
+                         QStringLiteral("Bu değişikliğin dokunduğu kayıtlar o zamandan beri başka bir sayfada "
+                                        "değişti; değişiklik olduğu gibi kaldı."));
+    history_lost_ = true;
+    return false;
 }
 
 void RecordPage::show_step(const CollectionChange &change, Step step)
@@ -653,6 +695,10 @@ void RecordPage::take_history_step(const CollectionChange *change, Step step, vo
 {
     if (change && commit(*change, step))
         (history_.*taken)();
+    if (history_lost_) {
+        history_ = ChangeHistory();
+        history_lost_ = false;
+    }
     update_actions();
 }
 
@@ -792,6 +838,14 @@ RecordPageParts build_record_page(Main &main, const RecordPageSetup &setup)
     QObject::connect(search, &QLineEdit::textChanged, page, &RecordPage::search_for);
     QObject::connect(&main, &Main::document_replaced, page, &RecordPage::start_over);
     QObject::connect(&main, &Main::document_changed, page, &RecordPage::follow_outside_change);
+    // Another page changed this page's collection along with its own (a
+    // project deleted with its records): the undo here would no longer find
+    // its positions.
+    QObject::connect(&main, &Main::collections_changed, page,
+                     [page, key = QString::fromStdString(key)](const QStringList &keys) {
+                         if (keys.contains(key))
+                             page->start_over();
+                     });
     page->refresh();
     // After the window has been shown.
     parts.model->prepare_search_when_idle(SEARCH_PREPARED_AFTER_MS);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/record_history.h"
 #include "records/record_model.h"
 
 #include <QList>
@@ -59,6 +60,18 @@ struct TableFooter {
     Text pdf_text;
 };
 
+// The answer to deleting records that others hang on (projects, with the
+// records filed under them).
+struct DeletionAnswer {
+    enum class Kind {
+        Usual,     // nothing hangs on them: the usual question is asked
+        Cancelled, // the user kept everything
+        Confirmed, // delete them, and change the other collections as given
+    };
+    Kind kind = Kind::Usual;
+    std::vector<CompanionChange> companions;
+};
+
 // What sets one register page apart from the others.
 struct RecordPageSetup {
     QString title;
@@ -84,6 +97,11 @@ struct RecordPageSetup {
     // Members a new record gets after its fields (and the computed one),
     // from what the page shows beside the inputs; none when not set.
     std::function<void(Json::Object &record)> more_members;
+    // Asked before the records at `positions` (ascending) are deleted, in
+    // place of the usual question when it answers other than Usual; the
+    // deletion and its companions are then one change, undone as one.
+    std::function<DeletionAnswer(const Json &document, const std::vector<std::size_t> &positions, QWidget *parent)>
+        deletion;
 };
 
 struct RecordPageParts {

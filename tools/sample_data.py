@@ -9,6 +9,11 @@
   sample_data.py --dxf FILE      writes a small DXF floor plan with walls,
                                  columns, a floor slab, axes and door and
                                  window blocks on their layers
+  --filed                        with --appdata: the site log, the bill items,
+                                 the progress payments and the drawing's
+                                 results filed under the sample projects
+  --choose N                     with --filed: project N (from 1) chosen in
+                                 the sidebar; 0 leaves every project shown
 
 Start the program with APPDATA=DIR to open the sample document; an existing
 data file there is not overwritten unless --force is given.
@@ -156,6 +161,46 @@ def floor_plan():
     return d.text()
 
 
+PROJECT_IDS = ["kdk7m2pa", "cnk4r8tw", "brn3x6qe"]
+
+# Which project each sample record belongs to, by index into PROJECT_IDS.
+FILING = {
+    "daily": [0, 0, 1],
+    "metraj": [0, 0, 0, 1, 1, 2],
+    "hakedis": [0, 1],
+    "offers": [2, None],
+    "subcontractors": [0, 1],
+}
+
+# The layer totals of a take-off of each project, as the DXF page stores them.
+TAKE_OFFS = [
+    [("A-DUVAR", 186.4, 0.0, 0), ("A-KAPI", 0.0, 0.0, 14), ("S-DOSEME", 0.0, 412.6, 0)],
+    [("A-DUVAR", 92.15, 0.0, 0), ("A-PENCERE", 0.0, 0.0, 22)],
+]
+
+
+def filed_document(choose):
+    """The sample document with its records filed under the projects, ids
+    where the program puts them: at the end of each record."""
+    document = data_document()
+    for project, project_id in zip(document["projects"], PROJECT_IDS):
+        project["proje_id"] = project_id
+    for key, owners in FILING.items():
+        for record, owner in zip(document[key], owners):
+            if owner is not None:
+                record["proje_id"] = PROJECT_IDS[owner]
+    document["daily"].append({"Tarih": "18.06.2025", "Hava": "Güneşli, 31 °C", "Personel": "22",
+                              "Makine": "Ekskavatör", "Yapılan İş": "Temel kazısı tamamlandı",
+                              "proje_id": PROJECT_IDS[1]})
+    for owner, layers in enumerate(TAKE_OFFS):
+        for layer, length, area, count in layers:
+            document["dxf"].append({"Layer": layer, "Toplam Uzunluk": length, "Kapalı Alan": area,
+                                    "Blok Adedi": count, "proje_id": PROJECT_IDS[owner]})
+    if choose:
+        document["tarvelo"] = {"secili_proje": PROJECT_IDS[choose - 1]}
+    return document
+
+
 def write(path, text, force):
     if os.path.exists(path) and not force:
         sys.exit(f"sample_data.py: {path} exists; --force overwrites it")
@@ -170,11 +215,17 @@ def main():
     parser.add_argument("--appdata", help="folder to use as APPDATA")
     parser.add_argument("--dxf", help="DXF file to write")
     parser.add_argument("--force", action="store_true", help="overwrite existing files")
+    parser.add_argument("--filed", action="store_true", help="records filed under the sample projects")
+    parser.add_argument("--choose", type=int, default=0, choices=range(len(PROJECT_IDS) + 1),
+                        help="with --filed: the project chosen (from 1), 0 for every project")
     options = parser.parse_args()
     if not options.appdata and not options.dxf:
         parser.error("give --appdata DIR, --dxf FILE or both")
+    if options.choose and not options.filed:
+        parser.error("--choose needs --filed")
     if options.appdata:
-        document = json.dumps(data_document(), ensure_ascii=False, indent=2)
+        sample = filed_document(options.choose) if options.filed else data_document()
+        document = json.dumps(sample, ensure_ascii=False, indent=2)
         write(os.path.join(options.appdata, "Brelvok", "Tarvelo", "data.json"), document, options.force)
     if options.dxf:
         write(options.dxf, floor_plan(), options.force)

@@ -1,9 +1,14 @@
 #include "core/identity.h"
+#include "core/numbers.h"
+#include "core/projects.h"
+#include "core/record_document.h"
 #include "window/main_window.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -13,11 +18,10 @@
 namespace {
 
 // The number of entries of a collection, 0 when it is missing or no list.
-QString entry_count(const Json &document, std::string_view key)
+std::size_t entry_count(const Json &document, std::string_view key)
 {
     const Json *collection = document.find(key);
-    const std::size_t count = collection && collection->is_array() ? collection->items().size() : 0;
-    return QString::number(count);
+    return collection && collection->is_array() ? collection->items().size() : 0;
 }
 
 struct CountCard {
@@ -48,6 +52,189 @@ QFrame *feature_card()
     return frame;
 }
 
+QLabel *label_with(const QString &text, const char *style, const char *object_name = nullptr)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QString::fromLatin1(style));
+    if (object_name)
+        label->setObjectName(QString::fromLatin1(object_name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+const char *const caption_style = "color:#94a3b8";
+const char *const value_style = "color:#e5e7eb";
+
+// A project's "İlerleme %" as a bar, or "—" when the typed text is no
+// number from 0 to 100. The bar shows the number as typed.
+QWidget *progress_widget(const Json &project)
+{
+    const std::optional<double> progress = project_progress(project);
+    if (!progress)
+        return label_with(QStringLiteral("—"), value_style, "projectProgress");
+    auto *bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("projectProgress"));
+    bar->setRange(0, 1000);
+    bar->setValue(qRound(*progress * 10));
+    const Json *typed = project.find("İlerleme %");
+    const QString number = typed->is_string()
+                               ? QString::fromStdString(std::string(without_percent_sign(typed->as_string())))
+                               : QString::number(*progress);
+    bar->setFormat(QStringLiteral("%") + number);
+    bar->setStyleSheet(QStringLiteral("QProgressBar{background:#111827;border:1px solid #334155;border-radius:6px;"
+                                      "color:#f8fafc;text-align:center;min-height:18px}"
+                                      "QProgressBar::chunk{background:#f97316;border-radius:5px}"));
+    return bar;
+}
+
+QString text_member(const Json &record, std::string_view key)
+{
+    const Json *value = record.find(key);
+    return value && value->is_string() ? QString::fromStdString(value->as_string()) : QString();
+}
+
+// "04.12.2026 — Kalıp döküldü": the date and the work of a daily record.
+QString daily_line(const Json &record)
+{
+    QStringList parts;
+    for (std::string_view key : {std::string_view("Tarih"), std::string_view("Yapılan İş")})
+        if (QString text = text_member(record, key); !text.trimmed().isEmpty())
+            parts.append(text);
+    return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" — "));
+}
+
+// The home page's parts that follow the document and the chosen project.
+class HomeView : public QObject {
+public:
+    HomeView(Main &main, QWidget *page, QList<QFrame *> cards, QList<QLabel *> values, QFrame *projects)
+        : QObject(page), main_(main), page_(page), cards_(std::move(cards)), values_(std::move(values)),
+          projects_(projects), projects_layout_(new QVBoxLayout(projects))
+    {
+        projects_layout_->setContentsMargins(20, 18, 20, 18);
+        page->installEventFilter(this);
+    }
+
+    void refresh();
+
+protected:
+    // The Hakediş page gives its totals only once it is built, after this
+    // page: the page counts again each time it is shown.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == page_ && event->type() == QEvent::Show)
+            refresh();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void show_counts(const ProjectFilter &filter, bool one_project);
+    void show_project_rows();
+    void show_project(std::size_t position, const ProjectFilter &filter);
+    void clear_projects();
+
+    Main &main_;
+    QWidget *const page_;
+    const QList<QFrame *> cards_;
+    const QList<QLabel *> values_;
+    QFrame *const projects_;
+    QVBoxLayout *const projects_layout_;
+};
+
+void HomeView::refresh()
+{
+    const ProjectFilter &filter = main_.project_filter();
+    const std::optional<std::size_t> project = filter.kind == ProjectFilter::Kind::Project
+                                                   ? main_.project_position(filter.id)
+                                                   : std::nullopt;
+    show_counts(filter, project.has_value());
+    clear_projects();
+    if (project)
+        show_project(*project, filter);
+    else
+        show_project_rows();
+}
+
+// With every record shown the cards count every entry, as always; under a
+// filter, the records it shows. The projects' card has nothing to count for
+// one project.
+void HomeView::show_counts(const ProjectFilter &filter, bool one_project)
+{
+    const std::vector<std::string> &known = main_.known_project_ids();
+    for (int i = 0; i < values_.size(); ++i) {
+        const std::string_view key = count_cards[i].key;
+        std::size_t count = entry_count(main_.d, key);
+        if (filter.kind != ProjectFilter::Kind::All && key != "projects")
+            count = positions_shown_under(main_.d.find(key), filter, known).size();
+        values_[i]->setText(QString::number(count));
+        cards_[i]->setVisible(!(one_project && key == "projects"));
+    }
+}
+
+void HomeView::clear_projects()
+{
+    while (QLayoutItem *item = projects_layout_->takeAt(0)) {
+        if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *cell = inner->takeAt(0)) {
+                delete cell->widget();
+                delete cell;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+}
+
+// One row per project of the register: its name and its progress.
+void HomeView::show_project_rows()
+{
+    const Json *projects = main_.d.find("projects");
+    const std::vector<std::size_t> positions = record_positions(projects);
+    projects_->setVisible(!positions.empty());
+    if (positions.empty())
+        return;
+    projects_layout_->addWidget(label_with(QStringLiteral("Projelerin İlerlemesi"), value_style));
+    auto *rows = new QGridLayout;
+    rows->setHorizontalSpacing(14);
+    rows->setColumnStretch(1, 1);
+    int row = 0;
+    for (std::size_t position : positions) {
+        rows->addWidget(label_with(project_label(*projects, position), caption_style, "projectName"), row, 0);
+        rows->addWidget(progress_widget(projects->items()[position]), row, 1);
+        ++row;
+    }
+    projects_layout_->addLayout(rows);
+}
+
+// The chosen project: its name, its progress, the totals of its progress
+// payments and the last line of its daily log.
+void HomeView::show_project(std::size_t position, const ProjectFilter &filter)
+{
+    const Json &projects = *main_.d.find("projects");
+    const std::vector<std::string> &known = main_.known_project_ids();
+    projects_->setVisible(true);
+    projects_layout_->addWidget(
+        label_with(project_label(projects, position), "font-size:18px;font-weight:800;color:white", "projectName"));
+    auto *rows = new QGridLayout;
+    rows->setHorizontalSpacing(14);
+    rows->setColumnStretch(1, 1);
+    rows->addWidget(label_with(QStringLiteral("İlerleme %"), caption_style), 0, 0);
+    rows->addWidget(progress_widget(projects.items()[position]), 0, 1);
+
+    const std::vector<std::size_t> payments = positions_shown_under(main_.d.find("hakedis"), filter, known);
+    const QString totals = main_.payment_totals ? main_.payment_totals(main_.d, payments) : QString();
+    rows->addWidget(label_with(QStringLiteral("Hakediş (%1 kayıt)").arg(payments.size()), caption_style), 1, 0);
+    rows->addWidget(label_with(totals, value_style, "projectPayments"), 1, 1);
+
+    const Json *daily = main_.d.find("daily");
+    const std::vector<std::size_t> days = positions_shown_under(daily, filter, known);
+    rows->addWidget(label_with(QStringLiteral("Son günlük kayıt"), caption_style), 2, 0);
+    rows->addWidget(
+        label_with(days.empty() ? QStringLiteral("—") : daily_line(daily->items()[days.back()]), value_style,
+                   "projectLatestDaily"),
+        2, 1);
+    projects_layout_->addLayout(rows);
+}
+
 } // namespace
 
 QWidget *Main::page_home()
@@ -55,26 +242,32 @@ QWidget *Main::page_home()
     auto [page, layout] =
         base(QStringLiteral("Ana Sayfa"), QStringLiteral("Brelvok profesyonel şantiye yönetim platformu."));
 
-    // The counts are those of the document as loaded, taken again when the
-    // data file is read again or another user changes a shared collection.
     auto *cards = new QGridLayout;
     cards->setSpacing(14);
+    QList<QFrame *> frames;
+    QList<QLabel *> values;
     for (int i = 0; i < int(std::size(count_cards)); ++i) {
         const CountCard &counted = count_cards[i];
-        QFrame *frame =
-            card(QString::fromUtf8(counted.title), entry_count(d, counted.key), QString::fromUtf8(counted.note));
+        QFrame *frame = card(QString::fromUtf8(counted.title), QStringLiteral("0"), QString::fromUtf8(counted.note));
         cards->addWidget(frame, 0, i);
-        QLabel *value = frame->findChildren<QLabel *>().at(1);
-        connect(this, &Main::document_replaced, value,
-                [this, value, key = counted.key] { value->setText(entry_count(d, key)); });
-        connect(this, &Main::document_changed, value, [this, value, key = counted.key](const QStringList &members) {
-            if (members.contains(QString::fromUtf8(key)))
-                value->setText(entry_count(d, key));
-        });
+        frames.append(frame);
+        values.append(frame->findChildren<QLabel *>().at(1));
     }
     layout->addLayout(cards);
 
+    auto *projects = new QFrame;
+    projects->setObjectName(QStringLiteral("card"));
+    layout->addWidget(projects);
+
     layout->addWidget(feature_card());
     layout->addStretch();
+
+    // The counts follow every stored change and the chosen project.
+    auto *view = new HomeView(*this, page, frames, values, projects);
+    view->refresh();
+    connect(this, &Main::records_changed, view, &HomeView::refresh);
+    connect(this, &Main::project_filter_changed, view, &HomeView::refresh);
+    connect(this, &Main::document_replaced, view, &HomeView::refresh);
+    connect(this, &Main::document_changed, view, &HomeView::refresh);
     return page;
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,6 +138,10 @@ public:
     QString startup_notice() const { return notice; }
 
     Json d;
+    // The progress-payment totals of the "hakedis" records at `positions`
+    // of `document`, as one line ("Toplam İmalat: …"); given by the Hakediş
+    // page once it is built, for the home page's project summary.
+    std::function<QString(const Json &document, const std::vector<std::size_t> &positions)> payment_totals;
     QStackedWidget *stack = nullptr;
     QList<QPushButton *> btns;
 
@@ -192,6 +197,11 @@ Q_SIGNALS:
     // The document's store changed (another store, the connection lost or
     // back): store_state() tells the new state.
     void store_state_changed();
+    // A page changed the collections under `keys`, which other pages show,
+    // along with its own (records_changed tells of each too): those pages
+    // show them anew, and their undo, whose positions may no longer hold,
+    // starts over.
+    void collections_changed(const QStringList &keys);
     // A check the user asked for runs (true) or has been answered (false).
     void update_check_busy(bool busy);
 

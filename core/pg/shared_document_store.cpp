@@ -63,6 +63,14 @@ std::optional<std::size_t> SharedDocumentStore::position_after_outside_change(co
 
 ChangeOutcome SharedDocumentStore::change(DocumentChange change)
 {
+    // A step that replaces other collections along with its own (a project
+    // deleted with its records) would replace other users' records too.
+    if (change.kind == DocumentChange::Kind::Step && change.step && !change.step->companions().empty()) {
+        ChangeOutcome refused;
+        refused.reason = QStringLiteral("Kayıtları olan bir proje paylaşımlı veride silinemez. Önce projenin "
+                                        "kayıtlarını silin ya da başka bir projeye atayın.");
+        return refused;
+    }
     const std::int64_t seen_before = store_->seen_change();
     changing_ = true;
     changed_meanwhile_.clear();

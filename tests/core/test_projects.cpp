@@ -20,6 +20,13 @@ private Q_SLOTS:
     void records_shown_under_a_filter();
     void filing_keeps_the_other_members_in_order();
     void deleting_a_project_with_or_without_its_records();
+    void progress_reads_as_a_number_from_0_to_100_data();
+    void progress_reads_as_a_number_from_0_to_100();
+    void ids_left_by_deleting_projects_data();
+    void ids_left_by_deleting_projects();
+    void record_changes_of_deleting_projects();
+    void an_import_replaces_the_records_under_a_filter_data();
+    void an_import_replaces_the_records_under_a_filter();
     void the_choice_is_kept_in_the_document_once_made_data();
     void the_choice_is_kept_in_the_document_once_made();
     void file_name_parts_data();
@@ -178,6 +185,148 @@ void TestProjects::deleting_a_project_with_or_without_its_records()
     QCOMPARE(with_records.find("hakedis")->items().size(), std::size_t{0});
     QCOMPARE(written(*with_records.find("metraj")), written(*sample_document().find("metraj")));
     QCOMPARE(remove_records_of(with_records, ""), std::size_t{0});
+}
+
+void TestProjects::progress_reads_as_a_number_from_0_to_100_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<double>("progress"); // -1: none
+
+    QTest::newRow("whole") << QByteArray(R"({"İlerleme %": "40"})") << 40.0;
+    QTest::newRow("decimal comma") << QByteArray(R"({"İlerleme %": "62,5"})") << 62.5;
+    QTest::newRow("decimal point") << QByteArray(R"({"İlerleme %": "62.5"})") << 62.5;
+    QTest::newRow("sign before, blanks") << QByteArray(R"({"İlerleme %": " % 30 "})") << 30.0;
+    QTest::newRow("sign after") << QByteArray(R"({"İlerleme %": "30%"})") << 30.0;
+    QTest::newRow("ambiguous: the decimal reading") << QByteArray(R"({"İlerleme %": "12.500"})") << 12.5;
+    QTest::newRow("ends") << QByteArray(R"({"İlerleme %": "100"})") << 100.0;
+    QTest::newRow("zero") << QByteArray(R"({"İlerleme %": "0"})") << 0.0;
+    QTest::newRow("a stored number") << QByteArray(R"({"İlerleme %": 75})") << 75.0;
+    QTest::newRow("a stored double") << QByteArray(R"({"İlerleme %": 7.5})") << 7.5;
+    QTest::newRow("past 100") << QByteArray(R"({"İlerleme %": "100,01"})") << -1.0;
+    QTest::newRow("negative") << QByteArray(R"({"İlerleme %": "-1"})") << -1.0;
+    QTest::newRow("grouped thousands") << QByteArray(R"({"İlerleme %": "1.250,5"})") << -1.0;
+    QTest::newRow("words") << QByteArray(R"({"İlerleme %": "bitti"})") << -1.0;
+    QTest::newRow("two signs") << QByteArray(R"({"İlerleme %": "%40%"})") << -1.0;
+    QTest::newRow("nan") << QByteArray(R"({"İlerleme %": "nan"})") << -1.0;
+    QTest::newRow("stored NaN") << QByteArray(R"({"İlerleme %": NaN})") << -1.0;
+    QTest::newRow("empty") << QByteArray(R"({"İlerleme %": ""})") << -1.0;
+    QTest::newRow("missing") << QByteArray(R"({"Proje Adı": "40"})") << -1.0;
+    QTest::newRow("of another kind") << QByteArray(R"({"İlerleme %": [40]})") << -1.0;
+}
+
+void TestProjects::progress_reads_as_a_number_from_0_to_100()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(double, progress);
+
+    const std::optional<double> read = project_progress(parsed(project.constData()));
+    if (progress < 0) {
+        QVERIFY2(!read, qPrintable(QString::number(read.value_or(0))));
+        return;
+    }
+    QVERIFY(read);
+    QCOMPARE(*read, progress);
+}
+
+void TestProjects::ids_left_by_deleting_projects_data()
+{
+    QTest::addColumn<QByteArray>("projects");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("records"); // filed under them in sample_document()
+
+    const QByteArray three = R"([{"proje_id": "p1"}, "x", {"proje_id": "p2"}, {"Proje Adı": "Ankara Okul"}])";
+    QTest::newRow("one project") << three << QList<int>{0} << QStringList{"p1"} << 2;
+    QTest::newRow("two, in register order") << three << QList<int>{0, 2} << QStringList{"p1", "p2"} << 3;
+    QTest::newRow("a project without an id") << three << QList<int>{3} << QStringList{} << 0;
+    QTest::newRow("an entry that is no record") << three << QList<int>{1} << QStringList{} << 0;
+    QTest::newRow("an id a remaining project holds too")
+        << QByteArray(R"([{"proje_id": "p1"}, {"proje_id": "p1"}])") << QList<int>{1} << QStringList{} << 0;
+    QTest::newRow("both holders of an id, counted once")
+        << QByteArray(R"([{"proje_id": "p1"}, {"proje_id": "p1"}])") << QList<int>{0, 1} << QStringList{"p1"} << 2;
+    QTest::newRow("an id no record holds") << QByteArray(R"([{"proje_id": "yeni"}])") << QList<int>{0}
+                                           << QStringList{"yeni"} << 0;
+}
+
+void TestProjects::ids_left_by_deleting_projects()
+{
+    QFETCH(QByteArray, projects);
+    QFETCH(QList<int>, positions);
+    QFETCH(QStringList, ids);
+    QFETCH(int, records);
+
+    Json document = sample_document();
+    document.set("projects", parsed(projects.constData()));
+    const std::vector<std::size_t> at(positions.begin(), positions.end());
+    const std::vector<std::string> left = ids_left_by_deleting(document, at);
+    QStringList found;
+    for (const std::string &id : left)
+        found.append(QString::fromStdString(id));
+    QCOMPARE(found, ids);
+    QCOMPARE(records_filed_under(document, left), std::size_t(records));
+}
+
+void TestProjects::record_changes_of_deleting_projects()
+{
+    const Json document = sample_document();
+    for (const bool with_records : {true, false}) {
+        const std::vector<CompanionChange> changes = record_changes_of_deleting(document, {"p1", "gone"}, with_records);
+        QStringList keys;
+        for (const CompanionChange &change : changes) {
+            keys.append(QString::fromStdString(change.key));
+            QCOMPARE(written(change.before), written(*document.find(change.key)));
+        }
+        // Only the filed collections that hold such records.
+        QCOMPARE(keys, QStringList({"daily", "metraj", "hakedis"}));
+        const auto after = [&](int i) { return written(changes[std::size_t(i)].after); };
+        if (with_records) {
+            QCOMPARE(after(0), written(parsed(R"([{"Tarih": "02.12.2026"}, 7])")));
+            QCOMPARE(after(1), written(parsed(R"([{"Poz": "B", "proje_id": "p2"}])")));
+            QCOMPARE(after(2), written(parsed("[]")));
+        } else {
+            QCOMPARE(after(0), written(parsed(R"([{"Tarih": "01.12.2026"}, {"Tarih": "02.12.2026"}, 7])")));
+            QCOMPARE(after(1), written(parsed(R"([{"Poz": "A", "Toplam": 1.0}, {"Poz": "B", "proje_id": "p2"}])")));
+            QCOMPARE(after(2), written(parsed(R"([{"Dönem": "Kasım 2026"}])")));
+        }
+    }
+    QVERIFY(record_changes_of_deleting(document, {}, true).empty());
+    QVERIFY(record_changes_of_deleting(document, {"p3"}, false).empty());
+}
+
+void TestProjects::an_import_replaces_the_records_under_a_filter_data()
+{
+    QTest::addColumn<ProjectFilter>("filter");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray kept_for_p2 = R"({"L": "b", "proje_id": "p2"}, "x", )";
+    QTest::newRow("a project") << ProjectFilter::project("p1")
+                               << QByteArray(R"([{"L": "b", "proje_id": "p2"}, "x", {"L": "c"}, {"L": "d", "proje_id": "gone"},
+                                                 {"L": "n1", "proje_id": "p1"}, {"L": "n2", "X": 1, "proje_id": "p1"}])");
+    QTest::newRow("records of no project, a gone project's among them")
+        << ProjectFilter::projectless()
+        << QByteArray(R"([{"L": "a", "proje_id": "p1"}, {"L": "b", "proje_id": "p2"}, "x", {"L": "n1"}, {"L": "n2", "X": 1}])");
+    QTest::newRow("a project without records") << ProjectFilter::project("p3")
+                                               << QByteArray(R"([{"L": "a", "proje_id": "p1"}, )" + kept_for_p2
+                                                             + R"({"L": "c"}, {"L": "d", "proje_id": "gone"},
+                                                  {"L": "n1", "proje_id": "p3"}, {"L": "n2", "X": 1, "proje_id": "p3"}])");
+    QTest::newRow("every record: the import alone, as it is")
+        << ProjectFilter::all() << QByteArray(R"([{"L": "n1"}, {"L": "n2", "proje_id": "p9", "X": 1}])");
+}
+
+void TestProjects::an_import_replaces_the_records_under_a_filter()
+{
+    QFETCH(ProjectFilter, filter);
+    QFETCH(QByteArray, after);
+
+    Json collection = parsed(R"([{"L": "a", "proje_id": "p1"}, {"L": "b", "proje_id": "p2"}, "x", {"L": "c"},
+                                 {"L": "d", "proje_id": "gone"}])");
+    replace_records_under(collection, filter, {"p1", "p2", "p3"},
+                          parsed(R"([{"L": "n1"}, {"L": "n2", "proje_id": "p9", "X": 1}])"));
+    QCOMPARE(written(collection), written(parsed(after.constData())));
+
+    Json no_list = parsed(R"({"L": "a"})");
+    replace_records_under(no_list, filter, {}, parsed("[]"));
+    QCOMPARE(written(no_list), written(parsed("[]")));
 }
 
 void TestProjects::the_choice_is_kept_in_the_document_once_made_data()

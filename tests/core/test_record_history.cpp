@@ -47,6 +47,7 @@ private Q_SLOTS:
     void changes_refuse_a_collection_they_do_not_fit();
     void removal_of_many_records();
     void history_steps_back_and_forth();
+    void companions_change_whole_or_not_at_all();
 };
 
 void TestRecordHistory::record_positions_skip_other_entries_data()
@@ -169,6 +170,35 @@ void TestRecordHistory::removal_of_many_records()
     QCOMPARE(collection.items()[1].find("n")->as_integer(), std::int64_t{2});
     QVERIFY(removal.revert(collection));
     QVERIFY(collection == original);
+}
+
+void TestRecordHistory::companions_change_whole_or_not_at_all()
+{
+    const Json start = fixture_json(R"({"a": [1, 2], "b": [{"x": 1}], "c": "kept"})");
+    const CollectionChange change = CollectionChange::added(0, fixture_json("{}"))
+                                        .with_companions({{"a", fixture_json("[1, 2]"), fixture_json("[2]")},
+                                                          {"b", fixture_json(R"([{"x": 1}])"), fixture_json("[]")}});
+    QCOMPARE(change.companions().size(), std::size_t{2});
+    Json document = start;
+    QVERIFY(change.apply_companions(document));
+    QCOMPARE(text_of(document), QByteArray(R"({"a":[2],"b":[],"c":"kept"})"));
+    // Made already: the collections are no longer as it found them.
+    QVERIFY(!change.apply_companions(document));
+    QVERIFY(change.revert_companions(document));
+    QVERIFY(document == start);
+
+    // One collection changed since: neither is touched.
+    Json changed = fixture_json(R"({"a": [2], "b": [{"x": 1}, {"x": 2}], "c": "kept"})");
+    const Json before_revert = changed;
+    QVERIFY(!change.revert_companions(changed));
+    QVERIFY(changed == before_revert);
+    Json missing = fixture_json(R"({"a": [1, 2]})");
+    QVERIFY(!change.apply_companions(missing));
+    QCOMPARE(text_of(missing), QByteArray(R"({"a":[1,2]})"));
+
+    // A change without companions has nothing to refuse.
+    Json any = fixture_json("[]");
+    QVERIFY(CollectionChange::added(0, fixture_json("{}")).apply_companions(any));
 }
 
 void TestRecordHistory::history_steps_back_and_forth()

@@ -107,15 +107,19 @@ void TestHomeAndDrafts::home_layout()
     QVERIFY(home);
     auto *layout = qobject_cast<QVBoxLayout *>(home->layout());
     QVERIFY(layout);
-    // Header, cards, feature card, then a stretch that keeps them at the top.
-    QCOMPARE(layout->count(), 4);
+    // Header, cards, the projects' progress (none without projects), the
+    // feature card, then a stretch that keeps them at the top.
+    QCOMPARE(layout->count(), 5);
     auto *cards = qobject_cast<QGridLayout *>(layout->itemAt(1)->layout());
     QVERIFY(cards);
     QCOMPARE(cards->spacing(), 14);
     QCOMPARE(cards->count(), 4);
-    QVERIFY(layout->itemAt(3)->spacerItem());
+    auto *projects = qobject_cast<QFrame *>(layout->itemAt(2)->widget());
+    QVERIFY(projects);
+    QVERIFY(projects->isHidden());
+    QVERIFY(layout->itemAt(4)->spacerItem());
 
-    auto *features = qobject_cast<QFrame *>(layout->itemAt(2)->widget());
+    auto *features = qobject_cast<QFrame *>(layout->itemAt(3)->widget());
     QVERIFY(features);
     QCOMPARE(features->objectName(), QStringLiteral("card"));
     QCOMPARE(features->layout()->contentsMargins(), QMargins(20, 18, 20, 18));

@@ -436,7 +436,9 @@ void TestRecordPages::failed_add_takes_the_record_back()
 void TestRecordPages::rows_and_counts_after_restart()
 {
     ScratchDataFolder folder;
-    const QStringList home_values_at_start = {"0", "0", "0", "0"};
+    // Projects, bill items, daily reports, DXF rows; progress payments are
+    // not counted. The cards follow each record as it is added.
+    const QStringList home_values_after_adding = {"3", "2", "1", "0"};
     QMap<QString, QList<QStringList>> shown;
     auto card_values = [](const Main &window) {
         QStringList values;
@@ -466,7 +468,7 @@ void TestRecordPages::rows_and_counts_after_restart()
         for (const QString &title : {projects.title, daily.title, hakedis.title, QStringLiteral("Keşif & Metraj")})
             shown[title] = all_rows(record_table_of(page_titled(window, title)));
         QVERIFY2(catcher.boxes().isEmpty(), qPrintable(catcher.boxes().value(0).text));
-        QCOMPARE(card_values(window), home_values_at_start);
+        QCOMPARE(card_values(window), home_values_after_adding);
     }
     QCOMPARE(shown[projects.title].size(), 3);
     QCOMPARE(shown[projects.title][2][0], QStringLiteral("Köprü"));
@@ -475,9 +477,7 @@ void TestRecordPages::rows_and_counts_after_restart()
     Main restarted;
     for (auto it = shown.cbegin(); it != shown.cend(); ++it)
         QCOMPARE(all_rows(record_table_of(page_titled(restarted, it.key()))), it.value());
-    // Projects, bill items, daily reports, DXF rows; progress payments are
-    // not counted.
-    QCOMPARE(card_values(restarted), QStringList({"3", "2", "1", "0"}));
+    QCOMPARE(card_values(restarted), home_values_after_adding);
 }
 
 void TestRecordPages::data_file_changed_outside_is_kept_data()
@@ -541,7 +541,8 @@ void TestRecordPages::data_file_changed_outside_is_kept()
         QCOMPARE(again->text, question->text);
         QCOMPARE(folder.read_data_file(), theirs);
         QCOMPARE(project_names(*json_of(bytes_of(beside_path))), QStringList({"Okul", "Yol", "Baraj"}));
-        QCOMPARE(home_counts(window), QStringList({"1", "0", "0", "0"}));
+        // The window's document, which the beside file holds.
+        QCOMPARE(home_counts(window), QStringList({"3", "0", "0", "0"}));
     }
 }
 

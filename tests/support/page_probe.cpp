@@ -37,6 +37,19 @@ QWidget *page_titled(const Main &window, const QString &title)
     return nullptr;
 }
 
+QWidget *show_page_titled(Main &window, const QString &title)
+{
+    QWidget *page = page_titled(window, title);
+    if (!page)
+        return nullptr;
+    window.change(window.stack->indexOf(page));
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return nullptr;
+    return page;
+}
+
 QLineEdit *input_for(QWidget *page, const QString &field)
 {
     for (QLineEdit *input : page->findChildren<QLineEdit *>())

@@ -26,6 +26,10 @@ class QWidget;
 
 // The page in the stack whose header title is `title`; null when none is.
 QWidget *page_titled(const Main &window, const QString &title);
+// Shows the window on the page titled `title`, active and ready for the
+// keyboard; null when there is no such page or the window never became
+// active.
+QWidget *show_page_titled(Main &window, const QString &title);
 // The page's input with the placeholder `field`; null when none has it.
 QLineEdit *input_for(QWidget *page, const QString &field);
 QPushButton *button_labelled(QWidget *page, const QString &text);
