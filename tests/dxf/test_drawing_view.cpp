@@ -1,6 +1,7 @@
 #include "dxf/drawing/drawing_geometry.h"
 #include "dxf/drawing/drawing_renderer.h"
 #include "dxf/drawing/drawing_view.h"
+#include "tests/support/test_support.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -228,7 +229,7 @@ void TestDrawingView::moving_frames_then_the_exact_picture()
     const QImage exact = DrawingRenderer().render(*geometry, view.viewport(), view.size());
     QVERIFY(moving != exact);
     // At rest, the exact picture of the zoomed view, and its tooltips.
-    QTRY_COMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), exact);
+    QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().convertToFormat(QImage::Format_RGB32), exact, program_wait_ms);
     QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
 }
 
@@ -284,8 +285,8 @@ void TestDrawingView::exact_picture_drawn_off_the_gui_thread()
     QVERIFY(view.rendering());
     show(view);
     const QImage exact = DrawingRenderer().render(*geometry, view.viewport(), view.size());
-    QTRY_COMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), exact);
-    QTRY_VERIFY(!view.rendering());
+    QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().convertToFormat(QImage::Format_RGB32), exact, program_wait_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.rendering(), program_wait_ms);
     const QPoint on_wall = pixel_of(view, -20, 0).toPoint();
     QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
 
@@ -300,8 +301,8 @@ void TestDrawingView::exact_picture_drawn_off_the_gui_thread()
     QCOMPARE(view.grab().toImage().pixelColor(on_wall), QColor(Qt::red));
     const QImage zoomed = DrawingRenderer().render(*geometry, view.viewport(), view.size());
     QVERIFY(zoomed != exact);
-    QTRY_COMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), zoomed);
-    QTRY_VERIFY(!view.rendering());
+    QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().convertToFormat(QImage::Format_RGB32), zoomed, program_wait_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.rendering(), program_wait_ms);
     QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
 
     // A new drawing waits for no picture of the old one.

@@ -343,7 +343,7 @@ void TestDxfPage::drawing_without_entities_empties_the_collection()
     const std::optional<Json> on_file = json_of(folder.read_data_file());
     QVERIFY(on_file && *on_file->find("dxf") == Json::array());
 
-    QTRY_COMPARE(boxes.boxes().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes().size(), 1, program_wait_ms);
     const BoxRecorder::Box &box = boxes.boxes().front();
     QCOMPARE(box.title, QStringLiteral("Sonuç Yok"));
     QCOMPARE(box.text, QStringLiteral("Çizimde ölçülen çizgi, çoklu çizgi ya da blok bulunamadı."));
@@ -388,7 +388,7 @@ void TestDxfPage::unreadable_file_changes_nothing()
     const auto dialog = answer_next_file_dialog(unreadable);
     const auto box = close_box_after(dialog);
     page.load->click();
-    QTRY_VERIFY((*box)->seen);
+    QTRY_VERIFY_WITH_TIMEOUT((*box)->seen, program_wait_ms);
 
     QCOMPARE((*box)->icon, QMessageBox::Warning);
     QCOMPARE((*box)->title, QStringLiteral("DXF Okunamadı"));
@@ -450,7 +450,7 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
     const auto dialog = answer_next_file_dialog(first);
     const auto box = close_box_after(dialog);
     page.load->click();
-    QTRY_VERIFY((*box)->seen);
+    QTRY_VERIFY_WITH_TIMEOUT((*box)->seen, program_wait_ms);
     QCOMPARE((*box)->icon, QMessageBox::Critical);
     QCOMPARE(waiting_at_table, QList<bool>({true, true}));
     QCOMPARE(waiting_at(boxes), QList<bool>{false});
@@ -460,7 +460,7 @@ void TestDxfPage::wait_cursor_lasts_the_import_and_gives_way_to_boxes()
     const auto unreadable = answer_next_file_dialog(drawings.filePath(QStringLiteral("yok.dxf")));
     const auto warning = close_box_after(unreadable);
     page.load->click();
-    QTRY_VERIFY((*warning)->seen);
+    QTRY_VERIFY_WITH_TIMEOUT((*warning)->seen, program_wait_ms);
     QCOMPARE((*warning)->icon, QMessageBox::Warning);
     QCOMPARE(waiting_at(boxes), QList<bool>({false, false}));
     QVERIFY(!QApplication::overrideCursor());
@@ -540,7 +540,7 @@ void TestDxfPage::import_shows_the_drawing_beside_the_results()
     const auto dialog = answer_next_file_dialog(shown.drawings.filePath(QStringLiteral("yok.dxf")));
     const auto box = close_box_after(dialog);
     page.load->click();
-    QTRY_VERIFY((*box)->seen);
+    QTRY_VERIFY_WITH_TIMEOUT((*box)->seen, program_wait_ms);
     QCOMPARE(page.view->geometry(), geometry);
 }
 
@@ -781,7 +781,7 @@ void TestDxfPage::reloaded_document_shows_its_own_results()
     button_labelled(projects, QStringLiteral("Kaydet"))->click();
     QVERIFY(question->seen);
     QCOMPARE(question->title, QStringLiteral("Veri Dosyası Değişti"));
-    QTRY_VERIFY(*shown.window.d.find("projects") == *theirs.find("projects"));
+    QTRY_VERIFY_WITH_TIMEOUT(*shown.window.d.find("projects") == *theirs.find("projects"), program_wait_ms);
 
     QLabel *unit = nullptr;
     for (QLabel *label : page.page->findChildren<QLabel *>())

@@ -305,7 +305,9 @@ private Q_SLOTS:
     {
         HostileServer server(certs.other_host_certificate, certs.other_host_key);
         server.behave(Behaviour{status_line("Content-Length: 2\r\n\r\n{}"), {}, 0});
-        expect_bounded_failure(server, UpdateFailure::Tls);
+        // A long step, so that a slow machine's handshake ends in the
+        // certificate's refusal, not in a time-out.
+        expect_bounded_failure(server, UpdateFailure::Tls, flood_step_timeout_ms);
         QCOMPARE(server.requests(), 0);
     }
 };

@@ -8,6 +8,12 @@
 #include <functional>
 #include <memory>
 
+// How long a test waits for the program to get somewhere (a box after an
+// import, a picture drawn on its thread, a check's answer): not a claim
+// about its speed, but long enough for a sanitizer build on a loaded machine
+// of two cores. Each wait ends as soon as its condition holds.
+constexpr int program_wait_ms = 60000;
+
 // Calls `step` from the event loop every `interval_ms` until it returns
 // true. The watch belongs to the test (function and data row) that started
 // it and ends when it finds another one running: a watch left waiting for a
@@ -15,8 +21,9 @@
 void watch_during_test(int interval_ms, std::function<bool()> step);
 
 // Runs `action` on the next modal widget that opens (a message box or a file
-// dialog), waiting for it from the event loop for up to `timeout_ms`.
-void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms = 5000);
+// dialog), waiting for it from the event loop for up to `timeout_ms`; the
+// wait ends with the test in any case.
+void on_next_modal(std::function<void(QWidget *)> action, int timeout_ms = program_wait_ms);
 
 // What a message box showed.
 struct SeenBox {

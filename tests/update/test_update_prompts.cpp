@@ -75,6 +75,11 @@ void once_asked(FeedServer *server, std::function<void()> action)
     poll->start(1);
 }
 
+// The step bound of a check against `route`: short where the server never
+// answers, so that the wait for its time-out is short; the usual one where it
+// answers, so that a slow machine's handshake and answer are not cut off.
+std::chrono::milliseconds step_for(const Route &route) { return route.pieces.isEmpty() ? 1s : 5s; }
+
 UpdateInfo newer(Json url, Json latest = Json("1.0.1"), Json msg = Json("Yeni sürüm hazır."))
 {
     return UpdateInfo{true, std::move(latest), std::move(url), std::move(msg)};
@@ -137,7 +142,7 @@ private Q_SLOTS:
     void startup_check_offers_newer_version()
     {
         const auto prompt = answer_next_message_box(QStringLiteral("Sonra"));
-        QTRY_VERIFY_WITH_TIMEOUT(prompt->seen, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->seen, program_wait_ms);
         QCOMPARE(prompt->title, QStringLiteral("Güncelleme Mevcut"));
         QCOMPARE(prompt->parent, window.get());
         QCOMPARE(server->requests().size(), 1);
@@ -346,8 +351,8 @@ private Q_SLOTS:
         QFETCH(int, icon);
         QFETCH(QString, reason);
 
-        serve_feed(route, 1s);
-        const auto watch = close_boxes_after(8000);
+        serve_feed(route, step_for(route));
+        const auto watch = close_boxes_after(program_wait_ms);
         const auto box = close_next_message_box();
         window->manual_update();
         wait_for_the_check();
@@ -434,8 +439,8 @@ private Q_SLOTS:
     {
         QFETCH(Route, route);
 
-        serve_feed(route, 1s);
-        const auto watch = close_boxes_after(8000);
+        serve_feed(route, step_for(route));
+        const auto watch = close_boxes_after(program_wait_ms);
         const BoxRecorder boxes;
         window->auto_update();
         wait_for_the_check();
@@ -471,7 +476,7 @@ private Q_SLOTS:
     void no_second_check_while_one_runs()
     {
         serve_feed(Route{{}, 0, false}, 1s);
-        const auto watch = close_boxes_after(8000);
+        const auto watch = close_boxes_after(program_wait_ms);
         bool nested_returned = false;
         QTimer::singleShot(200, window.get(), [this, &nested_returned] {
             window->manual_update();
