@@ -22,11 +22,11 @@ fonts-noto-color-emoji fonts-dejavu-core ca-certificates qt6-translations-l10n"
 # checks of written PDF reports (poppler-utils: pdftotext, pdfinfo, pdftoppm),
 # the syntax check of the Windows-only sources and the Windows build (the
 # MinGW-w64 compiler, Wine to run its programs, Qt's Turkish translation for
-# the Windows package), the drawings in code pages the DXF tests read
-# (python3-ezdxf, tools/make_code_page_drawings.py).
+# the Windows package, zip and unzip to make and open it), the drawings in
+# code pages the DXF tests read (python3-ezdxf, tools/make_code_page_drawings.py).
 test_packages="openssl postgresql clang libclang-rt-dev llvm libbenchmark-dev libsimdjson-dev time python3 dpkg-dev
 file appstream xdotool imagemagick desktop-file-utils poppler-utils g++-mingw-w64-x86-64-posix
-wine64 qt6-translations-l10n python3-ezdxf"
+wine64 qt6-translations-l10n zip unzip python3-ezdxf"
 
 case "${1:-}" in
     run) packages="$run_packages" ;;

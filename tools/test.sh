@@ -37,8 +37,9 @@ echo "Portable take-off: the same totals, byte for byte."
 # ---------------------------------------------------------------------------
 # Windows: the program, tarvelo-dxf and every test program cross-built with
 # MinGW-w64 against the shared Qt for Windows and run under Wine
-# (tools/test_windows.sh). Run with TARVELO_WINDOWS=1 for now: some tests
-# of the lock files still fail under Wine.
+# (tools/test_windows.sh). Run with TARVELO_WINDOWS=1 for now: the Windows
+# build's decoding of drawings in Windows code pages (the shared Qt has no
+# ICU) and a few window tests still fail under Wine.
 # ---------------------------------------------------------------------------
 if [ "${TARVELO_WINDOWS:-0}" = 1 ]; then
     echo "== Windows build under Wine"

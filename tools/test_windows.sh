@@ -104,13 +104,28 @@ xvfb-run -a -s "$screen" sh -c '"$WINE" wineboot </dev/null >/dev/null 2>&1
 "$wineserver" -w 2>/dev/null || true
 
 # --- tarvelo-dxf: the Linux take-off byte for byte, its line ends CR LF -----
+# A drawing of 200 MB: large enough that a distance computed otherwise on
+# one platform (another C library's hypot) shows in the totals' last digits.
 echo "== tarvelo-dxf.exe under Wine against the Linux build"
 drawing="$base/windows-check.dxf"
-"$linux_build/bench/dxf/make_dxf_drawing" 24M "$drawing" 16
+"$linux_build/bench/dxf/make_dxf_drawing" 200M "$drawing" 16
 "$linux_build/cli/tarvelo-dxf" --raw "$drawing" | sed 's/$/\r/' >"$drawing.crlf.json"
-taskset -c 0 "$wine" "$base/tree/cli/tarvelo-dxf.exe" --raw "$drawing" </dev/null | cmp - "$drawing.crlf.json"
-"$wine" "$base/tree/cli/tarvelo-dxf.exe" --raw "$drawing" </dev/null | cmp - "$drawing.crlf.json"
+# Seconds since the epoch, to the millisecond.
+now() { date +%s.%3N; }
+take_off() {
+    started=$(now)
+    "$@" --raw "$drawing" </dev/null >"$drawing.out"
+    awk -v end="$(now)" -v start="$started" 'BEGIN { printf "%.2f", end - start }'
+}
+linux_one_core=$(take_off taskset -c 0 "$linux_build/cli/tarvelo-dxf")
+windows_one_core=$(take_off taskset -c 0 "$wine" "$base/tree/cli/tarvelo-dxf.exe")
+cmp "$drawing.out" "$drawing.crlf.json"
+windows_all_cores=$(take_off "$wine" "$base/tree/cli/tarvelo-dxf.exe")
+cmp "$drawing.out" "$drawing.crlf.json"
+rm -f "$drawing.out"
 echo "Windows take-off, one core and all cores: the Linux totals, byte for byte (CR LF)."
+echo "Take-off of $(stat -c %s "$drawing") bytes on one core: Linux ${linux_one_core} s," \
+    "Windows under Wine ${windows_one_core} s (with Wine's start); all cores under Wine ${windows_all_cores} s."
 
 # --- the program itself, its data folder under a Windows APPDATA ------------
 echo "== tarvelo.exe under Wine"

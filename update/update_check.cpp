@@ -440,6 +440,12 @@ void UpdateCheckTask::start(const UpdateFeed &feed)
     // dropped when the task is gone first (it waits for the worker, so the
     // worker never outlives it).
     const std::uint64_t run = ++runs_;
+    // The TLS backend and the system's trusted certificates are set up here,
+    // on this object's thread, not on the worker's. Set up on the worker, the
+    // Windows build's worker crashed as it ended (in the free of the regular
+    // expressions' per-thread JIT stack, whose thread-local storage MinGW had
+    // already freed) and the program hung on exit.
+    QSslConfiguration::defaultConfiguration();
     thread_ = QThread::create([this, feed, run] {
         UpdateCheck check = check_update(feed);
         QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include "core/reasons.h"
 #include "core/store.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/test_files.h"
 
 #include <QDir>
@@ -355,7 +356,8 @@ void TestDataFile::lock_removed_meanwhile_is_taken_again()
     DataFolderLock taken = lock_data_folder(DATA_DIR, [](const QString &) { return false; });
     QCOMPARE(taken.outcome, DataFolderLock::Outcome::Locked);
     file->keep_lock(std::make_unique<RunLock>(DATA_DIR, std::move(taken.lock)));
-    QVERIFY(QFile::remove(lock_file_path(DATA_DIR)));
+    // Where a held lock file can't be removed, the save finds it as it was.
+    QCOMPARE(QFile::remove(lock_file_path(DATA_DIR)), held_lock_can_be_removed);
 
     QVERIFY(file->save(document_with_projects(1), day).saved());
     QVERIFY(QFileInfo::exists(lock_file_path(DATA_DIR)));

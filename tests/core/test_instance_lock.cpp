@@ -1,5 +1,6 @@
 #include "core/instance_lock.h"
 #include "core/reasons.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/private_mounts.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
@@ -55,12 +56,26 @@ const QFileDevice::Permissions read_only_folder = open_folder & ~QFileDevice::Pe
 // machine a process takes seconds to start.
 constexpr int helper_ms = 30000;
 
+// Whether the helper has ended, or ends within the bound. On Windows a wait
+// for its output may already have seen the end of a helper that ends right
+// after writing, and a wait for its end then says false.
+bool ended(QProcess &process) { return process.state() == QProcess::NotRunning || process.waitForFinished(helper_ms); }
+
 bool start_holder(QProcess &holder, const QString &dir, const QString &mode)
 {
     holder.start(QStringLiteral(LOCK_HOLDER), {dir, mode});
-    if (!holder.waitForStarted(helper_ms) || !holder.waitForReadyRead(helper_ms))
+    if (!holder.waitForStarted(helper_ms))
         return false;
-    return holder.readAll().startsWith("locked");
+    // A helper that ends right after its line may have ended by the time of
+    // the wait, which then says false with the line already read.
+    QByteArray output;
+    while (!output.contains('\n')) {
+        const bool more = holder.waitForReadyRead(helper_ms);
+        output += holder.readAll();
+        if (!more)
+            break;
+    }
+    return output.startsWith("locked");
 }
 
 // The facts a start printed, or the reason it could not run.
@@ -225,7 +240,7 @@ void TestInstanceLock::start_by_lock_file_state()
     case LockState::DeadHolderHere:
     case LockState::ReadOnlyFolderWithDeadHolder:
         QVERIFY(start_holder(holder, dir, QStringLiteral("crash")));
-        QVERIFY(holder.waitForFinished(helper_ms));
+        QVERIFY(ended(holder));
         break;
     case LockState::EmptyLeftBehind:
         write_bytes(lock, QByteArray());
@@ -305,7 +320,7 @@ void TestInstanceLock::lock_of_a_crashed_run_is_taken_over()
     QTemporaryDir dir;
     QProcess holder;
     QVERIFY(start_holder(holder, dir.path(), "crash"));
-    QVERIFY(holder.waitForFinished(helper_ms));
+    QVERIFY(ended(holder));
     QVERIFY(QFileInfo::exists(lock_file_path(dir.path())));
     const DataFolderLock start = lock_data_folder(dir.path(), [](const QString &) { return false; });
     QCOMPARE(start.outcome, DataFolderLock::Outcome::Locked);
@@ -366,10 +381,15 @@ void TestInstanceLock::run_lock_is_taken_again_when_removed()
     RunLock run(dir, std::move(first.lock));
     QCOMPARE(run.check().state, RunLock::Check::State::Held);
 
-    if (whole_folder)
-        QVERIFY(QDir(dir).removeRecursively());
-    else
-        QVERIFY(QFile::remove(lock_file_path(dir)));
+    const bool removed = whole_folder ? QDir(dir).removeRecursively() : QFile::remove(lock_file_path(dir));
+    QCOMPARE(removed, held_lock_can_be_removed);
+    if (!removed) {
+        // The lock and its folder stand: the run holds them still.
+        QVERIFY(QFileInfo::exists(lock_file_path(dir)));
+        QCOMPARE(run.check().state, RunLock::Check::State::Held);
+        QCOMPARE(lock_data_folder(dir, never).outcome, DataFolderLock::Outcome::AlreadyRunning);
+        return;
+    }
     // Meanwhile a second start would open on the same folder.
     QCOMPARE(run.check().state, RunLock::Check::State::Retaken);
     QVERIFY(QFileInfo(dir).isDir());
@@ -387,6 +407,16 @@ void TestInstanceLock::run_lock_taken_by_another_instance_refuses()
     QByteArray theirs;
     {
         RunLock run(dir.path(), std::move(first.lock));
+        const QByteArray ours = bytes_of(lock_file_path(dir.path()));
+        if (!held_lock_can_be_removed) {
+            // No other instance can take a lock whose file stays.
+            QVERIFY(!QFile::remove(lock_file_path(dir.path())));
+            QVERIFY(!start_holder(holder, dir.path(), QStringLiteral("hold")));
+            QVERIFY(ended(holder));
+            QCOMPARE(run.check().state, RunLock::Check::State::Held);
+            QCOMPARE(bytes_of(lock_file_path(dir.path())), ours);
+            return;
+        }
         QVERIFY(QFile::remove(lock_file_path(dir.path())));
         QVERIFY(start_holder(holder, dir.path(), QStringLiteral("hold")));
         theirs = bytes_of(lock_file_path(dir.path()));

@@ -1,6 +1,7 @@
 #include "tests/dxf/reference_take_off.h"
 
 #include "core/numbers.h"
+#include "dxf/planar_distance.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -126,7 +127,7 @@ void measure_line(const std::vector<Pair> &body, ReferenceEntry &entry)
             y2 = coordinate(pair.value);
     }
     if (x1 && y1 && x2 && y2)
-        entry.uzunluk += std::hypot(*x2 - *x1, *y2 - *y1);
+        entry.uzunluk += dxf::portable_hypot(*x2 - *x1, *y2 - *y1);
 }
 
 void measure_polyline(const std::vector<Pair> &body, ReferenceEntry &entry)
@@ -160,11 +161,12 @@ ReferenceShape reference_polyline(const std::vector<std::pair<double, double>> &
         return shape;
     Compensated length;
     for (std::size_t i = 0; i + 1 < n; ++i)
-        length.add(std::hypot(vertices[i + 1].first - vertices[i].first, vertices[i + 1].second - vertices[i].second));
+        length.add(dxf::portable_hypot(vertices[i + 1].first - vertices[i].first,
+                                       vertices[i + 1].second - vertices[i].second));
     shape.length = length.result();
     if (closed) {
         shape.length +=
-            std::hypot(vertices[0].first - vertices[n - 1].first, vertices[0].second - vertices[n - 1].second);
+            dxf::portable_hypot(vertices[0].first - vertices[n - 1].first, vertices[0].second - vertices[n - 1].second);
         Compensated shoelace;
         for (std::size_t i = 0; i < n; ++i) {
             const auto &[xi, yi] = vertices[i];

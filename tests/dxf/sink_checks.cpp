@@ -1,6 +1,7 @@
 #include "tests/dxf/sink_checks.h"
 
 #include "dxf/drawing/drawing_geometry.h"
+#include "dxf/planar_distance.h"
 
 #include <QtTest>
 
@@ -17,7 +18,8 @@ bool geometry_gives_contributions(const RecordingSink<true> &sink, QString &prob
         ReferenceShape shape;
         std::int64_t count = 0;
         if (entity.type == 'L' && entity.points.size() == 2) {
-            shape.length = std::hypot(entity.points[1].x - entity.points[0].x, entity.points[1].y - entity.points[0].y);
+            shape.length =
+                dxf::portable_hypot(entity.points[1].x - entity.points[0].x, entity.points[1].y - entity.points[0].y);
         } else if (entity.type == 'P') {
             std::vector<std::pair<double, double>> vertices;
             for (const Point &p : entity.points)

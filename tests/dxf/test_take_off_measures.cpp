@@ -1,5 +1,6 @@
 // The take-off's measures: coordinates read in place as the decimal number
-// reading reads them, and distances that are the library's hypot.
+// reading reads them, and distances that are the same double on every
+// platform.
 
 #include "core/numbers.h"
 #include "dxf/coordinate.h"
@@ -22,7 +23,8 @@ class TestTakeOffMeasures : public QObject {
 private Q_SLOTS:
     void coordinates_read_as_read_decimal();
     void coordinates_read_in_place_between_other_bytes();
-    void distances_are_the_library_hypot();
+    void distances_are_the_portable_hypot();
+    void portable_hypot_gives_the_known_doubles();
 };
 
 // The reader converts plain numerals itself, in place in the file's bytes
@@ -136,23 +138,31 @@ void TestTakeOffMeasures::coordinates_read_in_place_between_other_bytes()
     QVERIFY(read > 200000);
 }
 
-// The take-off's distance is the C library's hypot, bit for bit, wherever
-// it is computed inline: over drawing coordinates, over every magnitude, at
-// the edges of the operands taken inline, and for zeros, infinities and NaNs;
-// one at a time and two at once, each beside the operands checked before it,
-// so that one of the two may be taken inline and the other not.
-void TestTakeOffMeasures::distances_are_the_library_hypot()
+// The take-off's distance is portable_hypot, bit for bit, wherever it is
+// computed: over drawing coordinates, over every magnitude, at the edges of
+// the common case, and for zeros, infinities and NaNs; one at a time and two
+// at once, each beside the operands checked before it, so that one of the
+// two may take the common case and the other not. Where the C library is
+// the GNU one of 2.35 on, portable_hypot is its hypot too: a Linux build's
+// totals are what they were with the library's.
+void TestTakeOffMeasures::distances_are_the_portable_hypot()
 {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+    const bool library_is_the_same = true;
+#else
+    const bool library_is_the_same = false;
+#endif
     std::mt19937_64 random(2035);
     double before_x = 3.0;
     double before_y = 4.0;
     const auto check = [&](double x, double y) {
-        const double library = std::hypot(x, y);
+        const double expected = dxf::portable_hypot(x, y);
         double first = 0.0;
         double second = 0.0;
         dxf::planar_distances(before_x, before_y, x, y, first, second);
-        const bool same = same_double(dxf::planar_distance(x, y), library)
-            && same_double(first, std::hypot(before_x, before_y)) && same_double(second, library);
+        const bool same = same_double(dxf::planar_distance(x, y), expected)
+            && same_double(first, dxf::portable_hypot(before_x, before_y)) && same_double(second, expected)
+            && (!library_is_the_same || same_double(expected, std::hypot(x, y)));
         before_x = x;
         before_y = y;
         return same;
@@ -187,6 +197,39 @@ void TestTakeOffMeasures::distances_are_the_library_hypot()
         for (const double other : {0.0, 1.0, 0x1p-54, 0x1p-53, 0x1p-459, 0x1p+511, 4.0, infinity, not_a_number})
             QVERIFY2(check(edge, other) && check(other, edge) && check(-edge, other),
                      qPrintable(QStringLiteral("hypot(%1, %2)").arg(edge, 0, 'a').arg(other, 0, 'a')));
+}
+
+// The doubles the GNU C library's hypot gives, on every platform: operands
+// where the correction step without a fused multiply-add gives other than
+// the correctly rounded root, other than the form with one, and other than
+// the plain sqrt(a² + b²); where MinGW-w64's hypot gives the next double;
+// scaled past the common case either way.
+void TestTakeOffMeasures::portable_hypot_gives_the_known_doubles()
+{
+    constexpr double known[][3] = {
+        {-0x1.7f88529847719p+15, -0x1.621e9385ca0b3p+15, 0x1.0501affabb8acp+16},
+        {0x1.73f8700a82dep+15, 0x1.64a74b9f067b2p+15, 0x1.01aa151a99af5p+16},
+        {-0x1.0dd7a51132e5p+11, 0x1.32d88af44a018p+12, 0x1.4f32d89a9dfcdp+12},
+        {0x1.75544de3eb61p+13, -0x1.bdf84235744ep+12, 0x1.b2da56c8d97eep+13},
+        {0x1.3934192d79488p+15, -0x1.2e2ece9c192aap+15, 0x1.b336b0b3f7b8p+15},
+        {-0x1.82a30c0e8dd1p+11, -0x1.8bfaddf0921abp+14, 0x1.8eeb1ac161dcdp+14},
+        {0x1.a5a2f8fc7e3f2p+17, -0x1.05ac6318c6318p+14, 0x1.a6e7480fc59e1p+17},
+        {0x1.454949a4d2693p+16, 0x1.ab8b9ce739ce8p+15, 0x1.853e2545858bfp+16},
+        {3.0, 4.0, 5.0},
+        {0x1.a5a2f8fc7e3f2p+617, -0x1.05ac6318c6318p+614, 0x1.a6e7480fc59e1p+617},
+        {0x1.454949a4d2693p-584, 0x1.ab8b9ce739ce8p-585, 0x1.853e2545858bfp-584},
+        {0x1.7e43c8800759cp+996, 0x1.7e43c8800759cp+996, 0x1.0e4d50f99b211p+997},
+        {0x1p-1074, 0x1p-1074, 0x1p-1074},
+    };
+    for (const auto &[x, y, expected] : known) {
+        const double got = dxf::portable_hypot(x, y);
+        QVERIFY2(same_double(got, expected) && same_double(dxf::planar_distance(x, y), expected),
+                 qPrintable(QStringLiteral("hypot(%1, %2) = %3, expected %4")
+                                .arg(x, 0, 'a')
+                                .arg(y, 0, 'a')
+                                .arg(got, 0, 'a')
+                                .arg(expected, 0, 'a')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTakeOffMeasures)

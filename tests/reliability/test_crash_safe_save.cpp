@@ -42,10 +42,17 @@ std::optional<long> count_after(const QByteArray &line, const QByteArray &word)
     return ok ? std::optional<long>(count) : std::nullopt;
 }
 
+// Only whole lines count: the kill may land while a line is being written,
+// and MinGW's printf writes an unbuffered line in pieces, so "saved 42" may
+// arrive as "saved 4". A save begins after its "saving" line
+// is whole, and the file then holds the document of that line or the one
+// before it.
 LoopReport read_report(const QByteArray &output)
 {
     LoopReport report;
-    for (const QByteArray &line : output.split('\n')) {
+    QList<QByteArray> lines = output.split('\n');
+    lines.removeLast(); // empty after the last line end, or a line cut short
+    for (const QByteArray &line : std::as_const(lines)) {
         if (auto loaded = count_after(line, "loaded")) {
             report.loaded = *loaded;
         } else if (auto saving = count_after(line, "saving")) {

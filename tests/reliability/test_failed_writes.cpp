@@ -40,6 +40,8 @@ constexpr rlim_t size_limit = 4096;
 #endif
 const QDateTime long_ago = QDateTime(QDate(2021, 4, 5), QTime(6, 7, 8), Qt::UTC);
 
+#ifdef Q_OS_UNIX
+// The test that uses these needs POSIX size limits and permissions.
 QByteArray document_bytes(std::size_t records)
 {
     const std::string text = write_json(growing_document(records), line_end());
@@ -50,6 +52,7 @@ QStringList files_in(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
+#endif
 
 void set_mode(const QString &path, QFileDevice::Permissions mode)
 {

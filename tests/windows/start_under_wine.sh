@@ -1,13 +1,16 @@
 #!/bin/sh
 # Runs under an X server: starts Tarvelo for Windows under Wine with APPDATA
 # set to a Windows path, waits for its main window, checks that the data
-# folder and its lock are there while it runs, saves a picture of the window,
-# closes the window as a window manager's close button does and checks that
-# the program ended with status 0 and released its lock.
+# folder and its lock are there while it runs and that the main window is
+# its only one, saves a picture of the window, uses it (use_under_wine.sh:
+# the data file, the day's copy, the exports), closes the window as a window
+# manager's close button does and checks that the program ended with status
+# 0 and released its lock.
 #
 # Usage: start_under_wine.sh WINE PROGRAM.exe APPDATA DATA_DIR PICTURE
 # PROGRAM.exe and APPDATA are Windows paths, DATA_DIR the Linux path of the
-# data folder that APPDATA gives.
+# data folder that APPDATA gives; it is made anew with a data file of an
+# earlier day in it.
 set -u
 wine=$1
 program=$2
@@ -15,6 +18,14 @@ appdata=$3
 data_dir=$4
 shot=$5
 here="$(cd "$(dirname "$0")" && pwd)"
+
+# A data file from an earlier day, its lines ending in LF as a Linux
+# computer writes them: read, kept in the day's copy before the first save,
+# then written with Windows' line ends (use_under_wine.sh).
+rm -rf "$data_dir"
+mkdir -p "$data_dir"
+printf '{\n  "projects": [\n    {\n      "Proje Adı": "Eski Proje"\n    }\n  ]\n}\n' >"$data_dir/data.json"
+touch -d '2 days ago' "$data_dir/data.json"
 
 # Wine sets APPDATA itself for the programs it starts; a batch file's set
 # comes after. The batch file waits for the program and ends with its status.
@@ -50,6 +61,14 @@ if [ ! -d "$data_dir" ] || [ ! -f "$data_dir/.tarvelo.lock" ]; then
     echo "start_under_wine: no data folder with its lock under APPDATA: $data_dir"
     status=1
 fi
+# The main window is the program's only window on the screen.
+others="$(xdotool search --all --onlyvisible --class '^tarvelo\.exe$' 2>/dev/null | grep -v -x "$window")"
+if [ -n "$others" ]; then
+    echo "start_under_wine: other windows of the program show beside the main window:"
+    for other in $others; do xdotool getwindowname "$other"; xdotool getwindowgeometry "$other"; done
+    status=1
+fi
+. "$here/use_under_wine.sh"
 python3 "$here/../packaging/close_window.py" "$window"
 
 for _ in $(seq 150); do
@@ -65,7 +84,7 @@ for _ in $(seq 150); do
             echo "start_under_wine: the lock is still there after the program ended"
             exit 1
         fi
-        exit $status
+        exit "$status"
     fi
     sleep 0.2
 done
