@@ -102,6 +102,8 @@ int run_tarvelo(int argc, char **argv)
 
     Main window;
     window.keep_lock(std::move(lock));
+    if (!window.open_configured_store())
+        return 0;
     window.show();
     if (const QString notice = window.startup_notice(); !notice.isEmpty())
         QTimer::singleShot(

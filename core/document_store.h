@@ -5,6 +5,7 @@
 #include "core/record_history.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // One change of the data document as a page makes it.
 struct DocumentChange {
@@ -56,6 +58,22 @@ struct ChangeOutcome {
     bool kept() const { return result == Result::Kept; }
 };
 
+// One step of a record's history, as a store that keeps one tells it.
+struct RecordStep {
+    enum class Action { Added, Edited, Deleted, BroughtBack };
+    Action action = Action::Edited;
+    QString by; // who made it (the database role)
+    QDateTime at;
+    // The fields it changed, each with its text before and after (none
+    // where the field was not there).
+    struct Field {
+        QString name;
+        std::optional<QString> before;
+        std::optional<QString> after;
+    };
+    std::vector<Field> fields;
+};
+
 // Where the data document lives while the program runs: the data file, or a
 // shared store on a server. Every change a page makes goes through change();
 // the pages never learn which store holds the document. Widget-free.
@@ -79,6 +97,19 @@ public:
     {
         (void)member;
         return position;
+    }
+
+    // Whether history() tells who changed a record, when and how.
+    virtual bool keeps_history() const { return false; }
+    // The history of the record at `position` of the list `member`, oldest
+    // first; none, with `reason`, when it can't be read.
+    virtual std::optional<std::vector<RecordStep>> history(const std::string &member, std::size_t position,
+                                                           QString *reason)
+    {
+        (void)member;
+        (void)position;
+        *reason = QStringLiteral("Kayıtların geçmişi yalnızca paylaşımlı veride tutulur.");
+        return std::nullopt;
     }
 
 Q_SIGNALS:

@@ -15,6 +15,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QFrame>
 #include <QGridLayout>
 #include <QItemSelectionModel>
@@ -139,6 +143,8 @@ public:
     // "Projeye Ata…": files the selected records under a project the user
     // picks, or under none, as one change.
     void assign_selected();
+    // The history of the current row's record, in a box of its own.
+    void show_history();
     void undo();
     void redo();
 
@@ -186,6 +192,7 @@ private:
     QAction *assign_action_ = nullptr; // on the pages of filed records
     QAction *undo_action_ = nullptr;
     QAction *redo_action_ = nullptr;
+    QAction *history_action_ = nullptr;
 
 public:
     // The cell editor open on the table, if any, set by the delegate.
@@ -295,10 +302,16 @@ void RecordPage::add_actions(QWidget *page)
         connect(assign_action_, &QAction::triggered, this, &RecordPage::assign_selected);
         table_->addAction(assign_action_);
     }
-    table_->addActions({separator(this), undo_action_, redo_action_});
+    // Only a store that keeps each record's history shows it.
+    history_action_ = new QAction(QStringLiteral("Değişiklik Geçmişi"), this);
+    connect(history_action_, &QAction::triggered, this, &RecordPage::show_history);
+    connect(&main_, &Main::store_state_changed, this, &RecordPage::update_actions);
+
+    table_->addActions({separator(this), undo_action_, redo_action_, history_action_});
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     page->addActions({undo_action_, redo_action_});
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordPage::update_actions);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &RecordPage::update_actions);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &RecordPage::update_actions);
     connect(model_, &QAbstractItemModel::modelReset, this, &RecordPage::update_actions);
     update_actions();
@@ -632,6 +645,88 @@ void RecordPage::assign_selected()
     update_actions();
 }
 
+namespace {
+
+QString action_text(RecordStep::Action action)
+{
+    switch (action) {
+    case RecordStep::Action::Added:
+        return QStringLiteral("Eklendi");
+    case RecordStep::Action::Edited:
+        return QStringLiteral("Değiştirildi");
+    case RecordStep::Action::Deleted:
+        return QStringLiteral("Silindi");
+    case RecordStep::Action::BroughtBack:
+        return QStringLiteral("Geri getirildi");
+    }
+    return {};
+}
+
+QTableWidgetItem *history_cell(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+// One line per changed field (one for a step that changed none): when, who,
+// what, the field, and its value before and after.
+QTableWidget *history_table(const std::vector<RecordStep> &steps)
+{
+    auto *table = new QTableWidget(0, 6);
+    table->setObjectName(QStringLiteral("recordHistory"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Ne Zaman"), QStringLiteral("Kim"), QStringLiteral("İşlem"),
+                                      QStringLiteral("Alan"), QStringLiteral("Önceki"), QStringLiteral("Yeni")});
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    for (const RecordStep &step : steps) {
+        const QString when = step.at.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        std::vector<RecordStep::Field> fields = step.fields;
+        if (fields.empty())
+            fields.push_back({});
+        for (const RecordStep::Field &field : fields) {
+            const int row = table->rowCount();
+            table->insertRow(row);
+            const QString cells[] = {when,
+                                     step.by,
+                                     action_text(step.action),
+                                     field.name,
+                                     field.before.value_or(QString()),
+                                     field.after.value_or(QString())};
+            for (int column = 0; column < 6; ++column)
+                table->setItem(row, column, history_cell(cells[column]));
+        }
+    }
+    table->resizeColumnsToContents();
+    return table;
+}
+
+} // namespace
+
+void RecordPage::show_history()
+{
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid() || !model_->record(current.row()))
+        return;
+    QString reason;
+    const std::optional<std::vector<RecordStep>> steps =
+        main_.document_store().history(setup_.key, model_->position(current.row()), &reason);
+    if (!steps) {
+        QMessageBox::warning(&main_, QStringLiteral("Değişiklik Geçmişi"),
+                             QStringLiteral("Kaydın geçmişi okunamadı.\n\nNeden: %1").arg(reason));
+        return;
+    }
+    QDialog box(&main_);
+    box.setWindowTitle(QStringLiteral("Değişiklik Geçmişi"));
+    box.resize(820, 420);
+    auto *layout = new QVBoxLayout(&box);
+    layout->addWidget(history_table(*steps));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    box.exec();
+}
+
 bool RecordPage::commit(const CollectionChange &change, Step step, const QString &failure_note)
 {
     const bool forth = step == &CollectionChange::apply;
@@ -776,6 +871,9 @@ void RecordPage::update_actions()
         assign_action_->setEnabled(table_->selectionModel()->hasSelection());
     undo_action_->setEnabled(history_.next_undo() != nullptr);
     redo_action_->setEnabled(history_.next_redo() != nullptr);
+    history_action_->setVisible(main_.document_store().keeps_history());
+    const QModelIndex current = table_->currentIndex();
+    history_action_->setEnabled(current.isValid() && model_->record(current.row()));
 }
 
 // What the pages list besides every record, as the exports name it.

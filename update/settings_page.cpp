@@ -1,6 +1,10 @@
 #include "core/identity.h"
 #include "window/main_window.h"
 
+#ifdef TARVELO_POSTGRESQL
+#include "update/shared_data_card.h"
+#endif
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +41,9 @@ QWidget *Main::page_settings()
     lines->addWidget(check);
 
     layout->addWidget(settings);
+#ifdef TARVELO_POSTGRESQL
+    layout->addWidget(shared_data_card(*this));
+#endif
     layout->addStretch();
     return page;
 }

@@ -10,10 +10,16 @@
 #include "window/project_chooser.h"
 #include "window/style.h"
 
+#ifdef TARVELO_POSTGRESQL
+#include "core/pg/shared_document_store.h"
+#include "core/pg/shared_settings.h"
+#endif
+
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -237,11 +243,130 @@ ChangeOutcome Main::change_document(DocumentChange change, const QString &failur
 void Main::use_store(std::unique_ptr<DocumentStore> next)
 {
     store = std::move(next);
+    connection_problem.clear();
     connect(store.get(), &DocumentStore::changed_outside, this, [this](const QStringList &members) {
         Q_EMIT document_changed(members);
         for (const QString &member : members)
             tell_records_changed(member.toStdString());
     });
+    connect(store.get(), &DocumentStore::connection_lost, this, [this](const QString &reason) {
+        connection_problem = reason;
+        Q_EMIT store_state_changed();
+    });
+    connect(store.get(), &DocumentStore::reconnected, this, [this] {
+        connection_problem.clear();
+        Q_EMIT store_state_changed();
+    });
+}
+
+void Main::use_data_file()
+{
+    if (!store->shared())
+        return;
+#ifdef TARVELO_POSTGRESQL
+    const QString settings_path = shared_settings_path(DATA_DIR);
+    if (std::optional<SharedSettings> settings = read_shared_settings(settings_path); settings && settings->active) {
+        settings->active = false;
+        run_reporting_file_errors(this, settings_path, [&] { write_shared_settings(settings_path, *settings); });
+    }
+#endif
+    use_store(std::make_unique<FileDocumentStore>(d, data_file));
+    reload_document();
+    Q_EMIT store_state_changed();
+}
+
+QString Main::store_state() const
+{
+#ifdef TARVELO_POSTGRESQL
+    if (const SharedDocumentStore *shared = shared_store()) {
+        const ServerAddress &address = shared->store().address();
+        const QString where =
+            QStringLiteral("%1@%2:%3/%4")
+                .arg(address.user, address.host.isEmpty() ? QStringLiteral("bu bilgisayar") : address.host)
+                .arg(address.port)
+                .arg(address.database);
+        if (!connection_problem.isEmpty())
+            return QStringLiteral("Sunucuyla bağlantı koptu (%1); yeniden bağlanılıyor. Neden: %2")
+                .arg(where, connection_problem);
+        return QStringLiteral("Veriler sunucuda: %1").arg(where);
+    }
+#endif
+    return QStringLiteral("Veriler bu bilgisayardaki veri dosyasında.");
+}
+
+#ifdef TARVELO_POSTGRESQL
+SharedDocumentStore *Main::shared_store() const { return qobject_cast<SharedDocumentStore *>(store.get()); }
+
+bool Main::connect_shared_store(const ServerAddress &address, const QString &password, QString *reason)
+{
+    auto shared = std::make_unique<SharedStore>();
+    if (!shared->open(address, password, reason))
+        return false;
+    // The document before lives until every page has turned to the server's.
+    const Json document_before = std::move(d);
+    use_store(std::make_unique<SharedDocumentStore>(d, std::move(shared)));
+    follow_projects(false);
+    notice.clear();
+    Q_EMIT document_replaced();
+    Q_EMIT store_state_changed();
+    const QString settings_path = shared_settings_path(DATA_DIR);
+    run_reporting_file_errors(
+        this, settings_path,
+        [&] {
+            ensure();
+            write_shared_settings(settings_path, {address, true});
+        },
+        QStringLiteral("Bağlantı kuruldu; ancak program bir sonraki açılışta yerel veri "
+                       "dosyasıyla açılacak."));
+    return true;
+}
+
+std::optional<QString> Main::ask_password(const ServerAddress &address)
+{
+    bool given = false;
+    const QString password = QInputDialog::getText(
+        this, QStringLiteral("Sunucu Parolası"),
+        QStringLiteral("%1 kullanıcısının parolası (%2):")
+            .arg(address.user, address.host.isEmpty() ? QStringLiteral("bu bilgisayar") : address.host),
+        QLineEdit::Password, QString(), &given);
+    if (!given)
+        return std::nullopt;
+    return password;
+}
+#endif
+
+bool Main::open_configured_store()
+{
+#ifdef TARVELO_POSTGRESQL
+    const std::optional<SharedSettings> settings = read_shared_settings(shared_settings_path(DATA_DIR));
+    if (!settings || !settings->active)
+        return true;
+    const ServerAddress &address = settings->address;
+    for (;;) {
+        QString reason = QStringLiteral("Parola girilmedi.");
+        if (const std::optional<QString> password = ask_password(address))
+            if (connect_shared_store(address, *password, &reason))
+                return true;
+        Question question;
+        question.title = QStringLiteral("Sunucuya Bağlanılamadı");
+        question.text = QStringLiteral("Paylaşımlı verilerin sunucusuna bağlanılamadı.\n\nSunucu: %1\nNeden: %2")
+                            .arg(address.host.isEmpty() ? QStringLiteral("bu bilgisayar") : address.host, reason);
+        question.format = Qt::PlainText;
+        question.icon = QMessageBox::Warning;
+        question.buttons = {{QStringLiteral("Yeniden Dene"), QMessageBox::AcceptRole},
+                            {QStringLiteral("Yerel Dosyayla Aç"), QMessageBox::ActionRole},
+                            {QStringLiteral("Çık"), QMessageBox::RejectRole}};
+        question.default_button = 0;
+        question.escape_button = 2;
+        const std::optional<std::size_t> answer = ask(this, question);
+        if (answer == std::size_t{1})
+            return true;
+        if (answer != std::size_t{0})
+            return false;
+    }
+#else
+    return true;
+#endif
 }
 
 void Main::keep_lock(std::unique_ptr<QLockFile> lock)

@@ -22,6 +22,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef TARVELO_POSTGRESQL
+#include "core/pg/server_address.h"
+class SharedDocumentStore;
+#endif
+
 class QFrame;
 class QLockFile;
 class QPushButton;
@@ -71,6 +76,27 @@ public:
     ChangeOutcome change_document(DocumentChange change, const QString &failure_note = QString());
     // The store that holds the document now.
     DocumentStore &document_store() { return *store; }
+
+    // Back to the data file (after a shared store): the file is read again
+    // and every page shows it; the settings file no longer names the server.
+    void use_data_file();
+    // At start-up, before the window shows: connects to the shared store
+    // that the settings file names, if any, asking for the password; when
+    // the server can't be reached, the user retries, opens the data file or
+    // quits (false).
+    bool open_configured_store();
+    // One line on where the document is kept now, for the settings page.
+    QString store_state() const;
+#ifdef TARVELO_POSTGRESQL
+    // Opens the shared store at `address` and shows its document in every
+    // page; the settings file then names the server (no password). False,
+    // with nothing changed and `reason` set, when it can't be used.
+    bool connect_shared_store(const ServerAddress &address, const QString &password, QString *reason);
+    // The shared store in use; null while the document is the data file's.
+    SharedDocumentStore *shared_store() const;
+    // The password for `address`, asked of the user; none when called off.
+    std::optional<QString> ask_password(const ServerAddress &address);
+#endif
     // Where a record of `member` that stood at `position` before a
     // document_changed stands now (none when it is gone); for the pages
     // while they follow that signal.
@@ -177,6 +203,9 @@ Q_SIGNALS:
     // The collection `key` of `d` changed (records added, changed, removed,
     // filed under projects), and the document was saved.
     void records_changed(const QString &key);
+    // The document's store changed (another store, the connection lost or
+    // back): store_state() tells the new state.
+    void store_state_changed();
     // A page changed the collections under `keys`, which other pages show,
     // along with its own (records_changed tells of each too): those pages
     // show them anew, and their undo, whose positions may no longer hold,
@@ -202,6 +231,7 @@ private:
 
     DataFile data_file;
     std::unique_ptr<DocumentStore> store;
+    QString connection_problem; // why the shared store is not connected now
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;

@@ -253,6 +253,50 @@ bool SharedDocumentStore::make_locally(const DocumentChange &change)
     return true;
 }
 
+namespace {
+
+RecordStep::Action action_of(const QString &action)
+{
+    if (action == QLatin1String("add"))
+        return RecordStep::Action::Added;
+    if (action == QLatin1String("delete"))
+        return RecordStep::Action::Deleted;
+    if (action == QLatin1String("restore"))
+        return RecordStep::Action::BroughtBack;
+    return RecordStep::Action::Edited;
+}
+
+std::optional<QString> text_of(const std::optional<std::string> &value)
+{
+    return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::vector<RecordStep>> SharedDocumentStore::history(const std::string &member, std::size_t position,
+                                                                    QString *reason)
+{
+    const std::int64_t id = record_id(member, position);
+    if (id == 0) {
+        *reason = QStringLiteral("Kayıt sunucuda bulunamadı.");
+        return std::nullopt;
+    }
+    std::optional<std::vector<HistoryEntry>> entries = store_->history(id, reason);
+    if (!entries)
+        return std::nullopt;
+    std::vector<RecordStep> steps;
+    for (const HistoryEntry &entry : *entries) {
+        RecordStep step;
+        step.action = action_of(entry.action);
+        step.by = entry.by;
+        step.at = entry.at;
+        for (const FieldChange &field : entry.fields)
+            step.fields.push_back({QString::fromStdString(field.field), text_of(field.before), text_of(field.after)});
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
 void SharedDocumentStore::take_members(const QStringList &members)
 {
     for (const QString &name : members) {

@@ -28,7 +28,12 @@ public:
     std::optional<std::size_t> position_after_outside_change(const std::string &member,
                                                              std::size_t position) const override;
 
+    bool keeps_history() const override { return true; }
+    std::optional<std::vector<RecordStep>> history(const std::string &member, std::size_t position,
+                                                   QString *reason) override;
+
     SharedStore &store() { return *store_; }
+    const SharedStore &store() const { return *store_; }
 
     // The row of the record at `position` of the list `member`; 0 when
     // there is none.

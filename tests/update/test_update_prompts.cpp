@@ -620,7 +620,25 @@ private Q_SLOTS:
         const std::unique_ptr<QWidget> page(window->page_settings());
         auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
         QVERIFY(layout);
+#ifdef TARVELO_POSTGRESQL
+        // The shared data section stands between the settings card and the
+        // stretch.
+        QCOMPARE(layout->count(), 4);
+        auto *shared = qobject_cast<QFrame *>(layout->itemAt(2)->widget());
+        QVERIFY(shared);
+        QCOMPARE(shared->objectName(), QStringLiteral("card"));
+        QCOMPARE(shared->findChildren<QLabel *>().value(0)->text(), QStringLiteral("Paylaşımlı Veri (PostgreSQL)"));
+        QStringList shared_buttons;
+        for (const QPushButton *button : shared->findChildren<QPushButton *>())
+            shared_buttons.append(button->text());
+        QCOMPARE(shared_buttons,
+                 (QStringList{"Bağlantıyı Sına", "Bağlan", "Yerel Dosyaya Dön", "Verileri Sunucuya Aktar",
+                              "Sunucudan Yedek Al"}));
+        const int stretch_at = 3;
+#else
         QCOMPARE(layout->count(), 3);
+        const int stretch_at = 2;
+#endif
         auto *header = qobject_cast<QFrame *>(layout->itemAt(0)->widget());
         QVERIFY(header);
         QCOMPARE(header->objectName(), QStringLiteral("top"));
@@ -629,7 +647,7 @@ private Q_SLOTS:
         QCOMPARE(header_labels[0]->text(), QStringLiteral("Ayarlar"));
         QVERIFY(!header_labels[1]->text().isEmpty());
         QVERIFY(!header_labels[1]->text().contains(u'\n'));
-        QVERIFY(layout->itemAt(2)->spacerItem());
+        QVERIFY(layout->itemAt(stretch_at)->spacerItem());
 
         auto *settings = qobject_cast<QFrame *>(layout->itemAt(1)->widget());
         QVERIFY(settings);

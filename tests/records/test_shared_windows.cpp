@@ -1,0 +1,293 @@
+// Two program windows on one shared store, used as two people in an office
+// use them: each adds to the same register, sees the other's change live,
+// and an edit of a record the other changed meanwhile is refused with a box.
+#include "core/identity.h"
+#include "core/pg/shared_document_store.h"
+#include "core/pg/shared_settings.h"
+#include "tests/core/pg/office.h"
+#include "tests/support/page_probe.h"
+#include "tests/support/test_support.h"
+#include "window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int live_within_ms = 10000;
+
+const QString projects = QStringLiteral("Projeler");
+
+struct Desk {
+    std::unique_ptr<Main> window;
+    QWidget *page = nullptr;
+    QTableView *table = nullptr;
+
+    void add(const QString &name)
+    {
+        type_into(page, {QStringLiteral("Proje Adı=") + name});
+        button_labelled(page, QStringLiteral("Kaydet"))->click();
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            out.append(cell_text(table, row, 0));
+        return out;
+    }
+};
+
+} // namespace
+
+class TestSharedWindows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(office_.set_up(), qPrintable(office_.error())); }
+    void init() { QVERIFY2(office_.new_database(), qPrintable(office_.error())); }
+
+    void additions_from_both_windows_are_kept_and_shown_live();
+    void an_edit_over_another_users_change_is_refused_with_a_box();
+    void live_change_keeps_selection_and_open_editor();
+    void history_tells_who_changed_which_field();
+    void changes_are_refused_while_the_server_is_away();
+    void start_up_asks_when_the_server_cannot_be_reached();
+
+private:
+    bool open(Desk &desk, const char *user)
+    {
+        desk.window = std::make_unique<Main>();
+        QString reason;
+        if (!desk.window->connect_shared_store(office_.server().address(office_.database(), QString::fromLatin1(user)),
+                                               office_.password(QString::fromLatin1(user)), &reason)) {
+            qWarning("%s", qPrintable(reason));
+            return false;
+        }
+        desk.page = page_titled(*desk.window, projects);
+        desk.table = record_table_of(desk.page);
+        desk.window->change(desk.window->stack->indexOf(desk.page));
+        desk.window->show();
+        return desk.page && desk.table && QTest::qWaitForWindowExposed(desk.window.get());
+    }
+
+    ScratchDataFolder data_;
+    Office office_;
+};
+
+void TestSharedWindows::additions_from_both_windows_are_kept_and_shown_live()
+{
+    BoxRecorder boxes;
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    ayse.add(QStringLiteral("Köprü"));
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+    mehmet.add(QStringLiteral("Tünel"));
+    ayse.add(QStringLiteral("Viyadük"));
+    const QStringList both{"Köprü", "Tünel", "Viyadük"};
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), both, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), both, live_within_ms);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    // Nothing went to the data file: the server holds the records.
+    QCOMPARE(bytes_of(data_.data_file()), QByteArray("<unreadable>"));
+}
+
+void TestSharedWindows::an_edit_over_another_users_change_is_refused_with_a_box()
+{
+    BoxRecorder boxes;
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    ayse.add(QStringLiteral("Köprü"));
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+
+    // Mehmet opens the cell and types; Ayşe's edit of it lands first.
+    const QModelIndex cell = mehmet.table->model()->index(0, 0);
+    mehmet.table->setCurrentIndex(cell);
+    mehmet.table->edit(cell);
+    QLineEdit *editor = open_cell_editor(mehmet.table);
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->insert(QStringLiteral("Mehmet'in"));
+    QVERIFY(edit_cell(ayse.table, 0, 0, QStringLiteral("Ayşe'nin")));
+    QTRY_COMPARE_WITH_TIMEOUT(cell_text(mehmet.table, 0, 0), QStringLiteral("Ayşe'nin"), live_within_ms);
+
+    // His editor is still open with what he typed; keeping it is refused.
+    editor = open_cell_editor(mehmet.table);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("Mehmet'in"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(boxes.boxes().size(), 1);
+    const BoxRecorder::Box &box = boxes.boxes().front();
+    QCOMPARE(box.title, QStringLiteral("Kayıt Değişmiş"));
+    QCOMPARE(box.text,
+             QStringLiteral("Bu kaydı siz düzenlerken başka bir kullanıcı değiştirdi. Güncel hali gösteriliyor."));
+    QCOMPARE(box.parent, mehmet.window.get());
+    // Nothing lost: both show Ayşe's version.
+    QCOMPARE(mehmet.names(), QStringList{"Ayşe'nin"});
+    QTest::qWait(200);
+    QCOMPARE(ayse.names(), QStringList{"Ayşe'nin"});
+}
+
+void TestSharedWindows::live_change_keeps_selection_and_open_editor()
+{
+    BoxRecorder boxes;
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    for (int i = 0; i < 60; ++i)
+        ayse.add(QStringLiteral("Proje %1").arg(i));
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names().size(), 60, live_within_ms);
+
+    // Mehmet has row 40 selected, scrolled down, and an editor open on it.
+    select_rows(mehmet.table, {40});
+    mehmet.table->scrollTo(mehmet.table->model()->index(40, 0));
+    const int scroll = mehmet.table->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    const QModelIndex cell = mehmet.table->model()->index(40, 1);
+    mehmet.table->setCurrentIndex(cell);
+    mehmet.table->edit(cell);
+    QVERIFY(open_cell_editor(mehmet.table));
+    open_cell_editor(mehmet.table)->insert(QStringLiteral("Ankara"));
+
+    // Another program deletes the first record: every row below moves up
+    // by one.
+    std::unique_ptr<SharedStore> other = office_.open(QStringLiteral("ayse"));
+    QVERIFY2(other, qPrintable(office_.error()));
+    const StoredRecord first = other->collection("projects")->front();
+    QVERIFY(other->remove({{first.id, first.revision}}).done());
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names().size(), 59, live_within_ms);
+
+    // The same record stays selected and edited, at its new row.
+    QCOMPARE(mehmet.table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(mehmet.table->selectionModel()->selectedRows().front().row(), 39);
+    QCOMPARE(cell_text(mehmet.table, 39, 0), QStringLiteral("Proje 40"));
+    QLineEdit *editor = open_cell_editor(mehmet.table);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("Ankara"));
+    QCOMPARE(mehmet.table->verticalScrollBar()->value(), scroll);
+    // Keeping the edit now changes that record.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(cell_text(ayse.table, 39, 1), QStringLiteral("Ankara"), live_within_ms);
+    QCOMPARE(cell_text(ayse.table, 39, 0), QStringLiteral("Proje 40"));
+}
+
+void TestSharedWindows::history_tells_who_changed_which_field()
+{
+    BoxRecorder boxes;
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    ayse.add(QStringLiteral("Köprü"));
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+    QVERIFY(edit_cell(mehmet.table, 0, 0, QStringLiteral("Tünel")));
+
+    ayse.table->setCurrentIndex(ayse.table->model()->index(0, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(cell_text(ayse.table, 0, 0), QStringLiteral("Tünel"), live_within_ms);
+    QAction *history = menu_entry(ayse.table, QStringLiteral("Değişiklik Geçmişi"));
+    QVERIFY(history);
+    QVERIFY(history->isVisible());
+    QList<QStringList> lines;
+    on_next_modal([&lines](QWidget *dialog) {
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("recordHistory"));
+        if (table)
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 1; column < table->columnCount(); ++column)
+                    cells.append(table->item(row, column)->text());
+                lines.append(cells);
+            }
+        dialog->close();
+    });
+    history->trigger();
+    QVERIFY(!lines.isEmpty());
+    // Who, what, which field, from what to what (the time stands first).
+    QVERIFY2(lines.contains(QStringList{"mehmet", "Değiştirildi", "Proje Adı", "Köprü", "Tünel"}),
+             qPrintable(QStringLiteral("%1").arg(lines.size())));
+    QCOMPARE(lines.front().mid(0, 2), (QStringList{"ayse", "Eklendi"}));
+}
+
+void TestSharedWindows::changes_are_refused_while_the_server_is_away()
+{
+    BoxRecorder boxes;
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    ayse.add(QStringLiteral("Köprü"));
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+
+    QVERIFY2(office_.server().stop(), qPrintable(office_.error()));
+    ayse.add(QStringLiteral("Tünel"));
+    QTRY_COMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes().front().title, QStringLiteral("Kaydedilmedi"));
+    QVERIFY(boxes.boxes().front().text.contains(QStringLiteral("bağlan")));
+    // Nothing kept half-way, nothing queued.
+    QCOMPARE(ayse.names(), QStringList{"Köprü"});
+    QVERIFY(ayse.window->store_state().contains(QStringLiteral("koptu")));
+
+    // Back by itself once the server is; Mehmet's change made meanwhile on
+    // the server shows on Ayşe's page.
+    QVERIFY2(office_.server().start(), qPrintable(office_.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(!ayse.window->store_state().contains(QStringLiteral("koptu")), live_within_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!mehmet.window->store_state().contains(QStringLiteral("koptu")), live_within_ms);
+    mehmet.add(QStringLiteral("Viyadük"));
+    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), (QStringList{"Köprü", "Viyadük"}), live_within_ms);
+    QCOMPARE(mehmet.names(), (QStringList{"Köprü", "Viyadük"}));
+}
+
+void TestSharedWindows::start_up_asks_when_the_server_cannot_be_reached()
+{
+    BoxRecorder boxes;
+    const ServerAddress address = office_.server().address(office_.database(), QStringLiteral("ayse"));
+    ensure();
+    write_shared_settings(shared_settings_path(DATA_DIR), {address, true});
+    QVERIFY2(office_.server().stop(), qPrintable(office_.error()));
+    Main window;
+    // The password is asked each time, never read from anywhere.
+    const auto give_password = [this] {
+        on_next_modal([this](QWidget *dialog) {
+            auto *input = dialog->findChild<QLineEdit *>();
+            QVERIFY(input);
+            QCOMPARE(input->echoMode(), QLineEdit::Password);
+            input->setText(office_.password(QStringLiteral("ayse")));
+            qobject_cast<QDialog *>(dialog)->accept();
+        });
+    };
+
+    give_password();
+    boxes.answer(QStringLiteral("Sunucuya Bağlanılamadı"), QStringLiteral("Yerel Dosyayla Aç"));
+    QVERIFY(window.open_configured_store());
+    QCOMPARE(boxes.boxes().size(), 1);
+    const BoxRecorder::Box &box = boxes.boxes().front();
+    QCOMPARE(box.buttons.size(), 3);
+    for (const char *button : {"Yeniden Dene", "Yerel Dosyayla Aç", "Çık"})
+        QVERIFY2(box.buttons.contains(QString::fromUtf8(button)), button);
+    QVERIFY(box.text.contains(QStringLiteral("Sunucu: ") + address.host));
+    QVERIFY(box.text.contains(QStringLiteral("Neden: ")));
+    QVERIFY(!window.shared_store());
+
+    give_password();
+    boxes.answer(QStringLiteral("Sunucuya Bağlanılamadı"), QStringLiteral("Çık"));
+    QVERIFY(!window.open_configured_store());
+    QCOMPARE(boxes.boxes().size(), 2);
+
+    // With the server back, the window opens on its data.
+    QVERIFY2(office_.server().start(), qPrintable(office_.error()));
+    give_password();
+    QVERIFY(window.open_configured_store());
+    QCOMPARE(boxes.boxes().size(), 2);
+    QVERIFY(window.shared_store());
+}
+
+QTEST_MAIN(TestSharedWindows)
+#include "test_shared_windows.moc"
