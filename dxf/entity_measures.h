@@ -17,13 +17,21 @@
 
 namespace dxf {
 
+// A vertex of a polyline measured against the one before it: the length of
+// the segment between them and its term of the shoelace sum, as
+// PolylineBody computes them.
+struct VertexMeasure {
+    double length = 0.0;
+    double term = 0.0;
+};
+
 // Neumaier's improved Kahan-Babuska summation.
 class CompensatedSum {
 public:
     // The larger of the two in magnitude loses the low bits of the other:
     // they are what the compensation gains. Selected without a branch, which
     // the shoelace terms' signs would make a guess.
-    void add(double term)
+    TARVELO_INLINE void add(double term)
     {
         const double total = sum_ + term;
 #ifdef TARVELO_SSE2
@@ -45,6 +53,39 @@ public:
 #endif
         compensation_ += (larger - total) + smaller;
         sum_ = total;
+    }
+
+    // Adds the measures' lengths to `lengths` and their terms to `terms`,
+    // `count` of each: the same as adding them one at a time, the two sums
+    // done side by side in the lanes of one register.
+    static void add_measures(CompensatedSum &lengths, CompensatedSum &terms, const VertexMeasure *measures,
+                             std::size_t count)
+    {
+#ifdef TARVELO_SSE2
+        static_assert(sizeof(VertexMeasure) == 2 * sizeof(double) && offsetof(VertexMeasure, term) == sizeof(double));
+        const __m128d sign = _mm_set1_pd(-0.0);
+        __m128d sum = _mm_set_pd(terms.sum_, lengths.sum_);
+        __m128d compensation = _mm_set_pd(terms.compensation_, lengths.compensation_);
+        for (std::size_t i = 0; i < count; ++i) {
+            const __m128d added = _mm_loadu_pd(&measures[i].length); // the length and the term
+            const __m128d total = _mm_add_pd(sum, added);
+            const __m128d sum_larger = _mm_cmpge_pd(_mm_andnot_pd(sign, sum), _mm_andnot_pd(sign, added));
+            const __m128d differ = _mm_xor_pd(sum, added);
+            const __m128d larger = _mm_xor_pd(added, _mm_and_pd(sum_larger, differ));
+            const __m128d smaller = _mm_xor_pd(larger, differ);
+            compensation = _mm_add_pd(compensation, _mm_add_pd(_mm_sub_pd(larger, total), smaller));
+            sum = total;
+        }
+        lengths.sum_ = _mm_cvtsd_f64(sum);
+        terms.sum_ = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+        lengths.compensation_ = _mm_cvtsd_f64(compensation);
+        terms.compensation_ = _mm_cvtsd_f64(_mm_unpackhi_pd(compensation, compensation));
+#else
+        for (std::size_t i = 0; i < count; ++i) {
+            lengths.add(measures[i].length);
+            terms.add(measures[i].term);
+        }
+#endif
     }
 
     double total() const
@@ -71,19 +112,6 @@ struct PointCodes {
     {
         values[static_cast<std::size_t>(slot)] = value;
         seen |= 1u << slot;
-    }
-};
-
-// A vertex of a polyline measured against the one before it: the length of
-// the segment between them and its term of the shoelace sum, as
-// PolylineBody computes them.
-struct VertexMeasure {
-    double length = 0.0;
-    double term = 0.0;
-
-    static VertexMeasure between(double last_x, double last_y, double x, double y)
-    {
-        return {planar_distance(x - last_x, y - last_y), last_x * y - x * last_y};
     }
 };
 
@@ -132,18 +160,20 @@ struct PolylineBody {
         last_bulged = false;
     }
 
-    // A vertex after the first, measured already against the one before
-    // (VertexMeasure); the caller sets the last vertex. The segments' lengths
-    // are added in order, the one waiting first.
-    void add_measured_vertex(const VertexMeasure &measure)
+    // Vertices after the first, one after another, measured already each
+    // against the one before (VertexMeasure); the caller sets the last
+    // vertex. The segments' lengths are added in order, the one waiting
+    // first.
+    void add_measured_vertices(const VertexMeasure *measures, std::size_t count)
     {
+        if (count == 0)
+            return;
         if (has_waiting) {
             length.add(planar_distance(waiting_dx, waiting_dy));
             has_waiting = false;
         }
-        length.add(measure.length);
-        shoelace.add(measure.term);
-        ++vertices;
+        CompensatedSum::add_measures(length, shoelace, measures, count);
+        vertices += count;
         last_bulged = false;
     }
 

@@ -285,6 +285,18 @@ public:
         }
     }
 
+    // Completes the pairs a piece kept, once its text is read: the X that
+    // waits for its Y (nothing is kept after it once the prefix ended) and
+    // the segment length that waits for a second.
+    void finish_kept()
+    {
+        keep_deferred_x();
+        if (waiting_length_) {
+            kept.measures[*waiting_length_].length = planar_distance(waiting_dx_, waiting_dy_);
+            waiting_length_.reset();
+        }
+    }
+
     EntityState state;
     std::optional<Code> pending_code; // a code line still without its value
     KeptPairs kept;                   // the pairs of a piece's prefix
@@ -389,9 +401,10 @@ private:
     }
 
     // A pair of a piece's prefix, kept for the merge.
-    template <class Value> void keep(Code code, const Value &value)
+    template <class Value> TARVELO_INLINE void keep(Code code, const Value &value)
     {
         if (!is_number_code(code)) {
+            keep_deferred_x();
             const std::string_view text = code == Code::Layer || code == Code::Name ? value.name() : value.text();
             kept.texts.push_back(
                 {static_cast<std::uint32_t>(kept.text_bytes.size()), static_cast<std::uint32_t>(text.size())});
@@ -402,38 +415,76 @@ private:
         const double number = value.coordinate();
         PrefixPolyline &p = prefix_polyline_;
         if (code == Code::X) {
+            keep_deferred_x();
             p.certain = true;
             p.has_pending_x = true;
             p.pending_x = number;
+            // An X after a vertex waits: with the Y right after it, the two
+            // become part of a run without a pair of their own.
+            if (p.has_vertex) {
+                deferred_x_ = true;
+                return;
+            }
         } else if (code == Code::Y && p.certain && p.has_pending_x) {
             p.has_pending_x = false;
-            const bool measured =
-                p.has_vertex && !kept.pairs.empty() && kept.pairs.back().code == Code::X && !kept.pairs.back().run;
             const double x = p.pending_x;
-            const double last_x = p.last_x;
-            const double last_y = p.last_y;
+            if (deferred_x_) {
+                deferred_x_ = false;
+                keep_vertex(x, number);
+                return;
+            }
             p.has_vertex = true;
             p.last_x = x;
             p.last_y = number;
-            if (measured) {
-                // The X before it and this Y become part of a run.
-                kept.pairs.pop_back();
-                kept.measures.push_back(VertexMeasure::between(last_x, last_y, x, number));
-                if constexpr (geometry)
-                    kept.points.push_back({x, number});
-                const bool extends = !kept.pairs.empty() && kept.pairs.back().run;
-                if (!extends) {
-                    kept.runs.push_back({static_cast<std::uint32_t>(kept.measures.size() - 1), 0, 0.0, 0.0});
-                    kept.pairs.push_back({Code::X, true, static_cast<std::uint32_t>(kept.runs.size() - 1), 0.0});
-                }
-                KeptPairs::Run &run = kept.runs.back();
-                ++run.count;
-                run.last_x = x;
-                run.last_y = number;
-                return;
-            }
+        } else {
+            keep_deferred_x();
         }
         kept.pairs.push_back({code, false, 0, number});
+    }
+
+    // The X that waits for its Y (see keep), kept as a pair of its own: what
+    // follows it is no Y that makes a vertex with it.
+    TARVELO_INLINE void keep_deferred_x()
+    {
+        if (deferred_x_) {
+            deferred_x_ = false;
+            kept.pairs.push_back({Code::X, false, 0, prefix_polyline_.pending_x});
+        }
+    }
+
+    // A vertex after the first of the prefix, (x, y): measured against the
+    // one before and added to the run of vertices the kept pairs end with,
+    // or to a new one. Segment lengths are measured two at a time: the
+    // first of two waits for the second (see finish_kept).
+    TARVELO_INLINE void keep_vertex(double x, double y)
+    {
+        PrefixPolyline &p = prefix_polyline_;
+        const double dx = x - p.last_x;
+        const double dy = y - p.last_y;
+        kept.measures.push_back({0.0, p.last_x * y - x * p.last_y});
+        const auto index = static_cast<std::uint32_t>(kept.measures.size() - 1);
+        if (waiting_length_) {
+            planar_distances(waiting_dx_, waiting_dy_, dx, dy, kept.measures[*waiting_length_].length,
+                             kept.measures[index].length);
+            waiting_length_.reset();
+        } else {
+            waiting_length_ = index;
+            waiting_dx_ = dx;
+            waiting_dy_ = dy;
+        }
+        p.has_vertex = true;
+        p.last_x = x;
+        p.last_y = y;
+        if constexpr (geometry)
+            kept.points.push_back({x, y});
+        if (kept.pairs.empty() || !kept.pairs.back().run) {
+            kept.runs.push_back({index, 0, 0.0, 0.0});
+            kept.pairs.push_back({Code::X, true, static_cast<std::uint32_t>(kept.runs.size() - 1), 0.0});
+        }
+        KeptPairs::Run &run = kept.runs.back();
+        ++run.count;
+        run.last_x = x;
+        run.last_y = y;
     }
 
     // A run of vertices a piece measured (see KeptPairs), read as its pairs.
@@ -449,8 +500,7 @@ private:
             return;
         }
         PolylineBody &p = state.polyline;
-        for (std::uint32_t i = run.first; i < run.first + run.count; ++i)
-            p.add_measured_vertex(kept.measures[i]);
+        p.add_measured_vertices(kept.measures.data() + run.first, run.count);
         p.last_x = run.last_x;
         p.last_y = run.last_y;
         p.pending_x = run.last_x;
@@ -642,6 +692,10 @@ private:
     std::string value_scratch_;
     std::optional<LongLineText> long_line_; // a line passed over, read so far
     PrefixPolyline prefix_polyline_;
+    bool deferred_x_ = false; // the pending X has no kept pair yet (see keep)
+    std::optional<std::uint32_t> waiting_length_; // a kept measure whose length waits for a second
+    double waiting_dx_ = 0.0;
+    double waiting_dy_ = 0.0;
 };
 
 } // namespace dxf

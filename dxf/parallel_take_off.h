@@ -86,6 +86,7 @@ std::unique_ptr<PieceResult<Sink>> measure_piece(std::string_view piece, std::st
     if (reader.state.entity == Entity::Prefix)
         reader.state.entity = Entity::None;
     reader.keep_layer_name();
+    reader.finish_kept();
     result->dangling = reader.pending_code;
     result->kept = std::move(reader.kept);
     result->prefix_ended = reader.prefix_ended;

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void same_in_pieces_that_start_unlike_they_look();
     void notes_same_as_reference();
     void pieces_inside_one_long_entity();
+    void vertex_patterns_inside_one_polyline_data();
+    void vertex_patterns_inside_one_polyline();
     void long_lines_data();
     void long_lines();
     void unicode_breaks_only_data();
@@ -284,6 +286,73 @@ void TestTakeOffPieces::pieces_inside_one_long_entity()
         COMPARE_NOTES(notes_of(totals), notes);
     }
     COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
+}
+
+// The pairs of one polyline's vertices, of many kinds, cut into pieces
+// inside its body at every kind of place: between an X and its Y, after an
+// X that never gets one, between vertices whose segments are measured in
+// the two lanes of one register and the common case in one lane only; and
+// the same pairs in a LINE, which keeps only its last point of them.
+void TestTakeOffPieces::vertex_patterns_inside_one_polyline_data()
+{
+    QTest::addColumn<int>("pattern");
+    QTest::newRow("vertices in a row") << 0;
+    QTest::newRow("an X without its Y now and then") << 1;
+    QTest::newRow("bulges between X and Y") << 2;
+    QTest::newRow("a Y without an X now and then") << 3;
+    QTest::newRow("repeated vertices (zero segments)") << 4;
+    QTest::newRow("huge and tiny extents") << 5;
+    QTest::newRow("infinite and not-a-number coordinates") << 6;
+    QTest::newRow("names and flags among the vertices") << 7;
+    QTest::newRow("a LINE of many points") << 8;
+}
+
+void TestTakeOffPieces::vertex_patterns_inside_one_polyline()
+{
+    QFETCH(int, pattern);
+    std::mt19937_64 random(static_cast<std::uint64_t>(900 + pattern));
+    // A LINE keeps the last of its points, the X after the last vertex.
+    std::string input = "0\nLINE\n8\nA\n10\n0\n20\n0\n11\n3\n21\n4\n";
+    input += pattern == 8 ? "0\nLINE\n8\nKontur\n11\n3\n21\n4\n" : "0\nLWPOLYLINE\n8\nKontur\n70\n1\n";
+    const auto coordinate = [&](int v) {
+        switch (pattern) {
+        case 4:
+            return std::to_string(v / 3 % 101);
+        case 5: {
+            static const char *const odd[] = {"1e300", "-3e299", "1e-300", "2.5e-310", "0", "7"};
+            return random() % 4 == 0 ? std::string(odd[random() % 6]) : std::to_string(v % 97);
+        }
+        case 6: {
+            static const char *const odd[] = {"inf", "-inf", "nan"};
+            return random() % 5000 == 0 ? std::string(odd[random() % 3]) : std::to_string(v % 89);
+        }
+        default:
+            return std::to_string(v % 977) + "." + std::to_string(random() % 1000);
+        }
+    };
+    for (int v = 0; v < 30000; ++v) {
+        if (pattern == 3 && random() % 7 == 0)
+            input += "20\n" + coordinate(v) + "\n";
+        input += "10\n" + coordinate(v) + "\n";
+        if (pattern == 1 && random() % 7 == 0)
+            input += "10\n" + coordinate(v + 1) + "\n";
+        if (pattern == 2 && random() % 3 == 0)
+            input += "42\n0.5\n";
+        if (pattern == 7 && random() % 9 == 0)
+            input += random() % 2 ? "8\nKontur " + std::to_string(v % 3) + "\n" : "70\n" + std::to_string(v % 4) + "\n";
+        input += "20\n" + coordinate(v + 7) + "\n";
+    }
+    input += "10\n5\n0\nINSERT\n8\nB\n0\nEOF\n";
+    const Entries expected = reference_take_off(input);
+    const ReferenceNotes notes = reference_notes(input);
+    QVERIFY(!expected.empty());
+    const std::pair<std::size_t, std::size_t> cuts[] = {{4093, 2}, {30000, 3}, {65536, 5}, {200000, 8}, {8191, 13}};
+    for (const auto &[buffer, pieces] : cuts) {
+        const LayerTotals totals = through_buffer(input, buffer, pieces);
+        COMPARE_ENTRIES(entries_of(totals), expected, 0.0);
+        COMPARE_NOTES(notes_of(totals), notes);
+    }
+    COMPARE_ENTRIES(entries_of(in_pieces(input, 31)), expected, 0.0);
 }
 
 void TestTakeOffPieces::long_lines_data()
