@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "core/projects.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,9 +27,13 @@ constexpr int chunk_radius = 5;
 constexpr int row_spacing = 6;
 // A row is a bar high, followed by the spacing to the next one.
 constexpr int row_height = bar_height + row_spacing;
-constexpr int column_spacing = 14;  // between a name and its bar
+constexpr int column_spacing = 14; // between a name and its bar
 constexpr int bar_minimum_width = 120;
 constexpr int fewest_rows_shown = 3;
+// The name column is as wide as the widest of this many longest names: in a
+// register of thousands, one measured beside the others is all but never
+// wider, and would only be cut short.
+constexpr std::size_t names_measured = 500;
 
 const QString no_progress = QStringLiteral("—");
 
@@ -47,8 +52,7 @@ void paint_bar(QPainter *painter, const QRect &cell, int value, const QString &t
     if (filled > 0) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(bar_chunk);
-        painter->drawRoundedRect(QRect(inside.topLeft(), QSize(filled, inside.height())), chunk_radius,
-                                 chunk_radius);
+        painter->drawRoundedRect(QRect(inside.topLeft(), QSize(filled, inside.height())), chunk_radius, chunk_radius);
     }
     painter->setPen(bar_text);
     painter->drawText(outline, Qt::AlignCenter, text);
@@ -74,8 +78,8 @@ ProjectProgress progress_of(const Json &project)
         return {std::nullopt, no_progress};
     const Json *typed = project.find("İlerleme %");
     const QString number = typed && typed->is_string()
-                               ? QString::fromStdString(std::string(without_percent_sign(typed->as_string())))
-                               : QString::number(*progress);
+        ? QString::fromStdString(std::string(without_percent_sign(typed->as_string())))
+        : QString::number(*progress);
     return {qRound(*progress * ProjectProgress::PROGRESS_MAXIMUM / 100.0), QStringLiteral("%") + number};
 }
 
@@ -145,8 +149,24 @@ QSize ProjectRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 {
     if (index.column() != ProjectRowsModel::NAME_COLUMN)
         return {bar_minimum_width, row_height};
-    return {option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + column_spacing,
-            row_height};
+    return {option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + column_spacing, row_height};
+}
+
+int ProjectRowsModel::widest_name(const QFontMetrics &metrics, std::size_t measured) const
+{
+    std::vector<const QString *> names;
+    names.reserve(rows_.size());
+    for (const Row &row : rows_)
+        names.push_back(&row.name);
+    if (names.size() > measured) {
+        std::nth_element(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(measured), names.end(),
+                         [](const QString *a, const QString *b) { return a->size() > b->size(); });
+        names.resize(measured);
+    }
+    int widest = 0;
+    for (const QString *name : names)
+        widest = std::max(widest, metrics.horizontalAdvance(*name));
+    return widest;
 }
 
 ProjectRowsView::ProjectRowsView(ProjectRowsModel *model, QWidget *parent) : QTableView(parent)
@@ -167,7 +187,7 @@ ProjectRowsView::ProjectRowsView(ProjectRowsModel *model, QWidget *parent) : QTa
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     horizontalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
-    horizontalHeader()->setSectionResizeMode(ProjectRowsModel::NAME_COLUMN, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(ProjectRowsModel::NAME_COLUMN, QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(ProjectRowsModel::PROGRESS_COLUMN, QHeaderView::Stretch);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -175,16 +195,33 @@ ProjectRowsView::ProjectRowsView(ProjectRowsModel *model, QWidget *parent) : QTa
     verticalHeader()->setDefaultSectionSize(row_height);
     // The page grows or shrinks with the number of rows; the last row needs
     // no spacing below it.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        if (const int rows = this->model()->rowCount(); rows > 0)
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+        if (const int rows = model->rowCount(); rows > 0)
             verticalHeader()->resizeSection(rows - 1, bar_height);
+        fit_name_column();
         updateGeometry();
     });
 }
 
+void ProjectRowsView::fit_name_column()
+{
+    ensurePolished();
+    const auto *rows = static_cast<const ProjectRowsModel *>(model());
+    horizontalHeader()->resizeSection(ProjectRowsModel::NAME_COLUMN,
+                                      rows->widest_name(fontMetrics(), names_measured) + column_spacing);
+}
+
+void ProjectRowsView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fit_name_column();
+}
+
 int ProjectRowsView::height_for_rows(int rows) const
 {
-    const long long wanted = rows > 0 ? static_cast<long long>(rows) * row_height - row_spacing + 2LL * frameWidth() : 0;
+    const long long wanted =
+        rows > 0 ? static_cast<long long>(rows) * row_height - row_spacing + 2LL * frameWidth() : 0;
     return static_cast<int>(std::min<long long>(wanted, QWIDGETSIZE_MAX));
 }
 

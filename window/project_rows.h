@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -41,6 +42,9 @@ public:
     void show_register(const Json &projects);
     void clear();
 
+    // The width of the widest name, measuring the `measured` longest ones.
+    int widest_name(const QFontMetrics &metrics, std::size_t measured) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -72,6 +76,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     int height_for_rows(int rows) const;
+    void fit_name_column();
 };

@@ -342,6 +342,10 @@ void TestHomeProjects::many_projects_cost_no_widgets()
         QCOMPARE(texts_named(home, QStringLiteral("projectProgress")).last(),
                  bar_text((count - 1) % 101 * 10, ProjectProgress::PROGRESS_MAXIMUM,
                           QStringLiteral("%%1").arg((count - 1) % 101)));
+        // The names stand whole beside their bars.
+        auto *rows = home->findChild<QTableView *>(QStringLiteral("projectRows"));
+        QVERIFY(rows);
+        QVERIFY(rows->columnWidth(ProjectRowsModel::NAME_COLUMN) > rows->fontMetrics().horizontalAdvance(names.last()));
         widgets.append(home->findChildren<QWidget *>().size());
         heights.append(window.minimumSizeHint().height());
         QVERIFY(window.height() >= window.minimumSizeHint().height());
