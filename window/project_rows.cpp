@@ -33,7 +33,7 @@ constexpr int fewest_rows_shown = 3;
 // The name column is as wide as the widest of this many longest names: in a
 // register of thousands, one measured beside the others is all but never
 // wider, and would only be cut short.
-constexpr std::size_t names_measured = 500;
+constexpr std::size_t names_measured = 100;
 
 const QString no_progress = QStringLiteral("—");
 
