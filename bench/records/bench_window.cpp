@@ -29,7 +29,6 @@ BenchWindow::BenchWindow(const Json &document) : folder_(document)
         return;
     window_ = std::make_unique<Main>();
     window_->show();
-    QApplication::processEvents();
 }
 
 BenchWindow::~BenchWindow() = default;

@@ -28,7 +28,8 @@ private:
     bool written_ = false;
 };
 
-// The main window over the document, shown, its events handled once.
+// The main window over the document, shown (its first events are handled
+// by show_page).
 class BenchWindow {
 public:
     explicit BenchWindow(const Json &document);
