@@ -87,7 +87,7 @@ bool single_byte_table(const QByteArray &name, std::array<char32_t, 128> &high)
         if (alone[static_cast<std::size_t>(byte)] != QChar(byte))
             return false;
     for (int first = 0x80; first <= 0xFF; ++first)
-        for (int second = 0x40; second <= 0xFF; ++second) {
+        for (int second = 0; second <= 0xFF; ++second) {
             const char pair[] = {static_cast<char>(first), static_cast<char>(second)};
             if (qt_decoded(decoder, std::string_view(pair, 2))
                 != alone[static_cast<std::size_t>(first)] + alone[static_cast<std::size_t>(second)])

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void windows_code_pages_on_every_platform_data();
     void windows_code_pages_on_every_platform();
     void every_single_byte_windows_code_page_built_in();
+    void other_code_pages_by_qt_data();
+    void other_code_pages_by_qt();
     void built_in_code_pages_as_qt_reads_them_data();
     void built_in_code_pages_as_qt_reads_them();
 };
@@ -425,6 +427,42 @@ void TestDxfFile::every_single_byte_windows_code_page_built_in()
     }
     for (const int number : {0, 437, 932, 1249, 1259, 65001})
         QVERIFY2(dxf::single_byte_code_page(number) == nullptr, qPrintable(QString::number(number)));
+}
+
+void TestDxfFile::other_code_pages_by_qt_data()
+{
+    QTest::addColumn<std::string>("dwgcodepage");
+    QTest::addColumn<QByteArray>("qt_name");
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<std::string>("expected");
+    // Each word as Python's codec of the code page writes it.
+    QTest::newRow("ANSI_437, one byte each")
+        << std::string("ANSI_437") << QByteArray("windows-437") << QByteArray("80697a696d") << std::string("Çizim");
+    QTest::newRow("ANSI_866, one byte each")
+        << std::string("ANSI_866") << QByteArray("windows-866") << QByteArray("91e2a5ada0") << std::string("Стена");
+    QTest::newRow("ANSI_65001, two bytes a letter") << std::string("ANSI_65001") << QByteArray("windows-65001")
+                                                    << QByteArray("44c3b6c59f656d65") << std::string("Döşeme");
+    QTest::newRow("ANSI_54936, a trail byte below 0x40") << std::string("ANSI_54936") << QByteArray("windows-54936")
+                                                         << QByteArray("c7bd81308130cce5") << std::string("墙\u0080体");
+}
+
+// A code page neither built in nor double-byte is Qt's where Qt has it
+// (with ICU): one byte for one character only where its bytes read in pairs
+// read as they read alone, a multi-byte one decoded whole.
+void TestDxfFile::other_code_pages_by_qt()
+{
+    QFETCH(std::string, dwgcodepage);
+    QFETCH(QByteArray, qt_name);
+    QFETCH(QByteArray, hex);
+    QFETCH(std::string, expected);
+    if (!QStringDecoder(qt_name.constData()).isValid())
+        QSKIP("Qt here has no such codec (a Qt without ICU)");
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    const std::string name(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n" + dwgcodepage
+        + "\n0\nENDSEC\n0\nINSERT\n8\n" + name + "\n";
+    COMPARE_ENTRIES(entries_of(dxf_measure(drawing)), (Entries{{expected, 0.0, 0.0, 1}}), 0.0);
+    COMPARE_ENTRIES(reference_take_off(drawing), (Entries{{expected, 0.0, 0.0, 1}}), 0.0);
 }
 
 void TestDxfFile::built_in_code_pages_as_qt_reads_them_data()
