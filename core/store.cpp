@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/identity.h"
 #include "core/line_end.h"
+#include "core/thread_team.h"
 
 #include <QFileInfo>
 
@@ -95,8 +96,14 @@ LoadedDocument load_document(const QString &path)
 
     try {
         const QByteArray bytes = read_file(path);
-        loaded.stamp = stamp_of(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        std::optional<Json> value = parse_file(bytes, &loaded.reason);
+        // The stamp's hash is taken beside the parse.
+        std::optional<Json> value;
+        ThreadTeam(2).run(2, [&](std::size_t i) {
+            if (i == 0)
+                value = parse_file(bytes, &loaded.reason);
+            else
+                loaded.stamp = stamp_of(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        });
         if (value) {
             loaded.reason = unusable_because(*value);
             if (loaded.reason.isEmpty()) {

@@ -104,6 +104,22 @@ void BM_parse_json(benchmark::State &state)
     set_document_bytes(state);
 }
 
+// The parse in a given number of stretches, one per thread.
+void BM_parse_json_in_parts(benchmark::State &state)
+{
+    const auto parts = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        std::optional<Json> parsed = parse_json_in_parts(document_text(), parts);
+        benchmark::DoNotOptimize(parsed);
+        state.PauseTiming();
+        if (!parsed)
+            state.SkipWithError("the generated document did not parse in parts");
+        parsed.reset();
+        state.ResumeTiming();
+    }
+    set_document_bytes(state);
+}
+
 void BM_load_json(benchmark::State &state)
 {
     const Json fallback = default_document();
@@ -194,6 +210,7 @@ BENCHMARK(BM_save_data)->Apply(timed);
 BENCHMARK(BM_data_file_save)->Apply(timed);
 BENCHMARK(BM_content_hash)->Apply(timed);
 BENCHMARK(BM_parse_json)->Apply(timed);
+BENCHMARK(BM_parse_json_in_parts)->Apply(timed)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_load_json)->Apply(timed);
 BENCHMARK(BM_load_document)->Apply(timed);
 BENCHMARK(BM_replace_file)->Apply(timed);
