@@ -138,6 +138,45 @@ bool write_file_atomically_unless_called_off(const QString &path, const QByteArr
     return true;
 }
 
+namespace {
+
+// Six ASCII letters with both cases among them: the placeholder of a
+// replacement's temporary name, as QSaveFile fills it in.
+bool is_replacement_placeholder(QStringView text)
+{
+    if (text.size() != 6)
+        return false;
+    bool upper = false;
+    bool lower = false;
+    for (const QChar c : text) {
+        if (c >= u'A' && c <= u'Z')
+            upper = true;
+        else if (c >= u'a' && c <= u'z')
+            lower = true;
+        else
+            return false;
+    }
+    return upper && lower;
+}
+
+} // namespace
+
+QStringList remove_leftover_replacements(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + u'.';
+    const QDir folder = target.absoluteDir();
+    QStringList removed;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !is_replacement_placeholder(QStringView(name).mid(prefix.size())))
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            removed.append(name);
+    }
+    return removed;
+}
+
 void copy_file_with_metadata(const QString &from, const QString &to)
 {
     const QFileInfo source(from);
@@ -267,14 +306,21 @@ std::uint64_t content_hash(std::string_view bytes)
 
 FileStamp stamp_of(const QString &path, std::string_view bytes)
 {
+    if (!QFileInfo::exists(path))
+        return {};
+    return stamp_of(path, static_cast<qint64>(bytes.size()), content_hash(bytes));
+}
+
+FileStamp stamp_of(const QString &path, qint64 size, std::uint64_t hash)
+{
     const QFileInfo file(path);
     FileStamp stamp;
     stamp.exists = file.exists();
     if (!stamp.exists)
         return stamp;
-    stamp.size = static_cast<qint64>(bytes.size());
+    stamp.size = size;
     stamp.modified = file.lastModified();
-    stamp.hash = content_hash(bytes);
+    stamp.hash = hash;
     return stamp;
 }
 

@@ -79,8 +79,15 @@ FileStamp save_json(const QString &path, const Json &data)
 {
     ensure();
     const std::string text = write_json(data, line_end());
-    write_file_atomically(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-    return stamp_of(path, text);
+    // The stamp's hash is taken while the bytes go to the disk.
+    std::uint64_t hash = 0;
+    ThreadTeam(2).run(2, [&](std::size_t i) {
+        if (i == 0)
+            write_file_atomically(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+        else
+            hash = content_hash(text);
+    });
+    return stamp_of(path, static_cast<qint64>(text.size()), hash);
 }
 
 Json data() { return load_json(DATA_FILE, default_document()); }

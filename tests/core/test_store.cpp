@@ -50,6 +50,8 @@ private Q_SLOTS:
     void large_files_are_read_whole_data();
     void large_files_are_read_whole();
     void large_document_loads_with_its_stamp();
+    void leftover_replacements_are_removed_data();
+    void leftover_replacements_are_removed();
 };
 
 void TestStore::data_folder_rule_data()
@@ -368,6 +370,38 @@ void TestStore::large_document_loads_with_its_stamp()
     QCOMPARE(loaded.stamp.size, static_cast<qint64>(text.size()));
     QCOMPARE(loaded.stamp.hash, content_hash(text));
     QVERIFY(unchanged_since(DATA_FILE, loaded.stamp));
+}
+
+void TestStore::leftover_replacements_are_removed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a replacement's temporary file") << QStringLiteral("data.json.gMbdZy") << true;
+    QTest::newRow("another one") << QStringLiteral("data.json.CUEPEi") << true;
+    QTest::newRow("lower case: a person's name") << QStringLiteral("data.json.backup") << false;
+    QTest::newRow("upper case: a person's name") << QStringLiteral("data.json.YEDEKI") << false;
+    QTest::newRow("five letters") << QStringLiteral("data.json.gMbdZ") << false;
+    QTest::newRow("seven letters") << QStringLiteral("data.json.gMbdZyX") << false;
+    QTest::newRow("a digit") << QStringLiteral("data.json.gMb1Zy") << false;
+    QTest::newRow("a non-ASCII letter") << QStringLiteral("data.json.gMbdZş") << false;
+    QTest::newRow("an unusable file set aside") << QStringLiteral("data.json.unreadable-20261221-101500") << false;
+    QTest::newRow("a conflict copy") << QStringLiteral("data.json.conflict-20261221-101500") << false;
+    QTest::newRow("another file's") << QStringLiteral("sunucu.json.gMbdZy") << false;
+    QTest::newRow("no dot") << QStringLiteral("data.jsonXgMbdZy") << false;
+    QTest::newRow("in front") << QStringLiteral("gMbdZy.data.json") << false;
+}
+
+// What a killed save leaves beside the data file goes; nothing else does.
+void TestStore::leftover_replacements_are_removed()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    ScratchDataFolder folder;
+    folder.write_data_file(default_bytes);
+    const QString path = write_bytes(QDir(DATA_DIR).filePath(name), "{\n  \"projects\": [");
+    QCOMPARE(remove_leftover_replacements(DATA_FILE), removed ? QStringList{name} : QStringList{});
+    QCOMPARE(QFileInfo::exists(path), !removed);
+    QCOMPARE(bytes_of(DATA_FILE), default_bytes);
 }
 
 QTEST_GUILESS_MAIN(TestStore)
