@@ -76,6 +76,9 @@ public:
     bool open(const ServerAddress &address, const QString &password, QString *reason);
     bool connected() const;
     const ServerAddress &address() const { return address_; }
+    // The password it connects with, for the keyring when the user asks to
+    // remember it.
+    const QString &password() const { return password_; }
 
     // The document as a data file would hold it (the default document for
     // an empty database).

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -47,6 +49,73 @@ struct Desk {
     }
 };
 
+#ifdef TARVELO_KEYCHAIN
+// The system's keyring as a map from key to password, shared with the test.
+struct KeyringState {
+    std::map<QString, QString> passwords;
+    bool refuses = false; // keeping a password fails, as without a keyring
+};
+
+class FakeKeyring : public PasswordKeeper {
+public:
+    explicit FakeKeyring(std::shared_ptr<KeyringState> state) : state_(std::move(state)) {}
+
+    std::optional<QString> read(const ServerAddress &address, QString *reason) override
+    {
+        const auto found = state_->passwords.find(password_key(address));
+        if (found == state_->passwords.end()) {
+            *reason = QStringLiteral("yok");
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    bool keep(const ServerAddress &address, const QString &password, QString *reason) override
+    {
+        if (state_->refuses) {
+            *reason = QStringLiteral("anahtarlık yok");
+            return false;
+        }
+        state_->passwords[password_key(address)] = password;
+        return true;
+    }
+    bool forget(const ServerAddress &address, QString *reason) override
+    {
+        (void)reason;
+        state_->passwords.erase(password_key(address));
+        return true;
+    }
+
+private:
+    std::shared_ptr<KeyringState> state_;
+};
+#endif
+
+// Answers the next password question with `password`.
+void give_password(const QString &password)
+{
+    on_next_modal([password](QWidget *dialog) {
+        auto *input = dialog->findChild<QLineEdit *>();
+        QVERIFY(input);
+        QCOMPARE(input->echoMode(), QLineEdit::Password);
+        input->setText(password);
+        qobject_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+template <typename Widget> Widget *named(const Main &window, const char *name)
+{
+    return window.findChild<Widget *>(QString::fromLatin1(name));
+}
+
+// Types `address` into the settings page's section.
+void fill_shared_address(const Main &window, const ServerAddress &address)
+{
+    named<QLineEdit>(window, "sharedHost")->setText(address.host);
+    named<QLineEdit>(window, "sharedPort")->setText(QString::number(address.port));
+    named<QLineEdit>(window, "sharedDatabase")->setText(address.database);
+    named<QLineEdit>(window, "sharedUser")->setText(address.user);
+}
+
 } // namespace
 
 class TestSharedWindows : public QObject {
@@ -54,7 +123,11 @@ class TestSharedWindows : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(office_.set_up(), qPrintable(office_.error())); }
-    void init() { QVERIFY2(office_.new_database(), qPrintable(office_.error())); }
+    void init()
+    {
+        QVERIFY2(office_.new_database(), qPrintable(office_.error()));
+        QFile::remove(shared_settings_path(DATA_DIR));
+    }
 
     void additions_from_both_windows_are_kept_and_shown_live();
     void an_edit_over_another_users_change_is_refused_with_a_box();
@@ -62,8 +135,23 @@ private Q_SLOTS:
     void history_tells_who_changed_which_field();
     void changes_are_refused_while_the_server_is_away();
     void start_up_asks_when_the_server_cannot_be_reached();
+#ifdef TARVELO_KEYCHAIN
+    void a_remembered_password_connects_at_start_without_asking();
+    void ticking_while_connected_keeps_the_password_until_going_local();
+    void a_remembered_password_the_server_refuses_is_asked_again();
+    void a_keyring_that_refuses_leaves_the_password_unremembered();
+#endif
 
 private:
+#ifdef TARVELO_KEYCHAIN
+    std::shared_ptr<KeyringState> keyring(Main &window)
+    {
+        auto state = std::make_shared<KeyringState>();
+        window.set_password_keeper(std::make_unique<FakeKeyring>(state));
+        return state;
+    }
+#endif
+
     bool open(Desk &desk, const char *user)
     {
         desk.window = std::make_unique<Main>();
@@ -254,15 +342,7 @@ void TestSharedWindows::start_up_asks_when_the_server_cannot_be_reached()
     QVERIFY2(office_.server().stop(), qPrintable(office_.error()));
     Main window;
     // The password is asked each time, never read from anywhere.
-    const auto give_password = [this] {
-        on_next_modal([this](QWidget *dialog) {
-            auto *input = dialog->findChild<QLineEdit *>();
-            QVERIFY(input);
-            QCOMPARE(input->echoMode(), QLineEdit::Password);
-            input->setText(office_.password(QStringLiteral("ayse")));
-            qobject_cast<QDialog *>(dialog)->accept();
-        });
-    };
+    const auto give_password = [this] { ::give_password(office_.password(QStringLiteral("ayse"))); };
 
     give_password();
     boxes.answer(QStringLiteral("Sunucuya Bağlanılamadı"), QStringLiteral("Yerel Dosyayla Aç"));
@@ -288,6 +368,134 @@ void TestSharedWindows::start_up_asks_when_the_server_cannot_be_reached()
     QCOMPARE(boxes.boxes().size(), 2);
     QVERIFY(window.shared_store());
 }
+
+#ifdef TARVELO_KEYCHAIN
+void TestSharedWindows::a_remembered_password_connects_at_start_without_asking()
+{
+    BoxRecorder boxes;
+    const ServerAddress address = office_.server().address(office_.database(), QStringLiteral("ayse"));
+    const QString password = office_.password(QStringLiteral("ayse"));
+    std::shared_ptr<KeyringState> kept;
+    {
+        Main window;
+        kept = keyring(window);
+        fill_shared_address(window, address);
+        auto *remember = named<QCheckBox>(window, "sharedRemember");
+        QVERIFY(remember);
+        QCOMPARE(remember->text(), QStringLiteral("Parolayı hatırla"));
+        QVERIFY(!remember->isChecked());
+        remember->setChecked(true);
+        QVERIFY(kept->passwords.empty()); // kept once the connection is made
+        give_password(password);
+        named<QPushButton>(window, "sharedConnect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.shared_store(), program_wait_ms);
+        QCOMPARE(kept->passwords.size(), std::size_t{1});
+        QCOMPARE(kept->passwords.at(password_key(address)), password);
+    }
+    const QByteArray settings = bytes_of(shared_settings_path(DATA_DIR));
+    QVERIFY(!settings.contains(password.toUtf8()));
+    QVERIFY(read_shared_settings(shared_settings_path(DATA_DIR))->remember_password);
+
+    // The next start connects with the kept password: no question.
+    Main window;
+    window.set_password_keeper(std::make_unique<FakeKeyring>(kept));
+    auto asked = std::make_shared<bool>(false);
+    on_next_modal([asked](QWidget *dialog) {
+        *asked = true;
+        if (auto *question = qobject_cast<QDialog *>(dialog))
+            question->reject();
+    });
+    boxes.answer(QStringLiteral("Sunucuya Bağlanılamadı"), QStringLiteral("Çık"));
+    QVERIFY(window.open_configured_store());
+    QVERIFY(window.shared_store());
+    QVERIFY(!*asked);
+    QVERIFY2(boxes.boxes().size() == 1, qPrintable(boxes.summary())); // "Bağlan"'s own box only
+
+    // Unticked: the keyring forgets it, and the next start asks again.
+    auto *remember = named<QCheckBox>(window, "sharedRemember");
+    QVERIFY(remember->isChecked());
+    remember->setChecked(false);
+    QVERIFY(kept->passwords.empty());
+    QVERIFY(!read_shared_settings(shared_settings_path(DATA_DIR))->remember_password);
+    QVERIFY(read_shared_settings(shared_settings_path(DATA_DIR))->active);
+}
+
+void TestSharedWindows::ticking_while_connected_keeps_the_password_until_going_local()
+{
+    BoxRecorder boxes;
+    const ServerAddress address = office_.server().address(office_.database(), QStringLiteral("mehmet"));
+    const QString password = office_.password(QStringLiteral("mehmet"));
+    Main window;
+    const std::shared_ptr<KeyringState> kept = keyring(window);
+    fill_shared_address(window, address);
+    give_password(password);
+    named<QPushButton>(window, "sharedConnect")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.shared_store(), program_wait_ms);
+    QVERIFY(kept->passwords.empty());
+    QVERIFY(!read_shared_settings(shared_settings_path(DATA_DIR))->remember_password);
+
+    auto *remember = named<QCheckBox>(window, "sharedRemember");
+    remember->setChecked(true);
+    QCOMPARE(kept->passwords.size(), std::size_t{1});
+    QCOMPARE(kept->passwords.at(password_key(address)), password);
+    QVERIFY(read_shared_settings(shared_settings_path(DATA_DIR))->remember_password);
+
+    named<QPushButton>(window, "sharedLocal")->click();
+    QVERIFY(!window.shared_store());
+    QVERIFY(kept->passwords.empty());
+    const std::optional<SharedSettings> settings = read_shared_settings(shared_settings_path(DATA_DIR));
+    QVERIFY(settings && !settings->active && !settings->remember_password);
+    QVERIFY(!remember->isChecked());
+}
+
+void TestSharedWindows::a_remembered_password_the_server_refuses_is_asked_again()
+{
+    BoxRecorder boxes;
+    const ServerAddress address = office_.server().address(office_.database(), QStringLiteral("ayse"));
+    ensure();
+    SharedSettings settings{address, true};
+    settings.remember_password = true;
+    write_shared_settings(shared_settings_path(DATA_DIR), settings);
+    Main window;
+    const std::shared_ptr<KeyringState> kept = keyring(window);
+    kept->passwords[password_key(address)] = QStringLiteral("eski parola");
+
+    boxes.answer(QStringLiteral("Sunucuya Bağlanılamadı"), QStringLiteral("Yeniden Dene"));
+    give_password(office_.password(QStringLiteral("ayse")));
+    QVERIFY(window.open_configured_store());
+    QVERIFY(window.shared_store());
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes().front().title, QStringLiteral("Sunucuya Bağlanılamadı"));
+    // The password that worked replaces the old one.
+    QCOMPARE(kept->passwords.at(password_key(address)), office_.password(QStringLiteral("ayse")));
+}
+
+void TestSharedWindows::a_keyring_that_refuses_leaves_the_password_unremembered()
+{
+    BoxRecorder boxes;
+    const ServerAddress address = office_.server().address(office_.database(), QStringLiteral("ayse"));
+    Main window;
+    const std::shared_ptr<KeyringState> kept = keyring(window);
+    kept->refuses = true;
+    fill_shared_address(window, address);
+    auto *remember = named<QCheckBox>(window, "sharedRemember");
+    remember->setChecked(true);
+    give_password(office_.password(QStringLiteral("ayse")));
+    named<QPushButton>(window, "sharedConnect")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.shared_store(), program_wait_ms);
+    QTRY_COMPARE(boxes.boxes().size(), 2);
+    QCOMPARE(boxes.boxes().front().title, QStringLiteral("Parola Anahtarlığı"));
+    QVERIFY(boxes.boxes().front().text.contains(QStringLiteral("anahtarlık yok")));
+    QVERIFY(!read_shared_settings(shared_settings_path(DATA_DIR))->remember_password);
+
+    // Ticked again while connected: refused again, and the box unticks.
+    remember->setChecked(false);
+    remember->setChecked(true);
+    QCOMPARE(boxes.boxes().size(), 3);
+    QVERIFY(!remember->isChecked());
+    QVERIFY(kept->passwords.empty());
+}
+#endif
 
 QTEST_MAIN(TestSharedWindows)
 #include "test_shared_windows.moc"
