@@ -8,6 +8,7 @@
 #include "window/input_grid.h"
 #include "window/main_window.h"
 #include "window/messages.h"
+#include "window/shared_backup.h"
 #include "window/wait_cursor.h"
 
 #include <QCheckBox>
@@ -155,20 +156,9 @@ void back_up_from_server(Main &main)
                                      QStringLiteral("tarvelo_sunucu_yedek.json"), QStringLiteral("JSON (*.json)"));
     if (path.isEmpty())
         return;
-    QString reason;
-    bool read = false;
-    const bool written = run_reporting_file_errors(&main, path, [&] {
-        WaitCursor wait;
-        read = shared->store().back_up_to(path, &reason);
-    });
-    if (!written)
-        return;
-    if (read)
+    if (write_server_backup(&main, shared->store(), path, title))
         QMessageBox::information(
             &main, title, QStringLiteral("Sunucudaki veriler yedeklendi:\n%1").arg(QDir::toNativeSeparators(path)));
-    else
-        QMessageBox::warning(&main, title,
-                             QStringLiteral("Sunucudaki veriler okunamadı; yedek alınmadı.\n\nNeden: %1").arg(reason));
 }
 
 } // namespace

@@ -121,7 +121,21 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
 
     stack = new QStackedWidget;
     root->addWidget(build_sidebar());
-    root->addWidget(stack, 1);
+    // Above the pages: the banner of a shared store whose connection is
+    // lost, out of view (taking no room) otherwise.
+    auto *pages = new QVBoxLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    connection_banner = new QLabel;
+    connection_banner->setObjectName(QStringLiteral("connectionBanner"));
+    connection_banner->setTextFormat(Qt::PlainText);
+    connection_banner->setWordWrap(true);
+    connection_banner->setStyleSheet(
+        QStringLiteral("background:#7f1d1d;color:#fee2e2;padding:10px 18px;font-weight:600;"));
+    connection_banner->hide();
+    pages->addWidget(connection_banner);
+    pages->addWidget(stack, 1);
+    root->addLayout(pages, 1);
     setCentralWidget(central);
 
     change(0);
@@ -255,12 +269,30 @@ void Main::use_store(std::unique_ptr<DocumentStore> next)
     });
     connect(store.get(), &DocumentStore::connection_lost, this, [this](const QString &reason) {
         connection_problem = reason;
+        show_connection_state();
         Q_EMIT store_state_changed();
     });
     connect(store.get(), &DocumentStore::reconnected, this, [this] {
         connection_problem.clear();
+        show_connection_state();
         Q_EMIT store_state_changed();
     });
+    show_connection_state();
+}
+
+void Main::show_connection_state()
+{
+    if (!connection_banner)
+        return;
+    if (connection_problem.isEmpty()) {
+        connection_banner->hide();
+        return;
+    }
+    connection_banner->setText(
+        QStringLiteral("Sunucuyla bağlantı koptu; bağlantı yeniden kurulana kadar değişiklikler kaydedilmez. "
+                       "Program kendiliğinden yeniden bağlanacak. Neden: %1")
+            .arg(connection_problem));
+    connection_banner->show();
 }
 
 void Main::use_data_file()

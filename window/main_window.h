@@ -29,6 +29,7 @@ class SharedDocumentStore;
 #endif
 
 class QFrame;
+class QLabel;
 class QLockFile;
 class QPushButton;
 class QScrollArea;
@@ -88,6 +89,9 @@ public:
     bool open_configured_store();
     // One line on where the document is kept now, for the settings page.
     QString store_state() const;
+    // Whether the shared store's connection is lost now (it reconnects by
+    // itself); a banner above the pages says so meanwhile.
+    bool connection_lost() const { return !connection_problem.isEmpty(); }
 #ifdef TARVELO_POSTGRESQL
     // Opens the shared store at `address` and shows its document in every
     // page; the settings file then names the server (no password). With
@@ -252,6 +256,8 @@ private:
     DataFile data_file;
     std::unique_ptr<DocumentStore> store;
     QString connection_problem; // why the shared store is not connected now
+    QLabel *connection_banner = nullptr;
+    void show_connection_state();
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;

@@ -2,6 +2,10 @@
 // use them: each adds to the same register, sees the other's change live,
 // and an edit of a record the other changed meanwhile is refused with a box.
 #include "core/identity.h"
+#include "core/json.h"
+#include "core/line_end.h"
+#include "core/store.h"
+#include "core/text_convert.h"
 #include "core/pg/shared_document_store.h"
 #include "core/pg/shared_settings.h"
 #include "tests/core/pg/office.h"
@@ -13,20 +17,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
 namespace {
-
-constexpr int live_within_ms = 10000;
 
 const QString projects = QStringLiteral("Projeler");
 
@@ -135,6 +142,12 @@ private Q_SLOTS:
     void history_tells_who_changed_which_field();
     void changes_are_refused_while_the_server_is_away();
     void start_up_asks_when_the_server_cannot_be_reached();
+    void a_lost_connection_shows_at_once_and_the_pages_follow_when_back();
+    void the_backup_page_backs_up_the_servers_document();
+    void the_backup_page_restores_only_into_an_empty_database();
+    void the_backup_page_restores_a_data_file_into_an_empty_database();
+    void the_backup_page_refuses_to_restore_what_is_no_data_file();
+    void the_backup_page_refuses_to_restore_what_is_no_data_file_data();
 #ifdef TARVELO_KEYCHAIN
     void a_remembered_password_connects_at_start_without_asking();
     void ticking_while_connected_keeps_the_password_until_going_local();
@@ -179,12 +192,12 @@ void TestSharedWindows::additions_from_both_windows_are_kept_and_shown_live()
     QVERIFY(open(ayse, "ayse"));
     QVERIFY(open(mehmet, "mehmet"));
     ayse.add(QStringLiteral("Köprü"));
-    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, program_wait_ms);
     mehmet.add(QStringLiteral("Tünel"));
     ayse.add(QStringLiteral("Viyadük"));
     const QStringList both{"Köprü", "Tünel", "Viyadük"};
-    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), both, live_within_ms);
-    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), both, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), both, program_wait_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), both, program_wait_ms);
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     // Nothing went to the data file: the server holds the records.
     QCOMPARE(bytes_of(data_.data_file()), QByteArray("<unreadable>"));
@@ -197,7 +210,7 @@ void TestSharedWindows::an_edit_over_another_users_change_is_refused_with_a_box(
     QVERIFY(open(ayse, "ayse"));
     QVERIFY(open(mehmet, "mehmet"));
     ayse.add(QStringLiteral("Köprü"));
-    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, program_wait_ms);
 
     // Mehmet opens the cell and types; Ayşe's edit of it lands first.
     const QModelIndex cell = mehmet.table->model()->index(0, 0);
@@ -208,7 +221,7 @@ void TestSharedWindows::an_edit_over_another_users_change_is_refused_with_a_box(
     editor->selectAll();
     editor->insert(QStringLiteral("Mehmet'in"));
     QVERIFY(edit_cell(ayse.table, 0, 0, QStringLiteral("Ayşe'nin")));
-    QTRY_COMPARE_WITH_TIMEOUT(cell_text(mehmet.table, 0, 0), QStringLiteral("Ayşe'nin"), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(cell_text(mehmet.table, 0, 0), QStringLiteral("Ayşe'nin"), program_wait_ms);
 
     // His editor is still open with what he typed; keeping it is refused.
     editor = open_cell_editor(mehmet.table);
@@ -235,7 +248,7 @@ void TestSharedWindows::live_change_keeps_selection_and_open_editor()
     QVERIFY(open(mehmet, "mehmet"));
     for (int i = 0; i < 60; ++i)
         ayse.add(QStringLiteral("Proje %1").arg(i));
-    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names().size(), 60, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names().size(), 60, program_wait_ms);
 
     // Mehmet has row 40 selected, scrolled down, and an editor open on it.
     select_rows(mehmet.table, {40});
@@ -254,7 +267,7 @@ void TestSharedWindows::live_change_keeps_selection_and_open_editor()
     QVERIFY2(other, qPrintable(office_.error()));
     const StoredRecord first = other->collection("projects")->front();
     QVERIFY(other->remove({{first.id, first.revision}}).done());
-    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names().size(), 59, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names().size(), 59, program_wait_ms);
 
     // The same record stays selected and edited, at its new row.
     QCOMPARE(mehmet.table->selectionModel()->selectedRows().size(), 1);
@@ -266,7 +279,7 @@ void TestSharedWindows::live_change_keeps_selection_and_open_editor()
     QCOMPARE(mehmet.table->verticalScrollBar()->value(), scroll);
     // Keeping the edit now changes that record.
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(cell_text(ayse.table, 39, 1), QStringLiteral("Ankara"), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(cell_text(ayse.table, 39, 1), QStringLiteral("Ankara"), program_wait_ms);
     QCOMPARE(cell_text(ayse.table, 39, 0), QStringLiteral("Proje 40"));
 }
 
@@ -277,11 +290,11 @@ void TestSharedWindows::history_tells_who_changed_which_field()
     QVERIFY(open(ayse, "ayse"));
     QVERIFY(open(mehmet, "mehmet"));
     ayse.add(QStringLiteral("Köprü"));
-    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, program_wait_ms);
     QVERIFY(edit_cell(mehmet.table, 0, 0, QStringLiteral("Tünel")));
 
     ayse.table->setCurrentIndex(ayse.table->model()->index(0, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(cell_text(ayse.table, 0, 0), QStringLiteral("Tünel"), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(cell_text(ayse.table, 0, 0), QStringLiteral("Tünel"), program_wait_ms);
     QAction *history = menu_entry(ayse.table, QStringLiteral("Değişiklik Geçmişi"));
     QVERIFY(history);
     QVERIFY(history->isVisible());
@@ -312,7 +325,7 @@ void TestSharedWindows::changes_are_refused_while_the_server_is_away()
     QVERIFY(open(ayse, "ayse"));
     QVERIFY(open(mehmet, "mehmet"));
     ayse.add(QStringLiteral("Köprü"));
-    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, program_wait_ms);
 
     QVERIFY2(office_.server().stop(), qPrintable(office_.error()));
     ayse.add(QStringLiteral("Tünel"));
@@ -326,10 +339,10 @@ void TestSharedWindows::changes_are_refused_while_the_server_is_away()
     // Back by itself once the server is; Mehmet's change made meanwhile on
     // the server shows on Ayşe's page.
     QVERIFY2(office_.server().start(), qPrintable(office_.error()));
-    QTRY_VERIFY_WITH_TIMEOUT(!ayse.window->store_state().contains(QStringLiteral("koptu")), live_within_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(!mehmet.window->store_state().contains(QStringLiteral("koptu")), live_within_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!ayse.window->store_state().contains(QStringLiteral("koptu")), program_wait_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!mehmet.window->store_state().contains(QStringLiteral("koptu")), program_wait_ms);
     mehmet.add(QStringLiteral("Viyadük"));
-    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), (QStringList{"Köprü", "Viyadük"}), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), (QStringList{"Köprü", "Viyadük"}), program_wait_ms);
     QCOMPARE(mehmet.names(), (QStringList{"Köprü", "Viyadük"}));
 }
 
@@ -367,6 +380,178 @@ void TestSharedWindows::start_up_asks_when_the_server_cannot_be_reached()
     QVERIFY(window.open_configured_store());
     QCOMPARE(boxes.boxes().size(), 2);
     QVERIFY(window.shared_store());
+}
+
+void TestSharedWindows::a_lost_connection_shows_at_once_and_the_pages_follow_when_back()
+{
+    BoxRecorder boxes;
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    ayse.add(QStringLiteral("Köprü"));
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Köprü"}, program_wait_ms);
+    auto *banner = named<QLabel>(*ayse.window, "connectionBanner");
+    QVERIFY(banner);
+    QVERIFY(!banner->isVisible());
+
+    // Ayşe's connection is cut, and she can't log in again until allowed;
+    // Mehmet works on.
+    const auto allow = qScopeGuard([this] { office_.server().run(office_.database(), {"ALTER ROLE ayse LOGIN"}); });
+    QVERIFY2(office_.server().run(office_.database(),
+                                  {"ALTER ROLE ayse NOLOGIN",
+                                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'ayse'"}),
+             qPrintable(office_.error()));
+    // Shown as it happens, with no change tried and no box to close.
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), program_wait_ms);
+    QVERIFY(banner->text().contains(QStringLiteral("bağlantı koptu")));
+    QVERIFY(ayse.window->connection_lost());
+    QVERIFY(ayse.window->store_state().contains(QStringLiteral("koptu")));
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+    QVERIFY(!named<QLabel>(*mehmet.window, "connectionBanner")->isVisible());
+    mehmet.add(QStringLiteral("Tünel"));
+    QCOMPARE(mehmet.names(), (QStringList{"Köprü", "Tünel"}));
+    QVERIFY(ayse.window->connection_lost());
+    QCOMPARE(ayse.names(), QStringList{"Köprü"});
+
+    // Back by itself: the banner goes and the page shows what changed meanwhile.
+    QVERIFY2(office_.server().run(office_.database(), {"ALTER ROLE ayse LOGIN"}), qPrintable(office_.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(!ayse.window->connection_lost(), program_wait_ms);
+    QVERIFY(!banner->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), (QStringList{"Köprü", "Tünel"}), program_wait_ms);
+    ayse.add(QStringLiteral("Viyadük"));
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), (QStringList{"Köprü", "Tünel", "Viyadük"}), program_wait_ms);
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
+}
+
+namespace {
+
+// A data file of the usual layout with what a server must keep as it is: an
+// unknown member, a huge integer and a double that is not finite.
+QByteArray data_file_with_a_project(const QString &name)
+{
+    Json document = default_document();
+    document.members().front().second.items().push_back(Json(Json::Object{
+        {"Proje Adı", to_json(name)}, {"Sayı", Json(std::int64_t{9007199254740993})}}));
+    document.members().emplace_back("ozel", Json(Json::Object{{"oran", Json(std::nan(""))}}));
+    return QByteArray::fromStdString(write_json(document, line_end()));
+}
+
+QLabel *backup_note(QWidget *page) { return page->findChild<QLabel *>(QStringLiteral("backupNote")); }
+
+} // namespace
+
+void TestSharedWindows::the_backup_page_backs_up_the_servers_document()
+{
+    BoxRecorder boxes;
+    Desk ayse;
+    QVERIFY(open(ayse, "ayse"));
+    ayse.add(QStringLiteral("Köprü"));
+    QWidget *page = show_page_titled(*ayse.window, QStringLiteral("Yedekleme"));
+    QVERIFY(page);
+    QVERIFY(backup_note(page)->text().contains(QStringLiteral("Veriler sunucuda")));
+    QVERIFY(!page->findChild<QLabel *>(QStringLiteral("dailyCopies"))->isVisible());
+
+    const QString target = QDir(data_.root()).filePath(QStringLiteral("yedek.json"));
+    const auto dialog = answer_next_file_dialog(target);
+    button_labelled(page, QStringLiteral("Yedek Al"))->click();
+    QVERIFY(dialog->seen);
+    QCOMPARE(dialog->caption, QStringLiteral("Yedek Dosyası Kaydet"));
+    QCOMPARE(dialog->proposed_name, QStringLiteral("tarvelo_yedek.json"));
+    QVERIFY2(boxes.boxes().size() == 1, qPrintable(boxes.summary()));
+    QCOMPARE(boxes.boxes().front().title, QStringLiteral("Tamamlandı"));
+    // The server's document, which a program opens as its data file; the
+    // local data file has no part in it.
+    const LoadedDocument backup = load_document(target);
+    QCOMPARE(backup.state, LoadedDocument::State::Loaded);
+    QCOMPARE(backup.document, ayse.window->shared_store()->store().document());
+    QCOMPARE(backup.document.find("projects")->items().size(), std::size_t{1});
+    QVERIFY(!QFileInfo::exists(data_.data_file()));
+
+    // Back on the data file, the page is the local one again.
+    ayse.window->use_data_file();
+    QCOMPARE(backup_note(page)->text(),
+             QStringLiteral("Tüm veriler yerel JSON dosyasında saklanır. Düzenli yedek almanız önerilir."));
+    QVERIFY(page->findChild<QLabel *>(QStringLiteral("dailyCopies"))->isVisible());
+}
+
+void TestSharedWindows::the_backup_page_restores_only_into_an_empty_database()
+{
+    BoxRecorder boxes(BoxRecorder::FileDialogs::Cancel);
+    Desk ayse;
+    QVERIFY(open(ayse, "ayse"));
+    ayse.add(QStringLiteral("Köprü"));
+    const Json before = ayse.window->shared_store()->store().document();
+    QWidget *page = show_page_titled(*ayse.window, QStringLiteral("Yedekleme"));
+    button_labelled(page, QStringLiteral("Yedekten Geri Yükle"))->click();
+    QVERIFY2(boxes.boxes().size() == 1, qPrintable(boxes.summary()));
+    QCOMPARE(boxes.boxes().front().title, QStringLiteral("Geri Yükleme"));
+    QCOMPARE(boxes.boxes().front().icon, QMessageBox::Warning);
+    QVERIFY(boxes.boxes().front().text.contains(QStringLiteral("boş değil")));
+    QCOMPARE(boxes.cancelled_file_dialogs(), 0); // refused before a file is asked for
+    QString reason;
+    const std::optional<Json> held = ayse.window->shared_store()->store().read_document(&reason);
+    QVERIFY2(held, qPrintable(reason));
+    QCOMPARE(*held, before);
+    QCOMPARE(ayse.names(), QStringList{"Köprü"});
+}
+
+void TestSharedWindows::the_backup_page_restores_a_data_file_into_an_empty_database()
+{
+    BoxRecorder boxes;
+    Desk ayse, mehmet;
+    QVERIFY(open(ayse, "ayse"));
+    QVERIFY(open(mehmet, "mehmet"));
+    const QByteArray bytes = data_file_with_a_project(QStringLiteral("Baraj"));
+    const QString source = write_bytes(QDir(data_.root()).filePath(QStringLiteral("geri.json")), bytes);
+    QWidget *page = show_page_titled(*ayse.window, QStringLiteral("Yedekleme"));
+    const auto dialog = answer_next_file_dialog(source);
+    button_labelled(page, QStringLiteral("Yedekten Geri Yükle"))->click();
+    QVERIFY(dialog->seen);
+    QCOMPARE(dialog->caption, QStringLiteral("Yedek Dosyası Seç"));
+    QVERIFY2(boxes.boxes().size() == 1, qPrintable(boxes.summary()));
+    QCOMPARE(boxes.boxes().front().title, QStringLiteral("Tamamlandı"));
+
+    // Both desks show it, and the server holds the file's document byte for byte.
+    ayse.window->change(ayse.window->stack->indexOf(ayse.page));
+    QTRY_COMPARE_WITH_TIMEOUT(ayse.names(), QStringList{"Baraj"}, program_wait_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(mehmet.names(), QStringList{"Baraj"}, program_wait_ms);
+    const QString backup = QDir(data_.root()).filePath(QStringLiteral("sunucudan.json"));
+    QString reason;
+    QVERIFY2(ayse.window->shared_store()->store().back_up_to(backup, &reason), qPrintable(reason));
+    QCOMPARE(bytes_of(backup), bytes);
+    // Nothing local changed: no data file, no saves held.
+    QVERIFY(!QFileInfo::exists(data_.data_file()));
+    QVERIFY(!ayse.window->saves_held());
+}
+
+void TestSharedWindows::the_backup_page_refuses_to_restore_what_is_no_data_file()
+{
+    QFETCH(QByteArray, bytes);
+    BoxRecorder boxes;
+    Desk ayse;
+    QVERIFY(open(ayse, "ayse"));
+    const QString source = write_bytes(QDir(data_.root()).filePath(QStringLiteral("bozuk.json")), bytes);
+    QWidget *page = show_page_titled(*ayse.window, QStringLiteral("Yedekleme"));
+    const auto dialog = answer_next_file_dialog(source);
+    button_labelled(page, QStringLiteral("Yedekten Geri Yükle"))->click();
+    QVERIFY(dialog->seen);
+    QVERIFY2(boxes.boxes().size() == 1, qPrintable(boxes.summary()));
+    QCOMPARE(boxes.boxes().front().title, QStringLiteral("Geri Yükleme"));
+    QVERIFY(boxes.boxes().front().text.contains(QStringLiteral("veri dosyası değil")));
+    QString reason;
+    const std::optional<Json> held = ayse.window->shared_store()->store().read_document(&reason);
+    QVERIFY2(held, qPrintable(reason));
+    QCOMPARE(*held, default_document()); // still empty
+    QVERIFY(!ayse.window->shared_store()->store().holds_data());
+}
+
+void TestSharedWindows::the_backup_page_refuses_to_restore_what_is_no_data_file_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no JSON") << QByteArray("Bu bir yedek değil.\n");
+    QTest::newRow("a list") << QByteArray("[1, 2]\n");
+    QTest::newRow("no collection") << QByteArray("{\"ad\": \"Baraj\"}\n");
+    QTest::newRow("a collection no list") << QByteArray("{\"projects\": 3}\n");
 }
 
 #ifdef TARVELO_KEYCHAIN
