@@ -30,6 +30,14 @@ bool contains(const std::vector<std::string> &ids, std::string_view id)
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// The id a record holds, as project_id_of() gives it, without a copy: the
+// filter asks it of every record of a register at each switch.
+std::string_view held_id(const Json &record)
+{
+    const Json *id = record.find(PROJECT_ID);
+    return id && id->is_string() ? std::string_view(id->as_string()) : std::string_view();
+}
+
 Json::Object without_project_id(Json::Object members)
 {
     members.erase(std::remove_if(members.begin(), members.end(),
@@ -47,11 +55,7 @@ const std::vector<std::string_view> &filed_collections()
     return keys;
 }
 
-std::string project_id_of(const Json &record)
-{
-    const Json *id = record.find(PROJECT_ID);
-    return id && id->is_string() ? id->as_string() : std::string();
-}
+std::string project_id_of(const Json &record) { return std::string(held_id(record)); }
 
 std::vector<std::string> project_ids(const Json &document)
 {
@@ -139,11 +143,11 @@ bool shown_under(const Json &record, const ProjectFilter &filter, const std::vec
     case ProjectFilter::Kind::All:
         return true;
     case ProjectFilter::Kind::Projectless: {
-        const std::string id = project_id_of(record);
+        const std::string_view id = held_id(record);
         return id.empty() || !contains(known_ids, id);
     }
     case ProjectFilter::Kind::Project:
-        return !filter.id.empty() && project_id_of(record) == filter.id;
+        return !filter.id.empty() && held_id(record) == filter.id;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "core/file_error.h"
 #include "core/projects.h"
 #include "core/record_document.h"
+#include "core/record_history.h"
 #include "core/text_convert.h"
 #include "dxf/drawing/drawing_picture.h"
 #include "dxf/drawing/drawing_renderer.h"
@@ -9,11 +10,13 @@
 #include "dxf/drawing_notes.h"
 #include "dxf/layer_records.h"
 #include "dxf/layer_table_model.h"
+#include "records/project_picker.h"
 #include "reports/table_exports.h"
 #include "window/main_window.h"
 #include "window/messages.h"
 #include "window/wait_cursor.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +25,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -278,6 +282,30 @@ public:
         show(filter);
     }
 
+    // The register changed (a project renamed, added, deleted, given its
+    // id): the "Proje" column's names anew, and the column only while the
+    // document files records under projects.
+    void projects_changed(const QString &key)
+    {
+        if (key != QLatin1String("projects"))
+            return;
+        rows_->show_added_column(project_column_shown(main_));
+        rows_->added_column_changed();
+    }
+
+    // The records at `positions` were filed under another project in place:
+    // with every record shown their rows show it; under one project's choice
+    // they may leave or come, and the rows are those of the choice anew.
+    void records_refiled(const std::vector<std::size_t> &positions)
+    {
+        if (filter_.kind != ProjectFilter::Kind::All) {
+            show(filter_);
+            return;
+        }
+        rows_->show_added_column(project_column_shown(main_));
+        rows_->records_changed(positions);
+    }
+
     // Before an import changes the collection: no row may point into it.
     void let_go() { rows_->show_records(nullptr); }
 
@@ -332,6 +360,7 @@ private:
         }
         Rows rows = rows_under(filter);
         rows_->show_records(rows.collection, std::move(rows.positions));
+        rows_->show_added_column(project_column_shown(main_));
         view_->set_geometry(drawn ? drawing_ : nullptr);
     }
 
@@ -347,6 +376,111 @@ private:
     DrawingNotes notes_;
 };
 
+// "Projeye Ata…" in the table's menu: the selected rows' records filed under
+// a project (or under none) as one change, which "Geri Al" takes back and
+// "Yinele" makes again. An import, or the records changed by anyone else,
+// starts the history over: its positions no longer hold.
+class TakeOffFiling : public QObject {
+public:
+    TakeOffFiling(Main &main, QTableView *table, LayerTableModel *rows, TakeOffShown *shown)
+        : QObject(table), main_(main), table_(table), rows_(rows), shown_(shown)
+    {
+        assign_ = new QAction(QStringLiteral("Projeye Ata…"), this);
+        connect(assign_, &QAction::triggered, this, &TakeOffFiling::assign_selected);
+        // On the table only: an open cell editor keeps the keys for its text.
+        undo_ = new QAction(QStringLiteral("Geri Al"), this);
+        undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+        undo_->setShortcutContext(Qt::WidgetShortcut);
+        connect(undo_, &QAction::triggered, this, [this] { take_step(false); });
+        redo_ = new QAction(QStringLiteral("Yinele"), this);
+        redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+        redo_->setShortcutContext(Qt::WidgetShortcut);
+        connect(redo_, &QAction::triggered, this, [this] { take_step(true); });
+        auto *line = new QAction(this);
+        line->setSeparator(true);
+        table_->addActions({assign_, line, undo_, redo_});
+        table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+        connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &TakeOffFiling::update_actions);
+        connect(rows_, &QAbstractItemModel::rowsRemoved, this, &TakeOffFiling::update_actions);
+        update_actions();
+    }
+
+    void start_over()
+    {
+        history_ = ChangeHistory();
+        update_actions();
+    }
+
+private:
+    std::vector<std::size_t> selected_positions() const
+    {
+        std::vector<bool> marked(static_cast<std::size_t>(rows_->rowCount()), false);
+        for (const QItemSelectionRange &range : table_->selectionModel()->selection())
+            for (int row = std::max(range.top(), 0); row <= range.bottom() && row < rows_->rowCount(); ++row)
+                marked[static_cast<std::size_t>(row)] = true;
+        std::vector<std::size_t> positions;
+        for (std::size_t row = 0; row < marked.size(); ++row)
+            if (marked[row])
+                positions.push_back(rows_->position(static_cast<int>(row)));
+        return positions;
+    }
+
+    void assign_selected()
+    {
+        const Json *records = rows_->records();
+        if (!records || records != main_.d.find("dxf"))
+            return;
+        std::optional<ProjectAssignment> assignment = ask_project_assignment(main_, *records, selected_positions());
+        if (!assignment)
+            return;
+        if (!assignment->change.positions().empty()
+            && commit(assignment->change, true, QStringLiteral("Kayıtlar projeye atanmadı; hiçbir şey kaydedilmedi.")))
+            history_.made(std::move(assignment->change));
+        else
+            take_back_given_id(main_, *assignment); // the project's new id goes with the assignment that needed it
+        update_actions();
+    }
+
+    void take_step(bool forth)
+    {
+        const CollectionChange *change = forth ? history_.next_redo() : history_.next_undo();
+        if (change && commit(*change, forth))
+            forth ? history_.redone() : history_.undone();
+        update_actions();
+    }
+
+    // A shared store that shows the change itself (another user's records
+    // came with it) has the rows shown anew by the document's signal.
+    bool commit(const CollectionChange &change, bool forth, const QString &failure_note = {})
+    {
+        const ChangeOutcome outcome =
+            main_.change_document(DocumentChange::collection_step("dxf", change, forth), failure_note);
+        if (!outcome.kept())
+            return false;
+        if (!outcome.shown)
+            shown_->records_refiled(change.positions());
+        main_.tell_records_changed("dxf");
+        return true;
+    }
+
+    void update_actions()
+    {
+        assign_->setEnabled(table_->selectionModel()->hasSelection());
+        undo_->setEnabled(history_.next_undo() != nullptr);
+        redo_->setEnabled(history_.next_redo() != nullptr);
+    }
+
+    Main &main_;
+    QTableView *const table_;
+    LayerTableModel *const rows_;
+    TakeOffShown *const shown_;
+    ChangeHistory history_;
+    QAction *assign_ = nullptr;
+    QAction *undo_ = nullptr;
+    QAction *redo_ = nullptr;
+};
+
 } // namespace
 
 QWidget *Main::page_dxf()
@@ -356,6 +490,8 @@ QWidget *Main::page_dxf()
     auto *button = new QPushButton(QStringLiteral("DXF Yükle ve Metraj Çıkar"));
     const QStringList heads = layer_headings();
     auto *rows = new LayerTableModel(heads);
+    rows->set_added_column(project_column_heading(),
+                           [this](const Json &record) { return project_column_text(*this, record); });
     QTableView *records = table(rows);
     rows->setParent(records);
     fit_columns(records);
@@ -385,11 +521,22 @@ QWidget *Main::page_dxf()
 
     auto *shown = new TakeOffShown(*this, rows, view, unit, curves);
     shown->follow_choice();
+    auto *filing = new TakeOffFiling(*this, records, rows, shown);
     connect(this, &Main::project_filter_changed, shown, &TakeOffShown::follow_choice);
-    connect(this, &Main::document_replaced, shown, &TakeOffShown::start_over);
-    connect(this, &Main::collections_changed, shown, &TakeOffShown::records_changed);
+    connect(this, &Main::records_changed, shown, &TakeOffShown::projects_changed);
+    connect(this, &Main::document_replaced, shown, [shown, filing] {
+        filing->start_over();
+        shown->start_over();
+    });
+    connect(this, &Main::collections_changed, shown, [shown, filing](const QStringList &keys) {
+        if (keys.contains(QStringLiteral("dxf")))
+            filing->start_over();
+        shown->records_changed(keys);
+    });
     // Another user's import in a shared store comes as a document read
-    // again does, without the drawing this program does not have.
+    // again does, without the drawing this program does not have. The
+    // history stays: the store finds the records of its steps by its own
+    // keys, wherever the other user's change moved them.
     connect(this, &Main::document_changed, shown, [shown](const QStringList &members) {
         if (members.contains(QStringLiteral("dxf")))
             shown->start_over();
@@ -398,7 +545,7 @@ QWidget *Main::page_dxf()
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, sides, split_moved, shown, view] {
+    auto load = [this, records, sides, split_moved, shown, filing, view] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
@@ -418,6 +565,7 @@ QWidget *Main::page_dxf()
         // again never holds two of them.
         // With one project chosen only its records are replaced.
         shown->let_go();
+        filing->start_over();
         const ProjectFilter filter = shown->filter();
         if (filter.kind == ProjectFilter::Kind::All)
             d.set("dxf", Json::array());

@@ -6,6 +6,7 @@
 #include "core/text_convert.h"
 #include "window/table_roles.h"
 
+#include <algorithm>
 #include <utility>
 
 LayerTableModel::LayerTableModel(QStringList headings, QObject *parent)
@@ -38,6 +39,50 @@ void LayerTableModel::show_records(const Json *collection, std::vector<std::size
     endInsertRows();
 }
 
+void LayerTableModel::set_added_column(QString heading, std::function<QString(const Json &record)> text)
+{
+    added_heading_ = std::move(heading);
+    added_text_ = std::move(text);
+}
+
+void LayerTableModel::show_added_column(bool shown)
+{
+    if (shown == added_shown_ || (shown && !added_text_))
+        return;
+    const int column = heading_count();
+    if (shown) {
+        beginInsertColumns({}, column, column);
+        added_shown_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, column, column);
+        added_shown_ = false;
+        endRemoveColumns();
+    }
+}
+
+void LayerTableModel::added_column_changed()
+{
+    if (added_shown_ && !positions_.empty())
+        Q_EMIT dataChanged(index(0, heading_count()), index(rowCount() - 1, heading_count()),
+                           {Qt::DisplayRole, Qt::EditRole});
+}
+
+void LayerTableModel::records_changed(const std::vector<std::size_t> &positions)
+{
+    // Both lists ascend: one pass finds the rows.
+    auto next = positions_.begin();
+    for (std::size_t position : positions) {
+        next = std::lower_bound(next, positions_.end(), position);
+        if (next == positions_.end())
+            return;
+        if (*next != position)
+            continue;
+        const int row = static_cast<int>(next - positions_.begin());
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
 QString LayerTableModel::layer_of(int row) const
 {
     const Json *name = field(row, 0);
@@ -51,16 +96,22 @@ int LayerTableModel::rowCount(const QModelIndex &parent) const
 
 int LayerTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(headings_.size());
+    return parent.isValid() ? 0 : heading_count() + (added_shown_ ? 1 : 0);
+}
+
+const Json *LayerTableModel::record(int row) const
+{
+    if (!collection_ || row < 0 || static_cast<std::size_t>(row) >= positions_.size())
+        return nullptr;
+    return &collection_->items()[positions_[static_cast<std::size_t>(row)]];
 }
 
 const Json *LayerTableModel::field(int row, int column) const
 {
-    if (!collection_ || row < 0 || column < 0 || static_cast<std::size_t>(row) >= positions_.size()
-        || static_cast<std::size_t>(column) >= keys_.size())
+    const Json *found = record(row);
+    if (!found || column < 0 || static_cast<std::size_t>(column) >= keys_.size())
         return nullptr;
-    const Json &record = collection_->items()[positions_[static_cast<std::size_t>(row)]];
-    return record.find(keys_[static_cast<std::size_t>(column)]);
+    return found->find(keys_[static_cast<std::size_t>(column)]);
 }
 
 quint64 LayerTableModel::cell_key(int row, int column)
@@ -72,6 +123,12 @@ QVariant LayerTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    if (index.column() >= heading_count()) {
+        if (role != Qt::DisplayRole && role != Qt::EditRole && role != StoredValueRole)
+            return {};
+        const Json *found = record(index.row());
+        return found ? added_text_(*found) : QString();
+    }
     const Json *value = field(index.row(), index.column());
     if (role == StoredValueRole)
         return value ? stored_value(*value) : QVariant();
@@ -84,7 +141,7 @@ QVariant LayerTableModel::data(const QModelIndex &index, int role) const
 
 bool LayerTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::EditRole || index.column() >= heading_count())
         return false;
     edits_.insert(cell_key(index.row(), index.column()), value.toString());
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
@@ -95,12 +152,14 @@ Qt::ItemFlags LayerTableModel::flags(const QModelIndex &index) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
+    if (index.column() >= heading_count())
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 }
 
 QVariant LayerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headings_.size())
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
-    return headings_[section];
+    return section < heading_count() ? headings_[section] : added_heading_;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,19 @@ public:
 
     // The stored layer name of `row`, whatever its cell shows after an edit.
     QString layer_of(int row) const;
+    // The collection position of the record of `row`.
+    std::size_t position(int row) const { return positions_[static_cast<std::size_t>(row)]; }
+
+    // A column after the headings' (the record's project), whose cells
+    // `text` gives from the record; they can't be edited. Shown while
+    // show_added_column(true) holds; added_column_changed() redraws its
+    // cells, records_changed() every cell of the rows of the records at
+    // `positions` (ascending), replaced in place.
+    void set_added_column(QString heading, std::function<QString(const Json &record)> text);
+    void show_added_column(bool shown);
+    bool added_column_shown() const { return added_shown_; }
+    void added_column_changed();
+    void records_changed(const std::vector<std::size_t> &positions);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -47,7 +61,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    const Json *record(int row) const;
     const Json *field(int row, int column) const;
+    int heading_count() const { return static_cast<int>(headings_.size()); }
     static quint64 cell_key(int row, int column);
 
     QStringList headings_;
@@ -55,4 +71,7 @@ private:
     const Json *collection_ = nullptr;
     std::vector<std::size_t> positions_; // of the rows' records in the collection
     QHash<quint64, QString> edits_;      // texts typed into cells, by row and column
+    QString added_heading_;
+    std::function<QString(const Json &record)> added_text_;
+    bool added_shown_ = false;
 };

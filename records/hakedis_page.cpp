@@ -42,19 +42,58 @@ struct TypedRate {
     Withholding rate;
 };
 
+// The positions of the records the footer line tells of.
+std::vector<std::size_t> totalled_positions(const FooterRows &rows)
+{
+    if (rows.shown)
+        return *rows.shown;
+    if (rows.listed)
+        return *rows.listed;
+    return record_positions(rows.collection);
+}
+
+// The totals need each record's own calculation only, so the rows of one
+// project cost no more than their number.
+QString totals_line(const FooterRows &rows)
+{
+    if (!rows.collection || !rows.collection->is_array())
+        return hakedis_totals_text({});
+    HakedisSum sum;
+    for (std::size_t position : totalled_positions(rows))
+        if (position < rows.collection->items().size() && rows.collection->items()[position].is_object())
+            add_to_sum(sum, calculate_hakedis(hakedis_texts(rows.collection->items()[position])));
+    return hakedis_totals_text(sum);
+}
+
+// The page's footer line from the calculations its register holds, once the
+// page is built: a switch to every record sums what is calculated already.
+struct RegisterTotals {
+    const HakedisRegister *held = nullptr;
+
+    QString operator()(const FooterRows &rows) const
+    {
+        if (!held || !rows.collection || !rows.collection->is_array())
+            return totals_line(rows);
+        return hakedis_totals_text(held->sum_of_positions(totalled_positions(rows)));
+    }
+};
+
 class HakedisPage : public QObject {
 public:
     HakedisPage(Main &main, RecordPageParts parts, std::shared_ptr<TypedRate> typed_rate,
-                std::shared_ptr<const bool> switching)
+                std::shared_ptr<const bool> switching, std::shared_ptr<RegisterTotals> totals)
         : QObject(parts.page), main_(main), parts_(std::move(parts)), typed_rate_(std::move(typed_rate)),
-          switching_(std::move(switching))
+          switching_(std::move(switching)), totals_(std::move(totals))
     {
         for (QLineEdit *input : parts_.page->findChildren<QLineEdit *>())
             inputs_.insert(input->placeholderText(), input);
         build_widgets();
         connect_signals();
         rebuild();
+        totals_->held = &register_;
     }
+
+    ~HakedisPage() override { totals_->held = nullptr; }
 
 private:
     const Json *collection() const { return main_.d.find(KEY); }
@@ -226,6 +265,8 @@ private:
     bool register_built_ = false;
     // While the pages follow another choice of the project.
     const std::shared_ptr<const bool> switching_;
+    // The footer line, summed from register_.
+    const std::shared_ptr<RegisterTotals> totals_;
     bool showing_inputs_ = true;
 };
 
@@ -236,26 +277,6 @@ std::optional<RowMark> warning_mark(const Json &record)
         return std::nullopt;
     static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     return RowMark{icon, check_text(calculation).mid(2)};
-}
-
-// The totals need each record's own calculation only, so the rows of one
-// project cost no more than their number.
-QString totals_line(const FooterRows &rows)
-{
-    if (!rows.collection || !rows.collection->is_array())
-        return hakedis_totals_text({});
-    std::vector<std::size_t> positions;
-    if (rows.shown)
-        positions = *rows.shown;
-    else if (rows.listed)
-        positions = *rows.listed;
-    else
-        positions = record_positions(rows.collection);
-    HakedisSum sum;
-    for (std::size_t position : positions)
-        if (position < rows.collection->items().size() && rows.collection->items()[position].is_object())
-            add_to_sum(sum, calculate_hakedis(hakedis_texts(rows.collection->items()[position])));
-    return hakedis_totals_text(sum);
 }
 
 } // namespace
@@ -274,7 +295,12 @@ QWidget *Main::page_hakedis()
     setup.number_fields = {QStringLiteral("İmalat Tutarı"), QStringLiteral("Diğer Kesinti"),
                            QStringLiteral("Net Ödeme")};
     setup.row_mark = warning_mark;
-    setup.footer = TableFooter{QStringLiteral("hakedisTotals"), totals_line, {}};
+    // The register's calculations are up to date whenever the footer is
+    // asked: the page rebuilds them on every change of the rows first.
+    auto totals = std::make_shared<RegisterTotals>();
+    setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
+                               [totals](const FooterRows &rows) { return (*totals)(rows); },
+                               {}};
     auto typed_rate = std::make_shared<TypedRate>();
     setup.more_members = [typed_rate](Json::Object &record) {
         if (typed_rate->rate != Withholding{})
@@ -285,7 +311,7 @@ QWidget *Main::page_hakedis()
     auto switching = std::make_shared<bool>(false);
     connect(this, &Main::project_filter_changed, this, [switching] { *switching = true; });
     RecordPageParts parts = build_record_page(*this, setup);
-    auto *page = new HakedisPage(*this, parts, std::move(typed_rate), switching);
+    auto *page = new HakedisPage(*this, parts, std::move(typed_rate), switching, std::move(totals));
     connect(this, &Main::project_filter_changed, page, [switching] { *switching = false; });
     payment_totals = [](const Json &document, const std::vector<std::size_t> &positions) {
         FooterRows rows;

@@ -342,12 +342,7 @@ void RecordPage::follow_project_filter()
     refresh();
 }
 
-// Only a document that files records under projects shows whose they are.
-void RecordPage::show_project_column()
-{
-    model_->show_added_column(main_.project_filter().kind == ProjectFilter::Kind::All
-                              && !main_.known_project_ids().empty());
-}
+void RecordPage::show_project_column() { model_->show_added_column(project_column_shown(main_)); }
 
 void RecordPage::list_records()
 {
@@ -375,8 +370,8 @@ void RecordPage::take_records_changed(const QString &key)
 void RecordPage::add_project_column()
 {
     if (filed_)
-        model_->set_added_column(QStringLiteral("Proje"), [&main = main_](const Json &record) {
-            return main.project_name(project_id_of(record));
+        model_->set_added_column(project_column_heading(), [&main = main_](const Json &record) {
+            return project_column_text(main, record);
         });
 }
 
@@ -600,48 +595,18 @@ void RecordPage::delete_selected()
 
 void RecordPage::assign_selected()
 {
-    const std::vector<std::size_t> positions = selected_positions();
     const Json *records = collection();
-    if (positions.empty() || !records || !records->is_array() || positions.back() >= records->items().size())
+    if (!records)
         return;
-    const std::string first_id = project_id_of(records->items()[positions.front()]);
-    const std::optional<ProjectPick> pick =
-        pick_project(&main_, main_.d.find("projects"), main_.project_position(first_id));
-    if (!pick)
+    std::optional<ProjectAssignment> assignment = ask_project_assignment(main_, *records, selected_positions());
+    if (!assignment)
         return;
-    std::string id;
-    bool id_given = false;
-    if (pick->project) {
-        id_given = project_id_of(main_.d.find("projects")->items()[*pick->project]).empty();
-        id = give_project_id(main_.d, *pick->project);
-        if (id.empty())
-            return;
-        if (id_given)
-            main_.take_project_ids();
-    }
-    std::vector<std::size_t> changed;
-    std::vector<Json> before;
-    std::vector<Json> after;
-    for (std::size_t position : positions) {
-        const Json &record = collection()->items()[position];
-        Json filed = filed_under(record, id);
-        if (filed == record)
-            continue;
-        changed.push_back(position);
-        before.push_back(record);
-        after.push_back(std::move(filed));
-    }
-    CollectionChange change = CollectionChange::replaced(std::move(changed), std::move(before), std::move(after));
-    if (!change.positions().empty()
-        && commit(change, &CollectionChange::apply,
-                  QStringLiteral("Kayıtlar projeye atanmadı; hiçbir şey kaydedilmedi."))) {
-        history_.made(std::move(change));
-    } else if (id_given) {
-        // The project's new id goes with the assignment that needed it.
-        Json &project = main_.d.find("projects")->items()[*pick->project];
-        project = filed_under(std::move(project), {});
-        main_.take_project_ids();
-    }
+    if (!assignment->change.positions().empty()
+        && commit(assignment->change, &CollectionChange::apply,
+                  QStringLiteral("Kayıtlar projeye atanmadı; hiçbir şey kaydedilmedi.")))
+        history_.made(std::move(assignment->change));
+    else
+        take_back_given_id(main_, *assignment); // the project's new id goes with the assignment that needed it
     update_actions();
 }
 

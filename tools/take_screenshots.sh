@@ -32,14 +32,16 @@ scratch=$3
 docs="$here/docs"
 mkdir -p "$docs"
 
-# Places in the 1380 x 820 main window.
+# Places in the 1380 x 820 main window. The menu's entries as it first
+# shows, at its top, under the sidebar's "Proje:" chooser; the last one is
+# reached once the menu is scrolled to its end.
 menu_x=90
-menu_home=179
-menu_daily=267
-menu_metraj=311
-menu_dxf=355
-menu_backup=707
-menu_settings=751
+menu_home=217
+menu_daily=305
+menu_metraj=349
+menu_dxf=393
+menu_backup=745
+menu_settings_at_end=751
 metraj_inputs_y=159
 metraj_inputs_x=(400 585 770 955 1138)
 metraj_add_x=1285
@@ -88,6 +90,19 @@ shoot_with_box() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$docs/$1"
     echo "docs/$1"
+}
+
+# Scrolls the menu with the mouse wheel to its end ("down") or back to its
+# top ("up").
+scroll_menu() {
+    local button=5
+    [ "$1" = up ] && button=4
+    xdotool mousemove --window "$window" "$menu_x" 500
+    for _ in $(seq 10); do
+        xdotool click "$button"
+        sleep 0.05
+    done
+    sleep 0.4
 }
 
 stop() {
@@ -199,8 +214,10 @@ sleep 0.6
 shoot arama.png
 click "$menu_x" "$menu_backup"
 shoot yedekleme.png
-click "$menu_x" "$menu_settings"
+scroll_menu down
+click "$menu_x" "$menu_settings_at_end"
 shoot ayarlar.png
+scroll_menu up
 click "$menu_x" "$menu_home"
 stop
 

@@ -110,38 +110,6 @@ QWidget *show_page(Main &window, const QString &title)
     return page;
 }
 
-// What the "Projeye Ata" dialog offered, and answers it with `entry` ("Ata"),
-// or calls it off when `entry` is empty.
-struct SeenPicker {
-    bool seen = false;
-    QString title;
-    QStringList entries;
-    QString preselected;
-};
-
-std::shared_ptr<SeenPicker> answer_next_picker(const QString &entry)
-{
-    auto seen = std::make_shared<SeenPicker>();
-    on_next_modal([seen, entry](QWidget *modal) {
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        auto *box = modal->findChild<QComboBox *>(QStringLiteral("projectPick"));
-        if (!dialog || !box)
-            return;
-        seen->seen = true;
-        seen->title = dialog->windowTitle();
-        for (int i = 0; i < box->count(); ++i)
-            seen->entries.append(box->itemText(i));
-        seen->preselected = box->currentText();
-        if (entry.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        box->setCurrentIndex(box->findText(entry));
-        button_labelled(dialog, QStringLiteral("Ata"))->click();
-    });
-    return seen;
-}
-
 } // namespace
 
 class TestProjectPages : public QObject {

@@ -413,7 +413,10 @@ void TestRecordEditing::totals_and_drawing_results_are_not_edited()
     QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.summary()));
     QCOMPARE(scratch->read_data_file(), imported);
     QCOMPARE(*window.d.find("dxf")->items()[0].find("Toplam Uzunluk"), Json(5.0));
-    QVERIFY(!menu_entry(results, QStringLiteral("Geri Al")));
+    // The menu's undo takes back filings under projects only: an edit of a
+    // cell leaves it nothing to undo.
+    const QAction *undo = menu_entry(results, QStringLiteral("Geri Al"));
+    QVERIFY(undo && !undo->isEnabled());
 }
 
 void TestRecordEditing::failed_save_leaves_the_record_as_it_was_data()

@@ -1,5 +1,6 @@
 #include "tests/support/page_probe.h"
 
+#include "tests/support/test_support.h"
 #include "window/main_window.h"
 
 #include <QAbstractButton>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -249,4 +251,27 @@ QString BoxRecorder::summary() const
     for (const Box &box : boxes_)
         lines.append(box.title + QStringLiteral(": ") + box.text);
     return lines.join(QStringLiteral(" | "));
+}
+
+std::shared_ptr<SeenPicker> answer_next_picker(const QString &entry)
+{
+    auto seen = std::make_shared<SeenPicker>();
+    on_next_modal([seen, entry](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        auto *box = modal->findChild<QComboBox *>(QStringLiteral("projectPick"));
+        if (!dialog || !box)
+            return;
+        seen->seen = true;
+        seen->title = dialog->windowTitle();
+        for (int i = 0; i < box->count(); ++i)
+            seen->entries.append(box->itemText(i));
+        seen->preselected = box->currentText();
+        if (entry.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        box->setCurrentIndex(box->findText(entry));
+        button_labelled(dialog, QStringLiteral("Ata"))->click();
+    });
+    return seen;
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class Main;
@@ -68,6 +69,16 @@ QStringList project_choices(const Main &window);
 // Chooses the entry `text` of the chooser with the keyboard, as a user
 // does; false when it has no such entry.
 bool choose_project(const Main &window, const QString &text);
+
+// What the next "Projeye Ata" dialog offered; it is answered with `entry`
+// ("Ata"), or called off when `entry` is empty.
+struct SeenPicker {
+    bool seen = false;
+    QString title;
+    QStringList entries;
+    QString preselected;
+};
+std::shared_ptr<SeenPicker> answer_next_picker(const QString &entry);
 
 // The shape of the application's override cursor; none when none is set.
 std::optional<Qt::CursorShape> override_cursor();
