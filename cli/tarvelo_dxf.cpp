@@ -219,9 +219,16 @@ bool write_records(const LayerTotals &totals, Rounding rounding)
         written = written && std::fwrite(pending.data(), 1, pending.size(), stdout) == pending.size();
         pending.clear();
     };
+    constexpr std::size_t batch = std::size_t{256} << 10;
     const auto out = [&](std::string_view piece) {
+        if (piece.size() >= batch) {
+            // A large piece goes as it is, not copied into the batch.
+            flush();
+            written = written && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+            return;
+        }
         pending += piece;
-        if (pending.size() >= (std::size_t{256} << 10))
+        if (pending.size() >= batch)
             flush();
     };
     if (rounding == Rounding::None)

@@ -8,15 +8,28 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-Json layer_record(const LayerEntry &entry, Rounding rounding)
+// Names longer than this are written in stretches of this many bytes, so
+// that a name of many megabytes is never copied whole into a record or its
+// text.
+constexpr std::size_t LONGEST_NAME_IN_RECORD = std::size_t{64} << 10;
+
+bool written_in_stretches(std::string_view name) { return name.size() > LONGEST_NAME_IN_RECORD; }
+
+// The name a record of text holds: the layer's, or empty where the text
+// gets the name in stretches (write_in_batches).
+std::string name_in_text(std::string_view name) { return written_in_stretches(name) ? std::string() : std::string(name); }
+
+// The layer's record, holding `name` as its name.
+Json layer_record(const LayerEntry &entry, std::string name, Rounding rounding)
 {
     const auto total = [rounding](double value) { return rounding == Rounding::TwoDecimals ? round2(value) : value; };
     return Json(Json::Object{
-        {std::string(LAYER_RECORD_FIELDS[0]), Json(entry.name)},
+        {std::string(LAYER_RECORD_FIELDS[0]), Json(std::move(name))},
         {std::string(LAYER_RECORD_FIELDS[1]), Json(total(entry.uzunluk))},
         {std::string(LAYER_RECORD_FIELDS[2]), Json(total(entry.alan))},
         {std::string(LAYER_RECORD_FIELDS[3]), Json(entry.adet)},
@@ -67,10 +80,11 @@ struct Row {
     const LayerEntry *entry = nullptr;
     const CurveCounts *curves = nullptr;
 
+    // The record of the text (see name_in_text).
     Json record(Rounding rounding) const
     {
-        Json record = entry ? layer_record(*entry, rounding)
-                            : Json(Json::Object{{std::string(LAYER_RECORD_FIELDS[0]), Json(std::string(name))}});
+        Json record = entry ? layer_record(*entry, name_in_text(name), rounding)
+                            : Json(Json::Object{{std::string(LAYER_RECORD_FIELDS[0]), Json(name_in_text(name))}});
         if (curves)
             record.members().emplace_back(std::string(UNMEASURED_CURVES_FIELD), curve_counts(*curves));
         return record;
@@ -96,12 +110,33 @@ std::vector<Row> rows_with_curves(const LayerTotals &totals)
     return rows;
 }
 
+// The text of a JSON string between its quotes, written in stretches: the
+// writer escapes byte by byte, so the stretches' texts joined are the
+// text of the whole.
+void write_string_content(std::string_view text, const std::function<void(std::string_view)> &out)
+{
+    for (std::size_t at = 0; at < text.size(); at += LONGEST_NAME_IN_RECORD) {
+        const std::string quoted = write_json_compact(Json(std::string(text.substr(at, LONGEST_NAME_IN_RECORD))));
+        out(std::string_view(quoted).substr(1, quoted.size() - 2));
+    }
+}
+
+// The text between the brackets of a list of records: for each record the
+// line end, its indentation and the record, a comma between records.
+std::string list_content(Json::Array records, std::string_view line_end)
+{
+    const std::string text = write_json(Json(std::move(records)), line_end);
+    return text.substr(1, text.size() - 2 - line_end.size());
+}
+
 // The records of the rows as the text of a JSON list, in batches: "[", then
 // for each record the line end, its indentation and the record, a comma
 // between records, and the line end and "]". The text of a batch between
-// its brackets is the same part of the text of all records.
-template <class Record>
-void write_in_batches(std::size_t count, const Record &record, std::string_view line_end,
+// its brackets is the same part of the text of all records. A record whose
+// name is written in stretches comes alone, its text written up to the
+// empty name's closing quote, then the name, then the rest.
+template <class Record, class Name>
+void write_in_batches(std::size_t count, const Record &record, const Name &name, std::string_view line_end,
                       const std::function<void(std::string_view)> &out)
 {
     if (count == 0) {
@@ -110,16 +145,28 @@ void write_in_batches(std::size_t count, const Record &record, std::string_view 
     }
     constexpr std::size_t batch_size = 4096;
     out("[");
-    for (std::size_t first = 0; first < count; first += batch_size) {
-        Json::Array batch;
-        const std::size_t last = std::min(count, first + batch_size);
-        batch.reserve(last - first);
-        for (std::size_t i = first; i < last; ++i)
-            batch.push_back(record(i));
-        const std::string text = write_json(Json(std::move(batch)), line_end);
+    for (std::size_t first = 0; first < count;) {
         if (first > 0)
             out(",");
-        out(std::string_view(text).substr(1, text.size() - 2 - line_end.size()));
+        if (written_in_stretches(name(first))) {
+            Json::Array alone;
+            alone.push_back(record(first));
+            const std::string text = list_content(std::move(alone), line_end);
+            // The name is the record's first member, so its value is the
+            // first empty string of the text.
+            const std::size_t quote = text.find("\"\"") + 1;
+            out(std::string_view(text).substr(0, quote));
+            write_string_content(name(first), out);
+            out(std::string_view(text).substr(quote));
+            ++first;
+            continue;
+        }
+        Json::Array batch;
+        std::size_t last = first;
+        for (; last < count && last - first < batch_size && !written_in_stretches(name(last)); ++last)
+            batch.push_back(record(last));
+        out(list_content(std::move(batch), line_end));
+        first = last;
     }
     out(line_end);
     out("]");
@@ -132,7 +179,7 @@ Json layer_records(const LayerTotals &totals, Rounding rounding)
     Json::Array records;
     records.reserve(totals.size());
     for (const LayerEntry *entry : sorted_by_name(totals))
-        records.push_back(layer_record(*entry, rounding));
+        records.push_back(layer_record(*entry, entry->name, rounding));
     return Json(std::move(records));
 }
 
@@ -141,7 +188,8 @@ void write_layer_records(const LayerTotals &totals, Rounding rounding, std::stri
 {
     const std::vector<const LayerEntry *> sorted = sorted_by_name(totals);
     write_in_batches(
-        sorted.size(), [&](std::size_t i) { return layer_record(*sorted[i], rounding); }, line_end, out);
+        sorted.size(), [&](std::size_t i) { return layer_record(*sorted[i], name_in_text(sorted[i]->name), rounding); },
+        [&](std::size_t i) -> std::string_view { return sorted[i]->name; }, line_end, out);
 }
 
 void write_layer_records_with_curves(const LayerTotals &totals, Rounding rounding, std::string_view line_end,
@@ -149,5 +197,6 @@ void write_layer_records_with_curves(const LayerTotals &totals, Rounding roundin
 {
     const std::vector<Row> rows = rows_with_curves(totals);
     write_in_batches(
-        rows.size(), [&](std::size_t i) { return rows[i].record(rounding); }, line_end, out);
+        rows.size(), [&](std::size_t i) { return rows[i].record(rounding); },
+        [&](std::size_t i) { return rows[i].name; }, line_end, out);
 }

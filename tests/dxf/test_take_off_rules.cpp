@@ -29,6 +29,8 @@ private Q_SLOTS:
     void line_ends();
     void layer_records_written_in_batches_data();
     void layer_records_written_in_batches();
+    void layer_records_with_long_names_data();
+    void layer_records_with_long_names();
     void curves_noted_data();
     void curves_noted();
     void units_noted_data();
@@ -317,6 +319,92 @@ void TestTakeOffRules::layer_records_written_in_batches()
         });
         QCOMPARE(written, write_json(layer_records(totals, rounding), line_end));
         QVERIFY(pieces >= 1);
+    }
+}
+
+namespace {
+
+// The text of a JSON string between its quotes, as the writer gives it for
+// the whole string.
+std::string escaped(const std::string &text)
+{
+    const std::string quoted = write_json_compact(Json(text));
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+void replace_all(std::string &text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The records of the drawing, both kinds, rounded and not, as one text.
+std::string all_records(const LayerTotals &totals, const std::string &line_end)
+{
+    std::string text;
+    const auto out = [&](std::string_view piece) { text += piece; };
+    for (const Rounding rounding : {Rounding::TwoDecimals, Rounding::None}) {
+        write_layer_records(totals, rounding, line_end, out);
+        text += "|";
+        write_layer_records_with_curves(totals, rounding, line_end, out);
+        text += "|";
+    }
+    return text;
+}
+
+} // namespace
+
+void TestTakeOffRules::layer_records_with_long_names_data()
+{
+    QTest::addColumn<std::vector<std::string>>("tails");
+    const std::size_t stretch = std::size_t{64} << 10;
+    const std::string letters(stretch, 'a');
+    QTest::newRow("as long as a stretch") << std::vector<std::string>{letters.substr(3)};
+    QTest::newRow("a byte longer") << std::vector<std::string>{letters.substr(2)};
+    // A two-byte letter across the first seam, escapes at and beside the
+    // second, a control byte at the end (a name holds no line break).
+    std::string mixed = letters.substr(4) + "\xc3\xa7" + letters.substr(2);
+    mixed += "\"\\\t\b" + letters + "\x01";
+    QTest::newRow("escapes and a letter across the seams") << std::vector<std::string>{mixed};
+    QTest::newRow("several, beside short names")
+        << std::vector<std::string>{letters, std::string(3 * stretch + 17, '"'), "kisa", mixed};
+}
+
+// A name too long to be copied whole into its record is written in
+// stretches: the text is the one the short name before it would give with
+// the long name in its place, byte for byte, in both kinds of records.
+void TestTakeOffRules::layer_records_with_long_names()
+{
+    QFETCH(std::vector<std::string>, tails);
+    const auto drawing = [&](bool whole) {
+        std::vector<std::vector<std::string>> entities;
+        for (const std::string &name : {"Duvar", "\xc3\x87" "at\xc4\xb1", "~", "", "\t"})
+            entities.push_back(entity("INSERT", {{"8", name}}));
+        for (std::size_t i = 0; i < tails.size(); ++i) {
+            // The prefix alone sorts as the whole name does.
+            const std::string name = "~L" + std::to_string(i) + (whole ? tails[i] : "");
+            entities.push_back(entity("LINE", {{"8", name}, {"10", "0"}, {"20", "0"}, {"11", "3"}, {"21", "4.125"}}));
+            if (i % 2 == 0)
+                entities.push_back(entity("CIRCLE", {{"8", name}}));
+            entities.push_back(entity("ARC", {{"8", name + "~"}}));
+        }
+        return dxf_measure(join(entities, "\n"));
+    };
+    const LayerTotals long_names = drawing(true);
+    const LayerTotals short_names = drawing(false);
+    for (const std::string line_end : {"\n", "\r\n"}) {
+        std::string expected = all_records(short_names, line_end);
+        for (std::size_t i = 0; i < tails.size(); ++i) {
+            const std::string prefix = "\"~L" + std::to_string(i);
+            replace_all(expected, prefix + "\"", prefix + escaped(tails[i]) + "\"");
+            replace_all(expected, prefix + "~\"", prefix + escaped(tails[i]) + "~\"");
+        }
+        const std::string written = all_records(long_names, line_end);
+        QCOMPARE(written.size(), expected.size());
+        QVERIFY(written == expected);
+        std::string whole;
+        write_layer_records(long_names, Rounding::None, line_end, [&](std::string_view piece) { whole += piece; });
+        QVERIFY(whole == write_json(layer_records(long_names, Rounding::None), line_end));
     }
 }
 

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void first_example_records();
     void raw_totals();
     void no_entities_gives_an_empty_list();
+    void very_long_layer_name();
     void unreadable_file_data();
     void unreadable_file();
     void usage_errors_data();
@@ -157,6 +158,26 @@ void TestTarveloDxf::no_entities_gives_an_empty_list()
     const Run result = run({path});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, lines({"[]"}));
+}
+
+// A layer name of megabytes is written whole, escaped, in its place.
+void TestTarveloDxf::very_long_layer_name()
+{
+    const QByteArray letters(3 << 20, 'x');
+    const QByteArray name = "Uzun \"ad\"\t" + letters + "\\\x01\xc3\xa7";
+    QTemporaryDir folder;
+    const QString path = write_bytes(folder.filePath(QStringLiteral("uzun.dxf")),
+                                     "0\nLINE\n8\n" + name + "\n10\n0\n20\n0\n11\n3\n21\n4\n0\nINSERT\n8\nKapi\n");
+    const QByteArray escaped = "Uzun \\\"ad\\\"\\t" + letters + "\\\\\\u0001\xc3\xa7";
+    const Run result = run({path});
+    QCOMPARE(result.status, 0);
+    const QByteArray expected = lines({"[", "  {", "    \"Layer\": \"Kapi\",", "    \"Toplam Uzunluk\": 0.0,",
+                                       "    \"Kapalı Alan\": 0.0,", "    \"Blok Adedi\": 1", "  },", "  {",
+                                       ("    \"Layer\": \"" + escaped + "\",").constData(),
+                                       "    \"Toplam Uzunluk\": 5.0,", "    \"Kapalı Alan\": 0.0,",
+                                       "    \"Blok Adedi\": 0", "  }", "]"});
+    QCOMPARE(result.out.size(), expected.size());
+    QVERIFY(result.out == expected);
 }
 
 void TestTarveloDxf::unreadable_file_data()
