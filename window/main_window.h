@@ -57,6 +57,7 @@ class Main : public QMainWindow {
 
 public:
     Main();
+    ~Main() override;
 
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
