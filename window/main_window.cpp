@@ -114,19 +114,23 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     keeper_ = system_keyring();
 #endif
 
+    // The window's frame first, the pages then built into it: a page joins
+    // the window's style sheet once, not again with the whole frame.
     auto *central = new QWidget;
+    setCentralWidget(central);
     auto *root = new QHBoxLayout(central);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    stack = new QStackedWidget;
-    root->addWidget(build_sidebar());
-    // Above the pages: the banner of a shared store whose connection is
-    // lost, out of view (taking no room) otherwise.
+    stack = new QStackedWidget(central);
+    auto *side = new QFrame(central);
+    root->addWidget(side);
+    // Beside the sidebar: the pages, under the banner of a shared store
+    // whose connection is lost (out of view, taking no room, otherwise).
     auto *pages = new QVBoxLayout;
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(0);
-    connection_banner = new QLabel;
+    connection_banner = new QLabel(central);
     connection_banner->setObjectName(QStringLiteral("connectionBanner"));
     connection_banner->setTextFormat(Qt::PlainText);
     connection_banner->setWordWrap(true);
@@ -136,7 +140,7 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     pages->addWidget(connection_banner);
     pages->addWidget(stack, 1);
     root->addLayout(pages, 1);
-    setCentralWidget(central);
+    build_sidebar(side);
 
     change(0);
     QTimer::singleShot(1200, this, &Main::auto_update);
@@ -148,9 +152,8 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
 // those members are still whole.
 Main::~Main() { delete takeCentralWidget(); }
 
-QWidget *Main::build_sidebar()
+void Main::build_sidebar(QFrame *side)
 {
-    auto *side = new QFrame;
     side->setObjectName(QStringLiteral("side"));
     side->setFixedWidth(270);
     auto *layout = new QVBoxLayout(side);
@@ -203,7 +206,6 @@ QWidget *Main::build_sidebar()
     menu_and_footer->addWidget(
         styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL), "color:#64748b;font-size:11px"));
     layout->addLayout(menu_and_footer, 1);
-    return side;
 }
 
 bool Main::event(QEvent *event)

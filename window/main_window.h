@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -237,7 +238,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QWidget *build_sidebar();
+    // The sidebar's contents in `side`, and the pages in the stack.
+    void build_sidebar(QFrame *side);
     void take_loaded_document(LoadedDocument loaded);
     void use_store(std::unique_ptr<DocumentStore> next);
     // The boxes that tell the user what a save did, in their order.
@@ -257,7 +259,7 @@ private:
     DataFile data_file;
     std::unique_ptr<DocumentStore> store;
     QString connection_problem; // why the shared store is not connected now
-    QLabel *connection_banner = nullptr;
+    QPointer<QLabel> connection_banner; // gone with the pages, before the store
     void show_connection_state();
     QString notice;
     ProjectFilter filter_;
