@@ -101,8 +101,15 @@ if(TARVELO_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_tarvelo_runtime_depends}")
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), ${_tarvelo_runtime_depends}")
+    set(_tarvelo_linked_depends "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4)")
+    # The shared store's client library and the keyring of its passwords.
+    if(TARVELO_POSTGRESQL)
+        string(APPEND _tarvelo_linked_depends ", libpq5")
+    endif()
+    if(TARVELO_KEYCHAIN)
+        string(APPEND _tarvelo_linked_depends ", libqt6keychain1")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_tarvelo_linked_depends}, ${_tarvelo_runtime_depends}")
 endif()
 
 # Windows: the installer puts the folder under Program Files with a Start

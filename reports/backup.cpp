@@ -5,8 +5,15 @@
 #include "core/files.h"
 #include "core/identity.h"
 #include "core/json.h"
+#include "core/store.h"
 #include "reports/export.h"
 #include "window/messages.h"
+#include "window/wait_cursor.h"
+
+#ifdef TARVELO_POSTGRESQL
+#include "core/pg/shared_store.h"
+#include "window/shared_backup.h"
+#endif
 
 #include <QFile>
 #include <QFileDialog>
@@ -146,3 +153,58 @@ bool restore_data(QWidget *parent)
                              QStringLiteral("Yedek geri yüklendi. Programı kapatıp yeniden açınız."));
     return true;
 }
+
+#ifdef TARVELO_POSTGRESQL
+void backup_shared_data(QWidget *parent, SharedStore &store)
+{
+    const QString target =
+        ask_for_target(parent, QStringLiteral("Yedek Dosyası Kaydet"), QStringLiteral("tarvelo_yedek.json"),
+                       backup_filter, QStringLiteral("backup"));
+    if (target.isEmpty())
+        return;
+    if (!write_server_backup(parent, store, target, QStringLiteral("Yedekleme")))
+        return;
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
+                             QStringLiteral("Sunucudaki verilerin yedeği oluşturuldu."));
+}
+
+bool restore_shared_data(QWidget *parent, SharedStore &store)
+{
+    const QString title = QStringLiteral("Geri Yükleme");
+    // Restoring into a database that others fill would mix two documents:
+    // told before a file is asked for, and checked again by the server.
+    if (store.holds_data()) {
+        QMessageBox::warning(parent, title,
+                             QStringLiteral("Veriler sunucuda ve veritabanı boş değil. Bir yedek yalnızca boş "
+                                            "bir veritabanına geri yüklenebilir; sunucudaki veriler "
+                                            "değiştirilmedi."));
+        return false;
+    }
+    const QString source = QFileDialog::getOpenFileName(parent, QStringLiteral("Yedek Dosyası Seç"),
+                                                        restore_start_folder(), backup_filter);
+    if (source.isEmpty())
+        return false;
+    const LoadedDocument loaded = load_document(source);
+    if (loaded.state != LoadedDocument::State::Loaded || !looks_like_a_data_document(source)) {
+        QString text = QStringLiteral("Seçilen dosya bir Tarvelo veri dosyası değil; sunucuya yalnızca bir "
+                                      "veri dosyası geri yüklenebilir. Hiçbir şey değiştirilmedi.");
+        if (!loaded.reason.isEmpty())
+            text += QStringLiteral("\n\nNeden: %1").arg(loaded.reason);
+        QMessageBox::warning(parent, title, text);
+        return false;
+    }
+    ChangeResult result;
+    {
+        WaitCursor wait;
+        result = store.move_in(loaded.document);
+    }
+    if (!result.done()) {
+        QMessageBox::warning(parent, title, result.reason);
+        return false;
+    }
+    QMessageBox::information(parent, QStringLiteral("Tamamlandı"),
+                             QStringLiteral("Yedek sunucudaki boş veritabanına geri yüklendi; bütün sayfalar "
+                                            "geri yüklenen verileri gösteriyor."));
+    return true;
+}
+#endif

@@ -3,6 +3,10 @@
 #include "reports/backup.h"
 #include "window/main_window.h"
 
+#ifdef TARVELO_POSTGRESQL
+#include "core/pg/shared_document_store.h"
+#endif
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +26,7 @@ QWidget *Main::page_backup()
 
     auto *note = new QLabel(QStringLiteral("Tüm veriler yerel JSON dosyasında saklanır. Düzenli "
                                            "yedek almanız önerilir."));
+    note->setObjectName(QStringLiteral("backupNote"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color:#cbd5e1;"));
     auto *backup = new QPushButton(QStringLiteral("Yedek Al"));
@@ -38,16 +43,47 @@ QWidget *Main::page_backup()
     // have made the day's copy.
     auto show_copies = [copies] { copies->setText(daily_copies_line(daily_copies_in(daily_copy_folder(DATA_DIR)))); };
     show_copies();
+#ifdef TARVELO_POSTGRESQL
+    // While a server holds the document, both buttons act on the server's
+    // document; the daily copies are the data file's and stay out of view.
+    const QString local_note = note->text();
+    auto follow_store = [this, note, copies, local_note] {
+        const bool shared = shared_store() != nullptr;
+        note->setText(shared ? QStringLiteral("%1\n\"Yedek Al\" sunucudaki verileri her zamanki biçimde bir "
+                                              "veri dosyasına yazar; \"Yedekten Geri Yükle\" bir yedeği "
+                                              "yalnızca boş bir veritabanına yükler. Bu bilgisayardaki veri "
+                                              "dosyasına dönmek için: Ayarlar, \"Yerel Dosyaya Dön\".")
+                                   .arg(store_state())
+                             : local_note);
+        copies->setVisible(!shared);
+    };
+    follow_store();
+    connect(this, &Main::store_state_changed, note, follow_store);
+#endif
     QWidget *const backup_page = page;
     connect(stack, &QStackedWidget::currentChanged, copies, [this, backup_page, show_copies] {
         if (stack->currentWidget() == backup_page)
             show_copies();
     });
 
-    connect(backup, &QPushButton::clicked, this, [this] { backup_data(this); });
+    connect(backup, &QPushButton::clicked, this, [this] {
+#ifdef TARVELO_POSTGRESQL
+        if (SharedDocumentStore *shared = shared_store()) {
+            backup_shared_data(this, shared->store());
+            return;
+        }
+#endif
+        backup_data(this);
+    });
     // The document in memory predates the restored file; a save would
     // overwrite what was just restored.
     connect(restore, &QPushButton::clicked, this, [this] {
+#ifdef TARVELO_POSTGRESQL
+        if (SharedDocumentStore *shared = shared_store()) {
+            restore_shared_data(this, shared->store());
+            return;
+        }
+#endif
         if (restore_data(this))
             hold_saves_until_restart();
     });

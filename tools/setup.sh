@@ -6,11 +6,12 @@
 set -eu
 
 # Building and running: the compiler, CMake, Qt 6 and Qt's Turkish texts, the
-# PostgreSQL client library of the shared store, the fonts of the menu and the
+# PostgreSQL client library of the shared store and QtKeychain (its
+# remembered passwords in the system's keyring), the fonts of the menu and the
 # certificates of the update check and of the servers; Xvfb for a machine
 # without a screen.
 run_packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libpq-dev
-qt6-qpa-plugins libgl-dev libglib2.0-0 libxkbcommon-x11-0 libxcb-cursor0 xvfb xauth
+qtkeychain-qt6-dev qt6-qpa-plugins libgl-dev libglib2.0-0 libxkbcommon-x11-0 libxcb-cursor0 xvfb xauth
 fonts-noto-color-emoji fonts-dejavu-core ca-certificates qt6-translations-l10n"
 
 # Testing, on top: the test feed's and test server's certificates (openssl),

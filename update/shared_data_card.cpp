@@ -8,8 +8,10 @@
 #include "window/input_grid.h"
 #include "window/main_window.h"
 #include "window/messages.h"
+#include "window/shared_backup.h"
 #include "window/wait_cursor.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -31,6 +33,9 @@ struct AddressInputs {
     QLineEdit *port = nullptr;
     QLineEdit *database = nullptr;
     QLineEdit *user = nullptr;
+    QCheckBox *remember = nullptr; // none without a keyring
+
+    bool remember_password() const { return remember && remember->isChecked(); }
 
     ServerAddress address() const
     {
@@ -95,7 +100,7 @@ void connect_to_server(Main &main, const AddressInputs &inputs)
     bool connected = false;
     {
         WaitCursor wait;
-        connected = main.connect_shared_store(address, *password, &reason);
+        connected = main.connect_shared_store(address, *password, &reason, inputs.remember_password());
     }
     if (connected)
         QMessageBox::information(&main, title,
@@ -151,20 +156,9 @@ void back_up_from_server(Main &main)
                                      QStringLiteral("tarvelo_sunucu_yedek.json"), QStringLiteral("JSON (*.json)"));
     if (path.isEmpty())
         return;
-    QString reason;
-    bool read = false;
-    const bool written = run_reporting_file_errors(&main, path, [&] {
-        WaitCursor wait;
-        read = shared->store().back_up_to(path, &reason);
-    });
-    if (!written)
-        return;
-    if (read)
+    if (write_server_backup(&main, shared->store(), path, title))
         QMessageBox::information(
             &main, title, QStringLiteral("Sunucudaki veriler yedeklendi:\n%1").arg(QDir::toNativeSeparators(path)));
-    else
-        QMessageBox::warning(&main, title,
-                             QStringLiteral("Sunucudaki veriler okunamadı; yedek alınmadı.\n\nNeden: %1").arg(reason));
 }
 
 } // namespace
@@ -198,6 +192,27 @@ QFrame *shared_data_card(Main &main)
     grid->addWidget(inputs.database, 0, 2);
     grid->addWidget(inputs.user, 0, 3);
     lines->addLayout(grid);
+#ifdef TARVELO_KEYCHAIN
+    inputs.remember = new QCheckBox(QStringLiteral("Parolayı hatırla"));
+    inputs.remember->setObjectName(QStringLiteral("sharedRemember"));
+    inputs.remember->setToolTip(
+        QStringLiteral("Parola sistemin anahtarlığında saklanır ve program açılırken sorulmadan kullanılır."));
+    inputs.remember->setChecked(main.password_remembered());
+    lines->addWidget(inputs.remember);
+    QObject::connect(inputs.remember, &QCheckBox::toggled, &main, [&main, box = inputs.remember](bool on) {
+        if (!main.remember_password(on)) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(false);
+        }
+    });
+    // Going back to the data file forgets the password.
+    QObject::connect(&main, &Main::store_state_changed, inputs.remember, [&main, box = inputs.remember] {
+        if (box->isChecked() && !main.shared_store() && !main.password_remembered()) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(false);
+        }
+    });
+#endif
 
     auto *state = new QLabel(main.store_state());
     state->setObjectName(QStringLiteral("sharedState"));

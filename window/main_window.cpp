@@ -9,6 +9,7 @@
 #include "window/messages.h"
 #include "window/project_chooser.h"
 #include "window/style.h"
+#include "window/wait_cursor.h"
 
 #ifdef TARVELO_POSTGRESQL
 #include "core/pg/shared_document_store.h"
@@ -109,6 +110,9 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     setStyleSheet(STYLE);
     take_loaded_document(data_file.load());
     use_store(std::make_unique<FileDocumentStore>(d, data_file));
+#ifdef TARVELO_KEYCHAIN
+    keeper_ = system_keyring();
+#endif
 
     // The window's frame first, the pages then built into it: a page joins
     // the window's style sheet once, not again with the whole frame.
@@ -121,7 +125,21 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     stack = new QStackedWidget(central);
     auto *side = new QFrame(central);
     root->addWidget(side);
-    root->addWidget(stack, 1);
+    // Beside the sidebar: the pages, under the banner of a shared store
+    // whose connection is lost (out of view, taking no room, otherwise).
+    auto *pages = new QVBoxLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    connection_banner = new QLabel(central);
+    connection_banner->setObjectName(QStringLiteral("connectionBanner"));
+    connection_banner->setTextFormat(Qt::PlainText);
+    connection_banner->setWordWrap(true);
+    connection_banner->setStyleSheet(
+        QStringLiteral("background:#7f1d1d;color:#fee2e2;padding:10px 18px;font-weight:600;"));
+    connection_banner->hide();
+    pages->addWidget(connection_banner);
+    pages->addWidget(stack, 1);
+    root->addLayout(pages, 1);
     build_sidebar(side);
 
     change(0);
@@ -259,12 +277,30 @@ void Main::use_store(std::unique_ptr<DocumentStore> next)
     });
     connect(store.get(), &DocumentStore::connection_lost, this, [this](const QString &reason) {
         connection_problem = reason;
+        show_connection_state();
         Q_EMIT store_state_changed();
     });
     connect(store.get(), &DocumentStore::reconnected, this, [this] {
         connection_problem.clear();
+        show_connection_state();
         Q_EMIT store_state_changed();
     });
+    show_connection_state();
+}
+
+void Main::show_connection_state()
+{
+    if (!connection_banner)
+        return;
+    if (connection_problem.isEmpty()) {
+        connection_banner->hide();
+        return;
+    }
+    connection_banner->setText(
+        QStringLiteral("Sunucuyla bağlantı koptu; bağlantı yeniden kurulana kadar değişiklikler kaydedilmez. "
+                       "Program kendiliğinden yeniden bağlanacak. Neden: %1")
+            .arg(connection_problem));
+    connection_banner->show();
 }
 
 void Main::use_data_file()
@@ -273,8 +309,12 @@ void Main::use_data_file()
         return;
 #ifdef TARVELO_POSTGRESQL
     const QString settings_path = shared_settings_path(DATA_DIR);
-    if (std::optional<SharedSettings> settings = read_shared_settings(settings_path); settings && settings->active) {
+    if (std::optional<SharedSettings> settings = read_shared_settings(settings_path);
+        settings && (settings->active || settings->remember_password)) {
+        if (settings->remember_password)
+            forget_password(settings->address);
         settings->active = false;
+        settings->remember_password = false;
         run_reporting_file_errors(this, settings_path, [&] { write_shared_settings(settings_path, *settings); });
     }
 #endif
@@ -305,7 +345,8 @@ QString Main::store_state() const
 #ifdef TARVELO_POSTGRESQL
 SharedDocumentStore *Main::shared_store() const { return qobject_cast<SharedDocumentStore *>(store.get()); }
 
-bool Main::connect_shared_store(const ServerAddress &address, const QString &password, QString *reason)
+bool Main::connect_shared_store(const ServerAddress &address, const QString &password, QString *reason,
+                                bool remember_password)
 {
     auto shared = std::make_unique<SharedStore>();
     if (!shared->open(address, password, reason))
@@ -318,11 +359,18 @@ bool Main::connect_shared_store(const ServerAddress &address, const QString &pas
     Q_EMIT document_replaced();
     Q_EMIT store_state_changed();
     const QString settings_path = shared_settings_path(DATA_DIR);
+    // A password kept for another connection, or no longer wanted, goes.
+    if (const std::optional<SharedSettings> before = read_shared_settings(settings_path);
+        before && before->remember_password
+        && (!remember_password || password_key(before->address) != password_key(address)))
+        forget_password(before->address);
+    SharedSettings settings{address, true};
+    settings.remember_password = remember_password && keep_password(address, password);
     run_reporting_file_errors(
         this, settings_path,
         [&] {
             ensure();
-            write_shared_settings(settings_path, {address, true});
+            write_shared_settings(settings_path, settings);
         },
         QStringLiteral("Bağlantı kuruldu; ancak program bir sonraki açılışta yerel veri "
                        "dosyasıyla açılacak."));
@@ -341,6 +389,74 @@ std::optional<QString> Main::ask_password(const ServerAddress &address)
         return std::nullopt;
     return password;
 }
+
+bool Main::password_remembered() const
+{
+    const std::optional<SharedSettings> settings = read_shared_settings(shared_settings_path(DATA_DIR));
+    return settings && settings->remember_password;
+}
+
+bool Main::remember_password(bool remember)
+{
+    const QString settings_path = shared_settings_path(DATA_DIR);
+    std::optional<SharedSettings> settings = read_shared_settings(settings_path);
+    if (!remember) {
+        if (!settings || !settings->remember_password)
+            return true;
+        forget_password(settings->address);
+        settings->remember_password = false;
+        run_reporting_file_errors(this, settings_path, [&] { write_shared_settings(settings_path, *settings); });
+        return true;
+    }
+    const SharedDocumentStore *shared = shared_store();
+    if (!shared)
+        return true; // kept when the user connects
+    const ServerAddress &address = shared->store().address();
+    if (!keep_password(address, shared->store().password()))
+        return false;
+    SharedSettings kept{address, true};
+    kept.remember_password = true;
+    run_reporting_file_errors(this, settings_path, [&] {
+        ensure();
+        write_shared_settings(settings_path, kept);
+    });
+    return true;
+}
+
+bool Main::keep_password(const ServerAddress &address, const QString &password)
+{
+    if (!keeper_)
+        return false;
+    QString reason;
+    bool kept = false;
+    {
+        WaitCursor wait;
+        kept = keeper_->keep(address, password, &reason);
+    }
+    if (!kept)
+        QMessageBox::warning(this, QStringLiteral("Parola Anahtarlığı"),
+                             QStringLiteral("Parola sistemin anahtarlığında saklanamadı; bir sonraki bağlantıda "
+                                            "yeniden sorulacak.\n\nNeden: %1")
+                                 .arg(reason));
+    return kept;
+}
+
+void Main::forget_password(const ServerAddress &address)
+{
+    if (!keeper_)
+        return;
+    QString reason;
+    bool forgotten = false;
+    {
+        WaitCursor wait;
+        forgotten = keeper_->forget(address, &reason);
+    }
+    if (!forgotten)
+        QMessageBox::warning(this, QStringLiteral("Parola Anahtarlığı"),
+                             QStringLiteral("Kayıtlı parola sistemin anahtarlığından silinemedi; anahtarlık "
+                                            "programından silebilirsiniz (%1, %2).\n\nNeden: %3")
+                                 .arg(password_service(), password_key(address), reason));
+}
 #endif
 
 bool Main::open_configured_store()
@@ -350,11 +466,22 @@ bool Main::open_configured_store()
     if (!settings || !settings->active)
         return true;
     const ServerAddress &address = settings->address;
+    // A remembered password is tried first; after a failure (a password
+    // changed on the server, say) the user is asked.
+    bool try_kept = settings->remember_password && keeper_;
     for (;;) {
         QString reason = QStringLiteral("Parola girilmedi.");
-        if (const std::optional<QString> password = ask_password(address))
-            if (connect_shared_store(address, *password, &reason))
-                return true;
+        std::optional<QString> password;
+        if (try_kept) {
+            QString unread;
+            WaitCursor wait;
+            password = keeper_->read(address, &unread);
+        }
+        try_kept = false;
+        if (!password)
+            password = ask_password(address);
+        if (password && connect_shared_store(address, *password, &reason, settings->remember_password))
+            return true;
         Question question;
         question.title = QStringLiteral("Sunucuya Bağlanılamadı");
         question.text = QStringLiteral("Paylaşımlı verilerin sunucusuna bağlanılamadı.\n\nSunucu: %1\nNeden: %2")

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -23,11 +24,13 @@
 #include <vector>
 
 #ifdef TARVELO_POSTGRESQL
+#include "core/pg/password_keeper.h"
 #include "core/pg/server_address.h"
 class SharedDocumentStore;
 #endif
 
 class QFrame;
+class QLabel;
 class QLockFile;
 class QPushButton;
 class QScrollArea;
@@ -88,15 +91,31 @@ public:
     bool open_configured_store();
     // One line on where the document is kept now, for the settings page.
     QString store_state() const;
+    // Whether the shared store's connection is lost now (it reconnects by
+    // itself); a banner above the pages says so meanwhile.
+    bool connection_lost() const { return !connection_problem.isEmpty(); }
 #ifdef TARVELO_POSTGRESQL
     // Opens the shared store at `address` and shows its document in every
-    // page; the settings file then names the server (no password). False,
-    // with nothing changed and `reason` set, when it can't be used.
-    bool connect_shared_store(const ServerAddress &address, const QString &password, QString *reason);
+    // page; the settings file then names the server (no password). With
+    // `remember_password` the password is kept in the keyring, to connect
+    // at the next start without asking. False, with nothing changed and
+    // `reason` set, when it can't be used.
+    bool connect_shared_store(const ServerAddress &address, const QString &password, QString *reason,
+                              bool remember_password = false);
     // The shared store in use; null while the document is the data file's.
     SharedDocumentStore *shared_store() const;
     // The password for `address`, asked of the user; none when called off.
     std::optional<QString> ask_password(const ServerAddress &address);
+    // The keyring of remembered passwords; null where the program has none.
+    PasswordKeeper *password_keeper() const { return keeper_.get(); }
+    void set_password_keeper(std::unique_ptr<PasswordKeeper> keeper) { keeper_ = std::move(keeper); }
+    // Whether the settings file says that a password is kept for its server.
+    bool password_remembered() const;
+    // Keeps the password of the shared store in use in the keyring (from
+    // now on, or, with none in use, from the next connection), or forgets
+    // the one kept. False, after telling the user why, when the keyring
+    // refused to keep it.
+    bool remember_password(bool remember);
 #endif
     // Where a record of `member` that stood at `position` before a
     // document_changed stands now (none when it is gone); for the pages
@@ -231,9 +250,17 @@ private:
     // when what they show changes.
     void follow_projects(bool tell);
 
+#ifdef TARVELO_POSTGRESQL
+    // The keyring's answers, each told to the user when it fails.
+    bool keep_password(const ServerAddress &address, const QString &password);
+    void forget_password(const ServerAddress &address);
+    std::unique_ptr<PasswordKeeper> keeper_;
+#endif
     DataFile data_file;
     std::unique_ptr<DocumentStore> store;
     QString connection_problem; // why the shared store is not connected now
+    QPointer<QLabel> connection_banner; // gone with the pages, before the store
+    void show_connection_state();
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;

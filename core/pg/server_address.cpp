@@ -67,6 +67,12 @@ ConnectionKeywords connection_keywords(const ServerAddress &address, const QStri
     add(out, "client_encoding", QStringLiteral("UTF8"));
     add(out, "application_name", QStringLiteral("Tarvelo"));
     add(out, "connect_timeout", QStringLiteral("10"));
+    // A network that drops without a word is noticed while the program waits
+    // for the server's announcements, not only at the next change.
+    add(out, "keepalives", QStringLiteral("1"));
+    add(out, "keepalives_idle", QStringLiteral("15"));
+    add(out, "keepalives_interval", QStringLiteral("5"));
+    add(out, "keepalives_count", QStringLiteral("3"));
     // No password file, service file or environment decides for the user.
     add(out, "passfile", QString());
     if (is_this_computer(address.host)) {

@@ -37,17 +37,23 @@ std::optional<SharedSettings> read_shared_settings(const QString &path)
         settings.address.port = static_cast<int>(port->as_integer());
     const Json *active = read.find("active");
     settings.active = active && active->is_bool() && active->as_bool();
+    const Json *remember = read.find("remember_password");
+    settings.remember_password = remember && remember->is_bool() && remember->as_bool();
     return settings;
 }
 
 void write_shared_settings(const QString &path, const SharedSettings &settings)
 {
-    const Json written(Json::Object{
+    Json written(Json::Object{
         {"host", to_json(settings.address.host)},
         {"port", Json(std::int64_t{settings.address.port})},
         {"database", to_json(settings.address.database)},
         {"user", to_json(settings.address.user)},
         {"active", Json(settings.active)},
     });
+    // Only a remembered password adds a member: the file of a user who never
+    // asked for it stays as it was.
+    if (settings.remember_password)
+        written.members().emplace_back("remember_password", Json(true));
     write_file_atomically(path, QByteArray::fromStdString(write_json(written, line_end())));
 }

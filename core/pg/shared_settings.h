@@ -12,6 +12,9 @@ struct SharedSettings {
     ServerAddress address;
     // Whether the program opens the shared store (true) or the data file.
     bool active = false;
+    // Whether the password of `address` is kept in the system's keyring
+    // (the password itself is never in this file).
+    bool remember_password = false;
 };
 
 // "sunucu.json" in `data_folder`.

@@ -76,6 +76,9 @@ public:
     bool open(const ServerAddress &address, const QString &password, QString *reason);
     bool connected() const;
     const ServerAddress &address() const { return address_; }
+    // The password it connects with, for the keyring when the user asks to
+    // remember it.
+    const QString &password() const { return password_; }
 
     // The document as a data file would hold it (the default document for
     // an empty database).
@@ -88,6 +91,9 @@ public:
     const StoredRecord *record(std::int64_t id) const;
     // The revision of a member that is no list (0 when absent).
     std::int64_t value_revision(std::string_view name) const;
+    // Whether the database held anything when last read (a document can be
+    // moved in only while it holds nothing).
+    bool holds_data() const { return !members_.empty(); }
     // The number of the last change read from the server.
     std::int64_t seen_change() const { return seen_; }
 

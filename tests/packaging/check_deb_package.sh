@@ -19,7 +19,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in cpack dpkg-deb dpkg-query xvfb-run xdotool import convert compare python3 file appstreamcli; do
+for tool in cpack dpkg-deb dpkg-query objdump xvfb-run xdotool import convert compare python3 file appstreamcli; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "FAIL: $tool is missing (tools/setup.sh installs it)"
         exit 1
@@ -98,6 +98,13 @@ for program in tarvelo tarvelo-dxf; do
     [ -L "$root/usr/bin/$program" ] || fail "/usr/bin/$program is no link"
     [ "$(readlink "$root/usr/bin/$program")" = "/opt/tarvelo/bin/$program" ] ||
         fail "/usr/bin/$program points to '$(readlink "$root/usr/bin/$program")'"
+done
+# The shared store's libraries, when the program links them, come with it.
+needed="$(objdump -p "$bin/tarvelo" 2>/dev/null | awk '$1 == "NEEDED" { print $2 }')"
+for pair in libpq.so.5=libpq5 libqt6keychain.so.1=libqt6keychain1; do
+    if printf '%s\n' "$needed" | grep -qx "${pair%%=*}"; then
+        printf '%s\n' "$dependency_names" | grep -qx "${pair#*=}" || fail "Depends lacks ${pair#*=}"
+    fi
 done
 cmp -s "$bin/assets/brelvok.png" "$source/assets/brelvok.png" ||
     fail "/opt/tarvelo/bin/assets/brelvok.png is missing or not the shipped logo"

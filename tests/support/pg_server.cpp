@@ -27,11 +27,38 @@ constexpr int stop_within_ms = 60000;
 
 QString tool(const char *name) { return QStringLiteral(POSTGRESQL_BIN_DIR "/") + QLatin1String(name); }
 
+// The lowest port the system hands out to outgoing connections (Linux).
+int first_ephemeral_port()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (!range.open(QIODevice::ReadOnly))
+        return 32768;
+    bool number = false;
+    const int low = range.readAll().simplified().split(' ').value(0).toInt(&number);
+    return number ? low : 32768;
+}
+
+// A free loopback port below the range of outgoing connections' ports, so
+// that no connection of another program takes it while the server is
+// stopped; one of that range when none below is free.
 int free_loopback_port()
 {
+    constexpr int lowest = 10000;
+    const int end = first_ephemeral_port();
+    for (int attempt = 0; end - lowest > 100 && attempt < 200; ++attempt) {
+        const int port = lowest + QRandomGenerator::global()->bounded(end - lowest);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, static_cast<quint16>(port)))
+            return port;
+    }
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
+
+// How often a restart tries the server's port again while something else
+// holds it for a moment.
+constexpr int restart_attempts = 20;
+constexpr int restart_pause_ms = 250;
 
 // In the child, before the program starts: the unprivileged user where the
 // test is the superuser, and death with the test process (the server's own
@@ -178,12 +205,25 @@ bool PgServer::create(const QStringList &settings)
 
 bool PgServer::running() const { return server_ && server_->state() != QProcess::NotRunning; }
 
+void PgServer::hold_port()
+{
+    held_port_ = std::make_unique<QTcpServer>();
+    // Not held (something has it already) is no worse than not trying.
+    if (!held_port_->listen(QHostAddress::LocalHost, static_cast<quint16>(port_)))
+        held_port_.reset();
+}
+
 bool PgServer::start()
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    const bool restart = port_ != 0;
+    const int attempts = restart ? restart_attempts : 5;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         const bool first = port_ == 0;
         if (first)
             port_ = free_loopback_port();
+        else if (attempt > 0)
+            QThread::msleep(restart_pause_ms);
+        held_port_.reset();
         server_ = std::make_unique<QProcess>();
         server_->setWorkingDirectory(base_.path());
         server_->setChildProcessModifier(prepare_child);
@@ -208,15 +248,18 @@ bool PgServer::start()
             return false;
         }
         server_->waitForFinished();
-        // A port taken meanwhile by someone else: another one, at the first
-        // start only.
-        if (!first) {
-            fail(QStringLiteral("the server ended at start (exit %1)").arg(server_->exitCode()));
-            return false;
-        }
-        port_ = 0;
+        // A port taken meanwhile by someone else: another one at the first
+        // start; at a restart the clients know the port, so it is tried
+        // again (it was held while the server was stopped, and lies outside
+        // the ports of outgoing connections, so it is taken for a moment at
+        // most).
+        if (first)
+            port_ = 0;
     }
-    fail(QStringLiteral("the server did not start on any of five ports"));
+    fail(restart ? QStringLiteral("the server did not start again on its port %1 (%2 attempts)")
+                       .arg(port_)
+                       .arg(attempts)
+                 : QStringLiteral("the server did not start on any of five ports"));
     return false;
 }
 
@@ -225,8 +268,10 @@ bool PgServer::stop()
     if (!running())
         return true;
     ::kill(static_cast<pid_t>(server_->processId()), SIGINT);
-    if (server_->waitForFinished(stop_within_ms))
+    if (server_->waitForFinished(stop_within_ms)) {
+        hold_port();
         return true;
+    }
     fail(QStringLiteral("the server did not stop within %1 ms").arg(stop_within_ms));
     return false;
 }
@@ -283,6 +328,7 @@ void PgServer::kill()
     for (pid_t child : children)
         while (!process_ended(child) && !deadline.hasExpired())
             QThread::msleep(10);
+    hold_port();
 }
 
 ServerAddress PgServer::address(const QString &database, const QString &user) const

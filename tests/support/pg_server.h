@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -28,12 +29,16 @@ public:
 
     // Makes the cluster; `settings` are lines added to its postgresql.conf.
     bool create(const QStringList &settings = {});
-    // Starts the server and waits until it takes connections (a free port
-    // is chosen at the first start; later starts keep it).
+    // Starts the server and waits until it takes connections. A free port
+    // is chosen at the first start, below the ports the system gives to
+    // outgoing connections; later starts keep it, since the clients know
+    // it: while the server is stopped the port is held by this object, and
+    // a start that finds it taken all the same tries it again a while.
     bool start();
-    // Fast shutdown, waiting for the end.
+    // Fast shutdown, waiting for the end; the port is held until the start.
     bool stop();
-    // SIGKILL to the server and every one of its processes at once.
+    // SIGKILL to the server and every one of its processes at once; the
+    // port is held until the start.
     void kill();
     bool running() const;
 
@@ -65,6 +70,7 @@ private:
     bool run_tool(const QString &program, const QStringList &arguments);
     void fail(const QString &what);
     QString log_tail() const;
+    void hold_port();
 
     QTemporaryDir base_;
     QString data_;
@@ -72,6 +78,7 @@ private:
     QString log_;
     int port_ = 0;
     std::unique_ptr<QProcess> server_;
+    std::unique_ptr<QTcpServer> held_port_; // the port, while the server is stopped
     QString error_;
 };
 

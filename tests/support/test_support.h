@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/test_files.h"
+#include "tests/support/waits.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -8,11 +9,6 @@
 #include <functional>
 #include <memory>
 
-// How long a test waits for the program to get somewhere (a box after an
-// import, a picture drawn on its thread, a check's answer): not a claim
-// about its speed, but long enough for a sanitizer build on a loaded machine
-// of two cores. Each wait ends as soon as its condition holds.
-constexpr int program_wait_ms = 60000;
 
 // Calls `step` from the event loop every `interval_ms` until it returns
 // true. The watch belongs to the test (function and data row) that started

@@ -2,6 +2,7 @@
 #include "core/pg/shared_document_store.h"
 #include "core/record_history.h"
 #include "tests/core/pg/office.h"
+#include "tests/support/waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -12,8 +13,6 @@
 // interface the pages use.
 
 namespace {
-
-constexpr int live_within_ms = 10000;
 
 Json project(const char *name) { return Json(Json::Object{{"Proje Adı", name}, {"Konum", "Ankara"}}); }
 
@@ -46,7 +45,7 @@ struct Desk {
     bool follows()
     {
         QSignalSpy spy(store.get(), &DocumentStore::changed_outside);
-        return spy.wait(live_within_ms);
+        return spy.wait(program_wait_ms);
     }
 };
 
@@ -92,7 +91,7 @@ void TestSharedDocumentStore::additions_from_both_are_kept_in_one_order()
     QVERIFY(mehmet.add("M1").kept());
     QVERIFY(ayse.add("A2").kept());
     // Each sees the other's additions, in the one order the server gave.
-    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), names_in(ayse.document), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), names_in(ayse.document), program_wait_ms);
     QCOMPARE(names_in(ayse.document), (QStringList{"A1", "M1", "A2"}));
     // The document is the server's, member for member.
     QCOMPARE(ayse.document, ayse.store->store().document());
@@ -129,7 +128,7 @@ void TestSharedDocumentStore::undo_of_an_edit_refuses_a_record_changed_since()
     QVERIFY(ayse.add("Köprü").kept());
     const CollectionChange edit = CollectionChange::replaced(0, ayse.record(0), project("Viyadük"));
     QVERIFY(ayse.step(edit).kept());
-    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), QStringList{"Viyadük"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), QStringList{"Viyadük"}, program_wait_ms);
     const CollectionChange his = CollectionChange::replaced(0, mehmet.record(0), project("Tünel"));
     QVERIFY(mehmet.step(his).kept());
     QVERIFY(ayse.follows());
@@ -152,12 +151,12 @@ void TestSharedDocumentStore::undo_and_redo_reach_the_record_wherever_it_moved()
     const CollectionChange removal = CollectionChange::removed(*ayse.document.find("projects"), {1, 2});
     QVERIFY(ayse.step(removal).kept());
     QCOMPARE(names_in(ayse.document), QStringList{"A"});
-    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), QStringList{"A"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), QStringList{"A"}, program_wait_ms);
     // Meanwhile Mehmet deletes A and adds D: the positions Ayşe knew are gone.
     const CollectionChange his = CollectionChange::removed(*mehmet.document.find("projects"), {0});
     QVERIFY(mehmet.step(his).kept());
     QVERIFY(mehmet.add("D").kept());
-    QTRY_COMPARE_WITH_TIMEOUT(names_in(ayse.document), QStringList{"D"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(ayse.document), QStringList{"D"}, program_wait_ms);
 
     // Undo brings B and C back in their places, in one change.
     QVERIFY(ayse.step(removal, false).kept());
@@ -166,7 +165,7 @@ void TestSharedDocumentStore::undo_and_redo_reach_the_record_wherever_it_moved()
     // Redo deletes them again, not whatever now stands at their positions.
     QVERIFY(ayse.step(removal, true).kept());
     QCOMPARE(names_in(ayse.document), QStringList{"D"});
-    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), QStringList{"D"}, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), QStringList{"D"}, program_wait_ms);
 }
 
 void TestSharedDocumentStore::outside_change_tells_where_each_record_went()
@@ -176,7 +175,7 @@ void TestSharedDocumentStore::outside_change_tells_where_each_record_went()
     QVERIFY(open(mehmet, "mehmet"));
     for (const char *name : {"A", "B", "C"})
         QVERIFY(ayse.add(name).kept());
-    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document).size(), 3, live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document).size(), 3, program_wait_ms);
 
     std::vector<std::optional<std::size_t>> moved;
     connect(mehmet.store.get(), &DocumentStore::changed_outside, this, [&](const QStringList &members) {
@@ -187,7 +186,7 @@ void TestSharedDocumentStore::outside_change_tells_where_each_record_went()
     });
     const CollectionChange removal = CollectionChange::removed(*ayse.document.find("projects"), {0});
     QVERIFY(ayse.step(removal).kept());
-    QTRY_VERIFY_WITH_TIMEOUT(!moved.empty(), live_within_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!moved.empty(), program_wait_ms);
     const std::vector<std::optional<std::size_t>> expected{std::nullopt, 0, 1, std::nullopt};
     QVERIFY(moved == expected);
     QCOMPARE(names_in(mehmet.document), (QStringList{"B", "C"}));
@@ -203,7 +202,7 @@ void TestSharedDocumentStore::several_records_replaced_in_one_step_reach_the_oth
     QVERIFY(ayse.add("A").kept());
     QVERIFY(ayse.add("B").kept());
     QVERIFY(ayse.add("C").kept());
-    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), (QStringList{"A", "B", "C"}), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(names_in(mehmet.document), (QStringList{"A", "B", "C"}), program_wait_ms);
     const auto filed = [&ayse](std::size_t position) {
         Json record = ayse.record(position);
         record.set("proje_id", Json("kdk"));
@@ -220,10 +219,10 @@ void TestSharedDocumentStore::several_records_replaced_in_one_step_reach_the_oth
         return ids;
     };
     QCOMPARE(ids_in(ayse.document), (QStringList{"kdk", "", "kdk"}));
-    QTRY_COMPARE_WITH_TIMEOUT(ids_in(mehmet.document), (QStringList{"kdk", "", "kdk"}), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(ids_in(mehmet.document), (QStringList{"kdk", "", "kdk"}), program_wait_ms);
     QVERIFY(ayse.step(assignment, false).kept());
     QCOMPARE(ids_in(ayse.document), (QStringList{"", "", ""}));
-    QTRY_COMPARE_WITH_TIMEOUT(ids_in(mehmet.document), (QStringList{"", "", ""}), live_within_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(ids_in(mehmet.document), (QStringList{"", "", ""}), program_wait_ms);
     QCOMPARE(ayse.document, ayse.store->store().document());
 }
 
@@ -238,8 +237,8 @@ void TestSharedDocumentStore::company_details_and_a_list_replaced_whole()
     layers.push_back(Json(Json::Object{{"Layer", "0"}, {"Blok Adedi", std::int64_t{3}}}));
     ayse.document.set("dxf", layers);
     QVERIFY(ayse.store->change(DocumentChange::list_replaced("dxf")).kept());
-    QTRY_VERIFY_WITH_TIMEOUT(mehmet.document.find("company") != nullptr, live_within_ms);
-    QTRY_COMPARE_WITH_TIMEOUT(*mehmet.document.find("dxf"), layers, live_within_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(mehmet.document.find("company") != nullptr, program_wait_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(*mehmet.document.find("dxf"), layers, program_wait_ms);
     QCOMPARE(*mehmet.document.find("company"), company);
     QCOMPARE(ayse.document, mehmet.document);
 }

@@ -3,14 +3,13 @@
 #include "core/pg/shared_schema.h"
 #include "core/pg/shared_store.h"
 #include "tests/core/pg/office.h"
+#include "tests/support/waits.h"
 #include "tests/support/test_files.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-
-constexpr int live_within_ms = 10000;
 
 Json project(const char *name, const char *place = "Ankara")
 {
@@ -35,7 +34,7 @@ QByteArray bytes_of_document(const Json &document)
 bool sees_change(SharedStore &store)
 {
     QSignalSpy spy(&store, &SharedStore::document_changed);
-    return spy.wait(live_within_ms);
+    return spy.wait(program_wait_ms);
 }
 
 } // namespace
@@ -177,7 +176,7 @@ void TestSharedStore::each_client_sees_the_others_change_live()
     const ChangeResult added = ayse->add("projects", project("Canlı"));
     QVERIFY(added.done());
     // Nothing but the event loop reads the notification.
-    QVERIFY(mehmet_told.wait(live_within_ms));
+    QVERIFY(mehmet_told.wait(program_wait_ms));
     QCOMPARE(mehmet_told.last().first().toStringList(), QStringList{"projects"});
     QCOMPARE(names_in(*mehmet), QStringList{"Canlı"});
 

@@ -1,15 +1,16 @@
 #include "core/pg/shared_store.h"
 #include "tests/core/pg/office.h"
 #include "tests/support/test_files.h"
+#include "tests/support/waits.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
 
 // Bounds for a slow machine; each wait ends as soon as its signal comes.
 constexpr int reconnect_within_ms = 60000;
-constexpr int live_within_ms = 10000;
 
 Json layer(int i)
 {
@@ -41,6 +42,7 @@ private Q_SLOTS:
 
     void server_killed_during_a_transaction_keeps_nothing_of_it();
     void stopped_server_refuses_changes_until_it_is_back();
+    void a_stopped_server_keeps_its_port_for_the_clients();
 
 private:
     Office office_;
@@ -118,8 +120,31 @@ void TestSharedStoreFaults::stopped_server_refuses_changes_until_it_is_back()
     // Back: the edit goes through, and the other desk sees it live.
     QSignalSpy mehmet_told(mehmet.get(), &SharedStore::document_changed);
     QVERIFY(ayse->edit(first.record, 1, Json(Json::Object{{"Proje Adı", "Değişen"}})).done());
-    QVERIFY(mehmet_told.wait(live_within_ms));
+    QVERIFY(mehmet_told.wait(program_wait_ms));
     QCOMPARE(mehmet->record(first.record)->value, Json(Json::Object{{"Proje Adı", "Değişen"}}));
+}
+
+void TestSharedStoreFaults::a_stopped_server_keeps_its_port_for_the_clients()
+{
+    auto ayse = office_.open(QStringLiteral("ayse"));
+    QVERIFY2(ayse, qPrintable(office_.error()));
+    QSignalSpy back(ayse.get(), &SharedStore::reconnected);
+    const int port = office_.server().port();
+    for (const bool killed : {false, true}) {
+        if (killed)
+            office_.server().kill();
+        else
+            QVERIFY2(office_.server().stop(), qPrintable(office_.server().error()));
+        // No other program can take the port the clients know meanwhile.
+        QTcpServer intruder;
+        QVERIFY2(!intruder.listen(QHostAddress::LocalHost, static_cast<quint16>(port)),
+                 killed ? "after a kill" : "after a stop");
+        QVERIFY2(office_.server().start(), qPrintable(office_.server().error()));
+        QCOMPARE(office_.server().port(), port);
+        const int reconnections = killed ? 2 : 1;
+        QVERIFY(back.count() == reconnections || back.wait(program_wait_ms));
+    }
+    QVERIFY(ayse->add("projects", Json(Json::Object{{"Proje Adı", "Sonra"}})).done());
 }
 
 QTEST_GUILESS_MAIN(TestSharedStoreFaults)
