@@ -3,6 +3,7 @@
 #include "core/projects.h"
 #include "core/record_document.h"
 #include "window/main_window.h"
+#include "window/project_rows.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -69,18 +70,14 @@ const char *const value_style = "color:#e5e7eb";
 // number from 0 to 100. The bar shows the number as typed.
 QWidget *progress_widget(const Json &project)
 {
-    const std::optional<double> progress = project_progress(project);
-    if (!progress)
-        return label_with(QStringLiteral("—"), value_style, "projectProgress");
+    const ProjectProgress progress = progress_of(project);
+    if (!progress.value)
+        return label_with(progress.text, value_style, "projectProgress");
     auto *bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("projectProgress"));
-    bar->setRange(0, 1000);
-    bar->setValue(qRound(*progress * 10));
-    const Json *typed = project.find("İlerleme %");
-    const QString number = typed->is_string()
-                               ? QString::fromStdString(std::string(without_percent_sign(typed->as_string())))
-                               : QString::number(*progress);
-    bar->setFormat(QStringLiteral("%") + number);
+    bar->setRange(0, ProjectProgress::PROGRESS_MAXIMUM);
+    bar->setValue(*progress.value);
+    bar->setFormat(progress.text);
     bar->setStyleSheet(QStringLiteral("QProgressBar{background:#111827;border:1px solid #334155;border-radius:6px;"
                                       "color:#f8fafc;text-align:center;min-height:18px}"
                                       "QProgressBar::chunk{background:#f97316;border-radius:5px}"));
@@ -103,18 +100,26 @@ QString daily_line(const Json &record)
     return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" — "));
 }
 
-// The home page's parts that follow the document and the chosen project.
+// The home page's parts that follow the document and the chosen project:
+// the cards' counts, one row per project while every project is shown, and
+// the chosen project's summary otherwise.
 class HomeView : public QObject {
 public:
     HomeView(Main &main, QWidget *page, QList<QFrame *> cards, QList<QLabel *> values, QFrame *projects)
         : QObject(page), main_(main), page_(page), cards_(std::move(cards)), values_(std::move(values)),
-          projects_(projects), projects_layout_(new QVBoxLayout(projects))
+          projects_(projects), projects_layout_(new QVBoxLayout(projects)),
+          rows_title_(label_with(QStringLiteral("Projelerin İlerlemesi"), value_style)),
+          rows_(new ProjectRowsModel(this)), rows_view_(new ProjectRowsView(rows_))
     {
         projects_layout_->setContentsMargins(20, 18, 20, 18);
+        projects_layout_->addWidget(rows_title_);
+        projects_layout_->addWidget(rows_view_);
         page->installEventFilter(this);
     }
 
     void refresh();
+    // The register changed: its rows are read again on the next refresh.
+    void forget_rows() { rows_current_ = false; }
 
 protected:
     // The Hakediş page gives its totals only once it is built, after this
@@ -130,7 +135,7 @@ private:
     void show_counts(const ProjectFilter &filter, bool one_project);
     void show_project_rows();
     void show_project(std::size_t position, const ProjectFilter &filter);
-    void clear_projects();
+    void clear_summary();
 
     Main &main_;
     QWidget *const page_;
@@ -138,6 +143,12 @@ private:
     const QList<QLabel *> values_;
     QFrame *const projects_;
     QVBoxLayout *const projects_layout_;
+    QLabel *const rows_title_;
+    ProjectRowsModel *const rows_;
+    ProjectRowsView *const rows_view_;
+    QWidget *summary_ = nullptr;
+    // Whether rows_ holds the register as it is.
+    bool rows_current_ = false;
 };
 
 void HomeView::refresh()
@@ -147,7 +158,7 @@ void HomeView::refresh()
                                                    ? main_.project_position(filter.id)
                                                    : std::nullopt;
     show_counts(filter, project.has_value());
-    clear_projects();
+    clear_summary();
     if (project)
         show_project(*project, filter);
     else
@@ -170,49 +181,42 @@ void HomeView::show_counts(const ProjectFilter &filter, bool one_project)
     }
 }
 
-void HomeView::clear_projects()
+void HomeView::clear_summary()
 {
-    while (QLayoutItem *item = projects_layout_->takeAt(0)) {
-        if (QLayout *inner = item->layout()) {
-            while (QLayoutItem *cell = inner->takeAt(0)) {
-                delete cell->widget();
-                delete cell;
-            }
-        }
-        delete item->widget();
-        delete item;
-    }
+    delete summary_;
+    summary_ = nullptr;
 }
 
 // One row per project of the register: its name and its progress.
 void HomeView::show_project_rows()
 {
-    const Json *projects = main_.d.find("projects");
-    const std::vector<std::size_t> positions = record_positions(projects);
-    projects_->setVisible(!positions.empty());
-    if (positions.empty())
-        return;
-    projects_layout_->addWidget(label_with(QStringLiteral("Projelerin İlerlemesi"), value_style));
-    auto *rows = new QGridLayout;
-    rows->setHorizontalSpacing(14);
-    rows->setColumnStretch(1, 1);
-    int row = 0;
-    for (std::size_t position : positions) {
-        rows->addWidget(label_with(project_label(*projects, position), caption_style, "projectName"), row, 0);
-        rows->addWidget(progress_widget(projects->items()[position]), row, 1);
-        ++row;
+    if (!rows_current_) {
+        const Json *projects = main_.d.find("projects");
+        rows_->show_register(projects ? *projects : Json());
+        rows_current_ = true;
     }
-    projects_layout_->addLayout(rows);
+    const bool any = rows_->rowCount() > 0;
+    projects_->setVisible(any);
+    rows_title_->setVisible(any);
+    rows_view_->setVisible(any);
 }
 
 // The chosen project: its name, its progress, the totals of its progress
 // payments and the last line of its daily log.
 void HomeView::show_project(std::size_t position, const ProjectFilter &filter)
 {
+    rows_->clear();
+    rows_current_ = false;
+    rows_title_->hide();
+    rows_view_->hide();
+
     const Json &projects = *main_.d.find("projects");
     const std::vector<std::string> &known = main_.known_project_ids();
     projects_->setVisible(true);
-    projects_layout_->addWidget(
+    summary_ = new QWidget;
+    auto *summary = new QVBoxLayout(summary_);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->addWidget(
         label_with(project_label(projects, position), "font-size:18px;font-weight:800;color:white", "projectName"));
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(14);
@@ -232,7 +236,8 @@ void HomeView::show_project(std::size_t position, const ProjectFilter &filter)
         label_with(days.empty() ? QStringLiteral("—") : daily_line(daily->items()[days.back()]), value_style,
                    "projectLatestDaily"),
         2, 1);
-    projects_layout_->addLayout(rows);
+    summary->addLayout(rows);
+    projects_layout_->addWidget(summary_);
 }
 
 } // namespace
@@ -265,9 +270,19 @@ QWidget *Main::page_home()
     // The counts follow every stored change and the chosen project.
     auto *view = new HomeView(*this, page, frames, values, projects);
     view->refresh();
-    connect(this, &Main::records_changed, view, &HomeView::refresh);
+    connect(this, &Main::records_changed, view, [view](const QString &key) {
+        if (key == QLatin1String("projects"))
+            view->forget_rows();
+        view->refresh();
+    });
     connect(this, &Main::project_filter_changed, view, &HomeView::refresh);
-    connect(this, &Main::document_replaced, view, &HomeView::refresh);
-    connect(this, &Main::document_changed, view, &HomeView::refresh);
+    connect(this, &Main::document_replaced, view, [view] {
+        view->forget_rows();
+        view->refresh();
+    });
+    connect(this, &Main::document_changed, view, [view] {
+        view->forget_rows();
+        view->refresh();
+    });
     return page;
 }

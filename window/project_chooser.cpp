@@ -4,10 +4,17 @@
 #include "core/record_document.h"
 #include "window/main_window.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QSignalBlocker>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +31,69 @@ int kind_number(ProjectFilter::Kind kind) { return static_cast<int>(kind); }
 
 } // namespace
 
+// The chooser's entries: "Tüm projeler", the register's projects by their
+// labels, "Projesiz kayıtlar". A plain list, so that a register of thousands
+// of projects costs a label each and no item objects.
+class ProjectChoices : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void show_register(const Json *projects)
+    {
+        beginResetModel();
+        projects_ = projects ? project_labels(*projects) : std::vector<std::pair<std::size_t, QString>>();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(projects_.size()) + 2;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const int row = index.row();
+        if (row == 0 || row == rowCount() - 1) {
+            const bool all = row == 0;
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return all ? QStringLiteral("Tüm projeler") : QStringLiteral("Projesiz kayıtlar");
+            if (role == KIND_ROLE)
+                return kind_number(all ? ProjectFilter::Kind::All : ProjectFilter::Kind::Projectless);
+            return {};
+        }
+        const auto &[position, label] = projects_[static_cast<std::size_t>(row - 1)];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+        case Qt::ToolTipRole:
+            return label;
+        case KIND_ROLE:
+            return kind_number(ProjectFilter::Kind::Project);
+        case POSITION_ROLE:
+            return static_cast<qulonglong>(position);
+        default:
+            return {};
+        }
+    }
+
+    // The row of the project at `position` of the register; none when it is
+    // no project record.
+    std::optional<int> row_of(std::size_t position) const
+    {
+        const auto found = std::lower_bound(projects_.begin(), projects_.end(), position,
+                                            [](const auto &entry, std::size_t wanted) { return entry.first < wanted; });
+        if (found == projects_.end() || found->first != position)
+            return std::nullopt;
+        return static_cast<int>(found - projects_.begin()) + 1;
+    }
+
+private:
+    // Positions ascending, as project_labels gives them.
+    std::vector<std::pair<std::size_t, QString>> projects_;
+};
+
 ProjectChooser::ProjectChooser(Main &main, QWidget *parent) : QWidget(parent), main_(main)
 {
     setObjectName(QStringLiteral("projectChooser"));
@@ -37,6 +107,11 @@ ProjectChooser::ProjectChooser(Main &main, QWidget *parent) : QWidget(parent), m
     // A long project name is cut, not the sidebar widened.
     box_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box_->setMinimumContentsLength(8);
+    choices_ = new ProjectChoices(this);
+    box_->setModel(choices_);
+    // Every entry is one line: the list measures one, not each.
+    if (auto *list = qobject_cast<QListView *>(box_->view()))
+        list->setUniformItemSizes(true);
     label->setBuddy(box_);
     layout->addWidget(label);
     layout->addWidget(box_, 1);
@@ -53,17 +128,10 @@ ProjectChooser::ProjectChooser(Main &main, QWidget *parent) : QWidget(parent), m
 
 void ProjectChooser::fill()
 {
-    const QSignalBlocker quiet(box_);
-    box_->clear();
-    box_->addItem(QStringLiteral("Tüm projeler"), kind_number(ProjectFilter::Kind::All));
-    const Json *projects = main_.d.find("projects");
-    for (const auto &[position, label] : project_labels(projects ? *projects : Json())) {
-        box_->addItem(label, kind_number(ProjectFilter::Kind::Project));
-        const int index = box_->count() - 1;
-        box_->setItemData(index, static_cast<qulonglong>(position), POSITION_ROLE);
-        box_->setItemData(index, label, Qt::ToolTipRole);
+    {
+        const QSignalBlocker quiet(box_);
+        choices_->show_register(main_.d.find("projects"));
     }
-    box_->addItem(QStringLiteral("Projesiz kayıtlar"), kind_number(ProjectFilter::Kind::Projectless));
     show_choice();
 }
 
@@ -74,10 +142,8 @@ void ProjectChooser::show_choice()
     if (filter.kind == ProjectFilter::Kind::Projectless) {
         index = box_->count() - 1;
     } else if (filter.kind == ProjectFilter::Kind::Project) {
-        if (const std::optional<std::size_t> position = main_.project_position(filter.id)) {
-            const int found = box_->findData(static_cast<qulonglong>(*position), POSITION_ROLE);
-            index = found < 0 ? 0 : found;
-        }
+        if (const std::optional<std::size_t> position = main_.project_position(filter.id))
+            index = choices_->row_of(*position).value_or(0);
     }
     const QSignalBlocker quiet(box_);
     box_->setCurrentIndex(index);

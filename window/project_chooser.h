@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Main;
+class ProjectChoices;
 class QComboBox;
 
 // The sidebar's "Proje:" chooser: "Tüm projeler", every project of the
@@ -24,4 +25,5 @@ private:
 
     Main &main_;
     QComboBox *box_ = nullptr;
+    ProjectChoices *choices_ = nullptr;
 };

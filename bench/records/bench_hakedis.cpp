@@ -4,21 +4,14 @@
 // window, selecting a row: the card and the cumulative figures updated and
 // painted (the goal: at most 10 ms).
 #include "bench/core/data_document_generator.h"
+#include "bench/records/bench_window.h"
 
-#include "core/identity.h"
-#include "core/line_end.h"
 #include "records/hakedis_calc.h"
 #include "records/hakedis_card.h"
-#include "window/main_window.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QStackedWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -58,36 +51,20 @@ void BM_hakedis_cumulative(benchmark::State &state)
 // The window over the generated document, shown on the Hakediş page.
 class ShownPage {
 public:
-    ShownPage()
+    ShownPage() : shown_(document())
     {
-        qputenv("APPDATA", QDir::toNativeSeparators(scratch_.path()).toLocal8Bit());
-        init_data_paths();
-        QDir().mkpath(DATA_DIR);
-        QFile file(DATA_FILE);
-        const std::string text = write_json(document(), line_end());
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+        if (!shown_.ready())
             return;
-        file.close();
-        window_ = std::make_unique<Main>();
-        for (int index = 0; index < window_->stack->count(); ++index) {
-            QWidget *page = window_->stack->widget(index);
-            for (const QLabel *label : page->findChildren<QLabel *>())
-                if (label->text() == QStringLiteral("Hakediş") && page->findChild<HakedisCard *>()) {
-                    window_->change(index);
-                    table_ = page->findChild<QTableView *>();
-                    card_ = page->findChild<HakedisCard *>();
-                }
+        if (QWidget *page = shown_.show_page(QStringLiteral("Hakediş"))) {
+            table_ = page->findChild<QTableView *>();
+            card_ = page->findChild<HakedisCard *>();
         }
-        window_->show();
-        QApplication::processEvents();
     }
     QTableView *table() const { return table_; }
     HakedisCard *card() const { return card_; }
 
 private:
-    QTemporaryDir scratch_;
-    std::unique_ptr<Main> window_;
+    BenchWindow shown_;
     QTableView *table_ = nullptr;
     HakedisCard *card_ = nullptr;
 };

@@ -8,18 +8,12 @@
 // every choice is kept in the data file, so the save alone is timed too, to
 // tell the pages' work from it. Goal: the pages' work at most 100 ms.
 #include "bench/core/data_document_generator.h"
+#include "bench/records/bench_window.h"
 
-#include "core/identity.h"
-#include "core/line_end.h"
 #include "core/projects.h"
 #include "window/main_window.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QStackedWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -76,30 +70,15 @@ const Json &document()
 // The window over the document in a scratch data folder, shown on the bill.
 class ShownWindow {
 public:
-    ShownWindow()
+    ShownWindow() : shown_(document())
     {
-        qputenv("APPDATA", QDir::toNativeSeparators(scratch_.path()).toLocal8Bit());
-        init_data_paths();
-        QDir().mkpath(DATA_DIR);
-        QFile file(DATA_FILE);
-        const std::string text = write_json(document(), line_end());
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-            return;
-        file.close();
-        window_ = std::make_unique<Main>();
-        for (int index = 0; index < window_->stack->count(); ++index)
-            for (const QLabel *label : window_->stack->widget(index)->findChildren<QLabel *>())
-                if (label->text() == QStringLiteral("Keşif & Metraj"))
-                    window_->change(index);
-        window_->show();
-        QApplication::processEvents();
+        if (shown_.ready())
+            shown_.show_page(QStringLiteral("Keşif & Metraj"));
     }
-    Main *window() const { return window_.get(); }
+    Main *window() { return shown_.ready() ? &shown_.window() : nullptr; }
 
 private:
-    QTemporaryDir scratch_;
-    std::unique_ptr<Main> window_;
+    BenchWindow shown_;
 };
 
 std::unique_ptr<ShownWindow> shown;

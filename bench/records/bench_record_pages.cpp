@@ -9,26 +9,20 @@
 // Goals: 20 ms of GUI work (plus the save) for an edit, a deletion of 1,000
 // rows and an undo; 20 ms a keystroke; 16 ms a switch of pages.
 #include "bench/core/data_document_generator.h"
+#include "bench/records/bench_window.h"
 
-#include "core/identity.h"
-#include "core/line_end.h"
 #include "window/main_window.h"
 #include "records/record_model.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QAction>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -127,31 +121,10 @@ void BM_rows_of_a_deletion_of_1000(benchmark::State &state) { rows_of_a_deletion
 
 void BM_rows_of_its_undo(benchmark::State &state) { rows_of_a_deletion(state, true); }
 
-// The generated document as the data file of a scratch data folder, for
-// as long as the object lives.
-class DataFolder {
-public:
-    DataFolder()
-    {
-        qputenv("APPDATA", QDir::toNativeSeparators(scratch_.path()).toLocal8Bit());
-        init_data_paths();
-        QDir().mkpath(DATA_DIR);
-        QFile file(DATA_FILE);
-        const std::string text = write_json(document(), line_end());
-        written_ = file.open(QIODevice::WriteOnly)
-            && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-    }
-    bool written() const { return written_; }
-
-private:
-    QTemporaryDir scratch_;
-    bool written_ = false;
-};
-
 // The whole window over the data file, as at start-up (without showing it).
 void BM_build_main_window(benchmark::State &state)
 {
-    const DataFolder folder;
+    const BenchDataFolder folder(document());
     if (!folder.written()) {
         state.SkipWithError("cannot write the data file");
         return;
@@ -165,35 +138,25 @@ void BM_build_main_window(benchmark::State &state)
     }
 }
 
-// The window over the data file, shown, built once for the search.
-struct ShownWindow {
-    DataFolder folder;
-    Main window;
-    ShownWindow() { window.show(); }
-};
+// The window over the data file, shown; made on first use, gone before
+// the application object.
+std::unique_ptr<BenchWindow> shown;
 
-// Made on first use, gone before the application object.
-std::unique_ptr<ShownWindow> shown;
-
-ShownWindow &shown_window()
+BenchWindow &shown_window()
 {
     if (!shown)
-        shown = std::make_unique<ShownWindow>();
+        shown = std::make_unique<BenchWindow>(document());
+    if (!shown->ready())
+        qFatal("cannot write the data file");
     return *shown;
 }
 
 QWidget *show_page(const QString &title)
 {
-    Main &window = shown_window().window;
-    for (int i = 0; i < window.stack->count(); ++i) {
-        const QList<QLabel *> labels = window.stack->widget(i)->findChildren<QLabel *>();
-        if (!labels.isEmpty() && labels.front()->text() == title) {
-            window.change(i);
-            QApplication::processEvents();
-            return window.stack->widget(i);
-        }
-    }
-    qFatal("no page %s", qPrintable(title));
+    QWidget *page = shown_window().show_page(title);
+    if (!page)
+        qFatal("no page %s", qPrintable(title));
+    return page;
 }
 
 template <typename Widget> Widget *child_with(QWidget *page, const QString &text, QString (Widget::*property)() const)
@@ -330,7 +293,7 @@ void BM_cell_edit_bill(benchmark::State &state)
 // The save that every change makes, alone.
 void BM_save_document(benchmark::State &state)
 {
-    Main &window = shown_window().window;
+    Main &window = shown_window().window();
     for (auto _ : state)
         benchmark::DoNotOptimize(window.save_document());
 }

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void stored_values_for_the_exports();
     void edits_change_the_table_alone();
     void a_new_import_removes_the_rows_then_inserts();
+    void added_column_after_the_headings();
+    void replaced_records_redraw_their_rows_only();
     void passes_the_model_tester();
 };
 
@@ -155,6 +157,71 @@ void TestLayerTableModel::a_new_import_removes_the_rows_then_inserts()
     QCOMPARE(inserted.size(), 2);
 }
 
+// The text of the added column in these tests: the record's layer in
+// brackets, so that each cell tells which record it was asked of.
+QString bracketed_layer(const Json &record)
+{
+    const Json *layer = record.find("Layer");
+    return QStringLiteral("[%1]").arg(layer && layer->is_string() ? QString::fromStdString(layer->as_string()) : "");
+}
+
+void TestLayerTableModel::added_column_after_the_headings()
+{
+    const Json records = collection(RECORDS);
+    LayerTableModel model(HEADINGS);
+    model.show_records(&records);
+    // Not shown until asked, and never without its text.
+    model.show_added_column(true);
+    QCOMPARE(model.columnCount(), 4);
+    model.set_added_column(QStringLiteral("Proje"), bracketed_layer);
+    QCOMPARE(model.columnCount(), 4);
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::columnsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::columnsRemoved);
+    model.show_added_column(true);
+    model.show_added_column(true);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 4);
+    QCOMPARE(model.columnCount(), 5);
+    QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Blok Adedi"));
+    QCOMPARE(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Proje"));
+    QCOMPARE(row(model, 1), (QStringList{"Duvar", "1e+16", "0.0", "3", "[Duvar]"}));
+    QCOMPARE(row(model, 2, StoredValueRole).last(), QStringLiteral("[Kapi]"));
+    QVERIFY(!(model.flags(model.index(0, 4)) & Qt::ItemIsEditable));
+    QVERIFY(model.flags(model.index(0, 3)) & Qt::ItemIsEditable);
+    QVERIFY(!model.setData(model.index(0, 4), QStringLiteral("Başka")));
+    QCOMPARE(row(model, 0).last(), QStringLiteral("[Doseme]"));
+
+    model.show_added_column(false);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(row(model, 1), (QStringList{"Duvar", "1e+16", "0.0", "3"}));
+}
+
+void TestLayerTableModel::replaced_records_redraw_their_rows_only()
+{
+    Json records = collection(RECORDS);
+    LayerTableModel model(HEADINGS);
+    model.set_added_column(QStringLiteral("Proje"), bracketed_layer);
+    model.show_added_column(true);
+    // The records of one project: the first and the last of the collection.
+    model.show_records(&records, {0, 3});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    records.items()[3].set("Layer", Json("Kapı"));
+    // Position 2 is no row of the model, position 3 its second row.
+    model.records_changed({2, 3});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(1, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(1, 4));
+    QCOMPARE(row(model, 1).first(), QStringLiteral("Kapı"));
+    QCOMPARE(row(model, 1).last(), QStringLiteral("[Kapı]"));
+    model.records_changed({0, 3});
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(changed[1][0].toModelIndex(), model.index(0, 0));
+    model.records_changed({1, 4});
+    QCOMPARE(changed.size(), 3);
+}
+
 void TestLayerTableModel::passes_the_model_tester()
 {
     const Json first = collection(RECORDS);
@@ -164,8 +231,11 @@ void TestLayerTableModel::passes_the_model_tester()
     model.show_records(&first);
     model.setData(model.index(0, 1), QStringLiteral("1"));
     model.show_records(&second);
+    model.set_added_column(QStringLiteral("Proje"), bracketed_layer);
+    model.show_added_column(true);
     model.show_records(nullptr);
     model.show_records(&first);
+    model.show_added_column(false);
 }
 
 QTEST_MAIN(TestLayerTableModel)

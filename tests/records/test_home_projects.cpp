@@ -6,6 +6,7 @@
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
+#include "window/project_rows.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 #include <memory>
@@ -75,16 +77,36 @@ QStringList card_values(QWidget *home)
     return values;
 }
 
+// A bar's "value/maximum text".
+QString bar_text(int value, int maximum, const QString &text)
+{
+    return QStringLiteral("%1/%2 %3").arg(value).arg(maximum).arg(text);
+}
+
 // The texts of the widgets named `name`, in the order they stand: a label's
-// text, or a bar's "value/maximum text".
+// text, or a bar's "value/maximum text". The rows of projects stand on a
+// model, a column per name: its cells' texts the same way.
 QStringList texts_named(QWidget *home, const QString &name)
 {
     QStringList texts;
     for (QWidget *widget : home->findChildren<QWidget *>(name)) {
         if (auto *bar = qobject_cast<QProgressBar *>(widget))
-            texts.append(QStringLiteral("%1/%2 %3").arg(bar->value()).arg(bar->maximum()).arg(bar->text()));
+            texts.append(bar_text(bar->value(), bar->maximum(), bar->text()));
         else if (auto *label = qobject_cast<QLabel *>(widget))
             texts.append(label->text());
+    }
+    const int column = name == QLatin1String("projectName")       ? ProjectRowsModel::NAME_COLUMN
+                       : name == QLatin1String("projectProgress") ? ProjectRowsModel::PROGRESS_COLUMN
+                                                                   : -1;
+    auto *rows = home->findChild<QTableView *>(QStringLiteral("projectRows"));
+    if (column < 0 || !rows)
+        return texts;
+    const QAbstractItemModel *model = rows->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex cell = model->index(row, column);
+        const QString text = cell.data().toString();
+        const QVariant value = cell.data(ProjectRowsModel::VALUE_ROLE);
+        texts.append(value.isValid() ? bar_text(value.toInt(), ProjectProgress::PROGRESS_MAXIMUM, text) : text);
     }
     return texts;
 }
@@ -103,6 +125,9 @@ private Q_SLOTS:
     void the_chosen_project_is_summed_up();
     void projectless_records_are_counted_under_their_filter();
     void counts_follow_every_change();
+    void rows_are_a_model_data();
+    void rows_are_a_model();
+    void many_projects_cost_no_widgets();
 
 private:
     std::unique_ptr<ScratchDataFolder> scratch;
@@ -242,6 +267,91 @@ void TestHomeProjects::counts_follow_every_change()
     QVERIFY(question->seen);
     QCOMPARE(card_values(home), QStringList({"3", "2", "3", "0"}));
     QCOMPARE(texts_named(home, QStringLiteral("projectName")).first(), QStringLiteral("(adsız proje 1)"));
+}
+
+void TestHomeProjects::rows_are_a_model_data()
+{
+    QTest::addColumn<QByteArray>("projects");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("progress");
+
+    QTest::newRow("none") << QByteArray("[]") << QStringList() << QStringList();
+    QTest::newRow("no register") << QByteArray("{}") << QStringList() << QStringList();
+    QTest::newRow("entries that are no records count as positions")
+        << QByteArray(R"([{"Proje Adı": "A", "İlerleme %": "5"}, "x", {"İlerleme %": 100}])")
+        << QStringList({"A", "(adsız proje 2)"}) << QStringList({"50/1000 %5", "1000/1000 %100"});
+    QTest::newRow("a number stored as such, and none")
+        << QByteArray(R"([{"Proje Adı": "B", "İlerleme %": 37.5}, {"Proje Adı": "C"}])")
+        << QStringList({"B", "C"}) << QStringList({"375/1000 %37.5", "—"});
+}
+
+// The rows' model keeps Qt's rules through every change, and gives what the
+// page shows.
+void TestHomeProjects::rows_are_a_model()
+{
+    QFETCH(QByteArray, projects);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, progress);
+
+    ProjectRowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.show_register(fixture_json(R"([{"Proje Adı": "Eski"}])"));
+    QCOMPARE(model.rowCount(), 1);
+    model.show_register(fixture_json(projects));
+    QCOMPARE(model.columnCount(), 2);
+    QStringList shown_names, shown_progress;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown_names.append(model.index(row, ProjectRowsModel::NAME_COLUMN).data().toString());
+        const QModelIndex cell = model.index(row, ProjectRowsModel::PROGRESS_COLUMN);
+        const QVariant value = cell.data(ProjectRowsModel::VALUE_ROLE);
+        shown_progress.append(value.isValid() ? bar_text(value.toInt(), ProjectProgress::PROGRESS_MAXIMUM,
+                                                         cell.data().toString())
+                                              : cell.data().toString());
+        // The name carries no bar.
+        QVERIFY(!model.index(row, ProjectRowsModel::NAME_COLUMN).data(ProjectRowsModel::VALUE_ROLE).isValid());
+    }
+    QCOMPARE(shown_names, names);
+    QCOMPARE(shown_progress, progress);
+    model.clear();
+    QCOMPARE(model.rowCount(), 0);
+}
+
+// A register of thousands of projects gives the page as many widgets as one
+// of three, and the window stays as small as it may be made.
+void TestHomeProjects::many_projects_cost_no_widgets()
+{
+    QList<qsizetype> widgets;
+    QList<int> heights;
+    for (int count : {3, 3000}) {
+        Json projects = Json::array();
+        for (int i = 0; i < count; ++i) {
+            Json project = Json::object();
+            project.set("Proje Adı", Json(QStringLiteral("Şantiye %1").arg(i + 1).toStdString()));
+            project.set("İlerleme %", Json(std::to_string(i % 101)));
+            projects.push_back(std::move(project));
+        }
+        Json document = Json::object();
+        document.set("projects", std::move(projects));
+        scratch->write_data_file(file_of(document));
+        Main window;
+        QWidget *home = show_page_titled(window, home_title);
+        QVERIFY(home);
+        const QStringList names = texts_named(home, QStringLiteral("projectName"));
+        QCOMPARE(names.size(), count);
+        QCOMPARE(names.last(), QStringLiteral("Şantiye %1").arg(count));
+        QCOMPARE(texts_named(home, QStringLiteral("projectProgress")).last(),
+                 bar_text((count - 1) % 101 * 10, ProjectProgress::PROGRESS_MAXIMUM,
+                          QStringLiteral("%%1").arg((count - 1) % 101)));
+        // The names stand whole beside their bars.
+        auto *rows = home->findChild<QTableView *>(QStringLiteral("projectRows"));
+        QVERIFY(rows);
+        QVERIFY(rows->columnWidth(ProjectRowsModel::NAME_COLUMN) > rows->fontMetrics().horizontalAdvance(names.last()));
+        widgets.append(home->findChildren<QWidget *>().size());
+        heights.append(window.minimumSizeHint().height());
+        QVERIFY(window.height() >= window.minimumSizeHint().height());
+    }
+    QCOMPARE(widgets.last(), widgets.first());
+    QCOMPARE(heights.last(), heights.first());
 }
 
 QTEST_MAIN(TestHomeProjects)

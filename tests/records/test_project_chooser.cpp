@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,9 @@ void TestProjectChooser::follows_renames_additions_and_deletions()
     QTableView *table = record_table_of(page);
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
     catcher.answer(QStringLiteral("Kayıt Sil"), QStringLiteral("Sil"));
+    // The entries keep Qt's rules of item models through every change.
+    QAbstractItemModelTester tester(project_chooser(window)->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(choose_project(window, QStringLiteral("Ataşehir Ofis")));
     QSignalSpy told(&window, &Main::project_filter_changed);
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QAbstractTableModel>
+#include <QFontMetrics>
+#include <QString>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <optional>
+#include <vector>
+
+// The home page's rows of projects: each project's name and its
+// "İlerleme %" as a bar, painted by the view for the rows on screen, so that
+// a register of thousands of projects costs no widget per project.
+
+// A project's progress as the home page shows it: the bar's value out of
+// PROGRESS_MAXIMUM and its text ("%62,5", the number as typed), or no value
+// when the typed text is no number from 0 to 100 (the page shows "—").
+struct ProjectProgress {
+    static constexpr int PROGRESS_MAXIMUM = 1000;
+
+    std::optional<int> value;
+    QString text;
+};
+ProjectProgress progress_of(const Json &project);
+
+// One row per project record of the register, in its order: the name the
+// chooser shows (column NAME_COLUMN) and the progress (PROGRESS_COLUMN,
+// whose display text is the bar's text or "—", and whose VALUE_ROLE is the
+// bar's value, invalid without a bar).
+class ProjectRowsModel : public QAbstractTableModel {
+public:
+    static constexpr int NAME_COLUMN = 0;
+    static constexpr int PROGRESS_COLUMN = 1;
+    static constexpr int VALUE_ROLE = Qt::UserRole;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The rows anew from `projects` (a register; anything else gives none).
+    void show_register(const Json &projects);
+    void clear();
+
+    // The width of the widest name, measuring the `measured` longest ones.
+    int widest_name(const QFontMetrics &metrics, std::size_t measured) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row {
+        QString name;
+        ProjectProgress progress;
+    };
+    std::vector<Row> rows_;
+};
+
+// Paints a row as the page's labels and bars look: the name in the caption
+// colour, the progress as a rounded bar with its text, or "—".
+class ProjectRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The rows on a borderless, unselectable table without headers, as tall as
+// its rows while the page has room for them and scrolling beyond that.
+class ProjectRowsView : public QTableView {
+public:
+    explicit ProjectRowsView(ProjectRowsModel *model, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    int height_for_rows(int rows) const;
+    void fit_name_column();
+};
