@@ -19,8 +19,10 @@
 // Functions for processors of the AVX2 generation (AVX2, BMI1, BMI2,
 // POPCNT: x86-64-v3), compiled with TARVELO_AVX2_TARGET and called only
 // where cpu_has_avx2() says they may run; GCC and clang on x86. Other
-// compilers take the SSE2 code.
-#if defined(TARVELO_SSE2) && defined(__GNUC__)
+// compilers take the SSE2 code, and so does GCC for Windows (MinGW): the
+// Windows stack is aligned to 16 bytes only, and GCC there keeps 32-byte
+// vectors on it as if aligned to 32, which faults (GCC bug 54412).
+#if defined(TARVELO_SSE2) && defined(__GNUC__) && !(defined(_WIN32) && !defined(__clang__))
 #define TARVELO_AVX2 1
 #define TARVELO_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 inline bool cpu_has_avx2()

@@ -1,6 +1,7 @@
 #include "core/reasons.h"
 
 #include <QFileDevice>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
@@ -37,7 +38,8 @@ constexpr std::array<ReasonRow, 9> reason_table = {{
     {FileReason::AccessDenied,
      "Erişim izni yok.",
      {EACCES, EPERM},
-     {"Permission denied", "Operation not permitted", "Access is denied.", "Existing file %1 is not writable"}},
+     {"Permission denied", "Operation not permitted", "Access is denied.", "Access denied.",
+      "Existing file %1 is not writable"}},
     {FileReason::ReadOnlyFileSystem,
      "Disk ya da klasör salt okunur; yazılamıyor.",
      {EROFS, 0},
@@ -128,6 +130,10 @@ QString reason_of_errno(int error)
 
 QString reason_of(const QFileDevice &file)
 {
+    // Windows refuses to open a folder as a file with "access denied"; the
+    // folder is what the user can do something about.
+    if (file.error() == QFileDevice::OpenError && !file.fileName().isEmpty() && QFileInfo(file.fileName()).isDir())
+        return reason_text(FileReason::FolderNotFile);
     const QString text = file.errorString().trimmed();
     if (!text.isEmpty() && text != QLatin1String("Unknown error"))
         return text;

@@ -31,6 +31,7 @@ QString turkish_reason(const QString &reason);
 // other as the system words it; empty for 0.
 QString reason_of_errno(int error);
 
-// The reason a file device failed: its error text, or, where that text says
-// nothing (empty, "Unknown error"), the kind of its error.
+// The reason a file device failed: a folder where the file was to be opened,
+// its error text, or, where that text says nothing (empty, "Unknown error"),
+// the kind of its error.
 QString reason_of(const QFileDevice &file);

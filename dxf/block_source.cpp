@@ -43,7 +43,7 @@ public:
     {
         files_.emplace_back(path);
         if (!files_.front().open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw FileError(path, files_.front().errorString());
+            throw FileError(path, reason_of(files_.front()));
         // Taken from the open file, so that a folder or a file that went
         // meanwhile can't pass for an empty file.
         stamp_ = {files_.front().size(), files_.front().fileTime(QFileDevice::FileModificationTime)};
@@ -56,7 +56,7 @@ public:
         while (files_.size() < count) {
             QFile &file = files_.emplace_back(path_);
             if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-                throw FileError(path_, file.errorString());
+                throw FileError(path_, reason_of(file));
         }
     }
 

@@ -1,6 +1,8 @@
 #include "dxf/code_page.h"
 
+#include "dxf/code_page_tables.h"
 #include "dxf/line_scanner.h"
+#include "dxf/system_code_page.h"
 
 #include <QList>
 #include <QString>
@@ -13,45 +15,6 @@
 namespace dxf {
 
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F; from 0xA0 on it is Latin-1. The five
-// bytes without a character read as the C1 controls of their number, as
-// Windows itself and Qt read them.
-constexpr std::array<char32_t, 32> WINDOWS_1252_C1 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// Windows-1254 is Windows-1252 without Ž and ž, with the six Turkish
-// letters in place of Icelandic ones.
-constexpr std::array<std::pair<unsigned char, char32_t>, 8> WINDOWS_1254_CHANGES = {{
-    {0x8E, 0x008E},
-    {0x9E, 0x009E},
-    {0xD0, 0x011E},
-    {0xDD, 0x0130},
-    {0xDE, 0x015E},
-    {0xF0, 0x011F},
-    {0xFD, 0x0131},
-    {0xFE, 0x015F},
-}};
-
-std::array<char32_t, 128> windows_1252()
-{
-    std::array<char32_t, 128> high{};
-    std::copy(WINDOWS_1252_C1.begin(), WINDOWS_1252_C1.end(), high.begin());
-    for (char32_t c = 0xA0; c <= 0xFF; ++c)
-        high[c - 0x80] = c;
-    return high;
-}
-
-std::array<char32_t, 128> windows_1254()
-{
-    std::array<char32_t, 128> high = windows_1252();
-    for (const auto &[byte, c] : WINDOWS_1254_CHANGES)
-        high[byte - 0x80u] = c;
-    return high;
-}
 
 // The number of an "AC1015"-style version, 0 for any other text.
 int version_number(std::string_view acadver)
@@ -67,38 +30,74 @@ int version_number(std::string_view acadver)
     return number;
 }
 
-// The name Qt knows an "ANSI_nnnn" code page by; empty for another text.
-QByteArray qt_code_page_name(std::string_view dwgcodepage)
+// The number of an "ANSI_nnnn" code page, leading zeros aside as Qt's
+// codec names take them; 0 for another text or a number no code page has.
+unsigned code_page_number(std::string_view dwgcodepage)
 {
     if (dwgcodepage.substr(0, 5) != "ANSI_")
-        return {};
-    const std::string_view number = dwgcodepage.substr(5);
-    constexpr std::pair<std::string_view, const char *> multi_byte[] = {
-        {"932", "Shift_JIS"}, {"936", "GBK"}, {"949", "windows-949"}, {"950", "Big5"}};
-    for (const auto &[code, name] : multi_byte)
-        if (number == code)
-            return name;
-    if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return {};
-    return QByteArray("windows-") + QByteArray(number.data(), static_cast<qsizetype>(number.size()));
+        return 0;
+    std::string_view digits = dwgcodepage.substr(5);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.size() > 5)
+        return 0;
+    unsigned number = 0;
+    for (const char c : digits)
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    return number;
 }
 
-// A single-byte code page of Qt's as a table; false when Qt gives some byte
-// more than one character, as a multi-byte code page does.
+// The name Qt knows a Windows code page by: the double-byte ones by their
+// own names, every other one as "windows-nnnn".
+QByteArray qt_code_page_name(unsigned number)
+{
+    constexpr std::pair<unsigned, const char *> double_byte[] = {
+        {932, "Shift_JIS"}, {936, "GBK"}, {949, "windows-949"}, {950, "Big5"}};
+    for (const auto &[code, name] : double_byte)
+        if (number == code)
+            return name;
+    return QByteArray("windows-") + QByteArray::number(number);
+}
+
+bool is_double_byte(unsigned number) { return number == 932 || number == 936 || number == 949 || number == 950; }
+
+// Qt's decoding of bytes by a code page, without the characters it
+// could not decode.
+QString qt_decoded(QStringDecoder &decoder, std::string_view bytes)
+{
+    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    text.remove(QChar(QChar::ReplacementCharacter));
+    return text;
+}
+
+// A code page of Qt's as a table; false when it is not one byte for one
+// character: when an ASCII byte is not itself, a byte gives more than one
+// character, or two bytes read together differ from the two read alone
+// (a lead byte and its trail byte in Shift_JIS, GBK, Big5 or UTF-8).
 bool single_byte_table(const QByteArray &name, std::array<char32_t, 128> &high)
 {
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-        QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
+    std::array<QString, 256> alone;
+    for (int byte = 0; byte <= 0xFF; ++byte) {
         const char b = static_cast<char>(byte);
-        const QString text = decoder(QByteArrayView(&b, 1));
-        if (decoder.hasError() || text.isEmpty() || text == QChar(QChar::ReplacementCharacter)) {
-            high[static_cast<std::size_t>(byte - 0x80)] = 0;
-            continue;
-        }
-        const QList<uint> code_points = text.toUcs4();
-        if (code_points.size() != 1)
+        alone[static_cast<std::size_t>(byte)] = qt_decoded(decoder, std::string_view(&b, 1));
+    }
+    for (int byte = 0; byte < 0x80; ++byte)
+        if (alone[static_cast<std::size_t>(byte)] != QChar(byte))
             return false;
-        high[static_cast<std::size_t>(byte - 0x80)] = code_points.front();
+    for (int first = 0x80; first <= 0xFF; ++first)
+        for (int second = 0; second <= 0xFF; ++second) {
+            const char pair[] = {static_cast<char>(first), static_cast<char>(second)};
+            if (qt_decoded(decoder, std::string_view(pair, 2))
+                != alone[static_cast<std::size_t>(first)] + alone[static_cast<std::size_t>(second)])
+                return false;
+        }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const QList<uint> code_points = alone[static_cast<std::size_t>(byte)].toUcs4();
+        if (code_points.size() > 1)
+            return false;
+        high[static_cast<std::size_t>(byte - 0x80)] = code_points.empty() ? 0 : code_points.front();
     }
     return true;
 }
@@ -129,31 +128,35 @@ std::optional<NameDecoder> NameDecoder::for_drawing(std::string_view acadver, st
     const int version = version_number(acadver);
     if (version == 0 || version >= 1021)
         return std::nullopt;
-    NameDecoder decoder;
-    if (dwgcodepage == "ANSI_1252") {
-        decoder.high_ = windows_1252();
-        return decoder;
-    }
-    if (dwgcodepage == "ANSI_1254") {
-        decoder.high_ = windows_1254();
-        return decoder;
-    }
-    const QByteArray name = qt_code_page_name(dwgcodepage);
-    if (name.isEmpty() || !QStringDecoder(name.constData()).isValid())
+    const unsigned number = code_page_number(dwgcodepage);
+    if (number == 0)
         return std::nullopt;
-    if (!single_byte_table(name, decoder.high_))
-        decoder.qt_name_ = name;
-    return decoder;
+    NameDecoder decoder;
+    if (const HighHalf *table = single_byte_code_page(static_cast<int>(number))) {
+        decoder.high_ = *table;
+        return decoder;
+    }
+    const QByteArray name = qt_code_page_name(number);
+    if (QStringDecoder(name.constData()).isValid()) {
+        if (is_double_byte(number) || !single_byte_table(name, decoder.high_))
+            decoder.qt_name_ = name;
+        return decoder;
+    }
+    if (is_double_byte(number) && system_has_code_page(number)) {
+        decoder.system_code_page_ = number;
+        return decoder;
+    }
+    return std::nullopt;
 }
 
 std::string_view NameDecoder::decode(std::string_view bytes, std::string &scratch) const
 {
     scratch.clear();
-    if (!qt_name_.isEmpty()) {
+    if (system_code_page_ != 0) {
+        scratch = system_decode(system_code_page_, bytes);
+    } else if (!qt_name_.isEmpty()) {
         QStringDecoder decoder(qt_name_.constData(), QStringDecoder::Flag::Stateless);
-        QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        text.remove(QChar(QChar::ReplacementCharacter));
-        const QByteArray utf8 = text.toUtf8();
+        const QByteArray utf8 = qt_decoded(decoder, bytes).toUtf8();
         scratch.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     } else {
         for (const char b : bytes) {

@@ -21,7 +21,9 @@ class NameDecoder {
 public:
     // The decoder a drawing's names need by its $ACADVER and $DWGCODEPAGE:
     // none for AC1021 and later, for a drawing without either, or for a code
-    // page neither built in (ANSI_1252, ANSI_1254) nor known to Qt.
+    // page neither built in (dxf/code_page_tables.h: ANSI_874, ANSI_1250 to
+    // ANSI_1258, the same on every platform) nor known to Qt, nor, for the
+    // double-byte ANSI_932, 936, 949 and 950, to the system.
     static std::optional<NameDecoder> for_drawing(std::string_view acadver, std::string_view dwgcodepage);
 
     // The bytes of a name's line as UTF-8, trimmed as group pairs are;
@@ -31,9 +33,11 @@ public:
 
 private:
     // A single-byte code page: the characters of the bytes 0x80 to 0xFF, 0
-    // where it has none. A multi-byte one is decoded by Qt, by its name.
+    // where it has none. A multi-byte one is decoded by Qt, by its name, or
+    // where Qt has no codec for it by the system's code page of its number.
     std::array<char32_t, 128> high_{};
     QByteArray qt_name_;
+    unsigned system_code_page_ = 0;
 };
 
 } // namespace dxf

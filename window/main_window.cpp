@@ -124,6 +124,12 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     QTimer::singleShot(1200, this, &Main::auto_update);
 }
 
+// The pages keep references to the window's members (the document, its
+// store) and follow signals that their own widgets send while they are taken
+// apart (a cell editor closing, the selection going): they go first, while
+// those members are still whole.
+Main::~Main() { delete takeCentralWidget(); }
+
 QWidget *Main::build_sidebar()
 {
     auto *side = new QFrame;

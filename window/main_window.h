@@ -55,6 +55,7 @@ class Main : public QMainWindow {
 
 public:
     Main();
+    ~Main() override;
 
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);

@@ -56,6 +56,7 @@ void TestReasons::system_texts_become_turkish_data()
     QTest::newRow("errno: permission") << "Permission denied" << FileReason::AccessDenied;
     QTest::newRow("errno: not permitted (FAT stick)") << "Operation not permitted" << FileReason::AccessDenied;
     QTest::newRow("Windows: access denied") << "Access is denied." << FileReason::AccessDenied;
+    QTest::newRow("Wine: access denied") << "Access denied." << FileReason::AccessDenied;
     QTest::newRow("QSaveFile: target not writable")
         << "Existing file /media/usb/yedek.json is not writable" << FileReason::AccessDenied;
     QTest::newRow("errno: read-only") << "Read-only file system" << FileReason::ReadOnlyFileSystem;
@@ -130,6 +131,8 @@ void TestReasons::failures_of_real_files_data()
     QTest::newRow("write into a missing folder") << "write missing folder" << FileReason::NotFound;
     QTest::newRow("write over a folder") << "write folder" << FileReason::FolderNotFile;
     QTest::newRow("copy a missing file") << "copy missing" << FileReason::NotFound;
+    QTest::newRow("open a missing file") << "open missing" << FileReason::NotFound;
+    QTest::newRow("open a folder as a file") << "open folder" << FileReason::FolderNotFile;
 }
 
 void TestReasons::failures_of_real_files()
@@ -152,6 +155,11 @@ void TestReasons::failures_of_real_files()
             write_file_atomically(folder, "{}");
         else if (action == QLatin1String("copy missing"))
             copy_file_with_metadata(missing, root.filePath(QStringLiteral("kopya.json")));
+        else if (action.startsWith(QLatin1String("open "))) {
+            QFile file(action == QLatin1String("open folder") ? folder : missing);
+            QVERIFY(!file.open(QIODevice::ReadOnly));
+            throw FileError(file.fileName(), reason_of(file));
+        }
         QFAIL("no FileError");
     } catch (const FileError &error) {
         QCOMPARE(error.reason(), reason_text(reason));

@@ -13,6 +13,13 @@
 #include <optional>
 #include <utility>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 // The number of bytes of a sequence by its first byte, 0 for a byte that
@@ -394,8 +401,32 @@ std::optional<std::u32string> last_value(const std::vector<Variable> &variables,
     return value;
 }
 
+#ifdef _WIN32
+// The bytes decoded by Windows' own code page of this number, or nothing
+// where Windows has none.
+std::optional<std::u32string> windows_decoded(const std::string &number, const std::string &bytes)
+{
+    const auto code_page = static_cast<UINT>(std::stoul(number));
+    if (IsValidCodePage(code_page) == 0)
+        return std::nullopt;
+    if (bytes.empty())
+        return std::u32string();
+    // No byte gives more than two UTF-16 units.
+    std::wstring wide(bytes.size() * 2, L'\0');
+    const int length = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                                           static_cast<int>(wide.size()));
+    if (length <= 0)
+        return std::nullopt;
+    std::u32string decoded;
+    for (const uint c : QString::fromWCharArray(wide.data(), length).toUcs4())
+        decoded.push_back(c);
+    return decoded;
+}
+#endif
+
 // How names are read: as UTF-8, or, in a drawing older than AC1021 that
-// names a code page Qt knows, by that code page.
+// names a code page, by that code page: Qt's codec of it where Qt has one
+// (a Qt with ICU, as on Linux), Windows' own where Qt has none.
 class Names {
 public:
     explicit Names(const std::vector<Pair> &pairs)
@@ -410,27 +441,42 @@ public:
         const bool numbered = !number.empty()
             && std::all_of(number.begin(), number.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
         if (older && code_page.substr(0, 5) == U"ANSI_" && numbered)
-            codec_ = "windows-" + reference_utf8(number);
+            number_ = reference_utf8(number);
     }
 
     std::string of(const Pair &pair) const
     {
-        if (codec_.empty())
+        if (number_.empty())
             return reference_utf8(pair.value);
-        QStringDecoder decoder(codec_.c_str());
-        if (!decoder.isValid())
+        const std::optional<std::u32string> text = decoded(pair.value_bytes);
+        if (!text)
             return reference_utf8(pair.value);
-        const QString text =
-            decoder(QByteArrayView(pair.value_bytes.data(), static_cast<qsizetype>(pair.value_bytes.size())));
-        std::u32string decoded;
-        for (const char32_t c : text.toUcs4())
+        std::u32string kept;
+        for (const char32_t c : *text)
             if (c != 0xFFFD)
-                decoded.push_back(c);
-        return reference_utf8(reference_trim(decoded));
+                kept.push_back(c);
+        return reference_utf8(reference_trim(kept));
     }
 
 private:
-    std::string codec_;
+    std::optional<std::u32string> decoded(const std::string &bytes) const
+    {
+        QStringDecoder decoder(("windows-" + number_).c_str());
+        if (decoder.isValid()) {
+            const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            std::u32string decoded;
+            for (const char32_t c : text.toUcs4())
+                decoded.push_back(c);
+            return decoded;
+        }
+#ifdef _WIN32
+        if (number_.size() <= 9)
+            return windows_decoded(number_, bytes);
+#endif
+        return std::nullopt;
+    }
+
+    std::string number_;
 };
 
 std::array<std::int64_t, 6> &curves_of(std::vector<ReferenceCurves> &curves, const std::string &layer)

@@ -3,6 +3,8 @@
 // FileError.
 
 #include "core/file_error.h"
+#include "dxf/code_page.h"
+#include "dxf/code_page_tables.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/drawing/preview_sink.h"
 #include "tests/dxf/drawing_builders.h"
@@ -20,6 +22,8 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
+#include <tuple>
 #include <vector>
 #include <string>
 #include <utility>
@@ -41,6 +45,11 @@ private Q_SLOTS:
     void code_page_decoding_data();
     void code_page_decoding();
     void names_in_code_pages_same_as_reference();
+    void windows_code_pages_on_every_platform_data();
+    void windows_code_pages_on_every_platform();
+    void every_single_byte_windows_code_page_built_in();
+    void other_code_pages_by_qt_data();
+    void other_code_pages_by_qt();
     void built_in_code_pages_as_qt_reads_them_data();
     void built_in_code_pages_as_qt_reads_them();
 };
@@ -226,9 +235,7 @@ void TestDxfFile::names_in_code_pages_data()
     QTest::newRow("R2004 in ANSI_1252") << QStringLiteral("r2004_cp1252.dxf") << Names{"Façade", "Größe", "Été"};
     QTest::newRow("R2010, in UTF-8 whatever its code page")
         << QStringLiteral("r2010_cp1254.dxf") << Names{"DÖŞEME", "KAPİ", "Çatı", "DEME"};
-    if (QStringDecoder("windows-1251").isValid())
-        QTest::newRow("R2000 in ANSI_1251, which Qt decodes")
-            << QStringLiteral("r2000_cp1251.dxf") << Names{"Стена", "Пол"};
+    QTest::newRow("R2000 in ANSI_1251") << QStringLiteral("r2000_cp1251.dxf") << Names{"Стена", "Пол"};
 }
 
 // An R2000 or R2004 drawing's names are in its code page: each layer keeps
@@ -291,9 +298,10 @@ void TestDxfFile::code_page_decoding_data()
         << std::string("AC1015") << std::string("ANSI_99999") << std::string("KAP\xdd") << std::string("KAP");
     // A code page's name is a number: control characters inside it do not
     // make it one that a lenient name lookup would still find.
-    QTest::newRow("control characters in the number: UTF-8")
-        << std::string("AC1015") << std::string("ANSI_\x01\x06" "1254") << std::string("KAP\xdd")
-        << std::string("KAP");
+    QTest::newRow("control characters in the number: UTF-8") << std::string("AC1015")
+                                                             << std::string("ANSI_\x01\x06"
+                                                                            "1254")
+                                                             << std::string("KAP\xdd") << std::string("KAP");
 }
 
 // The names of a drawing in a code page, its header written by hand: the
@@ -353,27 +361,152 @@ void TestDxfFile::names_in_code_pages_same_as_reference()
     QVERIFY2(decoded > 40, qPrintable(QString::number(decoded)));
 }
 
-void TestDxfFile::built_in_code_pages_as_qt_reads_them_data()
+void TestDxfFile::windows_code_pages_on_every_platform_data()
 {
-    QTest::addColumn<std::string>("code_page");
-    QTest::newRow("ANSI_1252") << std::string("ANSI_1252");
-    QTest::newRow("ANSI_1254") << std::string("ANSI_1254");
+    QTest::addColumn<std::string>("dwgcodepage");
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<std::string>("expected");
+    // Each word as Python's codec of the code page writes it.
+    const std::vector<std::tuple<const char *, const char *, const char *>> words = {
+        {"ANSI_874", "bcb9d1a7", "ผนัง"},
+        {"ANSI_1250", "a3f3649f208c6369616e61", "Łódź Ściana"},
+        {"ANSI_1251", "d1f2e5ede0", "Стена"},
+        {"ANSI_1252", "4661e761646520805a", "Façade €Z"},
+        {"ANSI_1253", "d4efdff7eff2", "Τοίχος"},
+        {"ANSI_1254", "44d6de454d4520f0fd", "DÖŞEME ğı"},
+        {"ANSI_1255", "f7e9f8", "קיר"},
+        {"ANSI_1256", "cccfc7d1", "جدار"},
+        {"ANSI_1257", "5369656e6120ecfe", "Siena ģž"},
+        {"ANSI_1258", "d0f46e67", "Đông"},
+        {"ANSI_01254", "4b4150dd", "KAPİ"},
+        {"ANSI_932", "95c720834a8378", "壁 カベ"},
+        {"ANSI_936", "c7bdcce5", "墙体"},
+        {"ANSI_949", "baaec3bc", "벽체"},
+        {"ANSI_950", "c0f0bec0", "牆壁"},
+    };
+    for (const auto &[code_page, hex, expected] : words)
+        QTest::newRow(code_page) << std::string(code_page) << QByteArray(hex) << std::string(expected);
 }
 
-// The code pages built in, for systems whose Qt can't decode them, give
-// every byte from 0x80 on the character Qt gives it: a layer for each byte,
-// none merged, each named as the reference (which decodes by Qt) names it.
+// The Windows code pages give the same names on every platform, whether its
+// Qt decodes them (with ICU, as on Linux) or not (as on Windows): the
+// single-byte ones built in, the double-byte ones by Qt or by the system.
+void TestDxfFile::windows_code_pages_on_every_platform()
+{
+    QFETCH(std::string, dwgcodepage);
+    QFETCH(QByteArray, hex);
+    QFETCH(std::string, expected);
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    const std::string name(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::optional<dxf::NameDecoder> decoder = dxf::NameDecoder::for_drawing("AC1015", dwgcodepage);
+    QVERIFY(decoder.has_value());
+    std::string scratch;
+    QCOMPARE(QString::fromStdString(std::string(decoder->decode(name, scratch))), QString::fromStdString(expected));
+    const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1018\n9\n$DWGCODEPAGE\n3\n" + dwgcodepage
+        + "\n0\nENDSEC\n0\nLINE\n8\n" + name + "\n10\n0\n20\n0\n11\n3\n21\n4\n";
+    COMPARE_ENTRIES(entries_of(dxf_measure(drawing)), (Entries{{expected, 5.0, 0.0, 0}}), 0.0);
+    COMPARE_ENTRIES(entries_of(through_buffer(drawing, 7, 3)), (Entries{{expected, 5.0, 0.0, 0}}), 0.0);
+}
+
+// ANSI_874 and ANSI_1250 to ANSI_1258 are all built in, each a code page of
+// its own.
+void TestDxfFile::every_single_byte_windows_code_page_built_in()
+{
+    const std::vector<int> wanted = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    const std::span<const int> built_in = dxf::single_byte_code_pages();
+    QVERIFY(std::is_sorted(built_in.begin(), built_in.end()));
+    QVERIFY(std::adjacent_find(built_in.begin(), built_in.end()) == built_in.end());
+    for (const int number : wanted) {
+        QVERIFY2(std::find(built_in.begin(), built_in.end(), number) != built_in.end(),
+                 qPrintable(QString::number(number)));
+        QVERIFY(dxf::single_byte_code_page(number) != nullptr);
+        for (const int other : wanted)
+            if (other != number)
+                QVERIFY2(*dxf::single_byte_code_page(number) != *dxf::single_byte_code_page(other),
+                         qPrintable(QStringLiteral("%1 %2").arg(number).arg(other)));
+    }
+    for (const int number : {0, 437, 932, 1249, 1259, 65001})
+        QVERIFY2(dxf::single_byte_code_page(number) == nullptr, qPrintable(QString::number(number)));
+}
+
+void TestDxfFile::other_code_pages_by_qt_data()
+{
+    QTest::addColumn<std::string>("dwgcodepage");
+    QTest::addColumn<QByteArray>("qt_name");
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<std::string>("expected");
+    // Each word as Python's codec of the code page writes it.
+    QTest::newRow("ANSI_437, one byte each")
+        << std::string("ANSI_437") << QByteArray("windows-437") << QByteArray("80697a696d") << std::string("Çizim");
+    QTest::newRow("ANSI_866, one byte each")
+        << std::string("ANSI_866") << QByteArray("windows-866") << QByteArray("91e2a5ada0") << std::string("Стена");
+    QTest::newRow("ANSI_65001, two bytes a letter") << std::string("ANSI_65001") << QByteArray("windows-65001")
+                                                    << QByteArray("44c3b6c59f656d65") << std::string("Döşeme");
+    QTest::newRow("ANSI_54936, a trail byte below 0x40") << std::string("ANSI_54936") << QByteArray("windows-54936")
+                                                         << QByteArray("c7bd81308130cce5") << std::string("墙\u0080体");
+}
+
+// A code page neither built in nor double-byte is Qt's where Qt has it
+// (with ICU): one byte for one character only where its bytes read in pairs
+// read as they read alone, a multi-byte one decoded whole.
+void TestDxfFile::other_code_pages_by_qt()
+{
+    QFETCH(std::string, dwgcodepage);
+    QFETCH(QByteArray, qt_name);
+    QFETCH(QByteArray, hex);
+    QFETCH(std::string, expected);
+    if (!QStringDecoder(qt_name.constData()).isValid())
+        QSKIP("Qt here has no such codec (a Qt without ICU)");
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    const std::string name(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string drawing = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n" + dwgcodepage
+        + "\n0\nENDSEC\n0\nINSERT\n8\n" + name + "\n";
+    COMPARE_ENTRIES(entries_of(dxf_measure(drawing)), (Entries{{expected, 0.0, 0.0, 1}}), 0.0);
+    COMPARE_ENTRIES(reference_take_off(drawing), (Entries{{expected, 0.0, 0.0, 1}}), 0.0);
+}
+
+void TestDxfFile::built_in_code_pages_as_qt_reads_them_data()
+{
+    QTest::addColumn<int>("number");
+    for (const int number : dxf::single_byte_code_pages())
+        QTest::newRow(qPrintable(QStringLiteral("ANSI_%1").arg(number))) << number;
+}
+
+// Every code page built in reads each of the 256 bytes as a Qt with ICU (the
+// Linux build's Qt, which decoded them before they were built in) reads it,
+// the bytes without a character dropped: in a name between two letters, and
+// as layers of their own, none merged, each named as the reference names it.
 void TestDxfFile::built_in_code_pages_as_qt_reads_them()
 {
-    QFETCH(std::string, code_page);
-    if (!QStringDecoder(("windows-" + code_page.substr(5)).c_str()).isValid())
-        QSKIP("Qt here decodes no such code page to compare with");
+    QFETCH(int, number);
+    const QByteArray qt_name = "windows-" + QByteArray::number(number);
+    if (!QStringDecoder(qt_name.constData()).isValid())
+        QSKIP("Qt here decodes no such code page to compare with (a Qt without ICU)");
+    const std::string code_page = "ANSI_" + std::to_string(number);
+    const std::optional<dxf::NameDecoder> decoder = dxf::NameDecoder::for_drawing("AC1015", code_page);
+    QVERIFY(decoder.has_value());
+    std::string scratch;
+    int characters = 0;
+    int high_characters = 0;
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        const std::string name = std::string("a") + static_cast<char>(byte) + "a";
+        QStringDecoder qt(qt_name.constData(), QStringDecoder::Flag::Stateless);
+        QString text = qt(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+        text.remove(QChar(QChar::ReplacementCharacter));
+        characters += text.size() == 3 ? 1 : 0;
+        high_characters += byte >= 0x80 && text.size() == 3 ? 1 : 0;
+        QCOMPARE(QString::fromStdString(std::string(decoder->decode(name, scratch))), text);
+    }
+    // Most bytes are characters; the check is not against an empty codec.
+    QVERIFY2(characters > 200, qPrintable(QString::number(characters)));
+
     std::string input =
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\n" + code_page + "\n0\nENDSEC\n";
     for (int byte = 0x80; byte <= 0xFF; ++byte)
         input += std::string("0\nINSERT\n8\nx") + static_cast<char>(byte) + "x\n";
     const Entries expected = reference_take_off(input);
-    QCOMPARE(expected.size(), std::size_t{128});
+    // A layer for each byte with a character; those without one are "xx".
+    QCOMPARE(expected.size(), static_cast<std::size_t>(high_characters + (high_characters < 128 ? 1 : 0)));
     COMPARE_ENTRIES(entries_of(dxf_measure(input)), expected, 0.0);
 }
 

@@ -396,7 +396,8 @@ void TestTarveloDxf::messages_in_turkish_data()
                                 << QByteArray("İkili (binary) DXF okunamıyor; çizimi ASCII DXF olarak kaydedin.");
 }
 
-// What can't be read is told in Turkish, whatever the system says.
+// What can't be read is told in Turkish, whatever the system says, on a line
+// of its own that ends as the platform's lines do.
 void TestTarveloDxf::messages_in_turkish()
 {
     QFETCH(QString, kind);
@@ -407,11 +408,12 @@ void TestTarveloDxf::messages_in_turkish()
         QVERIFY(QDir().mkpath(path));
     else if (kind == QLatin1String("binary"))
         write_bytes(path, QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0SECTION\0", 31));
+    const QByteArray end(line_end().data(), static_cast<qsizetype>(line_end().size()));
     for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--raw")}}) {
         const Run result = run(options + QStringList{path});
         QCOMPARE(result.status, 1);
         QCOMPARE(result.out, QByteArray());
-        QCOMPARE(result.err, "tarvelo-dxf: " + path.toUtf8() + ": " + reason + "\n");
+        QCOMPARE(result.err, "tarvelo-dxf: " + path.toUtf8() + ": " + reason + end);
     }
 }
 
