@@ -4,6 +4,7 @@
 
 #include "core/file_error.h"
 #include "core/file_size_signal.h"
+#include "core/files.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
 #include "core/large_blocks.h"
@@ -54,6 +55,9 @@ bool may_open_window(DataFolderLock taken, std::unique_ptr<QLockFile> &lock)
     switch (taken.outcome) {
     case DataFolderLock::Outcome::Locked:
         lock = std::move(taken.lock);
+        // No save of another instance can be running now: what killed saves
+        // left beside the data file goes.
+        remove_leftover_replacements(DATA_FILE);
         return true;
     case DataFolderLock::Outcome::AlreadyRunning:
         QMessageBox::critical(nullptr, APP,

@@ -2,6 +2,7 @@
 
 #include "core/file_error.h"
 #include "core/reasons.h"
+#include "core/thread_team.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,8 +11,11 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -64,13 +68,46 @@ void open_for_replacing(QSaveFile &file)
         throw FileError(file.fileName(), refusal_reason(file.fileName(), reason_of(file)));
 }
 
+// A file of at least this many bytes is read in pieces of at least this
+// size on several threads: copying a large file out of the system's cache
+// and the first touch of the memory it goes to are most of its reading.
+constexpr qint64 piece_bytes = qint64{2} << 20;
+
+// The `size` bytes of the regular file at `path`, read in pieces side by
+// side; nothing when a piece cannot be read whole or the file's size has
+// changed meanwhile, and the caller reads it from the start in one go.
+std::optional<QByteArray> read_in_pieces(const QString &path, qint64 size)
+{
+    const std::size_t pieces = std::min(processors(), static_cast<std::size_t>(size / piece_bytes));
+    if (pieces < 2)
+        return std::nullopt;
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *const into = bytes.data();
+    std::vector<char> whole(pieces, 0);
+    ThreadTeam team(pieces);
+    team.run(pieces, [&](std::size_t i) {
+        const qint64 from = size * static_cast<qint64>(i) / static_cast<qint64>(pieces);
+        const qint64 to = size * static_cast<qint64>(i + 1) / static_cast<qint64>(pieces);
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && file.seek(from))
+            whole[i] = file.read(into + from, to - from) == to - from;
+    });
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end() || QFileInfo(path).size() != size)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 QByteArray read_file(const QString &path)
 {
     QFile file(path);
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         throw FileError(path, reason_text(FileReason::FolderNotFile));
+    if (info.isFile() && info.size() >= 2 * piece_bytes)
+        if (std::optional<QByteArray> bytes = read_in_pieces(path, info.size()))
+            return std::move(*bytes);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(path, reason_of(file));
     QByteArray bytes = file.readAll();
@@ -99,6 +136,45 @@ bool write_file_atomically_unless_called_off(const QString &path, const QByteArr
     }
     commit(file);
     return true;
+}
+
+namespace {
+
+// Six ASCII letters with both cases among them: the placeholder of a
+// replacement's temporary name, as QSaveFile fills it in.
+bool is_replacement_placeholder(QStringView text)
+{
+    if (text.size() != 6)
+        return false;
+    bool upper = false;
+    bool lower = false;
+    for (const QChar c : text) {
+        if (c >= u'A' && c <= u'Z')
+            upper = true;
+        else if (c >= u'a' && c <= u'z')
+            lower = true;
+        else
+            return false;
+    }
+    return upper && lower;
+}
+
+} // namespace
+
+QStringList remove_leftover_replacements(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + u'.';
+    const QDir folder = target.absoluteDir();
+    QStringList removed;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !is_replacement_placeholder(QStringView(name).mid(prefix.size())))
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            removed.append(name);
+    }
+    return removed;
 }
 
 void copy_file_with_metadata(const QString &from, const QString &to)
@@ -230,14 +306,21 @@ std::uint64_t content_hash(std::string_view bytes)
 
 FileStamp stamp_of(const QString &path, std::string_view bytes)
 {
+    if (!QFileInfo::exists(path))
+        return {};
+    return stamp_of(path, static_cast<qint64>(bytes.size()), content_hash(bytes));
+}
+
+FileStamp stamp_of(const QString &path, qint64 size, std::uint64_t hash)
+{
     const QFileInfo file(path);
     FileStamp stamp;
     stamp.exists = file.exists();
     if (!stamp.exists)
         return stamp;
-    stamp.size = static_cast<qint64>(bytes.size());
+    stamp.size = size;
     stamp.modified = file.lastModified();
-    stamp.hash = content_hash(bytes);
+    stamp.hash = hash;
     return stamp;
 }
 

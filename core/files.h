@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,16 @@ void write_file_atomically(const QString &path, const QByteArray &bytes);
 // file goes, any earlier file stays as it was and false is returned.
 bool write_file_atomically_unless_called_off(const QString &path, const QByteArray &bytes,
                                              const std::function<bool()> &called_off);
+
+// Removes what replacements of `path` (write_file_atomically and the
+// others above) left beside it when the program was stopped in the middle
+// of one: regular files named as a replacement names its temporary file,
+// the file's name, a dot and six ASCII letters, both cases among them
+// ("data.json.gMbdZy"). A name in letters of one case ("data.json.backup")
+// may be a person's and stays, and so does everything else. Call it only
+// while no replacement of the file can be running (the data folder's lock
+// held). Returns the names removed; one that cannot be removed stays.
+QStringList remove_leftover_replacements(const QString &path);
 
 // Copies the bytes of `from` to `to`, atomically as above, with the
 // permission bits and the access and modification times where the target
@@ -57,6 +68,8 @@ struct FileStamp {
 // The stamp of the file at `path` that holds `bytes` (just read or written):
 // its size, its modification time now, the bytes' hash.
 FileStamp stamp_of(const QString &path, std::string_view bytes);
+// The same for a file of `size` bytes whose content_hash() is `hash`.
+FileStamp stamp_of(const QString &path, qint64 size, std::uint64_t hash);
 
 // Whether the file at `path` is still the one of `stamp` (or still missing).
 // Size and modification time decide; where both agree the content is read

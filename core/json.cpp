@@ -19,9 +19,6 @@
 #include <system_error>
 #include <tuple>
 
-#ifdef TARVELO_SSE2
-#include <emmintrin.h>
-#endif
 
 // ---------------------------------------------------------------------------
 // The tree
@@ -180,6 +177,20 @@ struct ParseFailure {
     const char *message;
 };
 
+// A stretch of a large document's text, read on a thread of its own: what
+// it holds of the outermost object, and where it starts and ends in it.
+struct Stretch {
+    enum class Between {
+        Members,     // before a member's key
+        ListEntries, // before an entry of the list that is the last member's value
+    };
+    Between starts = Between::Members;
+    Between ends = Between::Members;
+    bool closes = false;            // it ends with the document
+    Json continued = Json::array(); // starting among list entries: those up to the list's end
+    Json members = Json::object();  // the members that start in it
+};
+
 // An iterative reader: the open containers are a stack of frames, so
 // nesting costs no machine stack, and every value is built in its final
 // place (a container is filled where it already stands in its parent).
@@ -195,39 +206,41 @@ public:
     {
     }
 
-    // Reads a stretch of the outermost object's members into `object`:
-    // the first stretch starts with the opening brace, the last ends with
-    // the closing one and the white space after it, and each other ends
-    // after a comma. A stretch cut anywhere else fails.
-    void parse_member_stretch(Json &object, bool opens, bool closes)
+    // Reads a stretch of the text of a document whose outermost value is
+    // an object (see Stretch). The first stretch starts with the document,
+    // the last ends with it; every other one must end just after a comma
+    // (and the white space after it) between two members of the outermost
+    // object or between two entries of the list that is its last member's
+    // value, and tells which. A stretch that ends anywhere else fails.
+    void parse_stretch(Stretch &stretch, bool first, bool last)
     {
+        stops_after_comma_ = !last;
         skip_whitespace();
-        if (opens) {
-            expect('{', "beklenmeyen karakter");
-            skip_whitespace();
-            if (at_end() && !closes)
-                return;
+        if (!first) {
+            frames_.push_back({&stretch.members, true});
+            if (stretch.starts == Stretch::Between::ListEntries)
+                frames_.push_back({&stretch.continued, false});
+            else
+                parse_member_key();
         }
-        frames_.push_back({&object, true});
         for (;;) {
-            parse_member_key();
-            parse_whole_value();
-            skip_whitespace();
-            if (!at_end() && *p_ == ',') {
-                ++p_;
-                skip_whitespace();
-                if (at_end() && !closes)
-                    return;
+            if (parse_value())
                 continue;
+            while (after_value()) {
             }
-            if (closes && !at_end() && *p_ == '}') {
-                ++p_;
-                skip_whitespace();
-                if (at_end())
-                    return;
-            }
-            fail("',' ya da '}' bekleniyordu");
+            if (frames_.empty() || stopped_)
+                break;
         }
+        if (stopped_) {
+            stretch.ends = stopped_between();
+        } else {
+            skip_whitespace();
+            if (!last || p_ != end_)
+                fail("değerden sonra fazladan metin var");
+            stretch.closes = true;
+        }
+        if (first)
+            stretch.members = std::move(result_);
     }
 
     Json parse_document()
@@ -253,6 +266,19 @@ private:
         bool is_object;
         std::size_t last_child_size = 0; // entries of the last container closed inside
     };
+
+    // Where a stretch stopped after a comma, relative to the outermost
+    // object (the first frame).
+    Stretch::Between stopped_between() const
+    {
+        if (frames_.front().is_object) {
+            if (frames_.size() == 1)
+                return Stretch::Between::Members;
+            if (frames_.size() == 2 && !frames_.back().is_object)
+                return Stretch::Between::ListEntries;
+        }
+        fail("parça bir üyenin ya da bir kaydın ardından bitmiyor");
+    }
 
     [[noreturn]] void fail(const char *message) const
     {
@@ -400,24 +426,6 @@ private:
         }
     }
 
-    // Parses one value whole where it stands, however deeply nested.
-    void parse_whole_value()
-    {
-        const std::size_t depth = frames_.size();
-        if (!parse_value())
-            return;
-        for (;;) {
-            if (parse_value())
-                continue;
-            for (;;) {
-                if (!after_value())
-                    break;
-                if (frames_.size() == depth)
-                    return;
-            }
-        }
-    }
-
     template <typename Value> Value parse_word(std::string_view word, Value value)
     {
         if (!consume_word(word))
@@ -440,6 +448,10 @@ private:
         if (c == ',') {
             ++p_;
             skip_whitespace();
+            if (stops_after_comma_ && at_end()) {
+                stopped_ = true;
+                return false;
+            }
             if (in_object)
                 parse_member_key();
             return false;
@@ -677,6 +689,8 @@ private:
     std::string key_scratch_;
     std::string value_scratch_;
     Json result_;
+    bool stops_after_comma_ = false; // reading a stretch that is not the last
+    bool stopped_ = false;           // and it ended after a comma
 };
 
 } // namespace
@@ -686,116 +700,136 @@ namespace {
 // Below this size a text is read on the calling thread alone.
 constexpr std::size_t parallel_reading_bytes = std::size_t{1} << 20;
 
-// More member lines than this are no data document's layout.
-constexpr std::size_t most_member_lines = 256;
+// No stretch is made shorter than this: a thread's start would cost more
+// than it saves.
+constexpr std::size_t shortest_stretch_bytes = std::size_t{1} << 18;
 
-// The offsets where a line of the data file's layout starts that holds a
-// member of the outermost object: a line feed, two blanks and a quotation
-// mark. A line feed never stands raw in a string, so each one found lies
-// between tokens. None when there are more than `most_member_lines`.
-std::vector<std::size_t> member_lines(std::string_view text)
+// How far past a chosen place a cut is looked for; records of the data
+// file are far shorter.
+constexpr std::size_t farthest_cut_search = std::size_t{1} << 16;
+
+struct Cut {
+    std::size_t offset; // of a line feed
+    Stretch::Between between;
+};
+
+// The first place from `from` on (within farthest_cut_search) where a line
+// of the data file's layout begins after a comma with a member of the
+// outermost object (two blanks and a quotation mark) or with a record of a
+// list that is such a member's value (four blanks and a brace). A line feed
+// never stands raw in a string, so a place found lies between tokens; what
+// the layout suggests there is checked by the reading itself.
+std::optional<Cut> cut_from(std::string_view text, std::size_t from)
 {
-    constexpr std::string_view start = "\n  \"";
-    std::vector<std::size_t> found;
-    const char *const p = text.data();
-    std::size_t at = 0;
-#ifdef TARVELO_SSE2
-    // Sixteen places at a time: each of the four bytes compared in a load
-    // that starts that many bytes on.
-    for (; at + 16 + start.size() <= text.size(); at += 16) {
-        __m128i same = _mm_set1_epi8(-1);
-        for (std::size_t i = 0; i < start.size(); ++i)
-            same = _mm_and_si128(same,
-                                 _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at + i)),
-                                                _mm_set1_epi8(start[i])));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(same)); mask != 0; mask &= mask - 1)
-            found.push_back(at + static_cast<std::size_t>(std::countr_zero(mask)));
-        if (found.size() > most_member_lines)
-            return {};
+    const std::size_t limit = std::min(text.size(), from + farthest_cut_search);
+    for (std::size_t at = text.find('\n', from); at < limit; at = text.find('\n', at + 1)) {
+        const bool after_comma =
+            at >= 1 && (text[at - 1] == ',' || (at >= 2 && text[at - 1] == '\r' && text[at - 2] == ','));
+        if (!after_comma)
+            continue;
+        const std::string_view line = text.substr(at + 1, 5);
+        if (line.starts_with("  \""))
+            return Cut{at, Stretch::Between::Members};
+        if (line.starts_with("    {"))
+            return Cut{at, Stretch::Between::ListEntries};
     }
-#else
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight places at a time: a place is a zero byte of `differs`; the
-        // flags above a true one may be false, so each is checked.
-        for (; at + 8 + start.size() <= text.size(); at += 8) {
-            std::uint64_t differs = 0;
-            for (std::size_t i = 0; i < start.size(); ++i)
-                differs |= load8(p + at + i) ^ (ones * static_cast<unsigned char>(start[i]));
-            for (std::uint64_t flags = has_zero_byte(differs); flags != 0; flags &= flags - 1) {
-                const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-                if (text.compare(place, start.size(), start) == 0)
-                    found.push_back(place);
-            }
-            if (found.size() > most_member_lines)
-                return {};
-        }
-    }
-#endif
-    for (; at + start.size() <= text.size(); ++at)
-        if (text.compare(at, start.size(), start) == 0)
-            found.push_back(at);
-    if (found.size() > most_member_lines)
-        return {};
-    return found;
+    return std::nullopt;
 }
 
-// Cuts [0, size) at some of the `lines` into at most `count` stretches,
-// none shorter than size / count; returns the offsets between them.
-std::vector<std::size_t> stretch_ends(const std::vector<std::size_t> &lines, std::size_t size, std::size_t count)
+// Up to `count` - 1 cuts, about evenly spread, none closer than `shortest`
+// to another or to either end.
+std::vector<Cut> cuts_of(std::string_view text, std::size_t count, std::size_t shortest)
 {
-    std::vector<std::size_t> ends;
+    std::vector<Cut> cuts;
     std::size_t start = 0;
-    const std::size_t shortest = size / count;
-    for (std::size_t line : lines)
-        if (line - start >= shortest && size - line >= shortest) {
-            ends.push_back(line);
-            start = line;
-        }
-    ends.push_back(size);
-    return ends;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::size_t place = std::max(text.size() / count * i, start + shortest);
+        if (place + shortest > text.size())
+            break;
+        const std::optional<Cut> cut = cut_from(text, place);
+        if (!cut || cut->offset + shortest > text.size())
+            continue;
+        cuts.push_back(*cut);
+        start = cut->offset;
+    }
+    return cuts;
 }
 
-// A large data document read in stretches of its outermost object's
-// members, one per thread, and joined in order. Any doubt (another layout,
-// a stretch that does not read as members) gives nothing: the caller then
-// reads the text from the start and finds any fault where a single reader
-// does.
-std::optional<Json> parse_in_stretches(std::string_view text)
+// Joins the stretches' trees in order, where each one starts where the one
+// before it ended: then each was read from the state the whole text's
+// reader would have been in there, and the tree is that reader's.
+std::optional<Json> join_stretches(std::vector<Stretch> &stretches)
 {
-    if (text.size() < parallel_reading_bytes || processors() < 2)
+    Json document = std::move(stretches.front().members);
+    if (!document.is_object())
         return std::nullopt;
-    const std::vector<std::size_t> ends = stretch_ends(member_lines(text), text.size(), processors());
-    if (ends.size() < 2)
+    Json::Object &members = document.members();
+    for (std::size_t i = 1; i < stretches.size(); ++i) {
+        const Stretch &before = stretches[i - 1];
+        Stretch &stretch = stretches[i];
+        if (before.closes || before.ends != stretch.starts)
+            return std::nullopt;
+        if (stretch.starts == Stretch::Between::ListEntries) {
+            // The stretch before ended inside its last member's list.
+            Json::Array &list = members.back().second.items();
+            Json::Array &entries = stretch.continued.items();
+            list.reserve(list.size() + entries.size());
+            std::move(entries.begin(), entries.end(), std::back_inserter(list));
+        }
+        std::move(stretch.members.members().begin(), stretch.members.members().end(), std::back_inserter(members));
+    }
+    if (!stretches.back().closes)
         return std::nullopt;
+    return document;
+}
+
+// A document read in stretches, one per thread, and joined in order. Any
+// doubt (another layout, a stretch that does not read, stretches that do
+// not join) gives nothing: the caller then reads the text from the start
+// and finds any fault where a single reader does.
+std::optional<Json> parse_in_stretches(std::string_view text, std::size_t count, std::size_t shortest)
+{
+    const std::vector<Cut> cuts = cuts_of(text, count, shortest);
+    if (cuts.empty())
+        return std::nullopt;
+    std::vector<Stretch> stretches(cuts.size() + 1);
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+        stretches[i + 1].starts = cuts[i].between;
+    std::vector<char> failed(stretches.size(), 0);
     // No more threads than stretches: each one must be scheduled before the
     // reading ends, which on a busy machine is a wait of its own.
-    ThreadTeam team(ends.size());
-
-    std::vector<Json> stretches(ends.size(), Json::object());
-    std::vector<char> failed(ends.size(), 0);
-    team.run(ends.size(), [&](std::size_t i) {
+    ThreadTeam team(stretches.size());
+    team.run(stretches.size(), [&](std::size_t i) {
+        const std::size_t from = i == 0 ? 0 : cuts[i - 1].offset;
+        const std::size_t to = i == cuts.size() ? text.size() : cuts[i].offset;
         try {
-            Parser(text, i == 0 ? 0 : ends[i - 1], ends[i])
-                .parse_member_stretch(stretches[i], i == 0, i + 1 == ends.size());
+            Parser(text, from, to).parse_stretch(stretches[i], i == 0, i == cuts.size());
         } catch (const ParseFailure &) {
             failed[i] = 1;
         }
     });
     if (std::find(failed.begin(), failed.end(), 1) != failed.end())
         return std::nullopt;
+    return join_stretches(stretches);
+}
 
-    Json document = std::move(stretches.front());
-    Json::Object &members = document.members();
-    for (std::size_t i = 1; i < stretches.size(); ++i)
-        std::move(stretches[i].members().begin(), stretches[i].members().end(), std::back_inserter(members));
-    return document;
+std::optional<Json> parse_large_text(std::string_view text)
+{
+    if (text.size() < parallel_reading_bytes || processors() < 2)
+        return std::nullopt;
+    return parse_in_stretches(text, processors(), shortest_stretch_bytes);
 }
 
 } // namespace
 
+std::optional<Json> parse_json_in_parts(std::string_view utf8, std::size_t parts)
+{
+    return parse_in_stretches(utf8, parts, 1);
+}
+
 std::optional<Json> parse_json(std::string_view utf8, JsonError *error)
 {
-    if (std::optional<Json> document = parse_in_stretches(utf8))
+    if (std::optional<Json> document = parse_large_text(utf8))
         return document;
     try {
         return Parser(utf8).parse_document();

@@ -97,6 +97,12 @@ struct JsonError {
 // doubles.
 std::optional<Json> parse_json(std::string_view utf8, JsonError *error = nullptr);
 
+// The way parse_json reads a large document, for any size: the text cut
+// into at most `parts` stretches at lines of the data file's layout, each
+// read on a thread of its own. Gives the tree parse_json gives, or nothing
+// when the text cannot be read so (no places to cut, or any fault).
+std::optional<Json> parse_json_in_parts(std::string_view utf8, std::size_t parts);
+
 // The data file's layout: two blanks of indentation per level, "{}" and "[]"
 // for empty containers, non-ASCII characters as UTF-8, doubles in the
 // shortest decimal form, non-finite doubles as NaN, Infinity, -Infinity, each

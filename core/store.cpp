@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/identity.h"
 #include "core/line_end.h"
+#include "core/thread_team.h"
 
 #include <QFileInfo>
 
@@ -78,8 +79,15 @@ FileStamp save_json(const QString &path, const Json &data)
 {
     ensure();
     const std::string text = write_json(data, line_end());
-    write_file_atomically(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-    return stamp_of(path, text);
+    // The stamp's hash is taken while the bytes go to the disk.
+    std::uint64_t hash = 0;
+    ThreadTeam(2).run(2, [&](std::size_t i) {
+        if (i == 0)
+            write_file_atomically(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+        else
+            hash = content_hash(text);
+    });
+    return stamp_of(path, static_cast<qint64>(text.size()), hash);
 }
 
 Json data() { return load_json(DATA_FILE, default_document()); }
@@ -95,8 +103,14 @@ LoadedDocument load_document(const QString &path)
 
     try {
         const QByteArray bytes = read_file(path);
-        loaded.stamp = stamp_of(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        std::optional<Json> value = parse_file(bytes, &loaded.reason);
+        // The stamp's hash is taken beside the parse.
+        std::optional<Json> value;
+        ThreadTeam(2).run(2, [&](std::size_t i) {
+            if (i == 0)
+                value = parse_file(bytes, &loaded.reason);
+            else
+                loaded.stamp = stamp_of(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        });
         if (value) {
             loaded.reason = unusable_because(*value);
             if (loaded.reason.isEmpty()) {

@@ -1,5 +1,6 @@
 // parse_json on any bytes: no crash, no hang, and every accepted text
-// survives a write and a second read unchanged, in both layouts.
+// survives a write and a second read unchanged, in both layouts. Read in
+// stretches on several threads, the bytes give the same tree or nothing.
 
 #include "core/json.h"
 #include "fuzz/fuzz_check.h"
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const std::optional<Json> tree = parse_json(input);
+    const std::optional<Json> in_parts = parse_json_in_parts(input, 2 + size % 15);
+    FUZZ_CHECK(!in_parts || tree, "a text parse_json refuses is refused in parts");
+    FUZZ_CHECK(!in_parts || *in_parts == *tree, "reading in parts gives the tree parse_json gives");
     if (!tree)
         return 0;
 

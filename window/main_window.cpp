@@ -110,15 +110,19 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     take_loaded_document(data_file.load());
     use_store(std::make_unique<FileDocumentStore>(d, data_file));
 
+    // The window's frame first, the pages then built into it: a page joins
+    // the window's style sheet once, not again with the whole frame.
     auto *central = new QWidget;
+    setCentralWidget(central);
     auto *root = new QHBoxLayout(central);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    stack = new QStackedWidget;
-    root->addWidget(build_sidebar());
+    stack = new QStackedWidget(central);
+    auto *side = new QFrame(central);
+    root->addWidget(side);
     root->addWidget(stack, 1);
-    setCentralWidget(central);
+    build_sidebar(side);
 
     change(0);
     QTimer::singleShot(1200, this, &Main::auto_update);
@@ -130,9 +134,8 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
 // those members are still whole.
 Main::~Main() { delete takeCentralWidget(); }
 
-QWidget *Main::build_sidebar()
+void Main::build_sidebar(QFrame *side)
 {
-    auto *side = new QFrame;
     side->setObjectName(QStringLiteral("side"));
     side->setFixedWidth(270);
     auto *layout = new QVBoxLayout(side);
@@ -185,7 +188,6 @@ QWidget *Main::build_sidebar()
     menu_and_footer->addWidget(
         styled_label(QStringLiteral("© %1\n%2").arg(COMPANY, VERSION_LABEL), "color:#64748b;font-size:11px"));
     layout->addLayout(menu_and_footer, 1);
-    return side;
 }
 
 bool Main::event(QEvent *event)

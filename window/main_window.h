@@ -219,7 +219,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QWidget *build_sidebar();
+    // The sidebar's contents in `side`, and the pages in the stack.
+    void build_sidebar(QFrame *side);
     void take_loaded_document(LoadedDocument loaded);
     void use_store(std::unique_ptr<DocumentStore> next);
     // The boxes that tell the user what a save did, in their order.

@@ -4,7 +4,8 @@
 // change), parsing the text and the whole load from the file. Beside them,
 // the limits: the atomic replacement of the file with the text already
 // written (the disk's part of a save, flushed as every save is), `cp` of
-// the file, reading it, and a SIMD parser's parse of the same bytes.
+// the file with and without `sync`, reading it, and a SIMD parser's parse
+// of the same bytes.
 #include "bench/core/data_document_generator.h"
 
 #include "core/daily_copies.h"
@@ -104,6 +105,22 @@ void BM_parse_json(benchmark::State &state)
     set_document_bytes(state);
 }
 
+// The parse in a given number of stretches, one per thread.
+void BM_parse_json_in_parts(benchmark::State &state)
+{
+    const auto parts = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        std::optional<Json> parsed = parse_json_in_parts(document_text(), parts);
+        benchmark::DoNotOptimize(parsed);
+        state.PauseTiming();
+        if (!parsed)
+            state.SkipWithError("the generated document did not parse in parts");
+        parsed.reset();
+        state.ResumeTiming();
+    }
+    set_document_bytes(state);
+}
+
 void BM_load_json(benchmark::State &state)
 {
     const Json fallback = default_document();
@@ -158,6 +175,19 @@ void BM_cp_file(benchmark::State &state)
     set_document_bytes(state);
 }
 
+// `cp` of the data file and `sync` of the copy: the same bytes put on the
+// disk by the system's own tools, beside the save's replacement.
+void BM_cp_and_sync_file(benchmark::State &state)
+{
+    const QString copy = DATA_DIR + QStringLiteral("/copied.json");
+    for (auto _ : state)
+        if (QProcess::execute(QStringLiteral("cp"), {DATA_FILE, copy}) != 0
+            || QProcess::execute(QStringLiteral("sync"), {copy}) != 0)
+            state.SkipWithError("cp or sync failed");
+    QFile::remove(copy);
+    set_document_bytes(state);
+}
+
 void BM_read_file(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -194,10 +224,12 @@ BENCHMARK(BM_save_data)->Apply(timed);
 BENCHMARK(BM_data_file_save)->Apply(timed);
 BENCHMARK(BM_content_hash)->Apply(timed);
 BENCHMARK(BM_parse_json)->Apply(timed);
+BENCHMARK(BM_parse_json_in_parts)->Apply(timed)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 BENCHMARK(BM_load_json)->Apply(timed);
 BENCHMARK(BM_load_document)->Apply(timed);
 BENCHMARK(BM_replace_file)->Apply(timed);
 BENCHMARK(BM_cp_file)->Apply(timed);
+BENCHMARK(BM_cp_and_sync_file)->Apply(timed);
 BENCHMARK(BM_read_file)->Apply(timed);
 #ifdef TARVELO_BENCH_SIMDJSON
 BENCHMARK(BM_simdjson_parse)->Apply(timed);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,9 @@ public:
     // thread; below, a paint draws it at once.
     static constexpr std::size_t BACKGROUND_PRIMITIVES = 20'000;
     void set_background_primitives(std::size_t primitives) { background_primitives_ = primitives; }
+    // How long the view waits after the last zoom, pan or resize before it
+    // draws the exact picture; a timer already running starts over.
+    void set_rest_interval(std::chrono::milliseconds interval) { rest_.setInterval(interval); }
     // Whether an exact picture is being drawn off the GUI thread.
     bool rendering() const { return render_ != nullptr; }
 

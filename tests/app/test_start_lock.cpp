@@ -59,6 +59,8 @@ private Q_SLOTS:
     void folder_in_place_of_the_lock_opens_after_one_warning();
     void save_refused_while_another_instance_holds_the_folder();
     void removed_data_folder_is_made_again_and_said();
+    void start_removes_what_killed_saves_left();
+    void refused_start_leaves_the_folder_alone();
 
 private:
     std::unique_ptr<ScratchDataFolder> folder;
@@ -257,6 +259,61 @@ void TestStartLock::removed_data_folder_is_made_again_and_said()
     // Said once: the next save finds the folder where it was made.
     save_project(page, QStringLiteral("Tünel"));
     QCOMPARE(boxes.boxes().size(), 1);
+}
+
+namespace {
+
+// What killed saves leave beside the data file, and files of a person's
+// beside them.
+const QStringList leftovers = {QStringLiteral("data.json.gMbdZy"), QStringLiteral("data.json.CuEPEI")};
+const QStringList kept = {QStringLiteral("data.json.backup"), QStringLiteral("data.json.unreadable-20261221-101500")};
+
+void leave_files(const QStringList &names)
+{
+    for (const QString &name : names)
+        write_bytes(QDir(DATA_DIR).filePath(name), "{\n  \"projects\": [");
+}
+
+bool all_there(const QStringList &names)
+{
+    for (const QString &name : names)
+        if (!QFileInfo::exists(QDir(DATA_DIR).filePath(name)))
+            return false;
+    return true;
+}
+
+bool none_there(const QStringList &names)
+{
+    for (const QString &name : names)
+        if (QFileInfo::exists(QDir(DATA_DIR).filePath(name)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TestStartLock::start_removes_what_killed_saves_left()
+{
+    leave_files(leftovers + kept);
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(lock_for_start(lock));
+    QVERIFY(lock && lock->isLocked());
+    QVERIFY(none_there(leftovers));
+    QVERIFY(all_there(kept));
+}
+
+// Another instance runs on the folder and may be in the middle of a save:
+// its temporary file stays.
+void TestStartLock::refused_start_leaves_the_folder_alone()
+{
+    const DataFolderLock running = lock_data_folder(DATA_DIR, [](const QString &) { return false; });
+    QCOMPARE(running.outcome, DataFolderLock::Outcome::Locked);
+    leave_files(leftovers + kept);
+    const auto box = close_next_message_box();
+    std::unique_ptr<QLockFile> lock;
+    QVERIFY(!lock_for_start(lock));
+    QVERIFY(box->seen);
+    QVERIFY(all_there(leftovers + kept));
 }
 
 QTEST_MAIN(TestStartLock)

@@ -380,6 +380,8 @@ private Q_SLOTS:
     void large_documents();
     void large_document_faults_data();
     void large_document_faults();
+    void reading_in_parts_data();
+    void reading_in_parts();
 };
 
 void TestJson::default_document_layout_data()
@@ -905,6 +907,78 @@ void TestJson::large_document_faults()
     cut.erase(cut.size() - 3);
     QVERIFY(!parse_json(cut, &error));
     QCOMPARE(error.offset, cut.size());
+}
+
+namespace {
+
+// What reading a text in parts comes to, beside parse_json.
+enum class InParts {
+    Same,     // the tree parse_json gives
+    Declined, // nothing, while parse_json reads the text
+    Fails,    // nothing, and parse_json finds a fault
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(InParts)
+
+void TestJson::reading_in_parts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<InParts>("outcome");
+    const auto text_of = [](const Json &document, const char *line_end) {
+        return QByteArray::fromStdString(write_json(document, line_end));
+    };
+    const Json registers = large_document(5, 300, false);
+    for (int parts : {2, 5, 16})
+        QTest::addRow("registers in %d parts", parts) << text_of(registers, "\n") << parts << InParts::Same;
+    QTest::newRow("registers, CRLF") << text_of(registers, "\r\n") << 7 << InParts::Same;
+    QTest::newRow("repeated keys") << text_of(large_document(6, 200, true), "\n") << 9 << InParts::Same;
+    QTest::newRow("one list") << text_of(large_document(1, 1500, false), "\n") << 12 << InParts::Same;
+    QTest::newRow("scalars between registers")
+        << QByteArray("{\n  \"a\": {\n    \"k\": 1,\n    \"j\": 2\n  },\n  \"n\": 3,\n  \"b\": [\n    {},\n    {\"x\": [\n"
+                      "      {}\n    ]}\n  ]\n}")
+        << 64 << InParts::Same;
+    QTest::newRow("the text on one line") << QByteArray::fromStdString(write_json_compact(registers)) << 8
+                                          << InParts::Declined;
+    // Lines that look like the layout's cuts but stand deeper.
+    QTest::newRow("records in a list in a list")
+        << QByteArray("{\n  \"a\": [\n    [\n    {\"x\": 1},\n    {\"y\": 2}\n    ]\n  ]\n}") << 64
+        << InParts::Declined;
+    QTest::newRow("members of an inner object")
+        << QByteArray("{\n  \"a\": {\n  \"inner\": 1,\n  \"k\": 2\n  }\n}") << 64 << InParts::Declined;
+    QTest::newRow("a list as the document") << QByteArray("[\n  \"a\",\n  \"b\"\n]") << 64 << InParts::Declined;
+    QTest::newRow("a text in a record's list")
+        << QByteArray("{\n  \"a\": [\n    1,\n  \"s\"\n  ]\n}") << 64 << InParts::Declined;
+    // Each stretch reads, but one does not start where the one before ended.
+    QTest::newRow("a member in a list")
+        << QByteArray("{\n  \"a\": [\n    1,\n  \"k\": 1\n}") << 64 << InParts::Fails;
+    QTest::newRow("a record among members")
+        << QByteArray("{\n  \"a\": 1,\n    {}\n  ]\n}") << 64 << InParts::Fails;
+    QTest::newRow("a list left open in a list")
+        << QByteArray("{\n  \"a\": [\n    [\n    {},\n    {}\n  ]\n}") << 64 << InParts::Fails;
+    QTest::newRow("a line feed in a text")
+        << QByteArray("{\n  \"a\": \"x,\n  \"b\": 1\n}") << 64 << InParts::Fails;
+    QTest::newRow("text after the document") << text_of(registers, "\n") + "\n}" << 6 << InParts::Fails;
+    QTest::newRow("the document cut short") << text_of(registers, "\n").chopped(3) << 6 << InParts::Fails;
+}
+
+// The text cut into stretches at the layout's lines, each read on its own
+// thread, gives the one reader's tree or nothing, never another tree.
+void TestJson::reading_in_parts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, parts);
+    QFETCH(InParts, outcome);
+    const std::string_view utf8(text.constData(), static_cast<std::size_t>(text.size()));
+    QVERIFY(utf8.size() < std::size_t{1} << 20); // parse_json reads it on one thread
+    const std::optional<Json> whole = parse_json(utf8);
+    const std::optional<Json> in_parts = parse_json_in_parts(utf8, static_cast<std::size_t>(parts));
+    QCOMPARE(whole.has_value(), outcome != InParts::Fails);
+    QCOMPARE(in_parts.has_value(), outcome == InParts::Same);
+    if (in_parts)
+        QVERIFY(*in_parts == *whole);
 }
 
 QTEST_APPLESS_MAIN(TestJson)

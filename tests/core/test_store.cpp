@@ -47,6 +47,11 @@ private Q_SLOTS:
     void failed_setting_aside_names_the_data_file();
     void load_json_falls_back_without_touching_the_file();
     void large_integers_survive_load_and_save();
+    void large_files_are_read_whole_data();
+    void large_files_are_read_whole();
+    void large_document_loads_with_its_stamp();
+    void leftover_replacements_are_removed_data();
+    void leftover_replacements_are_removed();
 };
 
 void TestStore::data_folder_rule_data()
@@ -319,6 +324,84 @@ void TestStore::large_integers_survive_load_and_save()
     folder.write_data_file(original);
     save_data(load_document(DATA_FILE).document);
     QCOMPARE(bytes_of(DATA_FILE), original);
+}
+
+void TestStore::large_files_are_read_whole_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("below the pieces") << qsizetype{(4 << 20) - 1};
+    QTest::newRow("two pieces exactly") << qsizetype{4 << 20};
+    QTest::newRow("many pieces, odd size") << qsizetype{(19 << 20) + 7};
+}
+
+// A large file is read in pieces on several threads: every byte in its
+// place, whatever the size.
+void TestStore::large_files_are_read_whole()
+{
+    QFETCH(qsizetype, size);
+    ScratchDataFolder folder;
+    QByteArray bytes(size, Qt::Uninitialized);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (char &byte : bytes) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        byte = static_cast<char>(state >> 56);
+    }
+    const QString path = write_bytes(QDir(folder.root()).filePath("large.bin"), bytes);
+    QVERIFY(read_file(path) == bytes);
+}
+
+// A large data file loads as the one-thread reader reads it, with the stamp
+// of the bytes read (taken beside the parse).
+void TestStore::large_document_loads_with_its_stamp()
+{
+    ScratchDataFolder folder;
+    Json document = default_document();
+    Json::Array &daily = document["daily"].items();
+    for (int i = 0; i < 40000; ++i)
+        daily.push_back(Json(Json::Object{{"Tarih", Json("01.02.2026")}, {"Personel", Json(std::to_string(i))},
+                                          {"Yapılan İş", Json("Beton döküm, kat " + std::to_string(i % 12))}}));
+    const std::string text = write_json(document, "\n");
+    QVERIFY(text.size() > std::size_t{4} << 20);
+    folder.write_data_file(QByteArray::fromStdString(text));
+    const LoadedDocument loaded = load_document(DATA_FILE);
+    QCOMPARE(loaded.state, LoadedDocument::State::Loaded);
+    QVERIFY(loaded.document == document);
+    QVERIFY(loaded.stamp.exists);
+    QCOMPARE(loaded.stamp.size, static_cast<qint64>(text.size()));
+    QCOMPARE(loaded.stamp.hash, content_hash(text));
+    QVERIFY(unchanged_since(DATA_FILE, loaded.stamp));
+}
+
+void TestStore::leftover_replacements_are_removed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a replacement's temporary file") << QStringLiteral("data.json.gMbdZy") << true;
+    QTest::newRow("another one") << QStringLiteral("data.json.CUEPEi") << true;
+    QTest::newRow("lower case: a person's name") << QStringLiteral("data.json.backup") << false;
+    QTest::newRow("upper case: a person's name") << QStringLiteral("data.json.YEDEKI") << false;
+    QTest::newRow("five letters") << QStringLiteral("data.json.gMbdZ") << false;
+    QTest::newRow("seven letters") << QStringLiteral("data.json.gMbdZyX") << false;
+    QTest::newRow("a digit") << QStringLiteral("data.json.gMb1Zy") << false;
+    QTest::newRow("a non-ASCII letter") << QStringLiteral("data.json.gMbdZş") << false;
+    QTest::newRow("an unusable file set aside") << QStringLiteral("data.json.unreadable-20261221-101500") << false;
+    QTest::newRow("a conflict copy") << QStringLiteral("data.json.conflict-20261221-101500") << false;
+    QTest::newRow("another file's") << QStringLiteral("sunucu.json.gMbdZy") << false;
+    QTest::newRow("no dot") << QStringLiteral("data.jsonXgMbdZy") << false;
+    QTest::newRow("in front") << QStringLiteral("gMbdZy.data.json") << false;
+}
+
+// What a killed save leaves beside the data file goes; nothing else does.
+void TestStore::leftover_replacements_are_removed()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    ScratchDataFolder folder;
+    folder.write_data_file(default_bytes);
+    const QString path = write_bytes(QDir(DATA_DIR).filePath(name), "{\n  \"projects\": [");
+    QCOMPARE(remove_leftover_replacements(DATA_FILE), removed ? QStringList{name} : QStringList{});
+    QCOMPARE(QFileInfo::exists(path), !removed);
+    QCOMPARE(bytes_of(DATA_FILE), default_bytes);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -38,6 +39,10 @@ void show(DrawingView &view, QSize size = QSize(400, 300))
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
+
+// Long enough that a view told to wait this long after a move stays moving
+// for the rest of a test.
+constexpr std::chrono::milliseconds HELD_MOVING = std::chrono::hours(1);
 
 QPointF pixel_of(const DrawingView &view, double x, double y) { return view.viewport().to_pixel(x, y, view.size()); }
 
@@ -222,6 +227,8 @@ void TestDrawingView::moving_frames_then_the_exact_picture()
     QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
     // Zoomed about a point of the wall: while the view moves, the last
     // picture, scaled about that point, still shows the wall under it.
+    // The view is held moving however slowly this runs.
+    view.set_rest_interval(HELD_MOVING);
     wheel(view, on_wall, 360);
     const QImage moving = view.grab().toImage();
     QCOMPARE(moving.pixelColor(on_wall), QColor(Qt::red));
@@ -229,6 +236,7 @@ void TestDrawingView::moving_frames_then_the_exact_picture()
     const QImage exact = DrawingRenderer().render(*geometry, view.viewport(), view.size());
     QVERIFY(moving != exact);
     // At rest, the exact picture of the zoomed view, and its tooltips.
+    view.set_rest_interval(std::chrono::milliseconds(0));
     QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().convertToFormat(QImage::Format_RGB32), exact, program_wait_ms);
     QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
 }
@@ -296,11 +304,13 @@ void TestDrawingView::exact_picture_drawn_off_the_gui_thread()
     view.set_selected_layers({});
     view.repaint();
     QVERIFY(view.rendering());
+    view.set_rest_interval(HELD_MOVING);
     wheel(view, on_wall, 360);
     QVERIFY(!view.layer_near(on_wall));
     QCOMPARE(view.grab().toImage().pixelColor(on_wall), QColor(Qt::red));
     const QImage zoomed = DrawingRenderer().render(*geometry, view.viewport(), view.size());
     QVERIFY(zoomed != exact);
+    view.set_rest_interval(std::chrono::milliseconds(0));
     QTRY_COMPARE_WITH_TIMEOUT(view.grab().toImage().convertToFormat(QImage::Format_RGB32), zoomed, program_wait_ms);
     QTRY_VERIFY_WITH_TIMEOUT(!view.rendering(), program_wait_ms);
     QCOMPARE(view.layer_near(on_wall), std::optional<QString>(QStringLiteral("Duvar")));
