@@ -127,6 +127,12 @@ echo "Windows take-off, one core and all cores: the Linux totals, byte for byte 
 echo "Take-off of $(stat -c %s "$drawing") bytes on one core: Linux ${linux_one_core} s," \
     "Windows under Wine ${windows_one_core} s (with Wine's start); all cores under Wine ${windows_all_cores} s."
 
+# tarvelo-dxf ran without an X display, and the Wine desktop it started has
+# none: a window opened on it would never show. The server and its programs
+# end here, and the program's start below brings them up on its display.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+
 # --- the program itself, its data folder under a Windows APPDATA ------------
 echo "== tarvelo.exe under Wine"
 appdata='C:\Tarvelo Sinama\AppData'

@@ -34,8 +34,9 @@ cd "$folder/Tarvelo"
 log="$prefix/start.log"
 WINEDEBUG=+loaddll "$wine" 'C:\Program Files\Tarvelo\tarvelo.exe' >"$log" 2>&1 &
 pid=$!
+# Bounds against a hang only, generous for a busy machine with two cores.
 window=""
-for _ in $(seq 300); do
+for _ in $(seq 3000); do
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "check_windows_package: the program ended before showing a window"
         grep -v ':trace:loaddll:' "$log"
@@ -47,18 +48,18 @@ for _ in $(seq 300); do
 done
 status=0
 if [ -z "$window" ]; then
-    echo "check_windows_package: no window titled Tarvelo within 60 s"
+    echo "check_windows_package: no window titled Tarvelo within 600 s"
     status=1
 else
     sleep 4
     python3 "$here/../packaging/close_window.py" "$window"
 fi
-for _ in $(seq 150); do
+for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
 done
 if kill -0 "$pid" 2>/dev/null; then
-    echo "check_windows_package: still running 30 s after its window was closed"
+    echo "check_windows_package: still running 120 s after its window was closed"
     kill "$pid"
     status=1
 fi

@@ -34,8 +34,11 @@ printf '@echo off\r\nset "APPDATA=%s"\r\n"%s"\r\nexit /b %%ERRORLEVEL%%\r\n' "$a
 "$wine" cmd /c 'C:\tarvelo-start.cmd' </dev/null >"$shot.log" 2>&1 &
 pid=$!
 
+# The bounds only keep a hung start from hanging the stage: a first start on
+# a busy machine with two cores, Wine's services and desktop starting anew,
+# has been seen to take minutes.
 window=""
-for _ in $(seq 600); do
+for _ in $(seq 3000); do
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         echo "start_under_wine: the program ended (status $?) before showing a window"
@@ -47,7 +50,7 @@ for _ in $(seq 600); do
     sleep 0.2
 done
 if [ -z "$window" ]; then
-    echo "start_under_wine: no window titled Tarvelo within 120 s"
+    echo "start_under_wine: no window titled Tarvelo within 600 s"
     cat "$shot.log"
     kill "$pid"
     exit 1
@@ -71,7 +74,7 @@ fi
 . "$here/use_under_wine.sh"
 python3 "$here/../packaging/close_window.py" "$window"
 
-for _ in $(seq 150); do
+for _ in $(seq 600); do
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         ended=$?
@@ -88,6 +91,6 @@ for _ in $(seq 150); do
     fi
     sleep 0.2
 done
-echo "start_under_wine: still running 30 s after its window was closed"
+echo "start_under_wine: still running 120 s after its window was closed"
 kill "$pid"
 exit 1

@@ -48,13 +48,13 @@ no_other_window() { [ -z "$(other_windows)" ]; }
 
 # The message box that tells of a finished export, answered with Enter.
 answer_message() {
-    if ! wait_for 60 other_windows >/dev/null; then
+    if ! wait_for 300 other_windows >/dev/null; then
         echo "use_under_wine: no message after $1"
         status=1
         return
     fi
     xdotool key Return
-    if ! wait_for 30 no_other_window; then
+    if ! wait_for 120 no_other_window; then
         echo "use_under_wine: the message after $1 stays after Enter"
         status=1
     fi
@@ -63,10 +63,10 @@ answer_message() {
 # Types a name into the file name box of the save dialog titled $1 and
 # presses Enter; waits for the file $2 to be written.
 save_through_dialog() {
-    dialog="$(wait_for 60 xdotool search --all --onlyvisible --name "^$1\$" >/dev/null &&
+    dialog="$(wait_for 300 xdotool search --all --onlyvisible --name "^$1\$" >/dev/null &&
         xdotool search --all --onlyvisible --name "^$1\$" | head -n 1)"
     if [ -z "$dialog" ]; then
-        echo "use_under_wine: no dialog \"$1\" within 60 s"
+        echo "use_under_wine: no dialog \"$1\" within 300 s"
         status=1
         return 1
     fi
@@ -75,8 +75,8 @@ save_through_dialog() {
     for _ in $(seq 40); do xdotool key BackSpace; done
     xdotool type --delay 20 "$exports_windows\\$3"
     xdotool key Return
-    if ! wait_for 60 test -s "$2"; then
-        echo "use_under_wine: nothing written to $2 within 60 s"
+    if ! wait_for 300 test -s "$2"; then
+        echo "use_under_wine: nothing written to $2 within 300 s"
         status=1
         return 1
     fi
