@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/identity.h"
 #include "core/instance_lock.h"
+#include "core/large_blocks.h"
 #include "core/qt_translation.h"
 #include "window/main_window.h"
 #include "window/messages.h"
@@ -86,6 +87,7 @@ bool may_open_window(DataFolderLock taken, std::unique_ptr<QLockFile> &lock)
 int run_tarvelo(int argc, char **argv)
 {
     ignore_file_size_signal();
+    return_large_blocks_when_freed();
     init_data_paths();
     try {
         ensure();

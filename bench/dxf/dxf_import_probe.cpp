@@ -9,6 +9,7 @@
 // the imported rows (measure.sh takes it).
 
 #include "core/identity.h"
+#include "core/large_blocks.h"
 #include "window/main_window.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: dxf_import_probe DRAWING.dxf [IMPORTS]\n");
         return 2;
     }
+    // As the program does.
+    return_large_blocks_when_freed();
     QApplication application(argc, argv);
     const QString drawing = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     const QTemporaryDir data_folder;
