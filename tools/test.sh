@@ -45,7 +45,13 @@ if [ "${TARVELO_SKIP_WINDOWS:-0}" = 1 ] && [ "${CI:-}" = true ]; then
 fi
 if [ "${TARVELO_SKIP_WINDOWS:-0}" != 1 ] || [ "${CI:-}" = true ]; then
     echo "== Windows build under Wine"
-    "$here/tools/test_windows.sh" "$here" "$jobs" "$here/build/test"
+    status=0
+    "$here/tools/test_windows.sh" "$here" "$jobs" "$here/build/test" || status=$?
+    if [ "$status" = 77 ]; then
+        echo "== WINDOWS STAGE NOT RUN: this machine has no Qt for Windows (see above)"
+    elif [ "$status" != 0 ]; then
+        exit "$status"
+    fi
 fi
 
 # ---------------------------------------------------------------------------
