@@ -446,7 +446,12 @@ public:
 
     std::string of(const Pair &pair) const
     {
-        if (number_.empty())
+        // A code page is for the bytes beyond ASCII: a name of ASCII bytes
+        // alone reads as it stands, whatever a codec (UTF-16, a stateful
+        // one) would make of it.
+        const bool ascii = std::all_of(pair.value_bytes.begin(), pair.value_bytes.end(),
+                                       [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+        if (number_.empty() || ascii)
             return reference_utf8(pair.value);
         const std::optional<std::u32string> text = decoded(pair.value_bytes);
         if (!text)

@@ -302,6 +302,10 @@ void TestDxfFile::code_page_decoding_data()
                                                              << std::string("ANSI_\x01\x06"
                                                                             "1254")
                                                              << std::string("KAP\xdd") << std::string("KAP");
+    // A code page whose codec does not keep ASCII as it is (UTF-16 here):
+    // names of ASCII alone still read as they stand.
+    QTest::newRow("UTF-16 named: an ASCII name as it stands")
+        << std::string("AC1015") << std::string("ANSI_1201") << std::string("0") << std::string("0");
 }
 
 // The names of a drawing in a code page, its header written by hand: the
