@@ -37,13 +37,21 @@ echo "Portable take-off: the same totals, byte for byte."
 # ---------------------------------------------------------------------------
 # Windows: the program, tarvelo-dxf and every test program cross-built with
 # MinGW-w64 against the shared Qt for Windows and run under Wine
-# (tools/test_windows.sh). Run with TARVELO_WINDOWS=1 for now: the Windows
-# build's decoding of drawings in Windows code pages (the shared Qt has no
-# ICU) and a few window tests still fail under Wine.
+# (tools/test_windows.sh). TARVELO_SKIP_WINDOWS=1 leaves it out of a quick
+# local run; under CI (CI=true) it always runs.
 # ---------------------------------------------------------------------------
-if [ "${TARVELO_WINDOWS:-0}" = 1 ]; then
+if [ "${TARVELO_SKIP_WINDOWS:-0}" = 1 ] && [ "${CI:-}" = true ]; then
+    echo "== TARVELO_SKIP_WINDOWS=1 is not taken under CI: the Windows stage runs"
+fi
+if [ "${TARVELO_SKIP_WINDOWS:-0}" != 1 ] || [ "${CI:-}" = true ]; then
     echo "== Windows build under Wine"
-    "$here/tools/test_windows.sh" "$here" "$jobs" "$here/build/test"
+    status=0
+    "$here/tools/test_windows.sh" "$here" "$jobs" "$here/build/test" || status=$?
+    if [ "$status" = 77 ]; then
+        echo "== WINDOWS STAGE NOT RUN: this machine has no Qt for Windows (see above)"
+    elif [ "$status" != 0 ]; then
+        exit "$status"
+    fi
 fi
 
 # ---------------------------------------------------------------------------

@@ -13,22 +13,28 @@ here="$1"
 jobs="$2"
 linux_build="$3"
 base="$here/build/windows"
-# The shared folder lies beside the checkout (or beside the folder of the
-# work trees).
+# The shared folder lies beside the checkout or beside one of the folders
+# that hold it (a work tree's, a CI clone's).
 qt_archive="${TARVELO_QT_MINGW_ARCHIVE:-}"
 if [ -z "$qt_archive" ]; then
-    for shared in "$here/../shared" "$here/../../shared"; do
-        qt_archive="$shared/toolchains/qt-6.4.2-mingw64.tar.xz"
+    dir="$(cd "$here" && pwd -P)"
+    while :; do
+        qt_archive="$(dirname "$dir")/shared/toolchains/qt-6.4.2-mingw64.tar.xz"
         [ -f "$qt_archive" ] && break
+        [ "$dir" = / ] && { qt_archive=""; break; }
+        dir="$(dirname "$dir")"
     done
 fi
 stage_start=$(date +%s)
 mkdir -p "$base"
 
 # --- the shared Qt, unpacked once for each archive --------------------------
-if [ ! -f "$qt_archive" ]; then
-    echo "test_windows: Qt for Windows not found: $qt_archive (TARVELO_QT_MINGW_ARCHIVE)" >&2
-    exit 1
+# Without it there is nothing to build against: said loudly, with its own
+# exit status, so that the caller can tell it from a failure.
+if [ -z "$qt_archive" ] || [ ! -f "$qt_archive" ]; then
+    echo "test_windows: Qt for Windows not found (shared/toolchains/qt-6.4.2-mingw64.tar.xz beside" \
+        "the checkout or a folder above it, or TARVELO_QT_MINGW_ARCHIVE)" >&2
+    exit 77
 fi
 stamp="$(stat -c '%s %Y' "$qt_archive")"
 if [ ! -f "$base/qt/.unpacked" ] || [ "$(cat "$base/qt/.unpacked")" != "$stamp" ]; then
