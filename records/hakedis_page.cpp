@@ -65,35 +65,35 @@ QString totals_line(const FooterRows &rows)
     return hakedis_totals_text(sum);
 }
 
-// The page's footer line from the calculations its register holds, once the
-// page is built: a switch to every record sums what is calculated already.
-struct RegisterTotals {
-    const HakedisRegister *held = nullptr;
+// The register's calculations, made once for the page and its footer line:
+// the page makes them anew on every change of its rows before the footer is
+// asked, and the footer line sums what they hold (a switch to every record
+// sums what is calculated already).
+struct SharedRegister {
+    HakedisRegister calculations;
 
     QString operator()(const FooterRows &rows) const
     {
-        if (!held || !rows.collection || !rows.collection->is_array())
+        if (!rows.collection || !rows.collection->is_array())
             return totals_line(rows);
-        return hakedis_totals_text(held->sum_of_positions(totalled_positions(rows)));
+        return hakedis_totals_text(calculations.sum_of_positions(totalled_positions(rows)));
     }
 };
 
 class HakedisPage : public QObject {
 public:
     HakedisPage(Main &main, RecordPageParts parts, std::shared_ptr<TypedRate> typed_rate,
-                std::shared_ptr<const bool> switching, std::shared_ptr<RegisterTotals> totals)
+                std::shared_ptr<const bool> switching, std::shared_ptr<SharedRegister> calculated)
         : QObject(parts.page), main_(main), parts_(std::move(parts)), typed_rate_(std::move(typed_rate)),
-          switching_(std::move(switching)), totals_(std::move(totals))
+          switching_(std::move(switching)), calculated_(std::move(calculated)), register_(calculated_->calculations)
     {
         for (QLineEdit *input : parts_.page->findChildren<QLineEdit *>())
             inputs_.insert(input->placeholderText(), input);
         build_widgets();
         connect_signals();
-        rebuild();
-        totals_->held = &register_;
+        // The calculations were made for the rows the table was filled with.
+        show_calculations();
     }
-
-    ~HakedisPage() override { totals_->held = nullptr; }
 
 private:
     const Json *collection() const { return main_.d.find(KEY); }
@@ -150,9 +150,13 @@ private:
     void rebuild()
     {
         // Another project chosen lists other rows of the same register.
-        if (!*switching_ || !register_built_)
+        if (!*switching_)
             register_ = HakedisRegister(collection(), project_ids(main_.d));
-        register_built_ = true;
+        show_calculations();
+    }
+
+    void show_calculations()
+    {
         show_chart();
         if (showing_inputs_)
             show_inputs();
@@ -261,12 +265,11 @@ private:
     HakedisChart *chart_ = nullptr;
     HakedisCard *card_ = nullptr;
     QPushButton *fill_ = nullptr;
-    HakedisRegister register_;
-    bool register_built_ = false;
     // While the pages follow another choice of the project.
     const std::shared_ptr<const bool> switching_;
-    // The footer line, summed from register_.
-    const std::shared_ptr<RegisterTotals> totals_;
+    // The calculations, also summed by the footer line.
+    const std::shared_ptr<SharedRegister> calculated_;
+    HakedisRegister &register_;
     bool showing_inputs_ = true;
 };
 
@@ -296,10 +299,12 @@ QWidget *Main::page_hakedis()
                            QStringLiteral("Net Ödeme")};
     setup.row_mark = warning_mark;
     // The register's calculations are up to date whenever the footer is
-    // asked: the page rebuilds them on every change of the rows first.
-    auto totals = std::make_shared<RegisterTotals>();
+    // asked: made here for the rows the table is filled with, and made anew
+    // by the page on every change of the rows first.
+    auto calculated = std::make_shared<SharedRegister>();
+    calculated->calculations = HakedisRegister(d.find(KEY), project_ids(d));
     setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
-                               [totals](const FooterRows &rows) { return (*totals)(rows); },
+                               [calculated](const FooterRows &rows) { return (*calculated)(rows); },
                                {}};
     auto typed_rate = std::make_shared<TypedRate>();
     setup.more_members = [typed_rate](Json::Object &record) {
@@ -311,13 +316,17 @@ QWidget *Main::page_hakedis()
     auto switching = std::make_shared<bool>(false);
     connect(this, &Main::project_filter_changed, this, [switching] { *switching = true; });
     RecordPageParts parts = build_record_page(*this, setup);
-    auto *page = new HakedisPage(*this, parts, std::move(typed_rate), switching, std::move(totals));
+    auto *page = new HakedisPage(*this, parts, std::move(typed_rate), switching, std::move(calculated));
     connect(this, &Main::project_filter_changed, page, [switching] { *switching = false; });
+    return parts.page;
+}
+
+void Main::give_payment_totals()
+{
     payment_totals = [](const Json &document, const std::vector<std::size_t> &positions) {
         FooterRows rows;
         rows.collection = document.find(KEY);
         rows.shown = positions;
         return totals_line(rows);
     };
-    return parts.page;
 }

@@ -96,6 +96,12 @@ QWidget *Main::page_subcontractors()
         .page;
 }
 
+void Main::keep_company_member()
+{
+    if (!d.find("company"))
+        d.set("company", Json::object());
+}
+
 QWidget *Main::page_company()
 {
     const QStringList fields = {QStringLiteral("Firma Adı"), QStringLiteral("Yetkili"), QStringLiteral("Telefon"),
@@ -104,8 +110,7 @@ QWidget *Main::page_company()
         base(QStringLiteral("Firma Bilgileri"), QStringLiteral("Rapor ve tekliflerde kullanılacak firma bilgileri."));
 
     const InputGrid input = make_input_grid();
-    if (!d.find("company"))
-        d.set("company", Json::object());
+    keep_company_member();
     const Json &company = *d.find("company");
     QList<QLineEdit *> inputs;
     for (int i = 0; i < fields.size(); ++i) {
@@ -124,8 +129,7 @@ QWidget *Main::page_company()
     // `typing_kept`: an input the user has changed since the last save keeps
     // what they typed.
     const auto show_company = [this, fields, inputs](bool typing_kept) {
-        if (!d.find("company"))
-            d.set("company", Json::object());
+        keep_company_member();
         const Json *reloaded = d.find("company");
         for (int i = 0; i < fields.size(); ++i) {
             if (typing_kept && inputs[i]->isModified())

@@ -31,13 +31,17 @@ QWidget *Main::page_settings()
     connect(check, &QPushButton::clicked, this, &Main::manual_update);
     // While a check the user asked for waits for the feed.
     QWidget *const shown = page; // clang before 16 cannot capture a structured binding
-    connect(this, &Main::update_check_busy, shown, [shown, check](bool busy) {
+    const auto show_busy = [shown, check](bool busy) {
         check->setEnabled(!busy);
         if (busy)
             shown->setCursor(Qt::WaitCursor);
         else
             shown->unsetCursor();
-    });
+    };
+    connect(this, &Main::update_check_busy, shown, show_busy);
+    // The page may be built while such a check runs.
+    if (update_check_asked())
+        show_busy(true);
     lines->addWidget(check);
 
     layout->addWidget(settings);

@@ -110,12 +110,16 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     setStyleSheet(STYLE);
     take_loaded_document(data_file.load());
     use_store(std::make_unique<FileDocumentStore>(d, data_file));
+    keep_company_member();
+    connect(this, &Main::document_replaced, this, &Main::keep_company_member);
 #ifdef TARVELO_KEYCHAIN
     keeper_ = system_keyring();
 #endif
 
     // The window's frame first, the pages then built into it: a page joins
-    // the window's style sheet once, not again with the whole frame.
+    // the window's style sheet once, not again with the whole frame. Only
+    // the first page shown is built now; the others when first needed (see
+    // page()).
     auto *central = new QWidget;
     setCentralWidget(central);
     auto *root = new QHBoxLayout(central);
@@ -140,6 +144,7 @@ Main::Main() : data_file(DATA_FILE, daily_copy_folder(DATA_DIR))
     pages->addWidget(connection_banner);
     pages->addWidget(stack, 1);
     root->addLayout(pages, 1);
+    give_payment_totals();
     build_sidebar(side);
 
     change(0);
@@ -191,7 +196,10 @@ void Main::build_sidebar(QFrame *side)
         connect(button, &QPushButton::clicked, this, [this, i] { change(i); });
         menu_layout->addWidget(button);
         btns.append(button);
-        stack->addWidget((this->*entry.build)());
+        // An empty stand-in holds the page's place in the stack until the
+        // page is built.
+        stack->addWidget(new QWidget);
+        built_.push_back(false);
     }
     menu_layout->addStretch();
     menu_area->setWidget(menu);
@@ -213,11 +221,60 @@ bool Main::event(QEvent *event)
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::Close && event->isAccepted())
         stop_update_checks();
+    // Once the first frame is painted, the pages not built yet are built
+    // while the user looks at it.
+    if (event->type() == QEvent::Paint && !idle_building_) {
+        idle_building_ = true;
+        QTimer::singleShot(0, this, &Main::build_next_page);
+    }
     return handled;
+}
+
+int Main::page_count() const { return static_cast<int>(built_.size()); }
+
+bool Main::page_built(int i) const { return i >= 0 && i < page_count() && built_[static_cast<std::size_t>(i)]; }
+
+QWidget *Main::page(int i)
+{
+    if (i < 0 || i >= page_count())
+        return nullptr;
+    if (!page_built(i)) {
+        // Marked first: a page whose building reaches its own place gets
+        // the stand-in, not a second page.
+        built_[static_cast<std::size_t>(i)] = true;
+        QWidget *built = (this->*menu_entries[i].build)();
+        QWidget *stand_in = stack->widget(i);
+        // Inserted before its stand-in, which then goes: the page shown
+        // stays the current one.
+        stack->insertWidget(i, built);
+        stack->removeWidget(stand_in);
+        delete stand_in;
+    }
+    return stack->widget(i);
+}
+
+void Main::build_pages()
+{
+    for (int i = 0; i < page_count(); ++i)
+        page(i);
+}
+
+void Main::build_next_page()
+{
+    if (closing)
+        return;
+    const auto next = std::find(built_.begin(), built_.end(), false);
+    if (next == built_.end())
+        return;
+    page(static_cast<int>(next - built_.begin()));
+    // One page for each turn of the event loop: the clicks and repaints
+    // that came meanwhile go first.
+    QTimer::singleShot(0, this, &Main::build_next_page);
 }
 
 void Main::change(int i)
 {
+    page(i);
     stack->setCurrentIndex(i);
     for (int n = 0; n < btns.size(); ++n) {
         QPushButton *button = btns[n];

@@ -63,6 +63,19 @@ public:
     // Shows page i and marks menu entry i as the selected one.
     void change(int i);
 
+    // The pages, one for each menu entry, in the menu's order. Only the
+    // first page shown is built with the window; each other one is built
+    // when it is first asked for, or, once the window has been painted,
+    // one at a time while the event loop has nothing else to do. A page
+    // built late shows the document, the store and the choices as they are
+    // then.
+    int page_count() const;
+    // Page i, built now if it was not yet; null when there is no page i.
+    QWidget *page(int i);
+    bool page_built(int i) const;
+    // Builds every page not built yet.
+    void build_pages();
+
     // Writes the whole data document (nothing while a shared store holds it).
     // On failure the user is told, with
     // `failure_note` (what the caller does about it) at the end of the box
@@ -168,8 +181,9 @@ public:
 
     Json d;
     // The progress-payment totals of the "hakedis" records at `positions`
-    // of `document`, as one line ("Toplam İmalat: …"); given by the Hakediş
-    // page once it is built, for the home page's project summary.
+    // of `document`, as one line ("Toplam İmalat: …"), for the home page's
+    // project summary; given by give_payment_totals() before any page is
+    // built.
     std::function<QString(const Json &document, const std::vector<std::size_t> &positions)> payment_totals;
     QStackedWidget *stack = nullptr;
     QList<QPushButton *> btns;
@@ -200,6 +214,13 @@ public:
     QWidget *page_company();
     QWidget *page_backup();
     QWidget *page_settings();
+    // Sets payment_totals (with the Hakediş page's code).
+    void give_payment_totals();
+    // Gives `d` the "company" member that the "Firma Bilgileri" page fills,
+    // empty when the document has none (in memory until the next save);
+    // each document has it from the moment it is taken, whether that page
+    // is built yet or not.
+    void keep_company_member();
 
     // Update prompts (update/). The checks run asynchronously: each call
     // returns at once, and the answer comes once the feed has answered.
@@ -207,6 +228,13 @@ public:
     void manual_update();
     void show_update(const UpdateInfo &u);
     bool update_check_running() const { return update_running != UpdateCheckRun::None; }
+    // Whether a check that the user asked for is running (between
+    // update_check_busy(true) and update_check_busy(false)).
+    bool update_check_asked() const
+    {
+        return update_running == UpdateCheckRun::OnRequest
+            || (update_running == UpdateCheckRun::Silent && update_asked_meanwhile);
+    }
 
 Q_SIGNALS:
     // `d` is a new document (read again from the file): pages that show it
@@ -238,8 +266,14 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // The sidebar's contents in `side`, and the pages in the stack.
+    // The sidebar's contents in `side`, and the pages' stand-ins in the
+    // stack.
     void build_sidebar(QFrame *side);
+    // Builds the first page not built yet, and comes back in the next turn
+    // of the event loop for the one after it.
+    void build_next_page();
+    std::vector<bool> built_; // by page
+    bool idle_building_ = false; // build_next_page() has been started
     void take_loaded_document(LoadedDocument loaded);
     void use_store(std::unique_ptr<DocumentStore> next);
     // The boxes that tell the user what a save did, in their order.

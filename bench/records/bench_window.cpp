@@ -35,8 +35,8 @@ BenchWindow::~BenchWindow() = default;
 
 QWidget *BenchWindow::show_page(const QString &title)
 {
-    for (int i = 0; i < window_->stack->count(); ++i) {
-        QWidget *page = window_->stack->widget(i);
+    for (int i = 0; i < window_->page_count(); ++i) {
+        QWidget *page = window_->page(i);
         // The header's title is the page's first label.
         const QList<QLabel *> labels = page->findChildren<QLabel *>();
         if (!labels.isEmpty() && labels.front()->text() == title) {

@@ -71,7 +71,7 @@ struct DxfPage {
     DrawingView *view = nullptr;
 };
 
-DxfPage find_page(const Main &window)
+DxfPage find_page(Main &window)
 {
     DxfPage found;
     found.page = page_titled(window, page_title);

@@ -44,28 +44,12 @@ std::string id_at(const Main &window, std::size_t position)
     return project_id_of(projects_of(window).items()[position]);
 }
 
-// Shows the window on the page, ready for the keyboard.
-QWidget *show_page(Main &window, const QString &title)
-{
-    QWidget *page = page_titled(window, title);
-    if (!page)
-        return nullptr;
-    window.change(window.stack->indexOf(page));
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return nullptr;
-    return page;
-}
-
 } // namespace
 
-class TestProjectChooser : public QObject {
+class TestProjectChooser : public PageTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
     void stands_under_the_product_name();
     void lists_the_register_in_order();
     void unused_projects_leave_the_file_as_it_was();
@@ -77,18 +61,7 @@ private Q_SLOTS:
     void undoing_an_earlier_rename_keeps_the_id();
     void choice_that_cannot_be_saved_is_taken_back();
     void a_new_document_is_followed();
-
-private:
-    std::unique_ptr<ScratchDataFolder> scratch;
 };
-
-void TestProjectChooser::init()
-{
-    set_line_end("\n");
-    scratch = std::make_unique<ScratchDataFolder>();
-}
-
-void TestProjectChooser::cleanup() { scratch.reset(); }
 
 void TestProjectChooser::stands_under_the_product_name()
 {
@@ -137,7 +110,7 @@ void TestProjectChooser::unused_projects_leave_the_file_as_it_was()
     scratch->write_data_file(start);
     {
         Main window;
-        QWidget *page = show_page(window, projects_title);
+        QWidget *page = show_page_titled(window, projects_title);
         QVERIFY(page);
         // A rename refills the chooser without choosing anything.
         BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
@@ -232,7 +205,7 @@ void TestProjectChooser::follows_renames_additions_and_deletions()
 {
     scratch->write_data_file(data_file_with("projects", three_projects));
     Main window;
-    QWidget *page = show_page(window, projects_title);
+    QWidget *page = show_page_titled(window, projects_title);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);
@@ -273,7 +246,7 @@ void TestProjectChooser::undoing_an_earlier_rename_keeps_the_id()
 {
     scratch->write_data_file(data_file_with("projects", R"([{"Proje Adı": "Okul", "Konum": "Bodrum"}])"));
     Main window;
-    QWidget *page = show_page(window, projects_title);
+    QWidget *page = show_page_titled(window, projects_title);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     BoxRecorder catcher(BoxRecorder::FileDialogs::Cancel);

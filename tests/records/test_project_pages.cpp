@@ -96,30 +96,16 @@ QLineEdit *search_box(QWidget *page) { return page->findChild<QLineEdit *>(QStri
 
 const Json &collection_of(const Main &window, const char *key) { return *window.d.find(key); }
 
-// Shows the window on the page, ready for the keyboard.
-QWidget *show_page(Main &window, const QString &title)
-{
-    QWidget *page = page_titled(window, title);
-    if (!page)
-        return nullptr;
-    window.change(window.stack->indexOf(page));
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return nullptr;
-    return page;
-}
-
 } // namespace
 
-class TestProjectPages : public QObject {
+class TestProjectPages : public PageTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
     void each_page_lists_the_chosen_projects_records_data();
     void each_page_lists_the_chosen_projects_records();
+    void a_page_built_late_shows_what_changed_before_data();
+    void a_page_built_late_shows_what_changed_before();
     void new_record_is_filed_under_the_chosen_project_data();
     void new_record_is_filed_under_the_chosen_project();
     void search_looks_within_the_project();
@@ -137,18 +123,7 @@ private Q_SLOTS:
     void assigning_only_on_pages_of_filed_records();
     void exports_name_the_project_data();
     void exports_name_the_project();
-
-private:
-    std::unique_ptr<ScratchDataFolder> scratch;
 };
-
-void TestProjectPages::init()
-{
-    set_line_end("\n");
-    scratch = std::make_unique<ScratchDataFolder>();
-}
-
-void TestProjectPages::cleanup() { scratch.reset(); }
 
 void TestProjectPages::each_page_lists_the_chosen_projects_records_data()
 {
@@ -184,6 +159,43 @@ void TestProjectPages::each_page_lists_the_chosen_projects_records()
     // Chosen again at the next start.
     Main again;
     QCOMPARE(first_column(record_table_of(page_titled(again, title))), rows);
+}
+
+void TestProjectPages::a_page_built_late_shows_what_changed_before_data()
+{
+    QTest::addColumn<QString>("title");
+    for (const FiledPage &page : filed_pages)
+        QTest::newRow(page.title.toUtf8()) << page.title;
+}
+
+// A project chosen and the data file read again while the page was not
+// built yet: the page, built when first shown, shows both.
+void TestProjectPages::a_page_built_late_shows_what_changed_before()
+{
+    QFETCH(QString, title);
+    const FiledPage &filed = filed_page(title);
+    scratch->write_data_file(data_file_with(filed.key, records_of(first_field(filed))));
+    Main window;
+    const int entry = menu_entry_of(window, title);
+    QVERIFY(entry > 0);
+    QVERIFY(!window.page_built(entry));
+    QVERIFY(choose_project(window, "Kadıköy Konut"));
+    QByteArray changed = scratch->read_data_file();
+    QVERIFY(changed.contains("\"K2\""));
+    scratch->write_data_file(changed.replace("\"K2\"", "\"K3\""));
+    window.reload_document();
+    QVERIFY(!window.page_built(entry));
+
+    QWidget *page = show_page_titled(window, title);
+    QVERIFY(page);
+    QCOMPARE(window.stack->currentIndex(), entry);
+    QCOMPARE(first_column(record_table_of(page)), QStringList({"K1", "K3"}));
+    // A record added there is filed under the project chosen before.
+    type_into(page, filed.typed);
+    button_labelled(page, filed.button)->click();
+    QCOMPARE(first_column(record_table_of(page)), QStringList({"K1", "K3", "Yeni"}));
+    const Json &records = collection_of(window, filed.key);
+    QCOMPARE(project_id_of(records.items().back()), std::string("kdk"));
 }
 
 void TestProjectPages::new_record_is_filed_under_the_chosen_project_data()
@@ -471,7 +483,7 @@ void TestProjectPages::assigning_is_one_change_undone_at_once()
     QFETCH(QStringList, shown);
     scratch->write_data_file(data_file_with("daily", records_of(QStringLiteral("Tarih"))));
     Main window;
-    QWidget *page = show_page(window, QStringLiteral("Günlük Şantiye"));
+    QWidget *page = show_page_titled(window, QStringLiteral("Günlük Şantiye"));
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     if (choice != QStringLiteral("Tüm projeler"))
@@ -522,7 +534,7 @@ void TestProjectPages::assigning_can_be_called_off()
     const QByteArray start = data_file_with("daily", records_of(QStringLiteral("Tarih")));
     scratch->write_data_file(start);
     Main window;
-    QWidget *page = show_page(window, QStringLiteral("Günlük Şantiye"));
+    QWidget *page = show_page_titled(window, QStringLiteral("Günlük Şantiye"));
     QTableView *table = record_table_of(page);
     QAction *assign = menu_entry(table, QStringLiteral("Projeye Ata…"));
     QVERIFY(assign);

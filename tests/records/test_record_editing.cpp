@@ -62,20 +62,6 @@ QByteArray data_file_with(const char *key, const QByteArray &entries)
     return QByteArray::fromStdString(write_json(document, line_end()));
 }
 
-// Shows the window on the page, ready for the keyboard.
-QWidget *show_page(Main &window, const QString &title)
-{
-    QWidget *page = page_titled(window, title);
-    if (!page)
-        return nullptr;
-    window.change(window.stack->indexOf(page));
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return nullptr;
-    return page;
-}
-
 const Json &collection_of(const Json &document, const char *key)
 {
     static const Json none;
@@ -88,12 +74,10 @@ QLineEdit *search_box(QWidget *page) { return input_for(page, QStringLiteral("Ar
 
 } // namespace
 
-class TestRecordEditing : public QObject {
+class TestRecordEditing : public PageTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
 
     void edits_are_kept_across_a_restart_data();
     void edits_are_kept_across_a_restart();
@@ -126,18 +110,7 @@ private Q_SLOTS:
     void enter_presses_the_frame_button();
     void tab_goes_through_the_inputs_then_the_button_data();
     void tab_goes_through_the_inputs_then_the_button();
-
-private:
-    std::unique_ptr<ScratchDataFolder> scratch;
 };
-
-void TestRecordEditing::init()
-{
-    set_line_end("\n");
-    scratch = std::make_unique<ScratchDataFolder>();
-}
-
-void TestRecordEditing::cleanup() { scratch.reset(); }
 
 void TestRecordEditing::edits_are_kept_across_a_restart_data()
 {
@@ -207,7 +180,7 @@ void TestRecordEditing::edits_are_kept_across_a_restart()
     QList<QStringList> shown;
     {
         Main window;
-        QWidget *page = show_page(window, title);
+        QWidget *page = show_page_titled(window, title);
         QVERIFY(page);
         QTableView *table = record_table_of(page);
         search_box(page)->setText(search);
@@ -287,7 +260,7 @@ void TestRecordEditing::refused_edits_show_the_stored_text()
     const QByteArray file = data_file_with(key, entries);
     scratch->write_data_file(file);
     Main window;
-    QWidget *page = show_page(window, title);
+    QWidget *page = show_page_titled(window, title);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     const QString stored = cell_text(table, 0, column);
@@ -310,7 +283,7 @@ void TestRecordEditing::escape_cancels_an_edit()
     const QByteArray file = data_file_with("projects", R"([{"Proje Adı": "Okul"}])");
     scratch->write_data_file(file);
     Main window;
-    QWidget *page = show_page(window, projects);
+    QWidget *page = show_page_titled(window, projects);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     const BoxRecorder boxes;
@@ -328,7 +301,7 @@ void TestRecordEditing::window_closed_while_a_cell_is_edited()
     scratch->write_data_file(file);
     {
         Main window;
-        QWidget *page = show_page(window, projects);
+        QWidget *page = show_page_titled(window, projects);
         QVERIFY(page);
         QTableView *table = record_table_of(page);
         table->edit(table->model()->index(0, 0));
@@ -345,7 +318,7 @@ void TestRecordEditing::editing_starts_by_f2_typing_or_a_double_click()
 {
     scratch->write_data_file(data_file_with("projects", R"([{"Proje Adı": "Okul", "Konum": "Bodrum"}])"));
     Main window;
-    QWidget *page = show_page(window, projects);
+    QWidget *page = show_page_titled(window, projects);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     auto open_editor = [table]() -> QLineEdit * {
@@ -390,7 +363,7 @@ void TestRecordEditing::totals_and_drawing_results_are_not_edited()
     scratch->write_data_file(
         data_file_with("metraj", R"([{"Poz": "A", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])"));
     Main window;
-    QWidget *bill = show_page(window, metraj);
+    QWidget *bill = show_page_titled(window, metraj);
     QVERIFY(bill);
     QVERIFY(!edit_cell(record_table_of(bill), 0, 5, QStringLiteral("100")));
     QCOMPARE(cell_text(record_table_of(bill), 0, 5), QStringLiteral("6.0"));
@@ -400,7 +373,7 @@ void TestRecordEditing::totals_and_drawing_results_are_not_edited()
     QTemporaryDir drawings;
     const QString drawing = drawings.filePath(QStringLiteral("plan.dxf"));
     write_bytes(drawing, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nDuvar\n10\n0\n20\n0\n11\n5\n21\n0\n0\nENDSEC\n0\nEOF\n");
-    QWidget *dxf = show_page(window, QStringLiteral("AutoCAD DXF Metraj"));
+    QWidget *dxf = show_page_titled(window, QStringLiteral("AutoCAD DXF Metraj"));
     QVERIFY(dxf);
     const auto dialog = answer_next_file_dialog(drawing);
     button_labelled(dxf, QStringLiteral("DXF Yükle ve Metraj Çıkar"))->click();
@@ -434,7 +407,7 @@ void TestRecordEditing::failed_save_leaves_the_record_as_it_was()
         data_file_with("metraj", R"([{"Poz": "A", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])");
     scratch->write_data_file(file);
     Main window;
-    QWidget *page = show_page(window, metraj);
+    QWidget *page = show_page_titled(window, metraj);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     const Json before = window.d;
@@ -464,7 +437,7 @@ void TestRecordEditing::typing_on_a_row_the_search_hides_edits_nothing()
     const QByteArray file = data_file_with("projects", R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}])");
     scratch->write_data_file(file);
     Main window;
-    QWidget *page = show_page(window, projects);
+    QWidget *page = show_page_titled(window, projects);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     table->setFocus();
@@ -497,7 +470,7 @@ void TestRecordEditing::an_editor_left_unchanged_changes_nothing()
     const QByteArray file = data_file_with("daily", "[{\"Yapılan İş\": \"" + long_text + "\", \"Tarih\": 12.0}]");
     scratch->write_data_file(file);
     Main window;
-    QWidget *page = show_page(window, daily);
+    QWidget *page = show_page_titled(window, daily);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     const BoxRecorder boxes;
@@ -550,7 +523,7 @@ void TestRecordEditing::undo_keys_in_a_text_input_act_on_its_text()
     QFETCH(int, key);
     scratch->write_data_file(data_file_with("projects", R"([{"Proje Adı": "Okul"}, {"Proje Adı": "Yol"}])"));
     Main window;
-    QWidget *page = show_page(window, projects);
+    QWidget *page = show_page_titled(window, projects);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     QVERIFY(edit_cell(table, 0, 0, QStringLiteral("Lise")));
@@ -601,7 +574,7 @@ void TestRecordEditing::a_bill_item_is_repaired_field_by_field()
     scratch->write_data_file(
         data_file_with("metraj", R"([{"Poz": "A", "Miktar": "iki", "Birim Fiyat": "üç", "Toplam": 0.0}])"));
     Main window;
-    QWidget *page = show_page(window, metraj);
+    QWidget *page = show_page_titled(window, metraj);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     const auto item = [&window] { return window.d.find("metraj")->items()[0]; };
@@ -640,7 +613,7 @@ void TestRecordEditing::an_ambiguous_number_asks_each_time_the_total_is_computed
     scratch->write_data_file(
         data_file_with("metraj", R"([{"Poz": "A", "Tanım": "", "Miktar": "2", "Birim Fiyat": "3", "Toplam": 6.0}])"));
     Main window;
-    QWidget *page = show_page(window, metraj);
+    QWidget *page = show_page_titled(window, metraj);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     const auto item = [&window] { return window.d.find("metraj")->items()[0]; };
@@ -708,7 +681,7 @@ void TestRecordEditing::delete_asks_first()
     const QByteArray file = data_file_with("hakedis", entries);
     scratch->write_data_file(file);
     Main window;
-    QWidget *page = show_page(window, hakedis);
+    QWidget *page = show_page_titled(window, hakedis);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     table->setFocus();
@@ -748,7 +721,7 @@ void TestRecordEditing::delete_takes_only_the_rows_shown()
         "personnel",
         R"([{"Ad Soyad": "Işıl Ak"}, {"Ad Soyad": "Ali Çelik"}, {"Ad Soyad": "IŞIK Er"}, {"Ad Soyad": "İlker"}])"));
     Main window;
-    QWidget *page = show_page(window, personnel);
+    QWidget *page = show_page_titled(window, personnel);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     search_box(page)->setText(QStringLiteral("ışı"));
@@ -768,7 +741,7 @@ void TestRecordEditing::undo_and_redo_step_by_step()
     const QByteArray start = data_file_with("projects", R"([{"Proje Adı": "Okul"}, 5, {"Proje Adı": "Yol"}])");
     scratch->write_data_file(start);
     Main window;
-    QWidget *page = show_page(window, projects);
+    QWidget *page = show_page_titled(window, projects);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     // Keys reach the page's shortcuts while its window is the active one;
@@ -834,7 +807,7 @@ void TestRecordEditing::undo_belongs_to_the_page_shown()
 {
     scratch->write_data_file(data_file_with("projects", "[]"));
     Main window;
-    QWidget *page = show_page(window, projects);
+    QWidget *page = show_page_titled(window, projects);
     QVERIFY(page);
     const BoxRecorder boxes;
     type_into(page, {"Proje Adı=Okul"});
@@ -844,7 +817,7 @@ void TestRecordEditing::undo_belongs_to_the_page_shown()
     // Another register and the company page have their own keys: nothing of
     // this page is undone there, and the company details can't be undone.
     for (const QString &title : {daily, QStringLiteral("Firma Bilgileri")}) {
-        QWidget *other = show_page(window, title);
+        QWidget *other = show_page_titled(window, title);
         QVERIFY(other);
         QPushButton *button = other->findChildren<QPushButton *>().constFirst();
         button->setFocus();
@@ -861,7 +834,7 @@ void TestRecordEditing::undo_belongs_to_the_page_shown()
     QCOMPARE(scratch->read_data_file(), company);
 
     // Back on the page the add is undone.
-    QVERIFY(show_page(window, projects));
+    QVERIFY(show_page_titled(window, projects));
     QTableView *table = record_table_of(page);
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
@@ -874,7 +847,7 @@ void TestRecordEditing::failed_undo_keeps_the_step()
 {
     scratch->write_data_file(data_file_with("daily", R"([{"Tarih": "1.1"}])"));
     Main window;
-    QWidget *page = show_page(window, daily);
+    QWidget *page = show_page_titled(window, daily);
     QVERIFY(page);
     QTableView *table = record_table_of(page);
     {
@@ -942,7 +915,7 @@ void TestRecordEditing::enter_presses_the_frame_button()
     QFETCH(QString, key);
 
     Main window;
-    QWidget *page = show_page(window, title);
+    QWidget *page = show_page_titled(window, title);
     QVERIFY(page);
     // Enough for every register's checks.
     for (QLineEdit *input : page->findChildren<QLineEdit *>())
@@ -987,7 +960,7 @@ void TestRecordEditing::tab_goes_through_the_inputs_then_the_button()
     QFETCH(QStringList, order);
 
     Main window;
-    QWidget *page = show_page(window, title);
+    QWidget *page = show_page_titled(window, title);
     QVERIFY(page);
     input_for(page, order.first())->setFocus();
     QStringList visited;

@@ -62,7 +62,7 @@ Json record_of(const QStringList &fields, const QStringList &texts)
     return Json(std::move(members));
 }
 
-QStringList home_counts(const Main &window)
+QStringList home_counts(Main &window)
 {
     QStringList values;
     QWidget *home = page_titled(window, "Ana Sayfa");
@@ -440,7 +440,7 @@ void TestRecordPages::rows_and_counts_after_restart()
     // not counted. The cards follow each record as it is added.
     const QStringList home_values_after_adding = {"3", "2", "1", "0"};
     QMap<QString, QList<QStringList>> shown;
-    auto card_values = [](const Main &window) {
+    auto card_values = [](Main &window) {
         QStringList values;
         QWidget *home = page_titled(window, "Ana Sayfa");
         for (const QLabel *label : home->findChildren<QLabel *>())

@@ -109,13 +109,15 @@ void give_password(const QString &password)
     });
 }
 
-template <typename Widget> Widget *named(const Main &window, const char *name)
+// The window's widget of that object name, on whichever page it is.
+template <typename Widget> Widget *named(Main &window, const char *name)
 {
+    window.build_pages();
     return window.findChild<Widget *>(QString::fromLatin1(name));
 }
 
 // Types `address` into the settings page's section.
-void fill_shared_address(const Main &window, const ServerAddress &address)
+void fill_shared_address(Main &window, const ServerAddress &address)
 {
     named<QLineEdit>(window, "sharedHost")->setText(address.host);
     named<QLineEdit>(window, "sharedPort")->setText(QString::number(address.port));

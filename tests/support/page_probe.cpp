@@ -1,5 +1,6 @@
 #include "tests/support/page_probe.h"
 
+#include "core/line_end.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
 
@@ -25,10 +26,18 @@
 
 #include <string_view>
 
-QWidget *page_titled(const Main &window, const QString &title)
+void PageTest::init()
 {
-    for (int i = 0; i < window.stack->count(); ++i) {
-        QWidget *page = window.stack->widget(i);
+    set_line_end("\n");
+    scratch = std::make_unique<ScratchDataFolder>();
+}
+
+void PageTest::cleanup() { scratch.reset(); }
+
+QWidget *page_titled(Main &window, const QString &title)
+{
+    for (int i = 0; i < window.page_count(); ++i) {
+        QWidget *page = window.page(i);
         const auto *top = page->findChild<QFrame *>(QStringLiteral("top"));
         if (!top)
             continue;
@@ -37,6 +46,16 @@ QWidget *page_titled(const Main &window, const QString &title)
             return page;
     }
     return nullptr;
+}
+
+int menu_entry_of(const Main &window, const QString &title)
+{
+    // A button's text doubles "&", and begins with the entry's symbol.
+    const QString named = QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (int i = 0; i < window.btns.size(); ++i)
+        if (window.btns[i]->text().endsWith(QLatin1Char(' ') + named))
+            return i;
+    return -1;
 }
 
 QWidget *show_page_titled(Main &window, const QString &title)

@@ -23,10 +23,29 @@ class QPushButton;
 class QTableView;
 class QWidget;
 
+// The base of a page test's class: each test function starts with a fresh
+// scratch data folder (held in `scratch`), and what the program writes ends
+// its lines in "\n".
+class PageTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<ScratchDataFolder> scratch;
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+};
+
 // A page's widgets, found the way a user sees them.
 
-// The page in the stack whose header title is `title`; null when none is.
-QWidget *page_titled(const Main &window, const QString &title);
+// The window's page whose header title is `title` (the pages before it are
+// built as the window builds them when they are first shown); null when
+// none is.
+QWidget *page_titled(Main &window, const QString &title);
+// The menu entry whose button names the page titled `title` (the page
+// need not be built); -1 when none does.
+int menu_entry_of(const Main &window, const QString &title);
 // Shows the window on the page titled `title`, active and ready for the
 // keyboard; null when there is no such page or the window never became
 // active.

@@ -29,6 +29,28 @@ const QStringList menu_texts = {
     "🤝 Taşeronlar", "🏢 Firma Bilgileri", "💾 Yedekleme",      "\u2699 Ayarlar",
 };
 
+// The pages' header titles, in the menu's order.
+const QStringList page_titles = {
+    "Ana Sayfa", "Projeler", "Günlük Şantiye", "Keşif & Metraj", "AutoCAD DXF Metraj", "Hakediş", "Teknik Şartname",
+    "Sözleşmeler", "Teklifler", "Personel",       "Taşeronlar",     "Firma Bilgileri", "Yedekleme", "Ayarlar",
+};
+
+// The title in a page's header; empty for a widget that has no header.
+QString title_of(const QWidget *page)
+{
+    const auto *top = page ? page->findChild<QFrame *>("top") : nullptr;
+    const QList<QLabel *> labels = top ? top->findChildren<QLabel *>() : QList<QLabel *>();
+    return labels.isEmpty() ? QString() : labels.front()->text();
+}
+
+QList<bool> built_pages(const Main &window)
+{
+    QList<bool> built;
+    for (int i = 0; i < window.page_count(); ++i)
+        built << window.page_built(i);
+    return built;
+}
+
 QStringList object_names(const QList<QPushButton *> &buttons)
 {
     QStringList names;
@@ -69,6 +91,10 @@ private Q_SLOTS:
     void change_moves_the_mark_data();
     void change_moves_the_mark();
     void clicking_a_button_selects_its_page();
+    void only_the_home_page_is_built_with_the_window();
+    void a_page_is_built_when_first_shown_data();
+    void a_page_is_built_when_first_shown();
+    void every_page_is_built_once_the_window_is_painted();
     void window_sizes();
     void menu_keeps_its_look_and_scrolls_only_when_short_data();
     void menu_keeps_its_look_and_scrolls_only_when_short();
@@ -142,11 +168,81 @@ void TestMainWindow::clicking_a_button_selects_its_page()
     Main window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QWidget *metraj = window.stack->widget(3);
     QTest::mouseClick(window.btns[3], Qt::LeftButton);
-    QCOMPARE(window.stack->currentWidget(), metraj);
+    QWidget *shown = window.stack->currentWidget();
+    QCOMPARE(shown, window.page(3));
+    QCOMPARE(title_of(shown), QString("Keşif & Metraj"));
     QCOMPARE(window.btns[3]->objectName(), QString("active"));
     QCOMPARE(window.btns[0]->objectName(), QString("menu"));
+}
+
+void TestMainWindow::only_the_home_page_is_built_with_the_window()
+{
+    Main window;
+    QCOMPARE(window.page_count(), int(menu_texts.size()));
+    QCOMPARE(window.stack->count(), window.page_count());
+    QList<bool> expected(window.page_count(), false);
+    expected[0] = true;
+    QCOMPARE(built_pages(window), expected);
+    QCOMPARE(window.stack->currentWidget(), window.page(0));
+    QCOMPARE(title_of(window.stack->currentWidget()), QString("Ana Sayfa"));
+    QVERIFY(!window.page(-1));
+    QVERIFY(!window.page(window.page_count()));
+}
+
+void TestMainWindow::a_page_is_built_when_first_shown_data()
+{
+    QTest::addColumn<int>("entry");
+    for (int entry = 1; entry < int(page_titles.size()); ++entry)
+        QTest::newRow(page_titles[entry].toUtf8()) << entry;
+}
+
+// Each page is reached before the idle building gets to it: the window is
+// shown on it before the event loop has run once.
+void TestMainWindow::a_page_is_built_when_first_shown()
+{
+    QFETCH(int, entry);
+    Main window;
+    window.show();
+    window.btns[entry]->click();
+    QList<bool> expected(window.page_count(), false);
+    expected[0] = true;
+    expected[entry] = true;
+    QCOMPARE(built_pages(window), expected);
+    QWidget *shown = window.stack->currentWidget();
+    QCOMPARE(title_of(shown), page_titles[entry]);
+    QCOMPARE(window.stack->count(), window.page_count());
+    QCOMPARE(window.stack->indexOf(shown), entry);
+    QCOMPARE(object_names(window.btns), expected_names(entry, int(window.btns.size())));
+
+    // The idle building builds the others and leaves this one as it is.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(!built_pages(window).contains(false), program_wait_ms);
+    QCOMPARE(window.stack->currentWidget(), shown);
+    QCOMPARE(window.page(entry), shown);
+}
+
+void TestMainWindow::every_page_is_built_once_the_window_is_painted()
+{
+    Main window;
+    QWidget *home = window.page(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(!built_pages(window).contains(false), program_wait_ms);
+    QStringList titles;
+    QList<QWidget *> pages;
+    for (int i = 0; i < window.page_count(); ++i) {
+        pages << window.stack->widget(i);
+        titles << title_of(pages.back());
+    }
+    QCOMPARE(titles, page_titles);
+    // Nothing is built twice, and the page shown stays.
+    window.build_pages();
+    for (int i = 0; i < window.page_count(); ++i)
+        QCOMPARE(window.page(i), pages[i]);
+    QCOMPARE(window.stack->count(), window.page_count());
+    QCOMPARE(window.stack->currentWidget(), home);
+    QCOMPARE(window.btns[0]->objectName(), QString("active"));
 }
 
 void TestMainWindow::window_sizes()
@@ -278,8 +374,8 @@ void TestMainWindow::page_header_pieces()
     QCOMPARE(labels[2]->alignment(), Qt::AlignRight);
 
     // Every page of the stack carries the same header.
-    for (int i = 0; i < window.stack->count(); ++i) {
-        auto *header = window.stack->widget(i)->findChild<QFrame *>("top");
+    for (int i = 0; i < window.page_count(); ++i) {
+        auto *header = window.page(i)->findChild<QFrame *>("top");
         QVERIFY(header);
         QCOMPARE(header->findChildren<QLabel *>().last()->text(), VERSION_LABEL);
     }
