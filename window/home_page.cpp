@@ -191,8 +191,11 @@ void HomeView::clear_summary()
 void HomeView::show_project_rows()
 {
     if (!rows_current_) {
-        const Json *projects = main_.d.find("projects");
-        rows_->show_register(projects ? *projects : Json());
+        // The register itself, never a copy of it.
+        if (const Json *projects = main_.d.find("projects"))
+            rows_->show_register(*projects);
+        else
+            rows_->clear();
         rows_current_ = true;
     }
     const bool any = rows_->rowCount() > 0;

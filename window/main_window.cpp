@@ -586,10 +586,11 @@ void Main::follow_projects(bool tell)
 {
     known_ids_ = project_ids(d);
     project_names_.clear();
-    if (const Json *projects = d.find("projects"))
-        for (std::size_t position : record_positions(projects))
+    // The labels in one pass: a label counts the records before its own.
+    if (const Json *projects = d.find("projects"); projects && !known_ids_.empty())
+        for (auto &[position, label] : project_labels(*projects))
             if (std::string id = project_id_of(projects->items()[position]); !id.empty())
-                project_names_.emplace(std::move(id), project_label(*projects, position));
+                project_names_.emplace(std::move(id), std::move(label));
     ProjectFilter filter = chosen_filter(d);
     if (filter.kind == ProjectFilter::Kind::Project
         && std::find(known_ids_.begin(), known_ids_.end(), filter.id) == known_ids_.end())

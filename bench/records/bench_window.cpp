@@ -29,6 +29,10 @@ BenchWindow::BenchWindow(const Json &document) : folder_(document)
         return;
     window_ = std::make_unique<Main>();
     window_->show();
+    // Every page built, as the window's idle building leaves them soon after
+    // the first frame: the steps time what the pages do, not their building
+    // (bench_page_building times that).
+    window_->build_pages();
 }
 
 BenchWindow::~BenchWindow() = default;

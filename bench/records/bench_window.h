@@ -28,8 +28,8 @@ private:
     bool written_ = false;
 };
 
-// The main window over the document, shown (its first events are handled
-// by show_page).
+// The main window over the document, shown, with every page built (its
+// first events are handled by show_page).
 class BenchWindow {
 public:
     explicit BenchWindow(const Json &document);
