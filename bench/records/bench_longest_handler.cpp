@@ -427,8 +427,8 @@ int run(int &argc, char **argv)
     std::printf("each step %d times; medians, but the longest stretch without handling an event: the worst.\n"
                 "GUI: the GUI thread's work; CPU: every thread's; save: the step's save made again alone\n",
                 runs);
-    std::printf("%-26s %8s %8s %9s %8s %8s %8s %9s %9s\n", "step", "GUI ms", "done ms", "longest", "CPU ms",
-                "save ms", "save CPU", "GUI-save", "CPU-save");
+    std::printf("%-26s %8s %8s %9s %8s %8s %8s %9s %9s\n", "step", "GUI ms", "done ms", "longest", "CPU ms", "save ms",
+                "save CPU", "GUI-save", "CPU-save");
     report("cell edit (bill)", edit, Goal::BesidesSave, 20);
     report("delete 1,000 rows", deletion, Goal::BesidesSave, 20);
     report("undo the deletion", undo, Goal::BesidesSave, 20);
