@@ -71,6 +71,7 @@ QString totals_line(const FooterRows &rows)
 // sums what is calculated already).
 struct SharedRegister {
     HakedisRegister calculations;
+    std::vector<std::string> ids; // of the projects the calculations were made with
 
     QString operator()(const FooterRows &rows) const
     {
@@ -85,7 +86,8 @@ public:
     HakedisPage(Main &main, RecordPageParts parts, std::shared_ptr<TypedRate> typed_rate,
                 std::shared_ptr<const bool> switching, std::shared_ptr<SharedRegister> calculated)
         : QObject(parts.page), main_(main), parts_(std::move(parts)), typed_rate_(std::move(typed_rate)),
-          switching_(std::move(switching)), calculated_(std::move(calculated)), register_(calculated_->calculations)
+          switching_(std::move(switching)), calculated_(std::move(calculated)),
+          register_(calculated_->calculations), register_ids_(calculated_->ids)
     {
         for (QLineEdit *input : parts_.page->findChildren<QLineEdit *>())
             inputs_.insert(input->placeholderText(), input);
@@ -137,9 +139,14 @@ private:
             connect(input, &QLineEdit::textEdited, this, &HakedisPage::show_inputs);
         connect(card_, &HakedisCard::withholding_chosen, this, &HakedisPage::choose_withholding);
         connect(fill_, &QPushButton::clicked, this, &HakedisPage::fill_net);
-        // Every change saved, also of records the table doesn't show.
+        // Every change saved, also of records the table doesn't show. The
+        // projects count only through their ids (which records are summed
+        // together): a change of the register that leaves them as they
+        // were (a name, a progress, a project without an id) changes no
+        // figure.
         connect(&main_, &Main::records_changed, this, [this](const QString &key) {
-            if (key == text_of(KEY) || key == QLatin1String("projects"))
+            const bool ids_changed = key == QLatin1String("projects") && main_.known_project_ids() != register_ids_;
+            if (key == text_of(KEY) || ids_changed)
                 rebuild();
         });
         connect(card_->report_button(), &QPushButton::clicked, this, &HakedisPage::write_report);
@@ -150,8 +157,10 @@ private:
     void rebuild()
     {
         // Another project chosen lists other rows of the same register.
-        if (!*switching_)
-            register_ = HakedisRegister(collection(), project_ids(main_.d));
+        if (!*switching_) {
+            register_ids_ = project_ids(main_.d);
+            register_ = HakedisRegister(collection(), register_ids_);
+        }
         show_calculations();
     }
 
@@ -270,6 +279,7 @@ private:
     // The calculations, also summed by the footer line.
     const std::shared_ptr<SharedRegister> calculated_;
     HakedisRegister &register_;
+    std::vector<std::string> &register_ids_; // the project ids register_ was calculated with
     bool showing_inputs_ = true;
 };
 
@@ -302,7 +312,8 @@ QWidget *Main::page_hakedis()
     // asked: made here for the rows the table is filled with, and made anew
     // by the page on every change of the rows first.
     auto calculated = std::make_shared<SharedRegister>();
-    calculated->calculations = HakedisRegister(d.find(KEY), project_ids(d));
+    calculated->ids = project_ids(d);
+    calculated->calculations = HakedisRegister(d.find(KEY), calculated->ids);
     setup.footer = TableFooter{QStringLiteral("hakedisTotals"),
                                [calculated](const FooterRows &rows) { return (*calculated)(rows); },
                                {}};
