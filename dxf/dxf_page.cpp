@@ -572,8 +572,9 @@ QWidget *Main::page_dxf()
         // Every LINE, LWPOLYLINE and INSERT gives its layer an entry.
         const bool measured_nothing = drawing->totals.empty();
         DrawingNotes notes = drawing->totals.notes();
-        Json layers = layer_records(drawing->totals);
-        drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
+        // A drawing of a million layers: its totals go as its records come.
+        Json layers = take_layer_records(std::move(drawing->totals));
+        drawing->totals = {};
         if (!d.find("dxf"))
             d.set("dxf", Json::array());
         replace_records_under(*d.find("dxf"), filter, known_project_ids(), std::move(layers));
