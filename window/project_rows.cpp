@@ -71,28 +71,41 @@ void paint_text(QPainter *painter, const QStyleOptionViewItem &option, const QSt
 
 } // namespace
 
-ProjectProgress progress_of(const Json &project)
+ProjectProgress progress_of(const Json &project) { return progress_of_value(project.find("İlerleme %")); }
+
+ProjectProgress progress_of_value(const Json *typed)
 {
-    const std::optional<double> progress = project_progress(project);
+    const std::optional<double> progress = progress_value(typed);
     if (!progress)
         return {std::nullopt, no_progress};
-    const Json *typed = project.find("İlerleme %");
     const QString number = typed && typed->is_string()
         ? QString::fromStdString(std::string(without_percent_sign(typed->as_string())))
         : QString::number(*progress);
     return {qRound(*progress * ProjectProgress::PROGRESS_MAXIMUM / 100.0), QStringLiteral("%") + number};
 }
 
-void ProjectRowsModel::show_register(const Json &projects)
+ProjectRowsModel::ProjectRowsModel(std::function<const Json *()> projects, QObject *parent)
+    : QAbstractTableModel(parent), projects_(std::move(projects))
+{
+}
+
+const Json *ProjectRowsModel::project(std::size_t position) const
+{
+    const Json *projects = projects_();
+    if (!projects || !projects->is_array() || position >= projects->items().size())
+        return nullptr;
+    const Json &project = projects->items()[position];
+    return project.is_object() ? &project : nullptr;
+}
+
+void ProjectRowsModel::show_register(const Labels &labels)
 {
     beginResetModel();
     rows_.clear();
-    if (projects.is_array()) {
-        std::vector<std::pair<std::size_t, QString>> labels = project_labels(projects);
-        rows_.reserve(labels.size());
-        for (auto &[position, name] : labels)
-            rows_.push_back({std::move(name), progress_of(projects.items()[position])});
-    }
+    rows_.reserve(labels.size());
+    for (const auto &label : labels)
+        if (project(label.first))
+            rows_.push_back(label);
     endResetModel();
 }
 
@@ -116,15 +129,25 @@ QVariant ProjectRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row &row = rows_[static_cast<std::size_t>(index.row())];
+    const auto &[position, label] = rows_[static_cast<std::size_t>(index.row())];
     const bool name = index.column() == NAME_COLUMN;
+    // A record gone since the rows were shown (until they are shown anew)
+    // has no progress.
+    const auto progress = [this, position = position] {
+        const Json *record = project(position);
+        return record ? progress_of(*record) : progress_of_value(nullptr);
+    };
     switch (role) {
     case Qt::DisplayRole:
-        return name ? row.name : row.progress.text;
+        return name ? label : progress().text;
     case Qt::ToolTipRole:
-        return name ? QVariant(row.name) : QVariant();
-    case VALUE_ROLE:
-        return !name && row.progress.value ? QVariant(*row.progress.value) : QVariant();
+        return name ? QVariant(label) : QVariant();
+    case VALUE_ROLE: {
+        if (name)
+            return {};
+        const std::optional<int> value = progress().value;
+        return value ? QVariant(*value) : QVariant();
+    }
     default:
         return {};
     }
@@ -156,8 +179,8 @@ int ProjectRowsModel::widest_name(const QFontMetrics &metrics, std::size_t measu
 {
     std::vector<const QString *> names;
     names.reserve(rows_.size());
-    for (const Row &row : rows_)
-        names.push_back(&row.name);
+    for (const auto &row : rows_)
+        names.push_back(&row.second);
     if (names.size() > measured) {
         std::nth_element(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(measured), names.end(),
                          [](const QString *a, const QString *b) { return a->size() > b->size(); });

@@ -3,6 +3,7 @@
 // every change while the program runs.
 #include "core/json.h"
 #include "core/line_end.h"
+#include "core/projects.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void counts_follow_every_change();
     void rows_are_a_model_data();
     void rows_are_a_model();
+    void rows_take_the_labels_given_data();
+    void rows_take_the_labels_given();
     void many_projects_cost_no_widgets();
 
 private:
@@ -293,11 +296,13 @@ void TestHomeProjects::rows_are_a_model()
     QFETCH(QStringList, names);
     QFETCH(QStringList, progress);
 
-    ProjectRowsModel model;
+    Json shown = fixture_json(R"([{"Proje Adı": "Eski"}])");
+    ProjectRowsModel model([&shown] { return &shown; });
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.show_register(fixture_json(R"([{"Proje Adı": "Eski"}])"));
+    model.show_register(project_labels(shown));
     QCOMPARE(model.rowCount(), 1);
-    model.show_register(fixture_json(projects));
+    shown = fixture_json(projects);
+    model.show_register(project_labels(shown));
     QCOMPARE(model.columnCount(), 2);
     QStringList shown_names, shown_progress;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -314,6 +319,55 @@ void TestHomeProjects::rows_are_a_model()
     QCOMPARE(shown_progress, progress);
     model.clear();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestHomeProjects::rows_take_the_labels_given_data()
+{
+    QTest::addColumn<QList<qulonglong>>("positions");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("progress");
+
+    QTest::newRow("every record") << QList<qulonglong>({0, 2}) << QStringList({"Birinci", "Üçüncü"})
+                                  << QStringList({"%5", "—"});
+    // Labels of a register since changed (a page still catching up): a
+    // position that holds no record, or none at all, gives no row.
+    QTest::newRow("a position without a record") << QList<qulonglong>({1, 2}) << QStringList({"Üçüncü"})
+                                                 << QStringList({"—"});
+    QTest::newRow("a position past the end") << QList<qulonglong>({0, 3, 7}) << QStringList({"Birinci"})
+                                             << QStringList({"%5"});
+}
+
+// The labels come from the window, which reads them once for every page.
+void TestHomeProjects::rows_take_the_labels_given()
+{
+    QFETCH(QList<qulonglong>, positions);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, progress);
+
+    Json projects = fixture_json(R"([{"Proje Adı": "A", "İlerleme %": "5"}, "x", {"Proje Adı": "C"}])");
+    const QStringList labels = {"Birinci", "İkinci", "Üçüncü", "Dördüncü", "", "", "", "Sekizinci"};
+    ProjectRowsModel::Labels given;
+    for (qulonglong position : positions)
+        given.emplace_back(position, labels[static_cast<qsizetype>(position)]);
+    ProjectRowsModel model([&projects] { return &projects; });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.show_register(given);
+    QStringList shown_names, shown_progress;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown_names.append(model.index(row, ProjectRowsModel::NAME_COLUMN).data().toString());
+        shown_progress.append(model.index(row, ProjectRowsModel::PROGRESS_COLUMN).data().toString());
+    }
+    QCOMPARE(shown_names, names);
+    QCOMPARE(shown_progress, progress);
+
+    // The progress is read from the register as it is: a record gone
+    // before the rows are shown anew has none.
+    projects = fixture_json("[]");
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex cell = model.index(row, ProjectRowsModel::PROGRESS_COLUMN);
+        QCOMPARE(cell.data().toString(), QStringLiteral("—"));
+        QVERIFY(!cell.data(ProjectRowsModel::VALUE_ROLE).isValid());
+    }
 }
 
 // A register of thousands of projects gives the page as many widgets as one
