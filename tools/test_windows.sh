@@ -161,6 +161,7 @@ echo "Take-off of $(stat -c %s "$drawing") bytes on one core: Linux ${linux_one_
 "$wineserver" -w 2>/dev/null || true
 
 # --- the program itself, its data folder under a Windows APPDATA ------------
+screen="-screen 0 1920x1080x24"
 echo "== tarvelo.exe under Wine"
 appdata='C:\Tarvelo Sinama\AppData'
 data_dir="$WINEPREFIX/drive_c/Tarvelo Sinama/AppData/Brelvok/Tarvelo"
