@@ -29,6 +29,8 @@ private Q_SLOTS:
     void line_ends();
     void layer_records_written_in_batches_data();
     void layer_records_written_in_batches();
+    void layer_records_taken_from_the_totals_data();
+    void layer_records_taken_from_the_totals();
     void layer_records_with_long_names_data();
     void layer_records_with_long_names();
     void curves_noted_data();
@@ -322,6 +324,34 @@ void TestTakeOffRules::layer_records_written_in_batches()
     }
 }
 
+void TestTakeOffRules::layer_records_taken_from_the_totals_data() { layer_records_written_in_batches_data(); }
+
+// Taken from the totals, the records are the ones made from them, in
+// ascending order of name by bytes (names of a common first eight bytes
+// among them), and the totals are left without entries.
+void TestTakeOffRules::layer_records_taken_from_the_totals()
+{
+    QFETCH(int, layers);
+    const std::vector<std::string> names = {"Duvar-Kat-", "Çatı \"iç\"", "a\\b", "", "İskele", "\xF0\x9F\x98\x80"};
+    std::string input;
+    for (int i = 0; i < layers; ++i) {
+        const std::string name = names[static_cast<std::size_t>(i) % names.size()] + std::to_string(i * 7919 % 100003);
+        input += i % 2 == 0 ? "0\nINSERT\n8\n" + name + "\n"
+                            : "0\nLINE\n8\n" + name + "\n10\n0\n20\n0\n11\n" + std::to_string(i) + ".125\n21\n0\n";
+    }
+    const LayerTotals totals = dxf_measure(input);
+    QCOMPARE(totals.size(), static_cast<std::size_t>(layers));
+    for (const Rounding rounding : {Rounding::TwoDecimals, Rounding::None}) {
+        LayerTotals used_up = totals;
+        const Json taken = take_layer_records(std::move(used_up), rounding);
+        QVERIFY(taken == layer_records(totals, rounding));
+        QVERIFY(used_up.empty());
+        QCOMPARE(taken.items().size(), totals.size());
+        for (std::size_t i = 1; i < taken.items().size(); ++i)
+            QVERIFY(taken.items()[i - 1].find("Layer")->as_string() < taken.items()[i].find("Layer")->as_string());
+    }
+}
+
 namespace {
 
 // The text of a JSON string between its quotes, as the writer gives it for
@@ -469,6 +499,23 @@ void TestTakeOffRules::curves_noted_data()
                          {"10", "2"},
                          {"20", "0"}})})
         << Curves{} << Entries{{"Duz", 4.0, 0.0, 0}, {"Tek", 0.0, 0.0, 0}, {"Sifir", 2.0, 0.0, 0}};
+    QTest::newRow("bulges as drawings write them, zeros of every form among them")
+        << join({entity("LWPOLYLINE",
+                        {{"8", "Yazim"},
+                         {"70", "1"},
+                         {"10", "0"},
+                         {"20", "0"},
+                         {"42", "0.4630473963096552"},
+                         {"10", "1"},
+                         {"20", "0"},
+                         {"42", "-0.0000000000000000"},
+                         {"10", "1"},
+                         {"20", "1"},
+                         {"42", "0.0000000000000000001"},
+                         {"10", "0"},
+                         {"20", "1"},
+                         {"42", "1e-400"}})})
+        << Curves{{"Yazim", {0, 0, 0, 0, 0, 2}}} << Entries{{"Yazim", 4.0, 1.0, 0}};
     QTest::newRow("types in lower case and VERTEX alone are no curves")
         << join({entity("arc", {{"8", "a"}}), entity("Circle", {{"8", "a"}}), entity("VERTEX", {{"8", "a"}})})
         << Curves{} << Entries{};
