@@ -102,6 +102,8 @@ bool single_byte_table(const QByteArray &name, std::array<char32_t, 128> &high)
     return true;
 }
 
+} // namespace
+
 void append_utf8(std::string &out, char32_t c)
 {
     if (c < 0x80) {
@@ -120,8 +122,6 @@ void append_utf8(std::string &out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-} // namespace
 
 std::optional<NameDecoder> NameDecoder::for_drawing(std::string_view acadver, std::string_view dwgcodepage)
 {
@@ -161,7 +161,7 @@ std::string_view NameDecoder::decode(std::string_view bytes, std::string &scratc
     } else {
         for (const char b : bytes) {
             const auto byte = static_cast<unsigned char>(b);
-            const char32_t c = byte < 0x80 ? char32_t{byte} : high_[byte - 0x80u];
+            const char32_t c = character_of(byte);
             if (c != 0 || byte == 0)
                 append_utf8(scratch, c);
         }
