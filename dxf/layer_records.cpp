@@ -74,7 +74,7 @@ Json layer_record(const LayerEntry &entry, std::string name, Rounding rounding)
 // characters as unsigned bytes, which for UTF-8 is the order of the code
 // points; the first eight bytes, read as a big-endian number, decide most
 // comparisons without a call. A name kept in the file is compared by its
-// text, its prefix 0.
+// text, read again, which gives the same order.
 std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals, const NameTexts &names)
 {
     struct Keyed {
@@ -85,21 +85,15 @@ std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals, const 
     keyed.reserve(totals.size());
     for (const LayerEntry &entry : totals.entries()) {
         std::uint64_t prefix = 0;
-        if (!names.is_kept_in_file(entry.name))
-            for (std::size_t i = 0; i < 8; ++i)
-                prefix = prefix << 8 | (i < entry.name.size() ? static_cast<unsigned char>(entry.name[i]) : 0u);
+        for (std::size_t i = 0; i < 8; ++i)
+            prefix = prefix << 8 | (i < entry.name.size() ? static_cast<unsigned char>(entry.name[i]) : 0u);
         keyed.push_back({prefix, &entry});
     }
-    const auto by_prefix = [](const Keyed &a, const Keyed &b) {
+    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed &a, const Keyed &b) {
+        if (names.is_kept_in_file(a.entry->name) || names.is_kept_in_file(b.entry->name))
+            return names.less(a.entry->name, b.entry->name);
         return a.prefix != b.prefix ? a.prefix < b.prefix : a.entry->name < b.entry->name;
-    };
-    const auto by_text = [&names](const Keyed &a, const Keyed &b) { return names.less(a.entry->name, b.entry->name); };
-    const bool some_kept_in_file =
-        std::any_of(keyed.begin(), keyed.end(), [&names](const Keyed &k) { return names.is_kept_in_file(k.entry->name); });
-    if (some_kept_in_file)
-        std::sort(keyed.begin(), keyed.end(), by_text);
-    else
-        std::sort(keyed.begin(), keyed.end(), by_prefix);
+    });
     std::vector<const LayerEntry *> sorted;
     sorted.reserve(keyed.size());
     for (const Keyed &k : keyed)

@@ -354,15 +354,10 @@ std::string LongNames::text(std::string_view name) const
     return text;
 }
 
-std::uint64_t LongNames::length(std::string_view name) const
-{
-    const std::lock_guard lock(mutex_);
-    const LongName *known = long_name(name);
-    return known ? known->length : name.size();
-}
-
 bool LongNames::less(std::string_view a, std::string_view b) const
 {
+    if (!is_token(a) && !is_token(b))
+        return a < b;
     const std::lock_guard lock(mutex_);
     const LongName *long_a = long_name(a);
     const LongName *long_b = long_name(b);

@@ -113,8 +113,6 @@ public:
     void read_text(std::string_view name, const std::function<void(std::string_view)> &out) const;
     // The whole text of a name.
     std::string text(std::string_view name) const;
-    // The text's length in bytes.
-    std::uint64_t length(std::string_view name) const;
     // Whether the text of `a` comes before that of `b` in byte order.
     bool less(std::string_view a, std::string_view b) const;
     // Throws FileError when the file changed since the take-off began.
