@@ -38,6 +38,9 @@ public:
     // The character of a byte of a single-byte code page; 0 where the code
     // page has none (which decoding drops), but for the byte 0 itself.
     char32_t character_of(unsigned char byte) const { return byte < 0x80 ? char32_t{byte} : high_[byte - 0x80u]; }
+    // Appends the UTF-8 of the characters of bytes of a single-byte code
+    // page, untrimmed.
+    void append_characters(std::string_view bytes, std::string &out) const;
 
 private:
     // A single-byte code page: the characters of the bytes 0x80 to 0xFF, 0

@@ -35,41 +35,16 @@ std::size_t plain_run(const unsigned char *p, const unsigned char *end)
     return static_cast<std::size_t>(q - p);
 }
 
-// Decodes [p, p + size) into `out` as UTF-8 (invalid bytes dropped) or by
+// Decodes [bytes, bytes + size) into `out` as UTF-8 (invalid bytes dropped) or by
 // the code page; returns how many bytes it used: short of the end by the
 // last few bytes that may start a sequence cut there, unless `last`.
 std::size_t decode_into(const NameDecoder *decoder, const char *bytes, std::size_t size, bool last, std::string &out)
 {
-    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *const end = begin + size;
-    const unsigned char *p = begin;
     if (decoder) {
-        for (; p < end; ++p) {
-            const char32_t c = decoder->character_of(*p);
-            if (c != 0 || *p == 0)
-                append_utf8(out, c);
-        }
+        decoder->append_characters(std::string_view(bytes, size), out);
         return size;
     }
-    while (p < end) {
-        if (!last && end - p < 4)
-            break;
-        const unsigned char *const run_end = p + plain_run(p, end);
-        if (run_end != p) {
-            out.append(reinterpret_cast<const char *>(p), static_cast<std::size_t>(run_end - p));
-            p = run_end;
-            continue;
-        }
-        char32_t c = 0;
-        const int length = utf8_sequence(p, end, c);
-        if (length == 0) {
-            ++p;
-            continue;
-        }
-        out.append(reinterpret_cast<const char *>(p), static_cast<std::size_t>(length));
-        p += length;
-    }
-    return static_cast<std::size_t>(p - begin);
+    return append_valid_utf8(std::string_view(bytes, size), last, out);
 }
 
 std::string token(std::size_t number)
