@@ -452,6 +452,18 @@ private:
                 return reader.long_name_of(line);
             return name;
         }
+
+        // Whether the coordinate is other than 0: a Plain line's bytes that
+        // are a numeral of the plain form tell it without a conversion.
+        TARVELO_INLINE bool nonzero() const
+        {
+            if (line.form == Line::Form::Plain) {
+                const std::optional<bool> known = plain_numeral_is_nonzero(as_text(line.begin, bytes_end(line)));
+                if (known)
+                    return *known;
+            }
+            return coordinate() != 0.0;
+        }
     };
 
     // A value a piece kept: a coordinate read, or a text.
@@ -462,6 +474,7 @@ private:
         std::string_view text() const { return value; }
         std::string_view name() const { return value; }
         double coordinate() const { return number; }
+        bool nonzero() const { return number != 0.0; }
     };
 
     // The codes whose values every entity that reads them reads as
@@ -590,6 +603,7 @@ private:
         std::string_view text() const { return value; }
         std::string_view name() const { return name_text; }
         double coordinate() const { return read_coordinate(value, bytes); }
+        bool nonzero() const { return coordinate() != 0.0; }
     };
 
     template <class Value> TARVELO_INLINE void take(Action action, Code code, const Value &value)
@@ -633,7 +647,7 @@ private:
                 state.colour = colour->value;
             break;
         case Action::Bulge:
-            state.polyline.set_bulge(value.coordinate());
+            state.polyline.set_curved(value.nonzero());
             break;
         case Action::Variable:
             // Header variables come outside entities: nothing to finish.
