@@ -23,6 +23,8 @@ constexpr std::size_t LONGEST_NAME_IN_RECORD = std::size_t{64} << 10;
 // kept in the file (LayerTotals::long_names()).
 class NameTexts {
 public:
+    // Of names that are all their texts.
+    NameTexts() = default;
     explicit NameTexts(const LayerTotals &totals) : long_names_(totals.long_names()) {}
 
     bool less(std::string_view a, std::string_view b) const { return long_names_ ? long_names_->less(a, b) : a < b; }
@@ -55,7 +57,7 @@ public:
     }
 
 private:
-    const dxf::LongNames *long_names_;
+    const dxf::LongNames *long_names_ = nullptr;
 };
 
 // The layer's record, holding `name` as its name.
@@ -70,35 +72,67 @@ Json layer_record(const LayerEntry &entry, std::string name, Rounding rounding)
     });
 }
 
-// The entries in ascending order of name. std::string compares its
-// characters as unsigned bytes, which for UTF-8 is the order of the code
-// points; the first eight bytes, read as a big-endian number, decide most
-// comparisons without a call. A name kept in the file is compared by its
-// text, read again, which gives the same order.
-std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals, const NameTexts &names)
+// The positions of the entries in ascending order of name. std::string
+// compares its characters as unsigned bytes, which for UTF-8 is the order
+// of the code points; the first eight bytes, read as a big-endian number,
+// decide most comparisons without a call. A name kept in the file is
+// compared by its text, read again, which gives the same order.
+std::vector<std::size_t> name_order(const std::vector<LayerEntry> &entries, const NameTexts &names)
 {
     struct Keyed {
         std::uint64_t prefix = 0;
-        const LayerEntry *entry = nullptr;
+        std::size_t position = 0;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(totals.size());
-    for (const LayerEntry &entry : totals.entries()) {
+    keyed.reserve(entries.size());
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const std::string &name = entries[position].name;
         std::uint64_t prefix = 0;
         for (std::size_t i = 0; i < 8; ++i)
-            prefix = prefix << 8 | (i < entry.name.size() ? static_cast<unsigned char>(entry.name[i]) : 0u);
-        keyed.push_back({prefix, &entry});
+            prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+        keyed.push_back({prefix, position});
     }
-    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed &a, const Keyed &b) {
-        if (names.is_kept_in_file(a.entry->name) || names.is_kept_in_file(b.entry->name))
-            return names.less(a.entry->name, b.entry->name);
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.entry->name < b.entry->name;
+    std::sort(keyed.begin(), keyed.end(), [&entries, &names](const Keyed &a, const Keyed &b) {
+        const std::string &x = entries[a.position].name;
+        const std::string &y = entries[b.position].name;
+        if (names.is_kept_in_file(x) || names.is_kept_in_file(y))
+            return names.less(x, y);
+        return a.prefix != b.prefix ? a.prefix < b.prefix : x < y;
     });
-    std::vector<const LayerEntry *> sorted;
-    sorted.reserve(keyed.size());
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
     for (const Keyed &k : keyed)
-        sorted.push_back(k.entry);
+        order.push_back(k.position);
+    return order;
+}
+
+std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals, const NameTexts &names)
+{
+    std::vector<const LayerEntry *> sorted;
+    sorted.reserve(totals.size());
+    for (const std::size_t position : name_order(totals.entries(), names))
+        sorted.push_back(&totals.entries()[position]);
     return sorted;
+}
+
+// Puts entries[order[i]] at i for every i, moving each entry once along the
+// cycles of the order.
+void arrange(std::vector<LayerEntry> &entries, std::vector<std::size_t> order)
+{
+    for (std::size_t start = 0; start < entries.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        LayerEntry held = std::move(entries[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            entries[at] = std::move(entries[from]);
+            order[at] = at;
+            at = from;
+        }
+        entries[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 // The curves of a layer as a record's member: each kind by its word.
@@ -218,6 +252,31 @@ Json layer_records(const LayerTotals &totals, Rounding rounding)
     records.reserve(totals.size());
     for (const LayerEntry *entry : sorted_by_name(totals, names))
         records.push_back(layer_record(*entry, names.whole(entry->name), rounding));
+    return Json(std::move(records));
+}
+
+Json take_layer_records(LayerTotals &&totals, Rounding rounding)
+{
+    // Names kept in the file are read again whole, from totals kept whole.
+    if (totals.long_names())
+        return layer_records(totals, rounding);
+    std::vector<LayerEntry> entries = totals.take_entries();
+    // In descending order of name, so that the records come from the back,
+    // where the entries' room is given back.
+    std::vector<std::size_t> order = name_order(entries, NameTexts());
+    std::reverse(order.begin(), order.end());
+    arrange(entries, std::move(order));
+    Json::Array records;
+    records.reserve(entries.size());
+    while (!entries.empty()) {
+        LayerEntry &entry = entries.back();
+        std::string name = std::move(entry.name);
+        records.push_back(layer_record(entry, std::move(name), rounding));
+        entries.pop_back();
+        // Half the room at a time: each entry is moved once more at most.
+        if (entries.capacity() > 2 * entries.size() + 1024)
+            entries.shrink_to_fit();
+    }
     return Json(std::move(records));
 }
 

@@ -80,7 +80,8 @@ std::string repeated(std::string_view text, int times)
     return result;
 }
 
-// The texts of a list of records, with and without curves, rounded and raw.
+// The texts of a list of records, with and without curves, rounded and raw,
+// and of the records made of totals used up on the way.
 std::vector<std::string> texts_of_records(const LayerTotals &totals)
 {
     std::vector<std::string> texts;
@@ -93,6 +94,8 @@ std::vector<std::string> texts_of_records(const LayerTotals &totals)
                                         [&with_curves](std::string_view part) { with_curves += part; });
         texts.push_back(with_curves);
         texts.push_back(write_json(layer_records(totals, rounding), "\n"));
+        LayerTotals used_up = totals;
+        texts.push_back(write_json(take_layer_records(std::move(used_up), rounding), "\n"));
     }
     return texts;
 }
