@@ -25,33 +25,13 @@ scratch=$3
 docs="$here/docs"
 mkdir -p "$docs"
 
+. "$here/tools/screenshot_session.sh"
+
 # Starts the program on the sample data with project $1 chosen (0: none).
 start() {
     rm -rf "$scratch/data"
     python3 "$here/tools/sample_data.py" --appdata "$scratch/data" --filed --choose "$1" >/dev/null
-    APPDATA="$scratch/data" QT_QPA_PLATFORM=xcb "$program" >>"$scratch/program.log" 2>&1 &
-    pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Tarvelo$' 2>/dev/null | head -n 1)" || true
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
-    [ -n "$window" ] || { echo "take_project_screenshots: no window" >&2; exit 1; }
-    sleep 1.5
-}
-
-shoot() {
-    # No pointer in the picture: it rests outside the window.
-    xdotool mousemove 1450 880
-    sleep 0.4
-    import -window "$window" "$docs/$1"
-    echo "docs/$1"
-}
-
-stop() {
-    python3 "$here/tests/packaging/close_window.py" "$window"
-    wait "$pid"
+    start_program "$scratch/data"
 }
 
 start 0

@@ -31,6 +31,7 @@ program=$2
 scratch=$3
 docs="$here/docs"
 mkdir -p "$docs"
+. "$here/tools/screenshot_session.sh"
 
 # Places in the 1380 x 820 main window. The menu's entries as it first
 # shows, at its top, under the sidebar's "Proje:" chooser; the last one is
@@ -56,30 +57,11 @@ dxf_button=(825 139)
 # The DUVAR row of the results, the second.
 dxf_walls_row=(340 253)
 
-start() {
-    APPDATA="$scratch" QT_QPA_PLATFORM=xcb "$program" >>"$scratch/program.log" 2>&1 &
-    pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window="$(xdotool search --all --onlyvisible --pid "$pid" --name '^Tarvelo$' 2>/dev/null | head -n 1)" || true
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
-    [ -n "$window" ] || { echo "take_screenshots: no window" >&2; exit 1; }
-    sleep 1.5
-}
+start() { start_program "$scratch"; }
 
 click() {
     xdotool mousemove --window "$window" "$1" "$2" click 1
     sleep 0.6
-}
-
-shoot() {
-    # No pointer in the picture: it rests outside the window.
-    xdotool mousemove 1450 880
-    sleep 0.4
-    import -window "$window" "$docs/$1"
-    echo "docs/$1"
 }
 
 # The screen where the window is, with the message box over it (a window of
@@ -103,11 +85,6 @@ scroll_menu() {
         sleep 0.05
     done
     sleep 0.4
-}
-
-stop() {
-    python3 "$here/tests/packaging/close_window.py" "$window"
-    wait "$pid"
 }
 
 # The id of the window titled as the pattern says, once it shows.
