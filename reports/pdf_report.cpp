@@ -1,5 +1,6 @@
 #include "reports/pdf_report.h"
 
+#include "reports/pdf_join.h"
 #include "reports/pdf_text.h"
 
 #include "core/display_text.h"
@@ -20,6 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -447,11 +451,15 @@ QSizeF picture_size(const QImage &picture, double width, double height)
     return natural * scale;
 }
 
+// Paints pages of the report on a writer, all of them or a part, as the
+// document is made in parts side by side.
 class ReportPainter {
 public:
-    ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress);
-    // False when the painter can't make the document.
-    bool paint();
+    ReportPainter(const PdfReport &report, QPdfWriter &writer, const TableLayout &table, WorkProgress *progress);
+    QList<Page> pages() const { return paginate(table_, measures_); }
+    // The pages from `first` up to `end` of all `pages`; false when the
+    // painter can't make them.
+    bool paint(const QList<Page> &pages, qsizetype first, qsizetype end);
 
 private:
     double header_block(bool draw);
@@ -469,18 +477,18 @@ private:
     WorkProgress *progress_;
     Fonts fonts_;
     TableText text_;
-    TableLayout table_;
+    const TableLayout &table_;
     QFontMetricsF cell_metrics_;
     QFontMetricsF heading_metrics_;
     Measures measures_;
     QPainter painter_;
 };
 
-ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress)
+ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, const TableLayout &table,
+                             WorkProgress *progress)
     : report_(report), writer_(writer),
       progress_(progress), text_{PdfLineText(fonts_.heading, &writer), PdfLineText(fonts_.cell, &writer)},
-      table_(report, fonts_, text_, &writer, progress), cell_metrics_(fonts_.cell, &writer),
-      heading_metrics_(fonts_.heading, &writer)
+      table_(table), cell_metrics_(fonts_.cell, &writer), heading_metrics_(fonts_.heading, &writer)
 {
     writer_.setPageOrientation(table_.orientation());
     measures_.line_spacing = cell_metrics_.lineSpacing();
@@ -639,13 +647,12 @@ void ReportPainter::paint_foot(int page, int pages)
     painter_.drawText(QPointF(x, table_.page_height() - foot_baseline_from_bottom), text);
 }
 
-bool ReportPainter::paint()
+bool ReportPainter::paint(const QList<Page> &pages, qsizetype first, qsizetype end)
 {
-    const QList<Page> pages = paginate(table_, measures_);
     if (!painter_.begin(&writer_))
         return false;
-    for (qsizetype index = 0; index < pages.size(); ++index) {
-        if (index > 0)
+    for (qsizetype index = first; index < end; ++index) {
+        if (index > first)
             writer_.newPage();
         double y = index == 0 ? header_block(true) : measures_.body_top;
         if (!report_.plain_text)
@@ -667,31 +674,90 @@ bool ReportPainter::paint()
     return painter_.end();
 }
 
-QByteArray pdf_document(const PdfReport &report, WorkProgress *progress)
+void set_up(QPdfWriter &writer, const PdfReport &report)
+{
+    writer.setResolution(dots_per_inch);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(report.title);
+    writer.setCreator(APP);
+}
+
+// A part of the document: its pages from `first` up to `end`, in a document
+// of their own, with their own fonts.
+QByteArray part_document(const PdfReport &report, const TableLayout &table, const QList<Page> &pages, qsizetype first,
+                         qsizetype end, WorkProgress *progress)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(dots_per_inch);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(report.title);
-        writer.setCreator(APP);
-        if (!ReportPainter(report, writer, progress).paint())
+        set_up(writer, report);
+        if (!ReportPainter(report, writer, table, progress).paint(pages, first, end))
             return {};
     }
     return buffer.data();
+}
+
+// A part carries its own fonts and a thread: it takes at least this many
+// pages.
+constexpr qsizetype fewest_pages_of_a_part = 40;
+constexpr int most_parts = 4;
+
+int automatic_parts(qsizetype pages)
+{
+    const int processors = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return static_cast<int>(std::clamp<qsizetype>(pages / fewest_pages_of_a_part, 1, std::min(processors, most_parts)));
+}
+
+// The table is measured, cut and paginated once; then the pages are painted
+// in `parts` parts side by side (the first on this thread) and joined.
+// `parts` 0: as many as automatic_parts gives.
+QByteArray pdf_document(const PdfReport &report, WorkProgress *progress, int parts)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QList<QByteArray> bytes;
+    {
+        QPdfWriter writer(&buffer);
+        set_up(writer, report);
+        const Fonts fonts;
+        TableText text{PdfLineText(fonts.heading, &writer), PdfLineText(fonts.cell, &writer)};
+        const TableLayout table(report, fonts, text, &writer, progress);
+        ReportPainter painter(report, writer, table, progress);
+        const QList<Page> pages = painter.pages();
+        const qsizetype count =
+            std::clamp<qsizetype>(parts > 0 ? parts : automatic_parts(pages.size()), 1, pages.size());
+        const auto start = [&](qsizetype part) { return pages.size() * part / count; };
+        std::vector<std::future<QByteArray>> others;
+        for (qsizetype part = 1; part < count; ++part)
+            others.push_back(std::async(std::launch::async, part_document, std::cref(report), std::cref(table),
+                                        std::cref(pages), start(part), start(part + 1), progress));
+        const bool painted = painter.paint(pages, 0, start(1));
+        for (std::future<QByteArray> &other : others)
+            bytes.append(other.get());
+        if (!painted)
+            return {};
+    }
+    bytes.prepend(buffer.data());
+    if (std::any_of(bytes.cbegin(), bytes.cend(), [](const QByteArray &part) { return part.isEmpty(); }))
+        return {};
+    return joined_pdf(bytes);
 }
 
 } // namespace
 
 QByteArray pdf_report_bytes(const PdfReport &report, WorkProgress *progress)
 {
+    return pdf_report_bytes_in_parts(report, 0, progress);
+}
+
+QByteArray pdf_report_bytes_in_parts(const PdfReport &report, int parts, WorkProgress *progress)
+{
     if (progress)
         progress->add_steps(3 * static_cast<std::int64_t>(report.rows.size()));
     try {
-        return pdf_document(report, progress);
+        return pdf_document(report, progress, parts);
     } catch (const CalledOff &) {
         return {};
     }
