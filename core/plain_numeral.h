@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cpu_features.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -29,7 +31,7 @@ inline constexpr double POWERS_OF_TEN[] = {
 // that gather the digits of a numeral themselves. Up to 2^53, m and 10^k are
 // exact doubles and one division rounds their quotient correctly (Clinger's
 // fast path).
-inline bool decimal_quotient(std::uint64_t m, int k, double &result)
+TARVELO_INLINE bool decimal_quotient(std::uint64_t m, int k, double &result)
 {
     if (m <= std::uint64_t{1} << 53) {
         result = static_cast<double>(m) / POWERS_OF_TEN[k];

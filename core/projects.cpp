@@ -119,9 +119,10 @@ std::string give_project_id(Json &document, std::size_t position, const std::fun
     return id;
 }
 
-std::optional<double> project_progress(const Json &project)
+std::optional<double> project_progress(const Json &project) { return progress_value(project.find("İlerleme %")); }
+
+std::optional<double> progress_value(const Json *typed)
 {
-    const Json *typed = project.find("İlerleme %");
     std::optional<double> value;
     if (typed && typed->is_string()) {
         const TurkishNumber number = read_turkish_number(without_percent_sign(typed->as_string()));

@@ -57,6 +57,8 @@ std::string give_project_id(Json &document, std::size_t position, const std::fun
 // a number stored as such. Empty for any other text, a missing field or a
 // value outside 0 to 100.
 std::optional<double> project_progress(const Json &project);
+// The same for the project's "İlerleme %" value itself (null when missing).
+std::optional<double> progress_value(const Json *typed);
 
 // Which records a page shows: every record, the records of no project, or
 // those of one project.

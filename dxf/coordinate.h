@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #ifdef TARVELO_SSE2
@@ -34,6 +35,37 @@ double read_coordinate(std::string_view text, std::string_view surroundings = {}
 inline constexpr std::ptrdiff_t COORDINATE_READ_BEFORE = 16;
 // A sign, then the 24 bytes of the digit test after it.
 inline constexpr std::ptrdiff_t COORDINATE_READ_AFTER = 25;
+
+// Whether read_decimal(text).value_or(0.0) is other than zero, told without
+// converting the numeral, for a text of the form read_plain_numeral takes:
+// an optional sign, then up to nineteen digits with at most one point, no
+// blank. Such a numeral is zero exactly when all its digits are: the
+// smallest other one, 10^-19, is far from any double's underflow. Empty for
+// any other text. A bulge's value is looked at only for this.
+TARVELO_INLINE std::optional<bool> plain_numeral_is_nonzero(std::string_view text)
+{
+    constexpr std::size_t MOST_DIGITS = 19;
+    std::size_t at = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
+    if (text.size() - at > MOST_DIGITS + 1)
+        return std::nullopt;
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    bool nonzero = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (is_digit(c)) {
+            ++digits;
+            nonzero |= c != '0';
+        } else if (c == '.') {
+            ++points;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || digits > MOST_DIGITS || points > 1)
+        return std::nullopt;
+    return nonzero;
+}
 
 namespace coordinate_detail {
 

@@ -179,11 +179,13 @@ struct PolylineBody {
 
     // A code-42 value: the bulge of the segment from the last vertex to the
     // next, an arc unless it is 0; the last value of a vertex decides.
-    void set_bulge(double bulge)
+    void set_bulge(double bulge) { set_curved(bulge != 0.0); }
+
+    // The same for a bulge known only as curved (not 0) or not.
+    void set_curved(bool curved)
     {
         if (vertices == 0)
             return;
-        const bool curved = bulge != 0.0;
         if (curved != last_bulged) {
             bulged = curved ? bulged + 1 : bulged - 1;
             last_bulged = curved;

@@ -381,6 +381,18 @@ private:
                 return text();
             return reader.name_of_line(line, reader.value_scratch_);
         }
+
+        // Whether the coordinate is other than 0: a Plain line's bytes that
+        // are a numeral of the plain form tell it without a conversion.
+        TARVELO_INLINE bool nonzero() const
+        {
+            if (line.form == Line::Form::Plain) {
+                const std::optional<bool> known = plain_numeral_is_nonzero(as_text(line.begin, bytes_end(line)));
+                if (known)
+                    return *known;
+            }
+            return coordinate() != 0.0;
+        }
     };
 
     // A value a piece kept: a coordinate read, or a text.
@@ -391,6 +403,7 @@ private:
         std::string_view text() const { return value; }
         std::string_view name() const { return value; }
         double coordinate() const { return number; }
+        bool nonzero() const { return number != 0.0; }
     };
 
     // The codes whose values every entity that reads them reads as
@@ -519,6 +532,7 @@ private:
         std::string_view text() const { return value; }
         std::string_view name() const { return name_text; }
         double coordinate() const { return read_coordinate(value, bytes); }
+        bool nonzero() const { return coordinate() != 0.0; }
     };
 
     template <class Value> TARVELO_INLINE void take(Action action, Code code, const Value &value)
@@ -562,7 +576,7 @@ private:
                 state.colour = colour->value;
             break;
         case Action::Bulge:
-            state.polyline.set_bulge(value.coordinate());
+            state.polyline.set_curved(value.nonzero());
             break;
         case Action::Variable:
             // Header variables come outside entities: nothing to finish.

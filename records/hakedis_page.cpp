@@ -137,9 +137,14 @@ private:
             connect(input, &QLineEdit::textEdited, this, &HakedisPage::show_inputs);
         connect(card_, &HakedisCard::withholding_chosen, this, &HakedisPage::choose_withholding);
         connect(fill_, &QPushButton::clicked, this, &HakedisPage::fill_net);
-        // Every change saved, also of records the table doesn't show.
+        // Every change saved, also of records the table doesn't show. The
+        // projects count only through their ids (which records are summed
+        // together): a change of the register that leaves them as they
+        // were (a name, a progress, a project without an id) changes no
+        // figure.
         connect(&main_, &Main::records_changed, this, [this](const QString &key) {
-            if (key == text_of(KEY) || key == QLatin1String("projects"))
+            const bool ids_changed = key == QLatin1String("projects") && main_.known_project_ids() != register_ids_;
+            if (key == text_of(KEY) || ids_changed)
                 rebuild();
         });
         connect(card_->report_button(), &QPushButton::clicked, this, &HakedisPage::write_report);
@@ -150,8 +155,10 @@ private:
     void rebuild()
     {
         // Another project chosen lists other rows of the same register.
-        if (!*switching_ || !register_built_)
-            register_ = HakedisRegister(collection(), project_ids(main_.d));
+        if (!*switching_ || !register_built_) {
+            register_ids_ = project_ids(main_.d);
+            register_ = HakedisRegister(collection(), register_ids_);
+        }
         register_built_ = true;
         show_chart();
         if (showing_inputs_)
@@ -263,6 +270,7 @@ private:
     QPushButton *fill_ = nullptr;
     HakedisRegister register_;
     bool register_built_ = false;
+    std::vector<std::string> register_ids_; // the project ids register_ was calculated with
     // While the pages follow another choice of the project.
     const std::shared_ptr<const bool> switching_;
     // The footer line, summed from register_.

@@ -191,8 +191,9 @@ void HomeView::clear_summary()
 void HomeView::show_project_rows()
 {
     if (!rows_current_) {
+        static const Json no_register;
         const Json *projects = main_.d.find("projects");
-        rows_->show_register(projects ? *projects : Json());
+        rows_->show_register(projects ? *projects : no_register, main_.project_list());
         rows_current_ = true;
     }
     const bool any = rows_->rowCount() > 0;

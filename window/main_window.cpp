@@ -527,12 +527,17 @@ void Main::reload_document()
 
 void Main::follow_projects(bool tell)
 {
-    known_ids_ = project_ids(d);
+    known_ids_.clear();
     project_names_.clear();
-    if (const Json *projects = d.find("projects"))
-        for (std::size_t position : record_positions(projects))
-            if (std::string id = project_id_of(projects->items()[position]); !id.empty())
-                project_names_.emplace(std::move(id), project_label(*projects, position));
+    const Json *projects = d.find("projects");
+    project_list_ = projects && projects->is_array() ? project_labels(*projects) : decltype(project_list_)();
+    // The ids in register order (as project_ids gives them) and the names
+    // of their projects, in the same pass.
+    for (const auto &[position, label] : project_list_)
+        if (std::string id = project_id_of(projects->items()[position]); !id.empty()) {
+            known_ids_.push_back(id);
+            project_names_.emplace(std::move(id), label);
+        }
     ProjectFilter filter = chosen_filter(d);
     if (filter.kind == ProjectFilter::Kind::Project
         && std::find(known_ids_.begin(), known_ids_.end(), filter.id) == known_ids_.end())

@@ -143,6 +143,9 @@ public:
     const ProjectFilter &project_filter() const { return filter_; }
     // The ids of the register's projects that have one, in register order.
     const std::vector<std::string> &known_project_ids() const { return known_ids_; }
+    // Every project record's position and label (core/projects'
+    // project_labels), in register order, as of the register's last change.
+    const std::vector<std::pair<std::size_t, QString>> &project_list() const { return project_list_; }
     // The name the chooser shows for the project `id`; empty when the
     // register holds no such project (a record of no project).
     QString project_name(const std::string &id) const;
@@ -264,6 +267,7 @@ private:
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;
+    std::vector<std::pair<std::size_t, QString>> project_list_;
     std::unordered_map<std::string, QString> project_names_; // by id
     QScrollArea *menu_area = nullptr;
 

@@ -38,10 +38,10 @@ class ProjectChoices : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void show_register(const Json *projects)
+    void show_register(const std::vector<std::pair<std::size_t, QString>> &projects)
     {
         beginResetModel();
-        projects_ = projects ? project_labels(*projects) : std::vector<std::pair<std::size_t, QString>>();
+        projects_ = projects;
         endResetModel();
     }
 
@@ -130,7 +130,7 @@ void ProjectChooser::fill()
 {
     {
         const QSignalBlocker quiet(box_);
-        choices_->show_register(main_.d.find("projects"));
+        choices_->show_register(main_.project_list());
     }
     show_choice();
 }

@@ -71,12 +71,13 @@ void paint_text(QPainter *painter, const QStyleOptionViewItem &option, const QSt
 
 } // namespace
 
-ProjectProgress progress_of(const Json &project)
+ProjectProgress progress_of(const Json &project) { return progress_of_value(project.find("İlerleme %")); }
+
+ProjectProgress progress_of_value(const Json *typed)
 {
-    const std::optional<double> progress = project_progress(project);
+    const std::optional<double> progress = progress_value(typed);
     if (!progress)
         return {std::nullopt, no_progress};
-    const Json *typed = project.find("İlerleme %");
     const QString number = typed && typed->is_string()
         ? QString::fromStdString(std::string(without_percent_sign(typed->as_string())))
         : QString::number(*progress);
@@ -85,13 +86,22 @@ ProjectProgress progress_of(const Json &project)
 
 void ProjectRowsModel::show_register(const Json &projects)
 {
+    show_register(projects, projects.is_array() ? project_labels(projects) : Labels());
+}
+
+void ProjectRowsModel::show_register(const Json &projects, const Labels &labels)
+{
     beginResetModel();
     rows_.clear();
     if (projects.is_array()) {
-        std::vector<std::pair<std::size_t, QString>> labels = project_labels(projects);
+        const Json::Array &entries = projects.items();
         rows_.reserve(labels.size());
-        for (auto &[position, name] : labels)
-            rows_.push_back({std::move(name), progress_of(projects.items()[position])});
+        for (const auto &[position, name] : labels) {
+            if (position >= entries.size() || !entries[position].is_object())
+                continue;
+            const Json *typed = entries[position].find("İlerleme %");
+            rows_.push_back({name, typed ? *typed : Json()});
+        }
     }
     endResetModel();
 }
@@ -120,11 +130,15 @@ QVariant ProjectRowsModel::data(const QModelIndex &index, int role) const
     const bool name = index.column() == NAME_COLUMN;
     switch (role) {
     case Qt::DisplayRole:
-        return name ? row.name : row.progress.text;
+        return name ? row.name : progress_of_value(&row.progress).text;
     case Qt::ToolTipRole:
         return name ? QVariant(row.name) : QVariant();
-    case VALUE_ROLE:
-        return !name && row.progress.value ? QVariant(*row.progress.value) : QVariant();
+    case VALUE_ROLE: {
+        if (name)
+            return {};
+        const std::optional<int> value = progress_of_value(&row.progress).value;
+        return value ? QVariant(*value) : QVariant();
+    }
     default:
         return {};
     }

@@ -8,7 +8,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The home page's rows of projects: each project's name and its
@@ -25,11 +27,15 @@ struct ProjectProgress {
     QString text;
 };
 ProjectProgress progress_of(const Json &project);
+// The same from the project's "İlerleme %" value (null when missing).
+ProjectProgress progress_of_value(const Json *typed);
 
 // One row per project record of the register, in its order: the name the
 // chooser shows (column NAME_COLUMN) and the progress (PROGRESS_COLUMN,
 // whose display text is the bar's text or "—", and whose VALUE_ROLE is the
-// bar's value, invalid without a bar).
+// bar's value, invalid without a bar). The model keeps each project's typed
+// progress and reads it when a cell is asked for, so that a register of
+// thousands is shown anew in a pass that reads no number.
 class ProjectRowsModel : public QAbstractTableModel {
 public:
     static constexpr int NAME_COLUMN = 0;
@@ -40,6 +46,10 @@ public:
 
     // The rows anew from `projects` (a register; anything else gives none).
     void show_register(const Json &projects);
+    // The same with the projects' labels as project_labels() gives them
+    // for `projects`; a label whose position holds no record is left out.
+    using Labels = std::vector<std::pair<std::size_t, QString>>;
+    void show_register(const Json &projects, const Labels &labels);
     void clear();
 
     // The width of the widest name, measuring the `measured` longest ones.
@@ -52,7 +62,7 @@ public:
 private:
     struct Row {
         QString name;
-        ProjectProgress progress;
+        Json progress; // as typed, null when missing
     };
     std::vector<Row> rows_;
 };

@@ -98,14 +98,6 @@ BENCHMARK(BM_hakedis_select_row)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    document();
-    benchmark::RunSpecifiedBenchmarks();
-    shown.reset();
-    benchmark::Shutdown();
-    return 0;
+    return run_registered_benchmarks(
+        argc, argv, [] { document(); }, [] { shown.reset(); });
 }

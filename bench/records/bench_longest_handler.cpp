@@ -6,8 +6,13 @@
 // key press would be. For each step it reports the GUI thread's work (the
 // time it was not waiting for events), the time until the step was done,
 // and the longest stretch the GUI thread went without handling an event:
-// the longest a repaint or a click of the user's had to wait. Goal: no
-// stretch longer than 50 ms during the exports.
+// the longest a repaint or a click of the user's had to wait. A step that
+// changes the document also saves it, synchronously: the same save is timed
+// alone after the step (its wall and CPU time), and what the step cost
+// besides it is reported beside. Goals: at most 20 ms of GUI work besides the
+// save for the edit, the deletion and the undo; no stretch longer than 50 ms
+// during the exports. The steps start once the window has done the work it
+// does while idle after start-up.
 //
 //   bench_longest_handler [RUNS]   (each step RUNS times, default 3)
 #include "bench/core/data_document_generator.h"
@@ -35,6 +40,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -48,6 +54,9 @@ double ms_between(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
+
+// The CPU time of the whole program (every thread) so far.
+double cpu_ms() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // The GUI thread's stretches of work between two events it handled, or
 // between waking up and the next event or going to sleep again.
@@ -178,7 +187,11 @@ private:
 struct StepFigures {
     std::vector<double> busy_ms;
     std::vector<double> wall_ms;
+    std::vector<double> cpu_ms;
     double longest_ms = 0;
+    // The save after each step alone, for the steps that save.
+    std::vector<double> save_wall_ms;
+    std::vector<double> save_cpu_ms;
 };
 
 double median(std::vector<double> values)
@@ -197,6 +210,7 @@ bool run_step(StepFigures &figures, const std::function<void()> &action, const s
 {
     watch.start();
     const Clock::time_point begin = Clock::now();
+    const double cpu_before = cpu_ms();
     bool acted = false;
     QTimer::singleShot(0, qApp, [&] {
         action();
@@ -214,6 +228,7 @@ bool run_step(StepFigures &figures, const std::function<void()> &action, const s
     watch.about_to_wait();
     figures.busy_ms.push_back(watch.busy_ms());
     figures.wall_ms.push_back(ms_between(begin, end));
+    figures.cpu_ms.push_back(cpu_ms() - cpu_before);
     figures.longest_ms = std::max(figures.longest_ms, watch.longest_ms());
     return true;
 }
@@ -222,6 +237,18 @@ bool run_step(StepFigures &figures, const std::function<void()> &action, const s
 {
     std::fprintf(stderr, "bench_longest_handler: %s\n", what);
     std::exit(1);
+}
+
+// The save that the last step made, made again alone on the document as
+// the step left it.
+void time_save(BenchWindow &shown, StepFigures &figures)
+{
+    const Clock::time_point begin = Clock::now();
+    const double cpu_before = cpu_ms();
+    if (!shown.window().save_document())
+        fail("the document was not saved");
+    figures.save_cpu_ms.push_back(cpu_ms() - cpu_before);
+    figures.save_wall_ms.push_back(ms_between(begin, Clock::now()));
 }
 
 template <typename Widget> Widget *child_with(QWidget *page, const QString &text, QString (Widget::*property)() const)
@@ -270,6 +297,7 @@ void cell_edits(BenchWindow &shown, int runs, StepFigures &figures)
                 },
                 [cell, typed] { return cell.data().toString() == typed; }))
             fail("the edit was not stored");
+        time_save(shown, figures);
     }
 }
 
@@ -294,9 +322,11 @@ void deletions_and_undos(BenchWindow &shown, DialogAnswers &answers, int runs, S
                 deletions, [remove] { remove->trigger(); },
                 [model, before] { return model->rowCount() == before - 1000; }))
             fail("the rows were not deleted");
+        time_save(shown, deletions);
         if (!run_step(
                 undos, [undo] { undo->trigger(); }, [model, before] { return model->rowCount() == before; }))
             fail("the deletion was not undone");
+        time_save(shown, undos);
     }
 }
 
@@ -348,22 +378,32 @@ void exports(BenchWindow &shown, DialogAnswers &answers, const QString &label, c
     }
 }
 
-void report(const char *step, const StepFigures &figures, double goal_ms)
+// The GUI goal of a step that saves holds for its work besides the save;
+// the exports' for the longest stretch.
+enum class Goal { None, BesidesSave, LongestStretch };
+
+void report(const char *step, const StepFigures &figures, Goal goal, double goal_ms)
 {
     const double busy = median(figures.busy_ms);
-    const double wall = median(figures.wall_ms);
-    std::printf("%-28s %9.1f %9.1f %12.1f", step, busy, wall, figures.longest_ms);
-    if (goal_ms > 0)
-        std::printf("   %s (%.0f ms)", figures.longest_ms <= goal_ms ? "met" : "NOT met", goal_ms);
+    const double cpu = median(figures.cpu_ms);
+    std::printf("%-26s %8.1f %8.1f %9.1f %8.1f", step, busy, median(figures.wall_ms), figures.longest_ms, cpu);
+    const bool saves = !figures.save_wall_ms.empty();
+    if (saves) {
+        const double save = median(figures.save_wall_ms);
+        const double save_cpu = median(figures.save_cpu_ms);
+        std::printf(" %8.1f %8.1f %9.1f %9.1f", save, save_cpu, busy - save, cpu - save_cpu);
+        if (goal == Goal::BesidesSave)
+            std::printf("   %s (%.0f ms)", busy - save <= goal_ms ? "met" : "NOT met", goal_ms);
+    } else {
+        std::printf(" %8s %8s %9s %9s", "-", "-", "-", "-");
+        if (goal == Goal::LongestStretch)
+            std::printf("   %s (%.0f ms)", figures.longest_ms <= goal_ms ? "met" : "NOT met", goal_ms);
+    }
     std::printf("\n");
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int &argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    WatchedApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { watch.about_to_wait(); });
@@ -373,6 +413,7 @@ int main(int argc, char **argv)
     BenchWindow shown(document);
     if (!shown.ready())
         fail("cannot write the data file");
+    let_window_settle();
     DialogAnswers answers;
 
     StepFigures edit, deletion, undo, keystroke, page_switch, csv, pdf;
@@ -383,16 +424,26 @@ int main(int argc, char **argv)
     exports(shown, answers, QStringLiteral("Excel CSV Çıktı"), QStringLiteral(".csv"), runs, csv);
     exports(shown, answers, QStringLiteral("PDF Çıktı"), QStringLiteral(".pdf"), runs, pdf);
 
-    std::printf("each step %d times; GUI work and time to done: medians; longest stretch without handling an event: "
-                "the worst\n",
+    std::printf("each step %d times; medians, but the longest stretch without handling an event: the worst.\n"
+                "GUI: the GUI thread's work; CPU: every thread's; save: the step's save made again alone\n",
                 runs);
-    std::printf("%-28s %9s %9s %12s\n", "step", "GUI ms", "done ms", "longest ms");
-    report("cell edit (bill)", edit, 0);
-    report("delete 1,000 rows", deletion, 0);
-    report("undo the deletion", undo, 0);
-    report("search keystroke", keystroke, 0);
-    report("page switch", page_switch, 0);
-    report("CSV export, 25,000 rows", csv, 50);
-    report("PDF export, 25,000 rows", pdf, 50);
+    std::printf("%-26s %8s %8s %9s %8s %8s %8s %9s %9s\n", "step", "GUI ms", "done ms", "longest", "CPU ms", "save ms",
+                "save CPU", "GUI-save", "CPU-save");
+    report("cell edit (bill)", edit, Goal::BesidesSave, 20);
+    report("delete 1,000 rows", deletion, Goal::BesidesSave, 20);
+    report("undo the deletion", undo, Goal::BesidesSave, 20);
+    report("search keystroke", keystroke, Goal::None, 0);
+    report("page switch", page_switch, Goal::None, 0);
+    report("CSV export, 25,000 rows", csv, Goal::LongestStretch, 50);
+    report("PDF export, 25,000 rows", pdf, Goal::LongestStretch, 50);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return run_window_bench(argc, argv, run, [](int &count, char **arguments) -> std::unique_ptr<QApplication> {
+        return std::make_unique<WatchedApplication>(count, arguments);
+    });
 }

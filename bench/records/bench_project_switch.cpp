@@ -143,14 +143,6 @@ BENCHMARK(BM_save_document)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    document();
-    benchmark::RunSpecifiedBenchmarks();
-    shown.reset();
-    benchmark::Shutdown();
-    return 0;
+    return run_registered_benchmarks(
+        argc, argv, [] { document(); }, [] { shown.reset(); });
 }

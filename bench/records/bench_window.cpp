@@ -4,11 +4,16 @@
 #include "core/line_end.h"
 #include "window/main_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
 
 #include <string>
 
@@ -46,4 +51,46 @@ QWidget *BenchWindow::show_page(const QString &title)
         }
     }
     return nullptr;
+}
+
+void let_window_settle(int quiet_ms, int longest_ms)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer since_start;
+    QElapsedTimer since_work;
+    since_start.start();
+    since_work.start();
+    while (since_work.elapsed() < quiet_ms && since_start.elapsed() < longest_ms) {
+        QCoreApplication::sendPostedEvents();
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
+            since_work.restart();
+        else
+            QThread::msleep(5);
+    }
+}
+
+int run_window_bench(int argc, char **argv, const std::function<int(int &argc, char **argv)> &run,
+                     const MakeApplication &make)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QApplication> app = make ? make(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    return run(argc, argv);
+}
+
+int run_registered_benchmarks(int argc, char **argv, const std::function<void()> &before,
+                              const std::function<void()> &after)
+{
+    return run_window_bench(argc, argv, [&before, &after](int &count, char **arguments) {
+        benchmark::Initialize(&count, arguments);
+        if (benchmark::ReportUnrecognizedArguments(count, arguments))
+            return 1;
+        if (before)
+            before();
+        benchmark::RunSpecifiedBenchmarks();
+        if (after)
+            after();
+        benchmark::Shutdown();
+        return 0;
+    });
 }

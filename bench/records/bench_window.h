@@ -5,9 +5,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class Main;
+class QApplication;
 class QWidget;
 
 // The window benchmarks' set-up: a document written as the data file of a
@@ -49,3 +51,21 @@ private:
     BenchDataFolder folder_;
     std::unique_ptr<Main> window_;
 };
+
+// Handles the window's events until it has had nothing to do for `quiet_ms`
+// (the work it does while idle, such as reading the records for the search,
+// is over), for at most `longest_ms`.
+void let_window_settle(int quiet_ms = 500, int longest_ms = 60000);
+
+// The window benchmarks' main(): Qt's platform "offscreen" unless
+// QT_QPA_PLATFORM names another, the application (made by `make`, a
+// QApplication when not given), then `run`, whose result is the program's.
+using MakeApplication = std::function<std::unique_ptr<QApplication>(int &argc, char **argv)>;
+int run_window_bench(int argc, char **argv, const std::function<int(int &argc, char **argv)> &run,
+                     const MakeApplication &make = {});
+
+// The same for the benchmarks registered with Google Benchmark: `before`
+// runs before them (the document generated), `after` once they are done
+// (the window closed while the application still stands).
+int run_registered_benchmarks(int argc, char **argv, const std::function<void()> &before,
+                              const std::function<void()> &after);

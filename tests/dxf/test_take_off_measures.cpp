@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -23,6 +24,9 @@ class TestTakeOffMeasures : public QObject {
 private Q_SLOTS:
     void coordinates_read_as_read_decimal();
     void coordinates_read_in_place_between_other_bytes();
+    void zero_told_as_read_decimal_reads_it_data();
+    void zero_told_as_read_decimal_reads_it();
+    void zero_told_as_read_decimal_reads_it_at_random();
     void distances_are_the_portable_hypot();
     void portable_hypot_gives_the_known_doubles();
 };
@@ -136,6 +140,69 @@ void TestTakeOffMeasures::coordinates_read_in_place_between_other_bytes()
     }
     // Most of them numbers, so that the fast paths carry the test.
     QVERIFY(read > 200000);
+}
+
+void TestTakeOffMeasures::zero_told_as_read_decimal_reads_it_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("told"); // of the plain form, told without a conversion
+    QTest::newRow("zero") << std::string("0") << true;
+    QTest::newRow("zero with decimals") << std::string("0.0") << true;
+    QTest::newRow("negative zero") << std::string("-0") << true;
+    QTest::newRow("signed zero, point first") << std::string("+.000") << true;
+    QTest::newRow("point last") << std::string("5.") << true;
+    QTest::newRow("a bulge of seventeen digits") << std::string("0.4630473963096552") << true;
+    QTest::newRow("a negative bulge") << std::string("-0.2437364033640345") << true;
+    QTest::newRow("nineteen digits, the last one not 0") << std::string("0.000000000000000001") << true;
+    QTest::newRow("nineteen zeros") << std::string("000000000.0000000000") << true;
+    QTest::newRow("nineteen nines") << std::string("9999999999999999999") << true;
+    QTest::newRow("twenty digits") << std::string("0.0000000000000000001") << false;
+    QTest::newRow("twenty zeros") << std::string("00000000000000000000") << false;
+    QTest::newRow("an exponent") << std::string("1e-400") << false;
+    QTest::newRow("an exponent of zero") << std::string("0e5") << false;
+    QTest::newRow("blanks around") << std::string(" 0.5 ") << false;
+    QTest::newRow("two points") << std::string("1.2.3") << false;
+    QTest::newRow("a sign alone") << std::string("-") << false;
+    QTest::newRow("a point alone") << std::string(".") << false;
+    QTest::newRow("empty") << std::string() << false;
+    QTest::newRow("two signs") << std::string("--1") << false;
+    QTest::newRow("a sign inside") << std::string("1-1") << false;
+    QTest::newRow("not a number") << std::string("nan") << false;
+    QTest::newRow("a word") << std::string("x") << false;
+}
+
+// Whether a bulge bends its segment depends only on whether its value reads
+// as other than zero; the plain numerals a drawing has tell it by their
+// digits, and every other text is left to the conversion.
+void TestTakeOffMeasures::zero_told_as_read_decimal_reads_it()
+{
+    QFETCH(std::string, text);
+    QFETCH(bool, told);
+    const std::optional<bool> nonzero = plain_numeral_is_nonzero(text);
+    QCOMPARE(nonzero.has_value(), told);
+    if (nonzero)
+        QCOMPARE(*nonzero, read_decimal(text).value_or(0.0) != 0.0);
+}
+
+void TestTakeOffMeasures::zero_told_as_read_decimal_reads_it_at_random()
+{
+    std::mt19937_64 random(4242);
+    const std::string alphabet = "00000123456789.-+e ";
+    int told = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 23);
+        for (int k = 0; k < length; ++k)
+            text += alphabet[random() % (random() % 4 ? 10 : alphabet.size())];
+        if (random() % 3 == 0 && length > 1)
+            text[random() % text.size()] = '.';
+        const std::optional<bool> nonzero = plain_numeral_is_nonzero(text);
+        told += nonzero ? 1 : 0;
+        if (nonzero && *nonzero != (read_decimal(text).value_or(0.0) != 0.0))
+            QFAIL(qPrintable(QStringLiteral("'%1': told %2").arg(QString::fromStdString(text)).arg(*nonzero)));
+    }
+    // Most of them of the plain form, zeros among them, so that the digits carry the test.
+    QVERIFY(told > 100000);
 }
 
 // The take-off's distance is portable_hypot, bit for bit, wherever it is

@@ -469,6 +469,23 @@ void TestTakeOffRules::curves_noted_data()
                          {"10", "2"},
                          {"20", "0"}})})
         << Curves{} << Entries{{"Duz", 4.0, 0.0, 0}, {"Tek", 0.0, 0.0, 0}, {"Sifir", 2.0, 0.0, 0}};
+    QTest::newRow("bulges as drawings write them, zeros of every form among them")
+        << join({entity("LWPOLYLINE",
+                        {{"8", "Yazim"},
+                         {"70", "1"},
+                         {"10", "0"},
+                         {"20", "0"},
+                         {"42", "0.4630473963096552"},
+                         {"10", "1"},
+                         {"20", "0"},
+                         {"42", "-0.0000000000000000"},
+                         {"10", "1"},
+                         {"20", "1"},
+                         {"42", "0.0000000000000000001"},
+                         {"10", "0"},
+                         {"20", "1"},
+                         {"42", "1e-400"}})})
+        << Curves{{"Yazim", {0, 0, 0, 0, 0, 2}}} << Entries{{"Yazim", 4.0, 1.0, 0}};
     QTest::newRow("types in lower case and VERTEX alone are no curves")
         << join({entity("arc", {{"8", "a"}}), entity("Circle", {{"8", "a"}}), entity("VERTEX", {{"8", "a"}})})
         << Curves{} << Entries{};

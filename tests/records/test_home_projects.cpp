@@ -127,6 +127,8 @@ private Q_SLOTS:
     void counts_follow_every_change();
     void rows_are_a_model_data();
     void rows_are_a_model();
+    void rows_take_the_labels_given_data();
+    void rows_take_the_labels_given();
     void many_projects_cost_no_widgets();
 
 private:
@@ -314,6 +316,46 @@ void TestHomeProjects::rows_are_a_model()
     QCOMPARE(shown_progress, progress);
     model.clear();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestHomeProjects::rows_take_the_labels_given_data()
+{
+    QTest::addColumn<QList<qulonglong>>("positions");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("progress");
+
+    QTest::newRow("every record") << QList<qulonglong>({0, 2}) << QStringList({"Birinci", "Üçüncü"})
+                                  << QStringList({"%5", "—"});
+    // Labels of a register since changed (a page still catching up): a
+    // position that holds no record, or none at all, gives no row.
+    QTest::newRow("a position without a record") << QList<qulonglong>({1, 2}) << QStringList({"Üçüncü"})
+                                                 << QStringList({"—"});
+    QTest::newRow("a position past the end") << QList<qulonglong>({0, 3, 7}) << QStringList({"Birinci"})
+                                             << QStringList({"%5"});
+}
+
+// The labels come from the window, which reads them once for every page.
+void TestHomeProjects::rows_take_the_labels_given()
+{
+    QFETCH(QList<qulonglong>, positions);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, progress);
+
+    const Json projects = fixture_json(R"([{"Proje Adı": "A", "İlerleme %": "5"}, "x", {"Proje Adı": "C"}])");
+    const QStringList labels = {"Birinci", "İkinci", "Üçüncü", "Dördüncü", "", "", "", "Sekizinci"};
+    ProjectRowsModel::Labels given;
+    for (qulonglong position : positions)
+        given.emplace_back(position, labels[static_cast<qsizetype>(position)]);
+    ProjectRowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.show_register(projects, given);
+    QStringList shown_names, shown_progress;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown_names.append(model.index(row, ProjectRowsModel::NAME_COLUMN).data().toString());
+        shown_progress.append(model.index(row, ProjectRowsModel::PROGRESS_COLUMN).data().toString());
+    }
+    QCOMPARE(shown_names, names);
+    QCOMPARE(shown_progress, progress);
 }
 
 // A register of thousands of projects gives the page as many widgets as one

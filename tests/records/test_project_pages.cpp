@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/line_end.h"
 #include "core/projects.h"
+#include "records/hakedis_card.h"
 #include "tests/reports/pdf_probe.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void search_looks_within_the_project();
     void grand_total_of_the_project_and_of_the_search();
     void hakedis_totals_and_chart_of_the_project();
+    void hakedis_cumulative_figures_follow_the_projects_data();
+    void hakedis_cumulative_figures_follow_the_projects();
     void csv_has_the_projects_rows_only();
     void deleting_a_project_moves_its_records_to_no_project();
     void projects_page_lists_every_project_and_marks_the_chosen_one();
@@ -312,6 +315,61 @@ void TestProjectPages::hakedis_totals_and_chart_of_the_project()
     QVERIFY(choose_project(window, QStringLiteral("Ataşehir Ofis")));
     QCOMPARE(record_table_of(page)->model()->rowCount(), 0);
     QVERIFY2(totals->text().startsWith(QStringLiteral("Toplam İmalat: 0,00")), qPrintable(totals->text()));
+}
+
+void TestProjectPages::hakedis_cumulative_figures_follow_the_projects_data()
+{
+    QTest::addColumn<int>("project_row");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("before");
+
+    // Şubat of Kadıköy after Ocak of Kadıköy (1.000,00), or after every
+    // record of no project (Aralık's 4.000,00 and, once Kadıköy is gone,
+    // Ocak's too).
+    QTest::newRow("project renamed") << 0 << "rename" << "1.000,00";
+    QTest::newRow("other project renamed") << 1 << "rename" << "1.000,00";
+    QTest::newRow("project without records deleted") << 1 << "delete" << "1.000,00";
+    QTest::newRow("project deleted, its records kept") << 0 << "delete" << "5.000,00";
+    QTest::newRow("that deletion undone") << 0 << "delete, undo" << "1.000,00";
+}
+
+// The cumulative figures of a record count the records of its project
+// before it, which a change of the projects may change.
+void TestProjectPages::hakedis_cumulative_figures_follow_the_projects()
+{
+    QFETCH(int, project_row);
+    QFETCH(QString, change);
+    QFETCH(QString, before);
+
+    scratch->write_data_file(
+        data_file_with("hakedis", R"([{"Dönem": "Aralık", "İmalat Tutarı": "4000", "KDV %": "20"},
+                       {"Dönem": "Ocak", "İmalat Tutarı": "1000", "KDV %": "20", "proje_id": "kdk"},
+                       {"Dönem": "Şubat", "İmalat Tutarı": "2000", "KDV %": "20", "proje_id": "kdk"}])"));
+    Main window;
+    QWidget *hakedis = page_titled(window, QStringLiteral("Hakediş"));
+    QTableView *payments = record_table_of(hakedis);
+    auto *card = hakedis->findChild<HakedisCard *>();
+    QVERIFY(payments && card);
+    payments->setCurrentIndex(payments->model()->index(2, 0));
+    QVERIFY(card->cumulative_texts().value(0).startsWith(QStringLiteral("1.000,00|2.000,00|")));
+
+    QWidget *projects = show_page(window, QStringLiteral("Projeler"));
+    QVERIFY(projects);
+    QTableView *table = record_table_of(projects);
+    if (change == QLatin1String("rename")) {
+        QVERIFY(edit_cell(table, project_row, 0, QStringLiteral("Yeni Ad")));
+    } else {
+        select_rows(table, {project_row});
+        const auto question = answer_next_message_box(
+            project_row == 0 ? QStringLiteral("Yalnızca Projeyi Sil") : QStringLiteral("Sil"));
+        menu_entry(table, QStringLiteral("Seçili Kayıtları Sil"))->trigger();
+        QVERIFY(question->seen);
+        if (change.endsWith(QLatin1String("undo")))
+            menu_entry(table, QStringLiteral("Geri Al"))->trigger();
+    }
+    payments->setCurrentIndex(payments->model()->index(2, 0));
+    QVERIFY2(card->cumulative_texts().value(0).startsWith(before + QStringLiteral("|2.000,00|")),
+             qPrintable(card->cumulative_texts().join(QLatin1Char('\n'))));
 }
 
 void TestProjectPages::csv_has_the_projects_rows_only()
