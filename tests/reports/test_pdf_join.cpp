@@ -1,6 +1,7 @@
 #include "core/work_progress.h"
 #include "reports/pdf_join.h"
 #include "reports/pdf_report.h"
+#include "tests/reports/bill_report.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -12,22 +13,6 @@
 // pages as poppler shows them.
 
 namespace {
-
-PdfReport bill(int rows)
-{
-    PdfReport report;
-    report.title = QStringLiteral("Keşif & Metraj");
-    report.company = QStringLiteral("Ay Yapı İnşaat Ltd. Şti.");
-    report.date = QDate(2026, 3, 5);
-    report.headings = {QStringLiteral("Poz"),    QStringLiteral("Tanım"),       QStringLiteral("Birim"),
-                       QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
-    report.number_columns = {3, 4, 5};
-    for (int row = 0; row < rows; ++row)
-        report.rows.append({QStringLiteral("15.150.%1").arg(1000 + row), QStringLiteral("Beton C30 dökümü %1").arg(row),
-                            row % 2 ? QStringLiteral("m²") : QStringLiteral("m³"), QStringLiteral("%1,5").arg(row),
-                            QStringLiteral("1.250,50"), QStringLiteral("%1.875,75").arg(row)});
-    return report;
-}
 
 int occurrences(const QByteArray &bytes, const QByteArray &word)
 {
@@ -69,8 +54,8 @@ void TestPdfJoin::parts_bring_their_pages_and_fonts()
     QFETCH(int, rows);
     QFETCH(int, parts);
     QFETCH(int, made);
-    const QByteArray whole = pdf_report_bytes_in_parts(bill(rows), 1);
-    const QByteArray joined = pdf_report_bytes_in_parts(bill(rows), parts);
+    const QByteArray whole = pdf_report_bytes_in_parts(bill_report(rows), 1);
+    const QByteArray joined = pdf_report_bytes_in_parts(bill_report(rows), parts);
     QVERIFY(joined.startsWith("%PDF-"));
     QCOMPARE(occurrences(joined, "/Type /Page\n"), occurrences(whole, "/Type /Page\n"));
     QCOMPARE(occurrences(joined, "/FontFile2"), made * occurrences(whole, "/FontFile2"));
@@ -97,7 +82,7 @@ void TestPdfJoin::parts_bring_their_pages_and_fonts()
 
 void TestPdfJoin::font_subsets_keep_names_of_their_own()
 {
-    const QByteArray joined = pdf_report_bytes_in_parts(bill(400), 4);
+    const QByteArray joined = pdf_report_bytes_in_parts(bill_report(400), 4);
     static const QRegularExpression subset(QStringLiteral("/FontName /([A-Z]{6})\\+"));
     QStringList tags;
     for (const QRegularExpressionMatch &match : subset.globalMatch(QString::fromLatin1(joined)))
@@ -116,7 +101,7 @@ void TestPdfJoin::progress_counts_every_row_once_and_a_cancel_stops_every_part_d
 void TestPdfJoin::progress_counts_every_row_once_and_a_cancel_stops_every_part()
 {
     QFETCH(int, parts);
-    const PdfReport report = bill(400);
+    const PdfReport report = bill_report(400);
     WorkProgress progress;
     QVERIFY(pdf_report_bytes_in_parts(report, parts, &progress).startsWith("%PDF-"));
     QCOMPARE(progress.total(), 1200);
@@ -130,7 +115,7 @@ void TestPdfJoin::progress_counts_every_row_once_and_a_cancel_stops_every_part()
 
 void TestPdfJoin::unreadable_parts_join_into_nothing_data()
 {
-    const QByteArray good = pdf_report_bytes_in_parts(bill(40), 1);
+    const QByteArray good = pdf_report_bytes_in_parts(bill_report(40), 1);
     QTest::addColumn<QByteArray>("second");
     QTest::newRow("not a PDF") << QByteArray("a letter, not a document");
     QTest::newRow("cut off") << good.left(good.size() / 2);
@@ -143,7 +128,7 @@ void TestPdfJoin::unreadable_parts_join_into_nothing_data()
 void TestPdfJoin::unreadable_parts_join_into_nothing()
 {
     QFETCH(QByteArray, second);
-    const QByteArray good = pdf_report_bytes_in_parts(bill(40), 1);
+    const QByteArray good = pdf_report_bytes_in_parts(bill_report(40), 1);
     QVERIFY(!joined_pdf({good, good}).isEmpty()); // the same part twice joins
     QVERIFY(joined_pdf({good, second}).isEmpty());
     QVERIFY(joined_pdf({second, good}).isEmpty());

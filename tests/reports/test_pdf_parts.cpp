@@ -1,6 +1,7 @@
 #include "core/work_progress.h"
 #include "reports/pdf_join.h"
 #include "reports/pdf_report.h"
+#include "tests/reports/bill_report.h"
 #include "tests/reports/pdf_probe.h"
 #include "tests/support/test_files.h"
 
@@ -21,27 +22,11 @@ Q_DECLARE_METATYPE(PdfReport)
 
 namespace {
 
-PdfReport bill(int rows)
-{
-    PdfReport report;
-    report.title = QStringLiteral("Keşif & Metraj");
-    report.company = QStringLiteral("Ay Yapı İnşaat Ltd. Şti.");
-    report.date = QDate(2026, 3, 5);
-    report.headings = {QStringLiteral("Poz"),    QStringLiteral("Tanım"),       QStringLiteral("Birim"),
-                       QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")};
-    report.number_columns = {3, 4, 5};
-    for (int row = 0; row < rows; ++row)
-        report.rows.append({QStringLiteral("15.150.%1").arg(1000 + row), QStringLiteral("Beton C30 dökümü %1").arg(row),
-                            row % 2 ? QStringLiteral("m²") : QStringLiteral("m³"), QStringLiteral("%1,5").arg(row),
-                            QStringLiteral("1.250,50"), QStringLiteral("%1.875,75").arg(row)});
-    return report;
-}
-
 // Everything a report can carry, over about a dozen pages: a picture, notes,
 // a row taller than a page, a total line and signatures.
 PdfReport full_report()
 {
-    PdfReport report = bill(500);
+    PdfReport report = bill_report(500);
     QImage picture(120, 60, QImage::Format_RGB32);
     picture.fill(QColor(0x25, 0x63, 0xeb));
     report.picture = picture;
@@ -135,10 +120,10 @@ void TestPdfParts::parts_make_the_same_document_data()
 {
     QTest::addColumn<PdfReport>("report");
     QTest::addColumn<int>("parts");
-    QTest::newRow("bill in two") << bill(400) << 2;
+    QTest::newRow("bill in two") << bill_report(400) << 2;
     QTest::newRow("everything in three") << full_report() << 3;
     QTest::newRow("landscape in four") << wide_register() << 4;
-    QTest::newRow("more parts than pages") << bill(100) << 9;
+    QTest::newRow("more parts than pages") << bill_report(100) << 9;
 }
 
 // The pages look the same, read the same and are as many, whether made at
