@@ -116,25 +116,39 @@ QByteArray read_file(const QString &path)
     return bytes;
 }
 
+AtomicFileWriter::AtomicFileWriter(const QString &path) : file_(std::make_unique<QSaveFile>(path))
+{
+    open_for_replacing(*file_);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::write(std::string_view bytes)
+{
+    write_all(*file_, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void AtomicFileWriter::commit() { ::commit(*file_); }
+
+void AtomicFileWriter::cancel() { file_->cancelWriting(); }
+
 void write_file_atomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    open_for_replacing(file);
-    write_all(file, bytes);
-    commit(file);
+    AtomicFileWriter file(path);
+    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    file.commit();
 }
 
 bool write_file_atomically_unless_called_off(const QString &path, const QByteArray &bytes,
                                              const std::function<bool()> &called_off)
 {
-    QSaveFile file(path);
-    open_for_replacing(file);
-    write_all(file, bytes);
+    AtomicFileWriter file(path);
+    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (called_off()) {
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
-    commit(file);
+    file.commit();
     return true;
 }
 
@@ -268,40 +282,90 @@ void move_file(const QString &from, const QString &to)
         throw FileError(from, reason_of(file));
 }
 
-std::uint64_t content_hash(std::string_view bytes)
+namespace {
+
+// The hash's steps: four independent lanes of multiply-and-fold over 8-byte
+// words keep the multiplier busy; the tail and the length go into the end.
+constexpr std::uint64_t hash_multiplier = 0xFF51AFD7ED558CCDull;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t word)
 {
-    // Four independent lanes of multiply-and-fold over 8-byte words keep the
-    // multiplier busy; the tail and the length go into the end.
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-    constexpr std::uint64_t m = 0xFF51AFD7ED558CCDull;
-    std::uint64_t lane[4] = {k, k ^ 1, k ^ 2, k ^ 3};
+    h = (h ^ word) * hash_multiplier;
+    return h ^ (h >> 29);
+}
+
+// Folds the whole blocks of 32 bytes at `p` into the lanes; returns where
+// the bytes after them start.
+const char *add_blocks(std::uint64_t (&lanes)[4], const char *p, std::size_t blocks)
+{
+    // In locals: stores through the lanes would be reloaded after every
+    // byte read, as a char may alias them.
+    std::uint64_t h0 = lanes[0], h1 = lanes[1], h2 = lanes[2], h3 = lanes[3];
+    const auto word_at = [](const char *at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    for (; blocks > 0; --blocks, p += 32) {
+        h0 = mix(h0, word_at(p));
+        h1 = mix(h1, word_at(p + 8));
+        h2 = mix(h2, word_at(p + 16));
+        h3 = mix(h3, word_at(p + 24));
+    }
+    lanes[0] = h0;
+    lanes[1] = h1;
+    lanes[2] = h2;
+    lanes[3] = h3;
+    return p;
+}
+
+} // namespace
+
+void ContentHasher::add(std::string_view bytes)
+{
     const char *p = bytes.data();
     std::size_t left = bytes.size();
-    const auto mix = [](std::uint64_t h, std::uint64_t word) {
-        h = (h ^ word) * m;
-        return h ^ (h >> 29);
-    };
-    while (left >= 32) {
-        for (std::uint64_t &h : lane) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            h = mix(h, word);
-            p += sizeof word;
-        }
-        left -= 32;
+    size_ += left;
+    if (held_size_ > 0) {
+        const std::size_t taken = std::min(left, block - held_size_);
+        std::memcpy(held_ + held_size_, p, taken);
+        held_size_ += taken;
+        p += taken;
+        left -= taken;
+        if (held_size_ < block)
+            return;
+        add_blocks(lanes_, held_, 1);
+        held_size_ = 0;
     }
-    std::uint64_t h = bytes.size();
-    for (std::uint64_t each : lane)
+    p = add_blocks(lanes_, p, left / block);
+    held_size_ = left % block;
+    if (held_size_ > 0)
+        std::memcpy(held_, p, held_size_);
+}
+
+std::uint64_t ContentHasher::value() const
+{
+    std::uint64_t h = size_;
+    for (std::uint64_t each : lanes_)
         h = mix(h, each);
+    const char *p = held_;
+    std::size_t left = held_size_;
     while (left > 0) {
         std::uint64_t word = 0;
-        const std::size_t n = left < sizeof word ? left : sizeof word;
+        const std::size_t n = std::min(left, sizeof word);
         std::memcpy(&word, p, n);
         h = mix(h, word);
         p += n;
         left -= n;
     }
     return mix(h, h >> 31);
+}
+
+std::uint64_t content_hash(std::string_view bytes)
+{
+    ContentHasher hasher;
+    hasher.add(bytes);
+    return hasher.value();
 }
 
 FileStamp stamp_of(const QString &path, std::string_view bytes)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 // File operations that throw FileError with the path and the system's reason.
@@ -18,6 +19,28 @@ QByteArray read_file(const QString &path);
 // beside it, which then takes the file's place, so a failure leaves any
 // earlier file whole.
 void write_file_atomically(const QString &path, const QByteArray &bytes);
+
+// A replacement of a file's content written piece by piece, as
+// write_file_atomically writes it whole: the bytes go to a temporary file
+// beside it, which takes the file's place on commit(). Without a commit (a
+// failed write, an exception on the way) the temporary file goes and any
+// earlier file stays whole. Throws FileError.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString &path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    void write(std::string_view bytes);
+    // Flushes the bytes to the disk and puts the file in its place.
+    void commit();
+    // Removes the temporary file; the earlier file stays as it was.
+    void cancel();
+
+private:
+    std::unique_ptr<class QSaveFile> file_;
+};
 
 // As write_file_atomically, but `called_off` is asked once the bytes are
 // written, before they take the file's place: when it says so, the temporary
@@ -79,3 +102,19 @@ bool unchanged_since(const QString &path, const FileStamp &stamp);
 // A fast 64-bit hash of the bytes, for telling contents apart (not against
 // someone who makes them collide on purpose).
 std::uint64_t content_hash(std::string_view bytes);
+
+// content_hash() of bytes that come piece by piece: the value after adding
+// pieces is content_hash() of the pieces joined.
+class ContentHasher {
+public:
+    void add(std::string_view bytes);
+    std::uint64_t value() const;
+
+private:
+    static constexpr std::size_t block = 32;
+    std::uint64_t lanes_[4] = {0x9E3779B97F4A7C15ull, 0x9E3779B97F4A7C15ull ^ 1, 0x9E3779B97F4A7C15ull ^ 2,
+                               0x9E3779B97F4A7C15ull ^ 3};
+    std::uint64_t size_ = 0;
+    char held_[block] = {}; // the bytes after the last whole block
+    std::size_t held_size_ = 0;
+};

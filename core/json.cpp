@@ -861,6 +861,25 @@ constexpr std::array<char, 256> escapes = [] {
     return table;
 }();
 
+// A stretch of a document's text, as a large document is written: the
+// opening bracket of the document or of a list, the line of a member of the
+// outermost object up to its value (with the value when its list is not
+// written in stretches), a run of a list's entries, or a closing bracket.
+struct TextPart {
+    enum class Kind {
+        Whole,   // `value` at `depth`
+        Opening, // the bracket that opens `value`
+        Member,  // entry `from` of the outermost object, `value`: its key and ": "
+        Entries, // entries `from` to `to` of the list `value`, at `depth`
+        Closing, // the line and the bracket that close `value`, whose entries are at `depth`
+    };
+    Kind kind = Kind::Whole;
+    const Json *value = nullptr;
+    std::size_t depth = 0;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
 // Writes into a buffer that grows ahead of need, so that each piece is a
 // plain copy through a pointer.
 class Writer {
@@ -875,21 +894,60 @@ public:
     // and only the pages the text needs get touched.
     void expect_size_of(const Json &value) { buffer_.resize(size_bound(value, 0)); }
 
-    // One member of the outermost object as write() puts it: the comma
-    // after the member before, the line start, the key and the value.
-    void write_outermost_member(const Json::Member &member, bool after_entry)
+    // The same for a part (only the long ones are worth it).
+    void expect_size_of(const TextPart &part)
     {
-        buffer_.resize(line_end_.size() + 2 + 5 + member.first.size() + size_bound(member.second, 1));
-        start_line(after_entry, 1);
-        write_string(member.first);
-        put(": ");
-        write(member.second, 1);
+        std::size_t size = 0;
+        if (part.kind == TextPart::Kind::Whole) {
+            size = size_bound(*part.value, part.depth);
+        } else if (part.kind == TextPart::Kind::Entries) {
+            const Json::Array &items = part.value->items();
+            const std::size_t per_entry = line_end_.size() + 2 * part.depth + 1;
+            for (std::size_t i = part.from; i < part.to; ++i)
+                size += per_entry + size_bound(items[i], part.depth);
+        }
+        buffer_.resize(std::max(buffer_.size(), size));
     }
 
     std::string finish() &&
     {
         buffer_.resize(used_);
         return std::move(buffer_);
+    }
+
+    // What was written since the last clear(); the buffer keeps its room.
+    std::string_view text() const { return {buffer_.data(), used_}; }
+    void clear() { used_ = 0; }
+
+    void write_part(const TextPart &part)
+    {
+        switch (part.kind) {
+        case TextPart::Kind::Whole:
+            write(*part.value, part.depth);
+            return;
+        case TextPart::Kind::Opening:
+            put(part.value->is_object() ? '{' : '[');
+            return;
+        case TextPart::Kind::Member: {
+            const Json::Member &member = part.value->members()[part.from];
+            start_line(part.from > 0, 1);
+            write_string(member.first);
+            put(": ");
+            return;
+        }
+        case TextPart::Kind::Entries: {
+            const Json::Array &items = part.value->items();
+            for (std::size_t i = part.from; i < part.to; ++i) {
+                start_line(i > 0, part.depth);
+                write(items[i], part.depth);
+            }
+            return;
+        }
+        case TextPart::Kind::Closing:
+            start_line(false, part.depth - 1);
+            put(part.value->is_object() ? '}' : ']');
+            return;
+        }
     }
 
     void write(const Json &value, std::size_t depth)
@@ -1189,52 +1247,170 @@ private:
 
 namespace {
 
-// Below this many entries in its members a document is written on the
-// calling thread alone.
+// Below this many entries in its outermost lists a document is written on
+// the calling thread alone.
 constexpr std::size_t parallel_writing_entries = 4096;
 
-std::size_t member_entries(const Json::Object &members)
+// A list of the outermost value is written in runs of this many entries:
+// the records of the data file are a few hundred bytes each.
+constexpr std::size_t entries_per_part = 1024;
+
+// Written on one thread, the text goes to `out` whenever this much of it
+// has gathered.
+constexpr std::size_t piece_bytes = std::size_t{1} << 20;
+
+// The list's entries at `depth`, in runs, between its brackets.
+void add_list_parts(const Json &list, std::size_t depth, std::vector<TextPart> &parts)
 {
+    parts.push_back({TextPart::Kind::Opening, &list});
+    const std::size_t count = list.items().size();
+    for (std::size_t from = 0; from < count; from += entries_per_part)
+        parts.push_back({TextPart::Kind::Entries, &list, depth, from, std::min(count, from + entries_per_part)});
+    parts.push_back({TextPart::Kind::Closing, &list, depth});
+}
+
+bool is_filled_list(const Json &value) { return value.is_array() && !value.items().empty(); }
+
+// The document's text as parts, in order: the lists of the outermost value
+// (it, when it is a list, or its members' lists) in runs of their entries.
+std::vector<TextPart> text_parts(const Json &document)
+{
+    std::vector<TextPart> parts;
+    if (is_filled_list(document)) {
+        add_list_parts(document, 1, parts);
+    } else if (document.is_object() && !document.members().empty()) {
+        parts.push_back({TextPart::Kind::Opening, &document});
+        const Json::Object &members = document.members();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            parts.push_back({TextPart::Kind::Member, &document, 1, i});
+            const Json &value = members[i].second;
+            if (is_filled_list(value))
+                add_list_parts(value, 2, parts);
+            else
+                parts.push_back({TextPart::Kind::Whole, &value, 1});
+        }
+        parts.push_back({TextPart::Kind::Closing, &document, 1});
+    } else {
+        parts.push_back({TextPart::Kind::Whole, &document, 0});
+    }
+    return parts;
+}
+
+// The entries of the outermost value's lists.
+std::size_t outermost_entries(const Json &document)
+{
+    if (document.is_array())
+        return document.items().size();
     std::size_t entries = 0;
-    for (const Json::Member &member : members)
-        entries += member.second.size();
+    if (document.is_object())
+        for (const Json::Member &member : document.members())
+            entries += member.second.size();
     return entries;
 }
 
-// A large object written one member per thread and joined in order: the
-// same bytes as one writer's.
-std::optional<std::string> write_in_members(const Json &value, std::string_view line_end)
+bool written_on_threads(const Json &document)
 {
-    if (!value.is_object() || value.size() < 2 || member_entries(value.members()) < parallel_writing_entries
-        || processors() < 2)
-        return std::nullopt;
-    const Json::Object &members = value.members();
-    std::vector<std::string> pieces(members.size());
-    ThreadTeam team(std::min(processors(), members.size()));
-    team.run(members.size(), [&](std::size_t i) {
+    return outermost_entries(document) >= parallel_writing_entries && processors() >= 2;
+}
+
+using PieceTaker = std::function<void(std::string_view)>;
+
+void hand_over(std::string_view piece, const PieceTaker &out, const PieceTaker &also)
+{
+    out(piece);
+    if (also)
+        also(piece);
+}
+
+void write_parts_alone(const std::vector<TextPart> &parts, std::string_view line_end, const PieceTaker &out,
+                       const PieceTaker &also)
+{
+    Writer writer(line_end);
+    for (const TextPart &part : parts) {
+        writer.write_part(part);
+        if (writer.text().size() >= piece_bytes) {
+            hand_over(writer.text(), out, also);
+            writer.clear();
+        }
+    }
+    if (!writer.text().empty())
+        hand_over(writer.text(), out, also);
+}
+
+// Rounds of twice as many parts as the team has threads (fewer rounds wait
+// less for the slowest thread): while the team writes one round's parts,
+// each into a writer of its own, one of its threads hands the round before
+// to `out` (and another to `also`), so only two rounds' text is held at a
+// time.
+void write_parts_on_threads(const std::vector<TextPart> &parts, std::string_view line_end, const PieceTaker &out,
+                            const PieceTaker &also)
+{
+    ThreadTeam team(processors());
+    const std::size_t round_parts = 2 * team.size();
+    std::vector<Writer> current(round_parts, Writer(line_end));
+    std::vector<Writer> previous(round_parts, Writer(line_end));
+    std::size_t previous_count = 0;
+    for (std::size_t first = 0; first < parts.size() || previous_count > 0;) {
+        const std::size_t count = std::min(round_parts, parts.size() - first);
+        const std::size_t takers = previous_count == 0 ? 0 : also ? 2 : 1;
+        // The handing over comes first, so that it starts at once.
+        team.run(takers + count, [&](std::size_t i) {
+            if (i < takers) {
+                const PieceTaker &take = i == 0 ? out : also;
+                for (std::size_t j = 0; j < previous_count; ++j)
+                    if (!previous[j].text().empty())
+                        take(previous[j].text());
+                return;
+            }
+            Writer &writer = current[i - takers];
+            writer.clear();
+            writer.write_part(parts[first + i - takers]);
+        });
+        std::swap(current, previous);
+        previous_count = count;
+        first += count;
+    }
+}
+
+// write_json on threads: each part into a text of its own, sized ahead,
+// then all joined.
+std::string write_parts_joined(const std::vector<TextPart> &parts, std::string_view line_end)
+{
+    std::vector<std::string> texts(parts.size());
+    ThreadTeam team(processors());
+    team.run(parts.size(), [&](std::size_t i) {
         Writer writer(line_end);
-        writer.write_outermost_member(members[i], i > 0);
-        pieces[i] = std::move(writer).finish();
+        writer.expect_size_of(parts[i]);
+        writer.write_part(parts[i]);
+        texts[i] = std::move(writer).finish();
     });
-    std::size_t size = 1 + line_end.size() + 1;
-    for (const std::string &piece : pieces)
-        size += piece.size();
+    std::size_t size = 0;
+    for (const std::string &text : texts)
+        size += text.size();
     std::string text;
     text.reserve(size);
-    text.push_back('{');
-    for (const std::string &piece : pieces)
+    for (const std::string &piece : texts)
         text.append(piece);
-    text.append(line_end);
-    text.push_back('}');
     return text;
 }
 
 } // namespace
 
+void write_json_in_pieces(const Json &value, std::string_view line_end,
+                          const std::function<void(std::string_view)> &out,
+                          const std::function<void(std::string_view)> &also)
+{
+    const std::vector<TextPart> parts = text_parts(value);
+    if (written_on_threads(value))
+        write_parts_on_threads(parts, line_end, out, also);
+    else
+        write_parts_alone(parts, line_end, out, also);
+}
+
 std::string write_json(const Json &value, std::string_view line_end)
 {
-    if (std::optional<std::string> text = write_in_members(value, line_end))
-        return std::move(*text);
+    if (written_on_threads(value))
+        return write_parts_joined(text_parts(value), line_end);
     Writer writer(line_end);
     writer.expect_size_of(value);
     writer.write(value, 0);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,18 @@ std::optional<Json> parse_json_in_parts(std::string_view utf8, std::size_t parts
 // shortest decimal form, non-finite doubles as NaN, Infinity, -Infinity, each
 // line break written as `line_end`, no break after the last character.
 std::string write_json(const Json &value, std::string_view line_end);
+
+// write_json's text handed to `out` piece by piece, in order: the pieces
+// joined are write_json's text, byte for byte, and the whole text is never
+// held. A large document's lists are written in stretches of their entries,
+// several at once on a team of threads while `out` takes the pieces before
+// them. `out` is called on one thread at a time; `also`, when given, gets
+// the same pieces in the same order, meanwhile on another thread (such as a
+// hash of the bytes that `out` writes to a file). An exception from either
+// ends the writing and is passed on.
+void write_json_in_pieces(const Json &value, std::string_view line_end,
+                          const std::function<void(std::string_view)> &out,
+                          const std::function<void(std::string_view)> &also = {});
 
 // The same values on one line without blanks, for showing a value of an
 // unexpected kind in a table cell.

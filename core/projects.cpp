@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -280,22 +282,25 @@ std::size_t unfile_records_of(Json &document, std::string_view id)
     return drop_records_of(document, non_empty(id), false);
 }
 
+// The sets make it one pass however many projects have ids.
 std::vector<std::string> ids_left_by_deleting(const Json &document, const std::vector<std::size_t> &positions)
 {
     std::vector<std::string> gone;
-    std::vector<std::string> staying;
+    std::unordered_set<std::string_view> seen_gone;
+    std::unordered_set<std::string_view> staying;
     const Json *projects = document.find("projects");
     for (std::size_t position : record_positions(projects)) {
-        std::string id = project_id_of(projects->items()[position]);
+        const std::string_view id = held_id(projects->items()[position]);
         if (id.empty())
             continue;
-        const bool deleted = std::binary_search(positions.begin(), positions.end(), position);
-        std::vector<std::string> &ids = deleted ? gone : staying;
-        if (!contains(ids, id))
-            ids.push_back(std::move(id));
+        if (!std::binary_search(positions.begin(), positions.end(), position))
+            staying.insert(id);
+        else if (seen_gone.insert(id).second)
+            gone.emplace_back(id);
     }
-    gone.erase(std::remove_if(gone.begin(), gone.end(), [&](const std::string &id) { return contains(staying, id); }),
-               gone.end());
+    gone.erase(
+        std::remove_if(gone.begin(), gone.end(), [&](const std::string &id) { return staying.count(id) != 0; }),
+        gone.end());
     return gone;
 }
 

@@ -78,16 +78,21 @@ Json load_json(const QString &path, const Json &fallback)
 FileStamp save_json(const QString &path, const Json &data)
 {
     ensure();
-    const std::string text = write_json(data, line_end());
-    // The stamp's hash is taken while the bytes go to the disk.
-    std::uint64_t hash = 0;
-    ThreadTeam(2).run(2, [&](std::size_t i) {
-        if (i == 0)
-            write_file_atomically(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-        else
-            hash = content_hash(text);
-    });
-    return stamp_of(path, static_cast<qint64>(text.size()), hash);
+    // The text goes to the disk piece by piece as it is written, never held
+    // whole: a drawing's million layer records would hold it twice over the
+    // records themselves. The stamp's hash is taken on the way.
+    AtomicFileWriter file(path);
+    ContentHasher hash;
+    qint64 size = 0;
+    write_json_in_pieces(
+        data, line_end(),
+        [&](std::string_view piece) {
+            file.write(piece);
+            size += static_cast<qint64>(piece.size());
+        },
+        [&hash](std::string_view piece) { hash.add(piece); });
+    file.commit();
+    return stamp_of(path, size, hash.value());
 }
 
 Json data() { return load_json(DATA_FILE, default_document()); }

@@ -309,6 +309,15 @@ public:
     // Before an import changes the collection: no row may point into it.
     void let_go() { rows_->show_records(nullptr); }
 
+    // Before a drawing is read: the one before goes, from the view and from
+    // here, so that a drawing of a million layers read again never holds
+    // two.
+    void let_go_of_drawing()
+    {
+        drawing_.reset();
+        view_->set_geometry(nullptr);
+    }
+
     void imported(std::shared_ptr<const DrawingGeometry> geometry, DrawingNotes notes)
     {
         imported_all_ = imported_all_ || filter_.kind == ProjectFilter::Kind::All;
@@ -545,7 +554,7 @@ QWidget *Main::page_dxf()
     // The file is read before anything changes, so a file that can't be
     // read leaves the table, the collection, the data file and the drawing
     // as they were.
-    auto load = [this, records, sides, split_moved, shown, filing, view] {
+    auto load = [this, records, sides, split_moved, shown, filing] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("DXF Seç"), QString(),
                                                           QStringLiteral("DXF Files (*.dxf)"));
         if (path.isEmpty())
@@ -556,7 +565,7 @@ QWidget *Main::page_dxf()
         // The picture of the drawing before goes before the new one is read,
         // unless the file can't even be opened, which leaves it shown.
         if (opens_for_reading(path))
-            view->set_geometry(nullptr);
+            shown->let_go_of_drawing();
         std::optional<DrawingTakeOff> drawing = read_drawing(this, path);
         if (!drawing)
             return;
@@ -572,8 +581,9 @@ QWidget *Main::page_dxf()
         // Every LINE, LWPOLYLINE and INSERT gives its layer an entry.
         const bool measured_nothing = drawing->totals.empty();
         DrawingNotes notes = drawing->totals.notes();
-        Json layers = layer_records(drawing->totals);
-        drawing->totals = {}; // a drawing of a million layers: its totals go before the table comes
+        // A drawing of a million layers: its totals go as its records come.
+        Json layers = take_layer_records(std::move(drawing->totals));
+        drawing->totals = {};
         if (!d.find("dxf"))
             d.set("dxf", Json::array());
         replace_records_under(*d.find("dxf"), filter, known_project_ids(), std::move(layers));

@@ -36,32 +36,62 @@ Json layer_record(const LayerEntry &entry, std::string name, Rounding rounding)
     });
 }
 
-// The entries in ascending order of name. std::string compares its
-// characters as unsigned bytes, which for UTF-8 is the order of the code
-// points; the first eight bytes, read as a big-endian number, decide most
-// comparisons without a call.
-std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals)
+// The positions of the entries in ascending order of name. std::string
+// compares its characters as unsigned bytes, which for UTF-8 is the order
+// of the code points; the first eight bytes, read as a big-endian number,
+// decide most comparisons without a call.
+std::vector<std::size_t> name_order(const std::vector<LayerEntry> &entries)
 {
     struct Keyed {
         std::uint64_t prefix = 0;
-        const LayerEntry *entry = nullptr;
+        std::size_t position = 0;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(totals.size());
-    for (const LayerEntry &entry : totals.entries()) {
+    keyed.reserve(entries.size());
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const std::string &name = entries[position].name;
         std::uint64_t prefix = 0;
         for (std::size_t i = 0; i < 8; ++i)
-            prefix = prefix << 8 | (i < entry.name.size() ? static_cast<unsigned char>(entry.name[i]) : 0u);
-        keyed.push_back({prefix, &entry});
+            prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+        keyed.push_back({prefix, position});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.entry->name < b.entry->name;
+    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : entries[a.position].name < entries[b.position].name;
     });
-    std::vector<const LayerEntry *> sorted;
-    sorted.reserve(keyed.size());
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
     for (const Keyed &k : keyed)
-        sorted.push_back(k.entry);
+        order.push_back(k.position);
+    return order;
+}
+
+std::vector<const LayerEntry *> sorted_by_name(const LayerTotals &totals)
+{
+    std::vector<const LayerEntry *> sorted;
+    sorted.reserve(totals.size());
+    for (const std::size_t position : name_order(totals.entries()))
+        sorted.push_back(&totals.entries()[position]);
     return sorted;
+}
+
+// Puts entries[order[i]] at i for every i, moving each entry once along the
+// cycles of the order.
+void arrange(std::vector<LayerEntry> &entries, std::vector<std::size_t> order)
+{
+    for (std::size_t start = 0; start < entries.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        LayerEntry held = std::move(entries[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            entries[at] = std::move(entries[from]);
+            order[at] = at;
+            at = from;
+        }
+        entries[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 // The curves of a layer as a record's member: each kind by its word.
@@ -180,6 +210,28 @@ Json layer_records(const LayerTotals &totals, Rounding rounding)
     records.reserve(totals.size());
     for (const LayerEntry *entry : sorted_by_name(totals))
         records.push_back(layer_record(*entry, entry->name, rounding));
+    return Json(std::move(records));
+}
+
+Json take_layer_records(LayerTotals &&totals, Rounding rounding)
+{
+    std::vector<LayerEntry> entries = totals.take_entries();
+    // In descending order of name, so that the records come from the back,
+    // where the entries' room is given back.
+    std::vector<std::size_t> order = name_order(entries);
+    std::reverse(order.begin(), order.end());
+    arrange(entries, std::move(order));
+    Json::Array records;
+    records.reserve(entries.size());
+    while (!entries.empty()) {
+        LayerEntry &entry = entries.back();
+        std::string name = std::move(entry.name);
+        records.push_back(layer_record(entry, std::move(name), rounding));
+        entries.pop_back();
+        // Half the room at a time: each entry is moved once more at most.
+        if (entries.capacity() > 2 * entries.size() + 1024)
+            entries.shrink_to_fit();
+    }
     return Json(std::move(records));
 }
 

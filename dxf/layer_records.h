@@ -23,6 +23,12 @@ enum class Rounding {
 // the block count as an integer.
 Json layer_records(const LayerTotals &totals, Rounding rounding = Rounding::TwoDecimals);
 
+// The same records, of totals that are used up on the way: each entry's
+// memory goes as its record comes, so that a drawing of a million layers
+// never holds its totals and its records whole at once. The totals are
+// left without entries.
+Json take_layer_records(LayerTotals &&totals, Rounding rounding = Rounding::TwoDecimals);
+
 // The text of write_json(layer_records(totals, rounding), line_end), byte for
 // byte, handed to `out` piece by piece: a drawing of a million layers never
 // holds all its records, nor the whole text, at once.

@@ -15,3 +15,9 @@ std::size_t LayerTotals::entry_index(std::string_view name)
         entries_.push_back(LayerEntry{std::string(name)});
     return number;
 }
+
+std::vector<LayerEntry> LayerTotals::take_entries()
+{
+    index_ = NameIndex();
+    return std::exchange(entries_, {});
+}

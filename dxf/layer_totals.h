@@ -32,6 +32,8 @@ public:
     // when it has none yet.
     std::size_t entry_index(std::string_view name);
     LayerEntry &at(std::size_t index) { return entries_[index]; }
+    // The entries, taken out: the totals are left without any.
+    std::vector<LayerEntry> take_entries();
 
     // What the reader noted beside the totals; no total depends on it.
     const DrawingNotes &notes() const { return notes_; }

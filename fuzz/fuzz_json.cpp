@@ -1,6 +1,7 @@
 // parse_json on any bytes: no crash, no hang, and every accepted text
 // survives a write and a second read unchanged, in both layouts. Read in
 // stretches on several threads, the bytes give the same tree or nothing.
+// Written in pieces, the text joined is the one written whole.
 
 #include "core/json.h"
 #include "fuzz/fuzz_check.h"
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::string text = write_json(*tree, line_end);
         check_round_trip(*tree, text, "write_json then parse_json gives the same tree");
         FUZZ_CHECK(write_json(*parse_json(text), line_end) == text, "writing the tree read back gives the same bytes");
+        std::string joined;
+        write_json_in_pieces(*tree, line_end, [&joined](std::string_view piece) { joined.append(piece); });
+        FUZZ_CHECK(joined == text, "the text written in pieces is write_json's");
     }
 
     const std::string compact = write_json_compact(*tree);

@@ -3,6 +3,7 @@
 # through CTest. Exits non-zero on any failure.
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
+run_start=$(date +%s)
 "$here/tools/setup.sh" test
 jobs="${TARVELO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
@@ -10,6 +11,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 cmake -S "$here" -B "$here/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELO_BUILD_TESTS=ON -DTARVELO_BUILD_BENCH=ON
 cmake --build "$here/build/test" -j "$jobs"
 ctest --test-dir "$here/build/test" --output-on-failure -j "$jobs"
+echo "== Build and tests took $(( $(date +%s) - run_start )) s"
 
 # ---------------------------------------------------------------------------
 # The branches other compilers take (MSVC has no __int128; other processors
@@ -83,3 +85,5 @@ if [ "${TARVELO_SKIP_RELIABILITY:-0}" != 1 ]; then
 
     echo "== Reliability stages took $(( $(date +%s) - stage_start )) s"
 fi
+
+echo "== The whole test command took $(( $(date +%s) - run_start )) s on $jobs jobs"

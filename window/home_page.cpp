@@ -109,7 +109,8 @@ public:
         : QObject(page), main_(main), page_(page), cards_(std::move(cards)), values_(std::move(values)),
           projects_(projects), projects_layout_(new QVBoxLayout(projects)),
           rows_title_(label_with(QStringLiteral("Projelerin İlerlemesi"), value_style)),
-          rows_(new ProjectRowsModel(this)), rows_view_(new ProjectRowsView(rows_))
+          rows_(new ProjectRowsModel([&main]() -> const Json * { return main.d.find("projects"); }, this)),
+          rows_view_(new ProjectRowsView(rows_))
     {
         projects_layout_->setContentsMargins(20, 18, 20, 18);
         projects_layout_->addWidget(rows_title_);
@@ -191,9 +192,7 @@ void HomeView::clear_summary()
 void HomeView::show_project_rows()
 {
     if (!rows_current_) {
-        static const Json no_register;
-        const Json *projects = main_.d.find("projects");
-        rows_->show_register(projects ? *projects : no_register, main_.project_list());
+        rows_->show_register(main_.project_list());
         rows_current_ = true;
     }
     const bool any = rows_->rowCount() > 0;

@@ -84,25 +84,28 @@ ProjectProgress progress_of_value(const Json *typed)
     return {qRound(*progress * ProjectProgress::PROGRESS_MAXIMUM / 100.0), QStringLiteral("%") + number};
 }
 
-void ProjectRowsModel::show_register(const Json &projects)
+ProjectRowsModel::ProjectRowsModel(std::function<const Json *()> projects, QObject *parent)
+    : QAbstractTableModel(parent), projects_(std::move(projects))
 {
-    show_register(projects, projects.is_array() ? project_labels(projects) : Labels());
 }
 
-void ProjectRowsModel::show_register(const Json &projects, const Labels &labels)
+const Json *ProjectRowsModel::project(std::size_t position) const
+{
+    const Json *projects = projects_();
+    if (!projects || !projects->is_array() || position >= projects->items().size())
+        return nullptr;
+    const Json &project = projects->items()[position];
+    return project.is_object() ? &project : nullptr;
+}
+
+void ProjectRowsModel::show_register(const Labels &labels)
 {
     beginResetModel();
     rows_.clear();
-    if (projects.is_array()) {
-        const Json::Array &entries = projects.items();
-        rows_.reserve(labels.size());
-        for (const auto &[position, name] : labels) {
-            if (position >= entries.size() || !entries[position].is_object())
-                continue;
-            const Json *typed = entries[position].find("İlerleme %");
-            rows_.push_back({name, typed ? *typed : Json()});
-        }
-    }
+    rows_.reserve(labels.size());
+    for (const auto &label : labels)
+        if (project(label.first))
+            rows_.push_back(label);
     endResetModel();
 }
 
@@ -126,17 +129,23 @@ QVariant ProjectRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row &row = rows_[static_cast<std::size_t>(index.row())];
+    const auto &[position, label] = rows_[static_cast<std::size_t>(index.row())];
     const bool name = index.column() == NAME_COLUMN;
+    // A record gone since the rows were shown (until they are shown anew)
+    // has no progress.
+    const auto progress = [this, position = position] {
+        const Json *record = project(position);
+        return record ? progress_of(*record) : progress_of_value(nullptr);
+    };
     switch (role) {
     case Qt::DisplayRole:
-        return name ? row.name : progress_of_value(&row.progress).text;
+        return name ? label : progress().text;
     case Qt::ToolTipRole:
-        return name ? QVariant(row.name) : QVariant();
+        return name ? QVariant(label) : QVariant();
     case VALUE_ROLE: {
         if (name)
             return {};
-        const std::optional<int> value = progress_of_value(&row.progress).value;
+        const std::optional<int> value = progress().value;
         return value ? QVariant(*value) : QVariant();
     }
     default:
@@ -170,8 +179,8 @@ int ProjectRowsModel::widest_name(const QFontMetrics &metrics, std::size_t measu
 {
     std::vector<const QString *> names;
     names.reserve(rows_.size());
-    for (const Row &row : rows_)
-        names.push_back(&row.name);
+    for (const auto &row : rows_)
+        names.push_back(&row.second);
     if (names.size() > measured) {
         std::nth_element(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(measured), names.end(),
                          [](const QString *a, const QString *b) { return a->size() > b->size(); });

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,23 +34,25 @@ ProjectProgress progress_of_value(const Json *typed);
 // One row per project record of the register, in its order: the name the
 // chooser shows (column NAME_COLUMN) and the progress (PROGRESS_COLUMN,
 // whose display text is the bar's text or "—", and whose VALUE_ROLE is the
-// bar's value, invalid without a bar). The model keeps each project's typed
-// progress and reads it when a cell is asked for, so that a register of
-// thousands is shown anew in a pass that reads no number.
+// bar's value, invalid without a bar). The model keeps the rows' positions
+// and labels only, and reads a project's progress from the register when a
+// cell is asked for, so that a register of thousands is shown anew without
+// reading its records.
 class ProjectRowsModel : public QAbstractTableModel {
 public:
     static constexpr int NAME_COLUMN = 0;
     static constexpr int PROGRESS_COLUMN = 1;
     static constexpr int VALUE_ROLE = Qt::UserRole;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    // `projects` gives the register as the document holds it now; it may
+    // give null or no list, which counts as empty.
+    explicit ProjectRowsModel(std::function<const Json *()> projects, QObject *parent = nullptr);
 
-    // The rows anew from `projects` (a register; anything else gives none).
-    void show_register(const Json &projects);
-    // The same with the projects' labels as project_labels() gives them
-    // for `projects`; a label whose position holds no record is left out.
+    // The rows anew, one per label of the register as it is now (as
+    // core/projects' project_labels gives them); a label whose position
+    // holds no record is left out.
     using Labels = std::vector<std::pair<std::size_t, QString>>;
-    void show_register(const Json &projects, const Labels &labels);
+    void show_register(const Labels &labels);
     void clear();
 
     // The width of the widest name, measuring the `measured` longest ones.
@@ -60,11 +63,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Row {
-        QString name;
-        Json progress; // as typed, null when missing
-    };
-    std::vector<Row> rows_;
+    const Json *project(std::size_t position) const;
+
+    std::function<const Json *()> projects_;
+    Labels rows_;
 };
 
 // Paints a row as the page's labels and bars look: the name in the caption

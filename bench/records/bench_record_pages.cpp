@@ -11,6 +11,7 @@
 #include "bench/core/data_document_generator.h"
 #include "bench/records/bench_window.h"
 
+#include "core/projects.h"
 #include "window/main_window.h"
 #include "records/record_model.h"
 
@@ -368,9 +369,26 @@ void BM_search_first_keystroke_at_once(benchmark::State &state) { first_keystrok
 
 void BM_search_first_keystroke_after_a_second(benchmark::State &state) { first_keystroke(state, 1000); }
 
+// The question before deleting every 25th of 25,000 projects that each
+// have an id: which ids no project holds any more.
+void BM_ids_left_by_deleting_1000_projects(benchmark::State &state)
+{
+    Json document = Json::object();
+    Json projects = Json::array();
+    for (std::size_t i = 0; i < 25000; ++i)
+        projects.push_back(filed_under(Json::object(), "p" + std::to_string(i)));
+    document.set("projects", std::move(projects));
+    std::vector<std::size_t> deleted;
+    for (std::size_t position = 0; position < 25000; position += 25)
+        deleted.push_back(position);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ids_left_by_deleting(document, deleted).size());
+}
+
 } // namespace
 
 BENCHMARK(BM_model_projects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ids_left_by_deleting_1000_projects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_model_metraj)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rows_after_add)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rows_of_a_deletion_of_1000)->Unit(benchmark::kMillisecond);

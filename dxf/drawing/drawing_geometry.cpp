@@ -30,10 +30,14 @@ std::uint32_t run_end(std::size_t vertex_count)
 
 void append_runs(VertexRuns &to, const VertexRuns &from)
 {
-    const std::size_t base = to.vertices.size();
-    to.vertices.insert(to.vertices.end(), from.vertices.begin(), from.vertices.end());
-    for (std::uint32_t end : from.ends)
-        to.ends.push_back(run_end(base + end));
+    if (from.size() == 0)
+        return;
+    std::vector<DrawingPoint> &vertices = to.vertices_to_fill();
+    std::vector<std::uint32_t> &ends = to.ends_to_fill();
+    const std::size_t base = vertices.size();
+    vertices.insert(vertices.end(), from.vertices().begin(), from.vertices().end());
+    for (std::uint32_t end : from.ends())
+        ends.push_back(run_end(base + end));
 }
 
 // Moves points by a whole-geometry offset; false when the moved point no
@@ -76,21 +80,25 @@ std::size_t shift_segments(std::vector<DrawingSegment> &segments, const Shift &s
 
 std::size_t shift_runs(VertexRuns &runs, const Shift &shift)
 {
+    if (runs.size() == 0)
+        return 0;
     VertexRuns kept;
-    kept.vertices.reserve(runs.vertices.size());
-    kept.ends.reserve(runs.ends.size());
+    std::vector<DrawingPoint> &vertices = kept.vertices_to_fill();
+    std::vector<std::uint32_t> &ends = kept.ends_to_fill();
+    vertices.reserve(runs.vertices().size());
+    ends.reserve(runs.ends().size());
     std::size_t dropped = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const std::size_t first = kept.vertices.size();
+        const std::size_t first = vertices.size();
         bool fits = true;
         for (DrawingPoint point : runs.run(i)) {
             fits = shift(point) && fits;
-            kept.vertices.push_back(point);
+            vertices.push_back(point);
         }
         if (fits) {
-            kept.ends.push_back(run_end(kept.vertices.size()));
+            ends.push_back(run_end(vertices.size()));
         } else {
-            kept.vertices.resize(first);
+            vertices.resize(first);
             ++dropped;
         }
     }
@@ -100,6 +108,49 @@ std::size_t shift_runs(VertexRuns &runs, const Shift &shift)
 
 } // namespace
 
+VertexRuns::VertexRuns(const VertexRuns &other)
+    : lists_(other.lists_ ? std::make_unique<Lists>(*other.lists_) : nullptr)
+{
+}
+
+VertexRuns &VertexRuns::operator=(const VertexRuns &other)
+{
+    if (this != &other)
+        lists_ = other.lists_ ? std::make_unique<Lists>(*other.lists_) : nullptr;
+    return *this;
+}
+
+void VertexRuns::shrink_to_fit()
+{
+    if (!lists_)
+        return;
+    if (lists_->vertices.empty() && lists_->ends.empty()) {
+        lists_.reset();
+        return;
+    }
+    lists_->vertices.shrink_to_fit();
+    lists_->ends.shrink_to_fit();
+}
+
+VertexRuns::Lists &VertexRuns::lists()
+{
+    if (!lists_)
+        lists_ = std::make_unique<Lists>();
+    return *lists_;
+}
+
+const std::vector<DrawingPoint> &VertexRuns::no_vertices()
+{
+    static const std::vector<DrawingPoint> none;
+    return none;
+}
+
+const std::vector<std::uint32_t> &VertexRuns::no_ends()
+{
+    static const std::vector<std::uint32_t> none;
+    return none;
+}
+
 bool LayerGeometry::holds_primitives() const
 {
     return !segments.empty() || open_polylines.size() > 0 || closed_polylines.size() > 0 || !markers.empty();
@@ -108,7 +159,8 @@ bool LayerGeometry::holds_primitives() const
 std::size_t LayerGeometry::segment_count() const
 {
     // A run of n vertices has n - 1 segments when open and n when closed.
-    return segments.size() + open_polylines.vertices.size() - open_polylines.size() + closed_polylines.vertices.size();
+    return segments.size() + open_polylines.vertices().size() - open_polylines.size()
+        + closed_polylines.vertices().size();
 }
 
 void DrawingBounds::include(double x, double y)
@@ -220,17 +272,18 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> v
         return;
     }
     VertexRuns &runs = closed ? geometry.closed_polylines : geometry.open_polylines;
-    const std::size_t first = runs.vertices.size();
+    std::vector<DrawingPoint> &run_vertices = runs.vertices_to_fill();
+    const std::size_t first = run_vertices.size();
     for (const Point &vertex : vertices) {
         DrawingPoint point;
         if (!relative(geometry, vertex.x, vertex.y, point)) {
-            runs.vertices.resize(first);
+            run_vertices.resize(first);
             ++unshown_;
             return;
         }
-        runs.vertices.push_back(point);
+        run_vertices.push_back(point);
     }
-    runs.ends.push_back(run_end(runs.vertices.size()));
+    runs.ends_to_fill().push_back(run_end(run_vertices.size()));
     for (const Point &vertex : vertices)
         bounds_.include(vertex.x, vertex.y);
 }
@@ -371,6 +424,26 @@ void copy_ends(const std::vector<std::uint32_t> &from, std::uint32_t *to, std::s
         *to++ = static_cast<std::uint32_t>(base + end);
 }
 
+// Sizes a joined layer's runs; a layer without any gets no lists.
+void size_runs(VertexRuns &runs, std::size_t vertices, std::size_t ends)
+{
+    if (vertices == 0 && ends == 0)
+        return;
+    runs.vertices_to_fill().resize(vertices);
+    runs.ends_to_fill().resize(ends);
+}
+
+// Copies a piece's runs into the joined layer's, sized already, from its
+// `vertices`-th vertex and `ends`-th run on; false when a moved point no
+// longer fits.
+bool copy_runs(const VertexRuns &from, VertexRuns &to, std::size_t vertices, std::size_t ends, const Shift *shift)
+{
+    if (from.size() == 0)
+        return true;
+    copy_ends(from.ends(), to.end_data() + ends, vertices);
+    return shifted_copy(from.vertices(), to.vertex_data() + vertices, shift);
+}
+
 } // namespace
 
 DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, dxf::ThreadTeam &team)
@@ -414,9 +487,9 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
             take_frame(frames[to], from,
                        end.segments > 0 || end.open_runs > 0 || end.closed_runs > 0 || end.markers > 0);
             add_count(end.segments, from.segments.size());
-            add_count(end.open_vertices, from.open_polylines.vertices.size());
+            add_count(end.open_vertices, from.open_polylines.vertices().size());
             add_count(end.open_runs, from.open_polylines.size());
-            add_count(end.closed_vertices, from.closed_polylines.vertices.size());
+            add_count(end.closed_vertices, from.closed_polylines.vertices().size());
             add_count(end.closed_runs, from.closed_polylines.size());
             add_count(end.markers, from.markers.size());
         }
@@ -434,10 +507,8 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
             to.has_origin = frames[layer].has_origin;
             to.reach = static_cast<float>(frames[layer].reach);
             to.segments.resize(size.segments);
-            to.open_polylines.vertices.resize(size.open_vertices);
-            to.open_polylines.ends.resize(size.open_runs);
-            to.closed_polylines.vertices.resize(size.closed_vertices);
-            to.closed_polylines.ends.resize(size.closed_runs);
+            size_runs(to.open_polylines, size.open_vertices, size.open_runs);
+            size_runs(to.closed_polylines, size.closed_vertices, size.closed_runs);
             to.markers.resize(size.markers);
         }
     });
@@ -454,13 +525,8 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
             const Shift shift(from.origin_x - to.origin_x, from.origin_y - to.origin_y);
             const Shift *by = moved ? &shift : nullptr;
             fits = shifted_copy(from.segments, to.segments.data() + at.segments, by) && fits;
-            fits = shifted_copy(from.open_polylines.vertices, to.open_polylines.vertices.data() + at.open_vertices, by)
-                && fits;
-            copy_ends(from.open_polylines.ends, to.open_polylines.ends.data() + at.open_runs, at.open_vertices);
-            fits = shifted_copy(from.closed_polylines.vertices,
-                                to.closed_polylines.vertices.data() + at.closed_vertices, by)
-                && fits;
-            copy_ends(from.closed_polylines.ends, to.closed_polylines.ends.data() + at.closed_runs, at.closed_vertices);
+            fits = copy_runs(from.open_polylines, to.open_polylines, at.open_vertices, at.open_runs, by) && fits;
+            fits = copy_runs(from.closed_polylines, to.closed_polylines, at.closed_vertices, at.closed_runs, by) && fits;
             fits = shifted_copy(from.markers, to.markers.data() + at.markers, by) && fits;
         }
         if (!fits)
@@ -484,10 +550,8 @@ void DrawingGeometry::shrink_to_fit()
 {
     for (LayerGeometry &layer : layers_) {
         layer.segments.shrink_to_fit();
-        layer.open_polylines.vertices.shrink_to_fit();
-        layer.open_polylines.ends.shrink_to_fit();
-        layer.closed_polylines.vertices.shrink_to_fit();
-        layer.closed_polylines.ends.shrink_to_fit();
+        layer.open_polylines.shrink_to_fit();
+        layer.closed_polylines.shrink_to_fit();
         layer.markers.shrink_to_fit();
     }
 }
@@ -530,9 +594,9 @@ std::size_t DrawingGeometry::primitive_bytes() const
 {
     std::size_t bytes = 0;
     for (const LayerGeometry &layer : layers_) {
-        bytes += bytes_of(layer.segments) + bytes_of(layer.open_polylines.vertices)
-            + bytes_of(layer.open_polylines.ends) + bytes_of(layer.closed_polylines.vertices)
-            + bytes_of(layer.closed_polylines.ends) + bytes_of(layer.markers);
+        bytes += bytes_of(layer.segments) + bytes_of(layer.open_polylines.vertices())
+            + bytes_of(layer.open_polylines.ends()) + bytes_of(layer.closed_polylines.vertices())
+            + bytes_of(layer.closed_polylines.ends()) + bytes_of(layer.markers);
     }
     return bytes;
 }

@@ -49,17 +49,49 @@ struct DrawingSegment {
 };
 
 // Runs of polyline vertices one after another; run i is
-// vertices[i == 0 ? 0 : ends[i - 1]] up to vertices[ends[i]].
-struct VertexRuns {
-    std::vector<DrawingPoint> vertices;
-    std::vector<std::uint32_t> ends;
+// vertices()[i == 0 ? 0 : ends()[i - 1]] up to vertices()[ends()[i]]. Until
+// the first run comes the lists are not even made: most layers of a drawing
+// of many layers have no polyline of one kind or of either, and a null
+// pointer costs them 8 bytes where two empty vectors cost 48.
+class VertexRuns {
+public:
+    VertexRuns() = default;
+    VertexRuns(const VertexRuns &other);
+    VertexRuns &operator=(const VertexRuns &other);
+    VertexRuns(VertexRuns &&) noexcept = default;
+    VertexRuns &operator=(VertexRuns &&) noexcept = default;
+    ~VertexRuns() = default;
 
-    std::size_t size() const { return ends.size(); }
+    std::size_t size() const { return lists_ ? lists_->ends.size() : 0; }
     std::span<const DrawingPoint> run(std::size_t i) const
     {
-        const std::size_t first = i == 0 ? 0 : ends[i - 1];
-        return {vertices.data() + first, ends[i] - first};
+        const std::size_t first = i == 0 ? 0 : lists_->ends[i - 1];
+        return {lists_->vertices.data() + first, lists_->ends[i] - first};
     }
+    const std::vector<DrawingPoint> &vertices() const { return lists_ ? lists_->vertices : no_vertices(); }
+    const std::vector<std::uint32_t> &ends() const { return lists_ ? lists_->ends : no_ends(); }
+
+    // The lists to fill, made when missing.
+    std::vector<DrawingPoint> &vertices_to_fill() { return lists().vertices; }
+    std::vector<std::uint32_t> &ends_to_fill() { return lists().ends; }
+    // Where the lists' items stand, null when there are no lists; never
+    // makes them (so threads may ask at once).
+    DrawingPoint *vertex_data() { return lists_ ? lists_->vertices.data() : nullptr; }
+    std::uint32_t *end_data() { return lists_ ? lists_->ends.data() : nullptr; }
+
+    // Gives back the room beyond the lists' sizes, and the lists when empty.
+    void shrink_to_fit();
+
+private:
+    struct Lists {
+        std::vector<DrawingPoint> vertices;
+        std::vector<std::uint32_t> ends;
+    };
+    Lists &lists();
+    static const std::vector<DrawingPoint> &no_vertices();
+    static const std::vector<std::uint32_t> &no_ends();
+
+    std::unique_ptr<Lists> lists_;
 };
 
 // What one layer adds to the picture. A LINE is a segment, and so is an

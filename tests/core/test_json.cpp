@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 Q_DECLARE_METATYPE(Json::Kind)
 Q_DECLARE_METATYPE(Json)
@@ -343,6 +344,29 @@ Json large_document(std::size_t registers, std::size_t records, bool repeated_ke
     return document;
 }
 
+// A list of `records` records of the random kind.
+Json record_list(std::size_t records, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    Json list = Json::array();
+    for (std::size_t i = 0; i < records; ++i)
+        list.push_back(random_record(random, 0));
+    return list;
+}
+
+// The pieces write_json_in_pieces hands over, to its taker and to the
+// other one.
+std::pair<std::vector<std::string>, std::vector<std::string>> pieces_of(const Json &document,
+                                                                        std::string_view line_end)
+{
+    std::vector<std::string> pieces;
+    std::vector<std::string> also;
+    write_json_in_pieces(
+        document, line_end, [&pieces](std::string_view piece) { pieces.emplace_back(piece); },
+        [&also](std::string_view piece) { also.emplace_back(piece); });
+    return {pieces, also};
+}
+
 } // namespace
 
 class TestJson : public QObject {
@@ -382,6 +406,10 @@ private Q_SLOTS:
     void large_document_faults();
     void reading_in_parts_data();
     void reading_in_parts();
+    void written_in_pieces_data();
+    void written_in_pieces();
+    void failure_in_pieces_ends_the_writing_data();
+    void failure_in_pieces_ends_the_writing();
 };
 
 void TestJson::default_document_layout_data()
@@ -979,6 +1007,105 @@ void TestJson::reading_in_parts()
     QCOMPARE(in_parts.has_value(), outcome == InParts::Same);
     if (in_parts)
         QVERIFY(*in_parts == *whole);
+}
+
+void TestJson::written_in_pieces_data()
+{
+    QTest::addColumn<Json>("document");
+    QTest::addColumn<QByteArray>("line_end");
+    Json lists_and_values = large_document(4, 3000, false);
+    lists_and_values.members().emplace_back("boş", Json::array());
+    lists_and_values.members().emplace_back("nesne", Json(Json::Object{{"a", record_list(5000, 7)}}));
+    lists_and_values.members().emplace_back("kısa", record_list(3, 8));
+    Json on_run_borders = Json::object();
+    for (const std::size_t records : {1023, 1024, 1025, 2048, 4097})
+        on_run_borders.set("liste " + std::to_string(records), record_list(records, records));
+    const struct {
+        const char *name;
+        Json document;
+    } documents[] = {
+        {"default document", parse_or_fail(R"({"daily": [], "hakedis": [], "personel": []})")},
+        {"scalar", Json("Şantiye \"A\"")},
+        {"empty object", Json::object()},
+        {"empty list", Json::array()},
+        {"small nested", parse_or_fail(R"({"a": [1, {"b": []}, [2.5, "x"]], "c": {}, "d": null})")},
+        {"small list", record_list(10, 3)},
+        {"large registers", large_document(5, 4000, false)},
+        {"repeated keys", large_document(6, 3000, true)},
+        {"one long list", large_document(1, 20000, false)},
+        {"outermost list", record_list(30000, 11)},
+        {"lists, values, an object and an empty list", lists_and_values},
+        {"lists on the borders of runs", on_run_borders},
+    };
+    for (const auto &[name, document] : documents)
+        for (const char *line_end : {"\n", "\r\n"})
+            QTest::addRow("%s, %s", name, line_end[0] == '\r' ? "CRLF" : "LF") << document << QByteArray(line_end);
+}
+
+// The pieces joined are the plain writer's bytes; a large text is never
+// handed over, and so never held, whole.
+void TestJson::written_in_pieces()
+{
+    QFETCH(Json, document);
+    QFETCH(QByteArray, line_end);
+    const std::string_view end(line_end.constData(), static_cast<std::size_t>(line_end.size()));
+    const auto [pieces, also] = pieces_of(document, end);
+    QVERIFY(pieces == also);
+    std::string joined;
+    std::size_t largest = 0;
+    for (const std::string &piece : pieces) {
+        QVERIFY(!piece.empty());
+        joined += piece;
+        largest = std::max(largest, piece.size());
+    }
+    const std::string plain = PlainWriter(end, false).text(document);
+    QVERIFY(joined == plain);
+    QVERIFY(write_json(document, end) == plain);
+    if (plain.size() > std::size_t{3} << 20)
+        QVERIFY2(largest <= plain.size() / 2, qPrintable(QString::number(largest)));
+}
+
+void TestJson::failure_in_pieces_ends_the_writing_data()
+{
+    QTest::addColumn<Json>("document");
+    QTest::addColumn<int>("failing_call");
+    QTest::addColumn<bool>("in_also"); // the other taker fails
+    const Json large = large_document(3, 6000, false);
+    const Json list = record_list(40000, 5);
+    for (const bool in_also : {false, true}) {
+        const char *taker = in_also ? "the other taker" : "the taker";
+        QTest::addRow("small, first piece, %s", taker) << parse_or_fail(R"({"a": [1, 2]})") << 1 << in_also;
+        QTest::addRow("large, first piece, %s", taker) << large << 1 << in_also;
+        QTest::addRow("large, third piece, %s", taker) << large << 3 << in_also;
+        QTest::addRow("large list, tenth piece, %s", taker) << list << 10 << in_also;
+    }
+}
+
+// An exception from the receiver of the pieces leaves the writing at once:
+// nothing more is handed over, and the exception comes out.
+void TestJson::failure_in_pieces_ends_the_writing()
+{
+    QFETCH(Json, document);
+    QFETCH(int, failing_call);
+    QFETCH(bool, in_also);
+    struct Refused {};
+    int calls = 0;
+    const auto failing = [&](std::string_view) {
+        if (++calls == failing_call)
+            throw Refused{};
+    };
+    const auto taking = [](std::string_view) {};
+    bool thrown = false;
+    try {
+        if (in_also)
+            write_json_in_pieces(document, "\n", taking, failing);
+        else
+            write_json_in_pieces(document, "\n", failing, taking);
+    } catch (const Refused &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(calls, failing_call);
 }
 
 QTEST_APPLESS_MAIN(TestJson)

@@ -19,6 +19,19 @@ const QByteArray default_bytes = "{\n"
                                  "  \"dxf\": []\n"
                                  "}";
 
+// A document of `records` daily records, of about 120 bytes of text each.
+Json daily_document(int records)
+{
+    Json document = default_document();
+    Json::Array &daily = document["daily"].items();
+    for (int i = 0; i < records; ++i)
+        daily.push_back(Json(Json::Object{{"Tarih", Json("01.02.2026")}, {"Personel", Json(std::to_string(i))},
+                                          {"Yapılan İş", Json("Beton döküm, kat " + std::to_string(i % 12))}}));
+    return document;
+}
+
+std::string text_of(const QByteArray &bytes) { return std::string(bytes.constData(), std::size_t(bytes.size())); }
+
 } // namespace
 
 class TestStore : public QObject {
@@ -50,6 +63,12 @@ private Q_SLOTS:
     void large_files_are_read_whole_data();
     void large_files_are_read_whole();
     void large_document_loads_with_its_stamp();
+    void large_document_saves_with_its_stamp_data();
+    void large_document_saves_with_its_stamp();
+    void hash_of_pieces_is_the_hash_of_the_whole_data();
+    void hash_of_pieces_is_the_hash_of_the_whole();
+    void replacement_in_pieces_data();
+    void replacement_in_pieces();
     void leftover_replacements_are_removed_data();
     void leftover_replacements_are_removed();
 };
@@ -370,6 +389,98 @@ void TestStore::large_document_loads_with_its_stamp()
     QCOMPARE(loaded.stamp.size, static_cast<qint64>(text.size()));
     QCOMPARE(loaded.stamp.hash, content_hash(text));
     QVERIFY(unchanged_since(DATA_FILE, loaded.stamp));
+}
+
+void TestStore::large_document_saves_with_its_stamp_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QByteArray>("line_end");
+    for (const int records : {3, 40000})
+        for (const char *end : {"\n", "\r\n"})
+            QTest::addRow("%d records, %s", records, end[0] == '\r' ? "CRLF" : "LF") << records << QByteArray(end);
+}
+
+// The text goes to the file piece by piece: the file holds write_json's
+// bytes, and the stamp the save returns is the one of the bytes on disk.
+void TestStore::large_document_saves_with_its_stamp()
+{
+    QFETCH(int, records);
+    QFETCH(QByteArray, line_end);
+    ScratchDataFolder folder;
+    set_line_end(text_of(line_end));
+    const Json document = daily_document(records);
+    save_data(Json::object()); // an earlier file to replace
+    const FileStamp stamp = save_json(DATA_FILE, document);
+    const std::string on_disk = text_of(bytes_of(DATA_FILE));
+    QVERIFY(on_disk == write_json(document, text_of(line_end)));
+    QVERIFY(stamp.exists);
+    QCOMPARE(stamp.size, static_cast<qint64>(on_disk.size()));
+    QCOMPARE(stamp.hash, content_hash(on_disk));
+    QVERIFY(unchanged_since(DATA_FILE, stamp));
+    QCOMPARE(QDir(DATA_DIR).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(DATA_FILE).fileName()});
+}
+
+void TestStore::hash_of_pieces_is_the_hash_of_the_whole_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("piece");
+    for (const int size : {0, 1, 7, 8, 31, 32, 33, 64, 95, 1000})
+        for (const int piece : {1, 3, 31, 32, 33, 100})
+            QTest::addRow("%d bytes in pieces of %d", size, piece) << size << piece;
+}
+
+void TestStore::hash_of_pieces_is_the_hash_of_the_whole()
+{
+    QFETCH(int, size);
+    QFETCH(int, piece);
+    std::string bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<char>(i * 37 + 11));
+    ContentHasher hasher;
+    for (int at = 0; at < size; at += piece)
+        hasher.add(std::string_view(bytes).substr(std::size_t(at), std::size_t(piece)));
+    QCOMPARE(hasher.value(), content_hash(bytes));
+    if (size > 0) {
+        // Any byte counts: one changed byte changes the hash.
+        std::string changed = bytes;
+        changed[std::size_t(size) / 2] ^= 1;
+        QVERIFY(content_hash(changed) != content_hash(bytes));
+    }
+}
+
+void TestStore::replacement_in_pieces_data()
+{
+    QTest::addColumn<int>("ending"); // 0: committed, 1: cancelled, 2: dropped
+    QTest::newRow("committed") << 0;
+    QTest::newRow("cancelled") << 1;
+    QTest::newRow("dropped without a commit") << 2;
+}
+
+// Written in pieces, a replacement takes the file's place only when
+// committed; otherwise the earlier file stays whole and nothing is left
+// beside it.
+void TestStore::replacement_in_pieces()
+{
+    QFETCH(int, ending);
+    ScratchDataFolder folder;
+    make_folder(DATA_DIR);
+    const QString path = QDir(DATA_DIR).filePath(QStringLiteral("file.bin"));
+    const QByteArray earlier = "earlier content";
+    write_bytes(path, earlier);
+    {
+        AtomicFileWriter file(path);
+        file.write("first, ");
+        file.write("");
+        file.write(std::string(100000, 'x'));
+        file.write(", last");
+        if (ending == 0)
+            file.commit();
+        else if (ending == 1)
+            file.cancel();
+    }
+    const QByteArray expected = ending == 0 ? "first, " + QByteArray(100000, 'x') + ", last" : earlier;
+    QCOMPARE(bytes_of(path), expected);
+    QCOMPARE(QDir(DATA_DIR).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.bin")});
 }
 
 void TestStore::leftover_replacements_are_removed_data()

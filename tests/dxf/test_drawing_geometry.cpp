@@ -133,10 +133,10 @@ void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, dou
         for (const DrawingSegment &s : b.segments)
             ends_b.insert(ends_b.end(), {s.start, s.end});
         same_points(ends_a, ends_b);
-        same_points(a.open_polylines.vertices, b.open_polylines.vertices);
-        QCOMPARE(a.open_polylines.ends, b.open_polylines.ends);
-        same_points(a.closed_polylines.vertices, b.closed_polylines.vertices);
-        QCOMPARE(a.closed_polylines.ends, b.closed_polylines.ends);
+        same_points(a.open_polylines.vertices(), b.open_polylines.vertices());
+        QCOMPARE(a.open_polylines.ends(), b.open_polylines.ends());
+        same_points(a.closed_polylines.vertices(), b.closed_polylines.vertices());
+        QCOMPARE(a.closed_polylines.ends(), b.closed_polylines.ends());
         same_points(a.markers, b.markers);
         const std::string &name = actual.layer_names()[i];
         QCOMPARE(actual.layer_colour(name), expected.layer_colour(name));
@@ -158,6 +158,8 @@ private Q_SLOTS:
     void joined_pieces_drop_what_no_longer_fits();
     void at_most_sixteen_bytes_a_segment_data();
     void at_most_sixteen_bytes_a_segment();
+    void layers_without_polylines_hold_no_runs_data();
+    void layers_without_polylines_hold_no_runs();
 };
 
 void TestDrawingGeometry::keeps_primitives_per_layer()
@@ -368,6 +370,74 @@ void TestDrawingGeometry::at_most_sixteen_bytes_a_segment()
     // A LINE is one segment and an insertion one point.
     QCOMPARE(sizeof(DrawingSegment), std::size_t{16});
     QCOMPARE(sizeof(DrawingPoint), std::size_t{8});
+}
+
+void TestDrawingGeometry::layers_without_polylines_hold_no_runs_data()
+{
+    QTest::addColumn<bool>("joined"); // made of pieces read side by side
+    QTest::newRow("read in one") << false;
+    QTest::newRow("joined from pieces") << true;
+}
+
+// A drawing of a million layers, each of one insertion or line, holds a
+// layer's geometry a layer: the runs of a layer without polylines cost a
+// pointer. Runs that come are kept and copied whole, and those dropped
+// give their room back.
+void TestDrawingGeometry::layers_without_polylines_hold_no_runs()
+{
+    QFETCH(bool, joined);
+    QVERIFY2(sizeof(LayerGeometry) <= 96, qPrintable(QString::number(sizeof(LayerGeometry))));
+    QCOMPARE(sizeof(VertexRuns), sizeof(void *));
+
+    const std::vector<Point> square = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    const auto add_piece = [&](DrawingGeometry &geometry, int first) {
+        for (int i = first; i < first + 3; ++i) {
+            geometry.add_insert(geometry.layer_index("blok " + std::to_string(i)), i, 1);
+            geometry.add_line(geometry.layer_index("duvar " + std::to_string(i)), 0, 0, i, 1);
+        }
+        geometry.add_polyline(geometry.layer_index("döşeme"), square, true);
+        geometry.add_polyline(geometry.layer_index("aks"), square, false);
+    };
+    DrawingGeometry geometry;
+    if (joined) {
+        std::vector<DrawingGeometry> pieces(2);
+        add_piece(pieces[0], 0);
+        add_piece(pieces[1], 3);
+        ThreadTeam team(2);
+        geometry = DrawingGeometry::joined(std::move(pieces), team);
+    } else {
+        add_piece(geometry, 0);
+        add_piece(geometry, 3);
+    }
+    geometry.shrink_to_fit();
+    for (std::size_t i = 0; i < geometry.layers().size(); ++i) {
+        const LayerGeometry &layer = geometry.layers()[i];
+        const std::string &name = geometry.layer_names()[i];
+        const std::size_t closed = name == "döşeme" ? 2 : 0;
+        const std::size_t open = name == "aks" ? 2 : 0;
+        QCOMPARE(layer.closed_polylines.size(), closed);
+        QCOMPARE(layer.closed_polylines.vertices().size(), 4 * closed);
+        QCOMPARE(layer.open_polylines.size(), open);
+        const std::vector<std::uint32_t> ends = open == 0 ? std::vector<std::uint32_t>() : std::vector<std::uint32_t>({4, 8});
+        QCOMPARE(layer.open_polylines.ends(), ends);
+    }
+    QCOMPARE(geometry.closed_polyline_count(), std::size_t{2});
+    QCOMPARE(geometry.segment_count(), std::size_t{6 + 2 * 4 + 2 * 3});
+
+    // A copy holds runs of its own.
+    const LayerGeometry &floors = geometry.layers()[*geometry.find_layer("döşeme")];
+    VertexRuns copy = floors.closed_polylines;
+    copy.ends_to_fill().push_back(9);
+    QCOMPARE(copy.size(), std::size_t{3});
+    QCOMPARE(floors.closed_polylines.size(), std::size_t{2});
+    QCOMPARE(copy.run(1).data()[2].x, floors.closed_polylines.run(1).data()[2].x);
+    // Runs emptied give their lists back.
+    VertexRuns emptied = copy;
+    emptied.vertices_to_fill().clear();
+    emptied.ends_to_fill().clear();
+    emptied.shrink_to_fit();
+    QVERIFY(emptied.vertex_data() == nullptr && emptied.end_data() == nullptr);
+    QVERIFY(copy.vertex_data() != nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestDrawingGeometry)

@@ -400,6 +400,13 @@ void TestDxfPage::unreadable_file_changes_nothing()
     QCOMPARE(all_rows(page.table), rows_before);
     QVERIFY(*window.d.find("dxf") == collection_before);
     QCOMPARE(data.read_data_file(), file_before);
+    // A file that opened took the drawing before with it, which the page
+    // then no longer holds; one that did not open leaves it shown.
+    const bool opened = !bytes.isEmpty();
+    QCOMPARE(page.view->geometry() == nullptr, opened);
+    Q_EMIT window.collections_changed(QStringList{QStringLiteral("dxf")});
+    QCOMPARE(page.view->geometry() == nullptr, opened);
+    QCOMPARE(all_rows(page.table), rows_before);
 }
 
 void TestDxfPage::cancel_changes_nothing()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void line_ends();
     void layer_records_written_in_batches_data();
     void layer_records_written_in_batches();
+    void layer_records_taken_from_the_totals_data();
+    void layer_records_taken_from_the_totals();
     void layer_records_with_long_names_data();
     void layer_records_with_long_names();
     void curves_noted_data();
@@ -319,6 +321,34 @@ void TestTakeOffRules::layer_records_written_in_batches()
         });
         QCOMPARE(written, write_json(layer_records(totals, rounding), line_end));
         QVERIFY(pieces >= 1);
+    }
+}
+
+void TestTakeOffRules::layer_records_taken_from_the_totals_data() { layer_records_written_in_batches_data(); }
+
+// Taken from the totals, the records are the ones made from them, in
+// ascending order of name by bytes (names of a common first eight bytes
+// among them), and the totals are left without entries.
+void TestTakeOffRules::layer_records_taken_from_the_totals()
+{
+    QFETCH(int, layers);
+    const std::vector<std::string> names = {"Duvar-Kat-", "Çatı \"iç\"", "a\\b", "", "İskele", "\xF0\x9F\x98\x80"};
+    std::string input;
+    for (int i = 0; i < layers; ++i) {
+        const std::string name = names[static_cast<std::size_t>(i) % names.size()] + std::to_string(i * 7919 % 100003);
+        input += i % 2 == 0 ? "0\nINSERT\n8\n" + name + "\n"
+                            : "0\nLINE\n8\n" + name + "\n10\n0\n20\n0\n11\n" + std::to_string(i) + ".125\n21\n0\n";
+    }
+    const LayerTotals totals = dxf_measure(input);
+    QCOMPARE(totals.size(), static_cast<std::size_t>(layers));
+    for (const Rounding rounding : {Rounding::TwoDecimals, Rounding::None}) {
+        LayerTotals used_up = totals;
+        const Json taken = take_layer_records(std::move(used_up), rounding);
+        QVERIFY(taken == layer_records(totals, rounding));
+        QVERIFY(used_up.empty());
+        QCOMPARE(taken.items().size(), totals.size());
+        for (std::size_t i = 1; i < taken.items().size(); ++i)
+            QVERIFY(taken.items()[i - 1].find("Layer")->as_string() < taken.items()[i].find("Layer")->as_string());
     }
 }
 

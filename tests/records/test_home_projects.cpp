@@ -3,6 +3,7 @@
 // every change while the program runs.
 #include "core/json.h"
 #include "core/line_end.h"
+#include "core/projects.h"
 #include "tests/support/page_probe.h"
 #include "tests/support/test_support.h"
 #include "window/main_window.h"
@@ -295,11 +296,13 @@ void TestHomeProjects::rows_are_a_model()
     QFETCH(QStringList, names);
     QFETCH(QStringList, progress);
 
-    ProjectRowsModel model;
+    Json shown = fixture_json(R"([{"Proje Adı": "Eski"}])");
+    ProjectRowsModel model([&shown] { return &shown; });
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.show_register(fixture_json(R"([{"Proje Adı": "Eski"}])"));
+    model.show_register(project_labels(shown));
     QCOMPARE(model.rowCount(), 1);
-    model.show_register(fixture_json(projects));
+    shown = fixture_json(projects);
+    model.show_register(project_labels(shown));
     QCOMPARE(model.columnCount(), 2);
     QStringList shown_names, shown_progress;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -341,14 +344,14 @@ void TestHomeProjects::rows_take_the_labels_given()
     QFETCH(QStringList, names);
     QFETCH(QStringList, progress);
 
-    const Json projects = fixture_json(R"([{"Proje Adı": "A", "İlerleme %": "5"}, "x", {"Proje Adı": "C"}])");
+    Json projects = fixture_json(R"([{"Proje Adı": "A", "İlerleme %": "5"}, "x", {"Proje Adı": "C"}])");
     const QStringList labels = {"Birinci", "İkinci", "Üçüncü", "Dördüncü", "", "", "", "Sekizinci"};
     ProjectRowsModel::Labels given;
     for (qulonglong position : positions)
         given.emplace_back(position, labels[static_cast<qsizetype>(position)]);
-    ProjectRowsModel model;
+    ProjectRowsModel model([&projects] { return &projects; });
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.show_register(projects, given);
+    model.show_register(given);
     QStringList shown_names, shown_progress;
     for (int row = 0; row < model.rowCount(); ++row) {
         shown_names.append(model.index(row, ProjectRowsModel::NAME_COLUMN).data().toString());
@@ -356,6 +359,15 @@ void TestHomeProjects::rows_take_the_labels_given()
     }
     QCOMPARE(shown_names, names);
     QCOMPARE(shown_progress, progress);
+
+    // The progress is read from the register as it is: a record gone
+    // before the rows are shown anew has none.
+    projects = fixture_json("[]");
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex cell = model.index(row, ProjectRowsModel::PROGRESS_COLUMN);
+        QCOMPARE(cell.data().toString(), QStringLiteral("—"));
+        QVERIFY(!cell.data(ProjectRowsModel::VALUE_ROLE).isValid());
+    }
 }
 
 // A register of thousands of projects gives the page as many widgets as one

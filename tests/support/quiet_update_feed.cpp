@@ -8,16 +8,21 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QTcpServer>
+#include <QTcpSocket>
 
 QUrl closed_feed_address()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        qFatal("no free local port");
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(port));
+    // The port stays bound, never listening, for the whole run: connections
+    // to it are refused, and no other program (another test's local feed
+    // server among them) can take it meanwhile and answer this one's checks.
+    // Bound without SO_REUSEADDR, so that no listening socket shares it.
+    static QTcpSocket *const holder = [] {
+        auto *socket = new QTcpSocket;
+        if (!socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+            qFatal("no free local port");
+        return socket;
+    }();
+    return QUrl(QStringLiteral("https://127.0.0.1:%1/version.json").arg(holder->localPort()));
 }
 
 namespace {

@@ -186,17 +186,21 @@ void TestCloseDuringCheck::window_deleted_during_a_check()
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     const BoxRecorder boxes;
     bool check_ran = false;
+    // The loop may end before the timer below, as the last window goes: the
+    // timer goes with this test then, never ending the next test's loop.
+    const QObject this_test;
     once_connected(server.get(), [&] {
         check_ran = window->update_check_running();
         add_project(*window, QStringLiteral("Okul"));
         delete window.data();
-        // The loop goes on a little after the window: a late answer of the
-        // check would come now.
-        QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(50, &this_test, [] { QCoreApplication::exit(0); });
     });
     window->auto_update();
 
     const int result = run_event_loop();
+    // Events go on a little after the window: a late answer of the check
+    // would come now.
+    QTest::qWait(50);
 
     QCOMPARE(result, 0);
     QVERIFY(check_ran);
