@@ -9,7 +9,11 @@ set -eu
 tree="$1"
 qt="$2"
 zip_file="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
-staging="$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-package-XXXXXX")"
+# The package is put together beside the ZIP: nothing is left elsewhere
+# when the script is stopped.
+staging="$zip_file.staging"
+rm -rf "$staging"
+mkdir -p "$staging"
 trap 'rm -rf "$staging"' EXIT
 folder="$staging/Tarvelo"
 mkdir -p "$folder/platforms" "$folder/styles" "$folder/tls" "$folder/translations" "$folder/assets"

@@ -59,7 +59,6 @@ cmake -S "$here" -B "$base/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_B
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$base/qt/mingw-w64-x86_64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DTARVELO_POSTGRESQL=OFF \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$here/tests/windows/run_test_under_wine.sh" >/dev/null
-cmake --build "$base/tree" -j "$jobs"
 
 # --- Wine ----------------------------------------------------------------------
 # The program's own prefix, its fonts chosen: DejaVu alone. Wine would
@@ -82,32 +81,52 @@ export WINEPATH="$(windows_path "$base/qt/bin");$(windows_path "$mingw_gcc");$(w
 # QtTest writes to the debugger's log, not to standard output, unless told.
 export QT_ASSUME_STDERR_HAS_CONSOLE=1 QT_FORCE_STDERR_LOGGING=1
 export QT_PLUGIN_PATH="$(windows_path "$base/qt/plugins")"
-if [ ! -f "$WINEPREFIX/.made" ]; then
-    rm -rf "$WINEPREFIX"
-    "$wine" wineboot --init </dev/null >/dev/null 2>&1
-    "$wineserver" -w
-    touch "$WINEPREFIX/.made"
-fi
+. "$here/tests/windows/lanes.sh"
+# The test programs run in lanes side by side (lanes.sh), as many as the
+# jobs up to three: beyond that the lanes' Wine servers and displays would
+# cost more than the tests gain.
+lanes=$((jobs < 3 ? jobs : 3))
+[ "$lanes" -ge 1 ] || lanes=1
+# Whatever way the stage ends, none of its X displays, Wine servers and
+# Windows programs stays behind.
+stop_wine() {
+    stop_lanes
+    for prefix in "$WINEPREFIX" "$base/package-prefix"; do
+        [ -d "$prefix" ] && WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null
+    done
+    return 0
+}
+trap stop_wine EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The Wine prefixes are made while the build runs.
+make_lane_prefixes "$lanes" &
+prefixes=$!
+cmake --build "$base/tree" -j "$jobs"
+wait "$prefixes"
 
 # --- the test programs -----------------------------------------------------------
 echo "== Windows test programs under Wine"
-# One Wine server for the whole stage, instead of one started for each
-# program and ended seconds after it.
-"$wineserver" -p
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
-screen="-screen 0 1920x1080x24"
-# Wine's services and its desktop, started by the first program, keep its
-# standard output and its X display: that first program is wineboot, on the
-# tests' display, with nothing to keep. A window test that times out waiting
-# for its window on a machine slowed by Wine goes again, up to three times
-# in all.
-export WINE="$wine" CTEST_TREE="$base/tree" CTEST_JOBS="$jobs"
-xvfb-run -a -s "$screen" sh -c '"$WINE" wineboot </dev/null >/dev/null 2>&1
-    ctest --test-dir "$CTEST_TREE" --output-on-failure -j "$CTEST_JOBS" --repeat until-pass:3 </dev/null'
-# The desktop belonged to that display, which is gone: the server and its
-# programs end, and the next program starts them anew.
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -w 2>/dev/null || true
+# One Wine server for each lane for all its tests, instead of one started
+# for each program and ended seconds after it. A window test that times out
+# waiting for its window on a machine slowed by Wine goes again, up to three
+# times in all. A failed test's log stays in test-logs/, named after the
+# program.
+start_lanes "$lanes"
+export TARVELO_WINE_LANES="$base/lanes" TARVELO_WINE_LOG_DIR="$base/test-logs"
+rm -rf "$TARVELO_WINE_LOG_DIR"
+tests=0
+ctest --test-dir "$base/tree" --output-on-failure -j "$jobs" --repeat until-pass:3 \
+    --resource-spec-file "$base/lanes/resources.json" </dev/null || tests=$?
+# The desktops belonged to the lanes' displays: the servers and their
+# programs end with them, and the next program starts them anew.
+stop_lanes
+if [ "$tests" -ne 0 ]; then
+    echo "test_windows: Windows tests failed; their logs: $(ls -d "$TARVELO_WINE_LOG_DIR"/*.log 2>/dev/null | tr '\n' ' ')"
+    exit "$tests"
+fi
 
 # --- tarvelo-dxf: the Linux take-off byte for byte, its line ends CR LF -----
 # A drawing of 200 MB: large enough that a distance computed otherwise on
@@ -123,8 +142,10 @@ take_off() {
     "$@" --raw "$drawing" </dev/null >"$drawing.out"
     awk -v end="$(now)" -v start="$started" 'BEGIN { printf "%.2f", end - start }'
 }
-linux_one_core=$(take_off taskset -c 0 "$linux_build/cli/tarvelo-dxf")
-windows_one_core=$(take_off taskset -c 0 "$wine" "$base/tree/cli/tarvelo-dxf.exe")
+# One core: the first of those the stage may use.
+core="$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')"
+linux_one_core=$(take_off taskset -c "$core" "$linux_build/cli/tarvelo-dxf")
+windows_one_core=$(take_off taskset -c "$core" "$wine" "$base/tree/cli/tarvelo-dxf.exe")
 cmp "$drawing.out" "$drawing.crlf.json"
 windows_all_cores=$(take_off "$wine" "$base/tree/cli/tarvelo-dxf.exe")
 cmp "$drawing.out" "$drawing.crlf.json"
@@ -140,6 +161,7 @@ echo "Take-off of $(stat -c %s "$drawing") bytes on one core: Linux ${linux_one_
 "$wineserver" -w 2>/dev/null || true
 
 # --- the program itself, its data folder under a Windows APPDATA ------------
+screen="-screen 0 1920x1080x24"
 echo "== tarvelo.exe under Wine"
 appdata='C:\Tarvelo Sinama\AppData'
 data_dir="$WINEPREFIX/drive_c/Tarvelo Sinama/AppData/Brelvok/Tarvelo"

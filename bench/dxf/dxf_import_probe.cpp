@@ -94,6 +94,9 @@ int main(int argc, char **argv)
         std::printf("import %lld ms, %d rows\n", static_cast<long long>(elapsed), table->model()->rowCount());
         std::fflush(stdout);
     }
-    // The window's teardown is not part of the import.
-    std::_Exit(table->model()->rowCount() > 0 ? 0 : 1);
+    const int status = table->model()->rowCount() > 0 ? 0 : 1;
+    // The window's teardown is not part of the import, but its data folder,
+    // with a data file of every layer, goes all the same.
+    QDir(data_folder.path()).removeRecursively();
+    std::_Exit(status);
 }

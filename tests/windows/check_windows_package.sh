@@ -21,6 +21,8 @@ wineserver="$(dirname "$wine")/wineserver"
 
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH
 export WINEPREFIX="$prefix"
+# The prefix's server and its programs end with the check, whatever way.
+trap '"$wineserver" -k 2>/dev/null' EXIT
 rm -rf "$prefix"
 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 "$wineserver" -w
