@@ -8,6 +8,7 @@
 #include "dxf/drawing/preview_sink.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/layer_records.h"
+#include "dxf/long_names.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -254,14 +255,26 @@ int take_off(const Options &options)
                 return Unreadable;
             totals = std::move(drawing.totals);
         } else {
-            totals = dxf_read(path);
+            // A layer name of many megabytes is read again from the file
+            // as its record is written, rather than held.
+            TakeOffOptions reading;
+            reading.longest_held_name = dxf::LONGEST_HELD_NAME;
+            totals = dxf_read(path, reading);
         }
     } catch (const FileError &error) {
         report_file_error(error);
         return Unreadable;
     }
-    if (!write_records(totals, rounding)) {
-        write_line(stderr, QStringLiteral("tarvelo-dxf: standart çıktıya yazılamadı"));
+    try {
+        if (!write_records(totals, rounding)) {
+            write_line(stderr, QStringLiteral("tarvelo-dxf: standart çıktıya yazılamadı"));
+            return Unreadable;
+        }
+        // The names read again are those the totals were taken with.
+        if (totals.long_names())
+            totals.long_names()->check_unchanged();
+    } catch (const FileError &error) {
+        report_file_error(error);
         return Unreadable;
     }
     return Success;

@@ -50,3 +50,9 @@ inline int utf8_sequence(const unsigned char *p, const unsigned char *end, char3
 // every other byte is dropped without a replacement character (one byte at a
 // time, which gives the same text as dropping each ill-formed part whole).
 std::string drop_invalid_utf8(std::string_view bytes);
+
+// The same for text that comes in parts: appends the well-formed sequences
+// of `bytes` to `out` and returns how many bytes it used, all of them when
+// `last`, else short of the end by the last few (at most 3), where a
+// sequence may begin that the next part completes.
+std::size_t append_valid_utf8(std::string_view bytes, bool last, std::string &out);

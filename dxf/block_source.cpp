@@ -162,7 +162,7 @@ Window BlockSource::window() const
 {
     const std::string_view text(buffer_.get() + PADDING, filled_);
     const std::string_view readable(buffer_.get(), filled_ + 2 * PADDING);
-    return {text, readable, offset_ == reader_.size()};
+    return {text, readable, offset_ == reader_.size(), offset_ - filled_};
 }
 
 } // namespace dxf

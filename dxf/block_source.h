@@ -49,6 +49,7 @@ struct Window {
     std::string_view text;
     std::string_view readable; // the text and the bytes around it that may be read
     bool last = false;         // the text runs to the end of the bytes
+    std::uint64_t offset = 0;  // the text's place in the bytes
 };
 
 // Hands on the bytes of a reader window by window through one buffer of

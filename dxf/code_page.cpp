@@ -102,6 +102,8 @@ bool single_byte_table(const QByteArray &name, std::array<char32_t, 128> &high)
     return true;
 }
 
+} // namespace
+
 void append_utf8(std::string &out, char32_t c)
 {
     if (c < 0x80) {
@@ -120,8 +122,6 @@ void append_utf8(std::string &out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-} // namespace
 
 std::optional<NameDecoder> NameDecoder::for_drawing(std::string_view acadver, std::string_view dwgcodepage)
 {
@@ -159,14 +159,19 @@ std::string_view NameDecoder::decode(std::string_view bytes, std::string &scratc
         const QByteArray utf8 = qt_decoded(decoder, bytes).toUtf8();
         scratch.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     } else {
-        for (const char b : bytes) {
-            const auto byte = static_cast<unsigned char>(b);
-            const char32_t c = byte < 0x80 ? char32_t{byte} : high_[byte - 0x80u];
-            if (c != 0 || byte == 0)
-                append_utf8(scratch, c);
-        }
+        append_characters(bytes, scratch);
     }
     return trim_text(scratch);
+}
+
+void NameDecoder::append_characters(std::string_view bytes, std::string &out) const
+{
+    for (const char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char32_t c = character_of(byte);
+        if (c != 0 || byte == 0)
+            append_utf8(out, c);
+    }
 }
 
 } // namespace dxf

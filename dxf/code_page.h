@@ -31,6 +31,17 @@ public:
     // the bytes or in `scratch`.
     std::string_view decode(std::string_view bytes, std::string &scratch) const;
 
+    // Whether each byte is a character of its own (a single-byte code
+    // page), which character_of() tells: then a name may be decoded a part
+    // at a time.
+    bool decodes_byte_by_byte() const { return qt_name_.isEmpty() && system_code_page_ == 0; }
+    // The character of a byte of a single-byte code page; 0 where the code
+    // page has none (which decoding drops), but for the byte 0 itself.
+    char32_t character_of(unsigned char byte) const { return byte < 0x80 ? char32_t{byte} : high_[byte - 0x80u]; }
+    // Appends the UTF-8 of the characters of bytes of a single-byte code
+    // page, untrimmed.
+    void append_characters(std::string_view bytes, std::string &out) const;
+
 private:
     // A single-byte code page: the characters of the bytes 0x80 to 0xFF, 0
     // where it has none. A multi-byte one is decoded by Qt, by its name, or
@@ -39,5 +50,8 @@ private:
     QByteArray qt_name_;
     unsigned system_code_page_ = 0;
 };
+
+// Appends the UTF-8 encoding of a code point.
+void append_utf8(std::string &out, char32_t c);
 
 } // namespace dxf

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ struct LayerEntry {
     double alan = 0.0;     // areas enclosed by closed lightweight polylines
     std::int64_t adet = 0; // block insertions
 };
+
+namespace dxf {
+class LongNames;
+}
 
 // Layer entries in the order in which the layers first received one.
 class LayerTotals {
@@ -39,8 +44,16 @@ public:
     const DrawingNotes &notes() const { return notes_; }
     DrawingNotes &notes() { return notes_; }
 
+    // When the take-off kept long names in the file
+    // (TakeOffOptions::longest_held_name): what tells the text of a name
+    // that is a token (LongNames::is_token), in the entries and the notes.
+    // Null otherwise: every name is its text.
+    const dxf::LongNames *long_names() const { return long_names_.get(); }
+    void set_long_names(std::shared_ptr<const dxf::LongNames> long_names) { long_names_ = std::move(long_names); }
+
 private:
     std::vector<LayerEntry> entries_;
     NameIndex index_;
     DrawingNotes notes_;
+    std::shared_ptr<const dxf::LongNames> long_names_;
 };

@@ -34,14 +34,13 @@ bool is_ascii_break(Byte b) { return (b >= 0x0A && b <= 0x0D) || (b >= 0x1C && b
 
 bool is_unicode_break(char32_t c) { return c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-// The white space trimmed off both members of a group pair. U+FEFF is none.
+} // namespace
+
 bool is_trimmed_space(char32_t c)
 {
     return c == 0x20 || c == 0x09 || c == 0x1F || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
         || c == 0x202F || c == 0x205F || c == 0x3000;
 }
-
-} // namespace
 
 std::string_view trim_text(std::string_view text)
 {

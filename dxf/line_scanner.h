@@ -56,6 +56,10 @@ inline const Byte *bytes_end(const Line &line)
     return line.end > line.begin && line.end[-1] == '\r' ? line.end - 1 : line.end;
 }
 
+// Whether a character is white space that is trimmed off both members of a
+// group pair. U+FEFF is none.
+bool is_trimmed_space(char32_t c);
+
 // Trims well-formed UTF-8 text of the white space of a group pair.
 std::string_view trim_text(std::string_view text);
 

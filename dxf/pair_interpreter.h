@@ -7,6 +7,7 @@
 #include "dxf/code_page.h"
 #include "dxf/coordinate.h"
 #include "dxf/entity_measures.h"
+#include "dxf/long_names.h"
 #include "dxf/line_scanner.h"
 #include "dxf/planar_distance.h"
 #include "dxf/take_off_rules.h"
@@ -118,17 +119,25 @@ public:
     static constexpr bool geometry = Sink::wants_geometry;
 
     // `names`, when given, decodes the names of a drawing in a code page
-    // (dxf/code_page.h); it must outlive the interpreter.
-    explicit PairInterpreter(Sink &sink, const NameDecoder *names = nullptr) : sink_(sink), names_(names) {}
+    // (dxf/code_page.h); `long_names`, when given, keeps the names longer
+    // than its bound in the file (dxf/long_names.h), and the layers get
+    // their tokens. Both must outlive the interpreter.
+    explicit PairInterpreter(Sink &sink, const NameDecoder *names = nullptr, LongNames *long_names = nullptr)
+        : sink_(sink), names_(names), long_names_(long_names)
+    {
+    }
 
     // Reads the pairs of a text of whole lines. `readable` holds the text
     // and the bytes around it that may be read. A code line before the
     // text pairs with its first line; a code line at its end waits, in
-    // pending_code, for the next text.
-    void read_text(std::string_view text, std::string_view readable)
+    // pending_code, for the next text. `offset`: the text's place in the
+    // file.
+    void read_text(std::string_view text, std::string_view readable, std::uint64_t offset = 0)
     {
-        LineCursor lines = cursor_over(text, readable);
+        LineCursor lines = cursor_over(text, readable, offset);
         if (long_line_ && !finish_long_line(lines))
+            return;
+        if (long_name_ && !finish_long_name(lines))
             return;
         if (pending_code) {
             Line value;
@@ -148,8 +157,20 @@ public:
     // the entity skips, the type of an entity or a variable's name, or a
     // code line. Returns how many bytes of the text it read, which the next
     // text does not hold again; 0 when the line's text must be held whole.
-    std::size_t pass_over_long_line(std::string_view text)
+    // A layer's name is passed over too when long names are kept in the
+    // file: it is read as it passes (see NameScan). `offset`: the text's
+    // place in the file.
+    std::size_t pass_over_long_line(std::string_view text, std::uint64_t offset = 0)
     {
+        if (long_names_ && !long_line_ && (long_name_ || (pending_code && is_name_action(*pending_code)))) {
+            const std::size_t passed = passable_line_start(text);
+            if (passed == 0)
+                return 0;
+            if (!long_name_)
+                long_name_.emplace(long_names_->decoder(), offset, long_names_->longest_held());
+            long_name_->add(text.substr(0, passed));
+            return passed;
+        }
         bool kept_as_word = true;
         if (pending_code && !long_line_) {
             const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(*pending_code)];
@@ -169,9 +190,12 @@ public:
 
     // A cursor over the lines of `text`, whose values the interpreter may
     // keep as views into `readable` (see read_text) until keep_layer_name().
-    LineCursor cursor_over(std::string_view text, std::string_view readable)
+    // `offset`: the text's place in the file.
+    LineCursor cursor_over(std::string_view text, std::string_view readable, std::uint64_t offset = 0)
     {
         bytes_ = readable;
+        text_begin_ = text.data();
+        text_offset_ = offset;
         // Where a numeral may start to be read in place (see read_coordinate).
         const auto begin = reinterpret_cast<std::uintptr_t>(readable.data());
         in_place_from_ = begin + COORDINATE_READ_BEFORE;
@@ -244,6 +268,12 @@ public:
         }
         return line_text(line, scratch);
     }
+
+    // The text of a line read as a layer's name: name_of_line(), or the
+    // token of a long name.
+    std::string_view name_value(Line line) { return LineValue{*this, line}.name(); }
+
+    LongNames *long_names() const { return long_names_; }
 
     // The entity ends: it goes to the sink.
     void finish_entity()
@@ -330,6 +360,46 @@ private:
         return more;
     }
 
+    // The rest of a layer's name passed over (pass_over_long_line), the
+    // first line of the cursor; false when no line follows it.
+    bool finish_long_name(LineCursor &lines)
+    {
+        Line rest;
+        const bool more = lines.next(rest);
+        if (more)
+            long_name_->add(as_text(rest.begin, line_bytes_end(rest)));
+        const bool exists = more || long_name_->has_character();
+        name_text_ = long_names_->name_of(*long_name_);
+        long_name_.reset();
+        if (!exists)
+            return false;
+        const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(*pending_code)];
+        if (action != Action::Skip)
+            take(action, *pending_code, TextValue{name_text_, bytes_, name_text_});
+        pending_code.reset();
+        return more;
+    }
+
+    // Whether the value of the code is read as a layer's name here.
+    bool is_name_action(Code code) const
+    {
+        const Action action = ACTIONS[static_cast<int>(state.entity)][static_cast<int>(code)];
+        return action == Action::Layer || action == Action::Name;
+    }
+
+    // The end of a line's bytes as a name is read from them.
+    static const Byte *line_bytes_end(Line line) { return line.form == Line::Form::Plain ? bytes_end(line) : line.end; }
+
+    // The token of a long name's line in the text being read.
+    TARVELO_NOINLINE std::string_view long_name_of(Line line)
+    {
+        const auto at = static_cast<std::uint64_t>(reinterpret_cast<const char *>(line.begin) - text_begin_);
+        NameScan scan(long_names_->decoder(), text_offset_ + at, long_names_->longest_held());
+        scan.add(as_text(line.begin, line_bytes_end(line)));
+        name_text_ = long_names_->name_of(scan);
+        return name_text_;
+    }
+
     // A value given as its line: its text is looked at only as far as the
     // action needs, and a coordinate is read straight from the bytes.
     struct LineValue {
@@ -377,9 +447,10 @@ private:
 
         TARVELO_INLINE std::string_view name() const
         {
-            if (!reader.names_)
-                return text();
-            return reader.name_of_line(line, reader.value_scratch_);
+            const std::string_view name = reader.names_ ? reader.name_of_line(line, reader.value_scratch_) : text();
+            if (reader.long_names_ && name.size() > reader.long_names_->longest_held()) [[unlikely]]
+                return reader.long_name_of(line);
+            return name;
         }
 
         // Whether the coordinate is other than 0: a Plain line's bytes that
@@ -705,6 +776,11 @@ private:
     std::string code_scratch_;
     std::string value_scratch_;
     std::optional<LongLineText> long_line_; // a line passed over, read so far
+    LongNames *long_names_ = nullptr;
+    std::optional<NameScan> long_name_; // a layer's name passed over, read so far
+    std::string name_text_;             // a name read apart from the bytes: a long name's token
+    const char *text_begin_ = nullptr;  // of the text being read
+    std::uint64_t text_offset_ = 0;     // its place in the file
     PrefixPolyline prefix_polyline_;
     bool deferred_x_ = false; // the pending X has no kept pair yet (see keep)
     std::optional<std::uint32_t> waiting_length_; // a kept measure whose length waits for a second

@@ -62,24 +62,26 @@ template <class Sink> struct PieceResult {
     EntityState open;                       // the entity still open at its end
 };
 
-// The piece measured on its own, its names decoded by `names` when given.
-// The result keeps nothing of the bytes.
+// The piece measured on its own, its names decoded by `names` and long
+// names kept by `long_names` when given; `offset` is the piece's place in
+// the file. The result keeps nothing of the bytes.
 template <class Sink>
 std::unique_ptr<PieceResult<Sink>> measure_piece(std::string_view piece, std::string_view readable,
-                                                 bool starts_with_value, const NameDecoder *names)
+                                                 bool starts_with_value, const NameDecoder *names,
+                                                 LongNames *long_names = nullptr, std::uint64_t offset = 0)
 {
     auto result = std::make_unique<PieceResult<Sink>>();
     result->starts_with_value = starts_with_value;
-    PairInterpreter<Sink> reader(result->sink, names);
+    PairInterpreter<Sink> reader(result->sink, names, long_names);
     reader.state.entity = Entity::Prefix;
-    LineCursor lines = reader.cursor_over(piece, readable);
+    LineCursor lines = reader.cursor_over(piece, readable, offset);
     if (starts_with_value) {
         Line first;
         std::string scratch;
         if (lines.next(first)) {
             result->first_value = line_text(first, scratch);
-            if (names)
-                result->first_name = reader.name_of_line(first, scratch);
+            if (names || long_names)
+                result->first_name = reader.name_value(first);
         }
     }
     reader.read_lines(lines);
@@ -99,7 +101,10 @@ std::unique_ptr<PieceResult<Sink>> measure_piece(std::string_view piece, std::st
 // are decoded by `names` when given, which must outlive the merger.
 template <class Sink> class PieceMerger {
 public:
-    explicit PieceMerger(const NameDecoder *names = nullptr) : head(sink, names), names_(names) {}
+    explicit PieceMerger(const NameDecoder *names = nullptr, LongNames *long_names = nullptr)
+        : head(sink, names, long_names), names_(names), long_names_(long_names)
+    {
+    }
     PieceMerger(const PieceMerger &) = delete;
     PieceMerger &operator=(const PieceMerger &) = delete;
 
@@ -124,9 +129,10 @@ public:
         head.pending_code = piece.dangling;
     }
 
-    // The pieces of a text of whole lines, measured at once on the team.
+    // The pieces of a text of whole lines, measured at once on the team;
+    // `offset`: the text's place in the file.
     void read_in_pieces(std::string_view text, std::string_view readable, const std::vector<std::size_t> &starts,
-                        ThreadTeam &team)
+                        ThreadTeam &team, std::uint64_t offset = 0)
     {
         const std::size_t count = starts.size();
         std::vector<std::string_view> parts(count);
@@ -135,11 +141,12 @@ public:
         std::vector<std::unique_ptr<PieceResult<Sink>>> results(count);
         team.run(count, [&](std::size_t i) {
             const bool guess = i == 0 ? value_next() : guess_starts_with_value(parts[i]);
-            results[i] = measure_piece<Sink>(parts[i], readable, guess, names_);
+            results[i] = measure_piece<Sink>(parts[i], readable, guess, names_, long_names_, offset + starts[i]);
         });
         for (std::size_t i = 0; i < count; ++i) {
             if (results[i]->starts_with_value != value_next())
-                results[i] = measure_piece<Sink>(parts[i], readable, value_next(), names_);
+                results[i] = measure_piece<Sink>(parts[i], readable, value_next(), names_, long_names_,
+                                                 offset + starts[i]);
             merge(*results[i]);
         }
     }
@@ -155,7 +162,7 @@ public:
             // A line longer than the window goes through it without making
             // it grow, unless its text is needed whole.
             if (end == 0 && !window.last) {
-                const std::size_t passed = head.pass_over_long_line(window.text);
+                const std::size_t passed = head.pass_over_long_line(window.text, window.offset);
                 head.keep_layer_name();
                 window = source.next(passed);
                 continue;
@@ -164,9 +171,9 @@ public:
             const std::vector<std::size_t> starts =
                 piece_starts(text, std::min(pieces, text.size() / std::max<std::size_t>(piece_bytes, 1)));
             if (starts.size() < 2)
-                head.read_text(text, window.readable);
+                head.read_text(text, window.readable, window.offset);
             else
-                read_in_pieces(text, window.readable, starts, team);
+                read_in_pieces(text, window.readable, starts, team, window.offset);
             // The bytes go with the next window or with the source.
             head.keep_layer_name();
             if (window.last)
@@ -186,6 +193,7 @@ public:
 
 private:
     const NameDecoder *names_ = nullptr;
+    LongNames *long_names_ = nullptr;
 };
 
 // The file read in pieces by several threads at once, each piece into a
@@ -201,8 +209,10 @@ private:
 // reading, and the rest of the file goes through one buffer.
 template <class Sink> class PipelinedTakeOff {
 public:
-    PipelinedTakeOff(ByteReader &reader, std::size_t threads, std::size_t piece_bytes, const NameDecoder *names)
-        : reader_(reader), names_(names), merger_(names), threads_(std::max<std::size_t>(threads, 1)),
+    PipelinedTakeOff(ByteReader &reader, std::size_t threads, std::size_t piece_bytes, const NameDecoder *names,
+                     LongNames *long_names = nullptr)
+        : reader_(reader), names_(names), long_names_(long_names), merger_(names, long_names),
+          threads_(std::max<std::size_t>(threads, 1)),
           piece_bytes_(std::max<std::size_t>(piece_bytes, 1)),
           lookahead_(std::clamp<std::size_t>(piece_bytes_ / 4, 64, std::size_t{64} << 10)),
           pieces_((reader.size() + piece_bytes_ - 1) / piece_bytes_), slots_(pieces_)
@@ -359,7 +369,8 @@ private:
         const std::string_view piece = buffer.text().substr(start, end - start);
         // The first piece starts the file with a code.
         const bool guess = k > 0 && guess_starts_with_value(piece);
-        std::unique_ptr<PieceResult<Sink>> result = measure_piece<Sink>(piece, buffer.readable(), guess, names_);
+        std::unique_ptr<PieceResult<Sink>> result =
+            measure_piece<Sink>(piece, buffer.readable(), guess, names_, long_names_, from + start);
         // A piece wholly inside one entity keeps all its pairs for the merge.
         // A polyline's vertices are kept measured, in less memory than their
         // text; an entity of many other pairs (names, flags) could take many
@@ -419,7 +430,8 @@ private:
             if (result) {
                 if (result->starts_with_value != merger_.value_next()) {
                     buffer.load(reader_, handle, start, end);
-                    result = measure_piece<Sink>(buffer.text(), buffer.readable(), merger_.value_next(), names_);
+                    result = measure_piece<Sink>(buffer.text(), buffer.readable(), merger_.value_next(), names_,
+                                                 long_names_, start);
                 }
                 merger_.merge(*result);
             }
@@ -432,6 +444,7 @@ private:
 
     ByteReader &reader_;
     const NameDecoder *names_;
+    LongNames *long_names_;
     PieceMerger<Sink> merger_;
     std::size_t threads_;
     std::size_t piece_bytes_;
@@ -462,17 +475,20 @@ inline constexpr std::size_t PIECE_BYTES = std::size_t{512} << 10;
 inline constexpr std::size_t MEMORY_PIECE_BYTES = std::size_t{8} << 20;
 
 // The take-off of the reader's bytes into a sink: through one buffer on one
-// thread, or in pieces on several; names decoded by `names` when given.
+// thread, or in pieces on several; names decoded by `names` and long names
+// kept by `long_names` when given.
 template <class Sink>
-Sink take_off(ByteReader &reader, const TakeOffOptions &options, const NameDecoder *names = nullptr)
+Sink take_off(ByteReader &reader, const TakeOffOptions &options, const NameDecoder *names = nullptr,
+              LongNames *long_names = nullptr)
 {
     const std::size_t pieces = options.pieces > 0 ? options.pieces : processors();
     const std::size_t capacity = options.buffer_bytes > 0 ? options.buffer_bytes : pieces * PIECE_BYTES;
     if (pieces > 1 && (options.pieces > 0 || reader.size() >= 2 * PIECE_BYTES))
-        return PipelinedTakeOff<Sink>(reader, std::min(pieces, processors()), capacity / pieces, names).run();
+        return PipelinedTakeOff<Sink>(reader, std::min(pieces, processors()), capacity / pieces, names, long_names)
+            .run();
     ThreadTeam alone(1);
     BlockSource source(reader, capacity);
-    PieceMerger<Sink> merger(names);
+    PieceMerger<Sink> merger(names, long_names);
     merger.read_windows(source, alone, 1, 1);
     source.finish();
     return merger.finish();

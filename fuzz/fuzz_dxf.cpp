@@ -2,10 +2,12 @@
 // of the tests: the same layers and all totals bit for bit, and the same
 // curves and unit noted beside them, read in place
 // and through a read buffer whose size and number of pieces the input's
-// last two bytes give, and the same again with CR LF for LF; no crash, no
-// hang.
+// last two bytes give, and the same again with CR LF for LF, and with names
+// longer than a bound its third last byte gives kept in the file; no crash,
+// no hang.
 
 #include "dxf/dxf_reader.h"
+#include "dxf/long_names.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/dxf/reference_take_off.h"
 
@@ -26,6 +28,12 @@ bool same_double(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// The text of a name of the totals, which may be kept in the file.
+std::string text_of(const LayerTotals &totals, std::string_view name)
+{
+    return totals.long_names() ? totals.long_names()->text(name) : std::string(name);
+}
+
 bool same_as_reference(const LayerTotals &totals, const std::vector<ReferenceEntry> &reference)
 {
     if (totals.size() != reference.size())
@@ -33,7 +41,7 @@ bool same_as_reference(const LayerTotals &totals, const std::vector<ReferenceEnt
     for (std::size_t i = 0; i < reference.size(); ++i) {
         const LayerEntry &x = totals.entries()[i];
         const ReferenceEntry &y = reference[i];
-        if (x.name != y.name || !same_double(x.uzunluk, y.uzunluk) || !same_double(x.alan, y.alan) || x.adet != y.adet
+        if (text_of(totals, x.name) != y.name || !same_double(x.uzunluk, y.uzunluk) || !same_double(x.alan, y.alan) || x.adet != y.adet
             || totals.find(x.name) != &x)
             return false;
     }
@@ -47,7 +55,7 @@ bool same_notes(const LayerTotals &totals, const ReferenceNotes &reference)
     if (notes.insunits != reference.insunits || layers.size() != reference.curves.size())
         return false;
     for (std::size_t i = 0; i < layers.size(); ++i)
-        if (layers[i].layer != reference.curves[i].layer || layers[i].counts.of != reference.curves[i].counts)
+        if (text_of(totals, layers[i].layer) != reference.curves[i].layer || layers[i].counts.of != reference.curves[i].counts)
             return false;
     return true;
 }
@@ -83,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const LayerTotals buffered = dxf_measure_buffered(input, options);
     FUZZ_CHECK(same_as_reference(buffered, reference), "through a small buffer, in pieces: the reference's totals");
     FUZZ_CHECK(same_notes(buffered, notes), "through a small buffer, in pieces: the reference's curves and unit");
+
+    options.longest_held_name = size >= 3 ? 1 + data[size - 3] % 16 : 1;
+    const LayerTotals kept = dxf_measure_buffered(input, options);
+    FUZZ_CHECK(same_as_reference(kept, reference), "names kept in the file: the reference's totals");
+    FUZZ_CHECK(same_notes(kept, notes), "names kept in the file: the reference's curves and unit");
+    options.longest_held_name = 0;
 
     if (input.find('\r') == std::string_view::npos && input.find('\n') != std::string_view::npos)
         FUZZ_CHECK(same_as_reference(dxf_measure_buffered(with_crlf(input), options), reference),

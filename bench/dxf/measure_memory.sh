@@ -7,8 +7,8 @@
 #   - 100 contour LWPOLYLINEs of 100,000 vertices;
 #   - 10,000,000 LINEs of length 1 on 3 layers;
 #   - a comment line of 300 MB before a LINE;
-#   - a LINE on a layer named by 100 MB (the reading holds the name; its
-#     record is written in stretches);
+#   - a LINE on a layer named by 100 MB (the name is kept as its place in
+#     the file and read again as its record is written, in stretches);
 #   - 110 MB of LINEs whose only line break is U+2028, and the same with NEL;
 #   - a sparse file of 3 GB (zeros: one line without a break).
 # The drawings are written into BUILD_DIR/bench/dxf/memory-drawings and

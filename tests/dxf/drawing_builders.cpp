@@ -1,6 +1,7 @@
 #include "tests/dxf/drawing_builders.h"
 
 #include "core/numbers.h"
+#include "dxf/long_names.h"
 
 #include <QStringList>
 
@@ -95,12 +96,28 @@ bool same_double(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+std::string name_text(const LayerTotals &totals, std::string_view name)
+{
+    return totals.long_names() ? totals.long_names()->text(name) : std::string(name);
+}
+
 Entries entries_of(const LayerTotals &totals)
 {
     Entries entries;
     for (const LayerEntry &entry : totals.entries())
-        entries.push_back({entry.name, entry.uzunluk, entry.alan, entry.adet});
+        entries.push_back({name_text(totals, entry.name), entry.uzunluk, entry.alan, entry.adet});
     return entries;
+}
+
+// A name as a failure shows it: a long one by its start and its length.
+QString shown_name(std::string_view name)
+{
+    constexpr std::size_t shown = 60;
+    if (name.size() <= 2 * shown)
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return QStringLiteral("%1... (%2 bytes)")
+        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(shown)))
+        .arg(name.size());
 }
 
 QString describe(const Entries &entries)
@@ -108,7 +125,7 @@ QString describe(const Entries &entries)
     QStringList parts;
     for (const ReferenceEntry &entry : entries)
         parts << QStringLiteral("%1: %2, %3, %4")
-                     .arg(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())))
+                     .arg(shown_name(entry.name))
                      .arg(entry.uzunluk, 0, 'g', 17)
                      .arg(entry.alan, 0, 'g', 17)
                      .arg(entry.adet);
@@ -304,7 +321,7 @@ ReferenceNotes notes_of(const LayerTotals &totals)
 {
     ReferenceNotes notes;
     for (const LayerCurves &layer : totals.notes().curves.layers())
-        notes.curves.push_back({layer.layer, layer.counts.of});
+        notes.curves.push_back({name_text(totals, layer.layer), layer.counts.of});
     notes.insunits = totals.notes().insunits;
     return notes;
 }
@@ -327,9 +344,7 @@ QString describe(const ReferenceNotes &notes)
         QStringList counts;
         for (const std::int64_t count : layer.counts)
             counts << QString::number(count);
-        parts << QStringLiteral("%1: %2").arg(
-            QString::fromUtf8(layer.layer.data(), static_cast<qsizetype>(layer.layer.size())),
-            counts.join(QLatin1Char(' ')));
+        parts << QStringLiteral("%1: %2").arg(shown_name(layer.layer), counts.join(QLatin1Char(' ')));
     }
     return QLatin1Char('[') + parts.join(QStringLiteral("; ")) + QLatin1Char(']');
 }

@@ -57,7 +57,11 @@ LayerTotals through_buffer(std::string_view bytes, std::size_t buffer_bytes, std
 // The same double, bit for bit; any NaN is the same as any NaN.
 bool same_double(double a, double b);
 
+// The entries with their names' texts, also where the take-off kept long
+// names in the file (LayerTotals::long_names()).
 Entries entries_of(const LayerTotals &totals);
+// The text of a layer's name in the totals.
+std::string name_text(const LayerTotals &totals, std::string_view name);
 QString describe(const Entries &entries);
 
 // Same names in the same order, same counts, the same doubles bit for bit
