@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -104,6 +105,75 @@ std::size_t shift_runs(VertexRuns &runs, const Shift &shift)
     }
     runs = std::move(kept);
     return dropped;
+}
+
+// What the choice of a part looks at: where a part's points are relative
+// to, and whether it holds primitives yet.
+struct PartPlace {
+    double origin_x = 0.0;
+    double origin_y = 0.0;
+    bool has_origin = false;
+    bool holds = false;
+};
+
+PartPlace place_of(const LayerGeometry &part)
+{
+    return {part.origin_x, part.origin_y, part.has_origin, part.holds_primitives()};
+}
+
+double distance(double x, double y, double to_x, double to_y)
+{
+    return std::max(std::abs(x - to_x), std::abs(y - to_y));
+}
+
+bool fits_single(double offset) { return std::isfinite(static_cast<float>(offset)); }
+
+// What becomes of a part placed on a layer (see choose_part()), when it is
+// not taken by a far part of the layer, given by its number.
+constexpr std::size_t TAKEN_AS_OWN = std::numeric_limits<std::size_t>::max(); // replaces the own, empty part
+constexpr std::size_t TO_OWN = TAKEN_AS_OWN - 1;                              // appended to the own part
+constexpr std::size_t NEW_PART = TAKEN_AS_OWN - 2;                            // a new far part
+constexpr std::size_t DROPPED = TAKEN_AS_OWN - 3;                             // nothing to keep
+
+// Where the primitives of a part `from` go on a layer whose own part is
+// `own` and whose far parts' origins origin_of(k) gives, k < far; `own_of`
+// tells whether `from` is a layer's own part of a later piece. A layer's
+// own part of a later piece is taken whole while the layer's own part
+// holds nothing, as the first piece with primitives on a layer gives the
+// layer its origin. Otherwise a part near the origin of the layer's own
+// part, or too far from it for single precision (such a point can't be
+// drawn, as it couldn't with one part a layer), goes to the own part; the
+// first far part near it takes it next; failing that it becomes a new part
+// when `room` allows one, else it goes to the nearest part. A primitive is
+// placed as a part of its first point. Reading and joining pieces choose by
+// this one rule, so that the pieces joined are the pieces appended.
+template <class OriginOf>
+std::size_t choose_part(const PartPlace &own, const PartPlace &from, bool own_of, std::size_t far,
+                        const OriginOf &origin_of, bool room)
+{
+    if (own_of && !own.holds)
+        return TAKEN_AS_OWN;
+    if (!from.holds)
+        return own_of ? TO_OWN : DROPPED;
+    if (!own.has_origin)
+        return TAKEN_AS_OWN;
+    const double own_distance = distance(from.origin_x, from.origin_y, own.origin_x, own.origin_y);
+    if (own_distance <= DrawingGeometry::NEAR || !fits_single(from.origin_x - own.origin_x)
+        || !fits_single(from.origin_y - own.origin_y))
+        return TO_OWN;
+    std::size_t nearest = TO_OWN;
+    double nearest_distance = own_distance;
+    for (std::size_t k = 0; k < far; ++k) {
+        const auto [x, y] = origin_of(k);
+        const double d = distance(from.origin_x, from.origin_y, x, y);
+        if (d <= DrawingGeometry::NEAR)
+            return k;
+        if (d < nearest_distance) {
+            nearest = k;
+            nearest_distance = d;
+        }
+    }
+    return room ? NEW_PART : nearest;
 }
 
 } // namespace
@@ -235,13 +305,39 @@ bool DrawingGeometry::relative(LayerGeometry &layer, double x, double y, Drawing
     return true;
 }
 
+LayerGeometry &DrawingGeometry::part_for(std::size_t layer, double x, double y)
+{
+    LayerGeometry &own = layers_.at(layer);
+    // The common case, one place a layer, decided without a look-up.
+    if (!own.has_origin || distance(x, y, own.origin_x, own.origin_y) <= NEAR)
+        return own;
+    const auto found = far_of_layer_.find(layer);
+    const std::span<const std::uint32_t> far =
+        found == far_of_layer_.end() ? std::span<const std::uint32_t>() : std::span<const std::uint32_t>(found->second);
+    const auto origin_of = [&](std::size_t k) {
+        const LayerGeometry &part = far_parts_[far[k]].geometry;
+        return std::pair{part.origin_x, part.origin_y};
+    };
+    const PartPlace point{x, y, true, true};
+    const std::size_t chosen = choose_part(place_of(own), point, false, far.size(), origin_of,
+                                           far.size() < PARTS_A_LAYER && far_parts_.size() < MOST_PARTS);
+    if (chosen == NEW_PART) {
+        far_parts_of(layer).push_back(static_cast<std::uint32_t>(far_parts_.size()));
+        return far_parts_.emplace_back(FarPart{layer, LayerGeometry()}).geometry;
+    }
+    return chosen < far.size() ? far_parts_[far[chosen]].geometry : own;
+}
+
 void DrawingGeometry::add_line(std::size_t layer, double x1, double y1, double x2, double y2)
 {
     spatial_index_.reset();
     DrawingSegment segment;
-    LayerGeometry &target = layers_.at(layer);
-    if (!finite({x1, y1, x2, y2}) || !relative(target, x1, y1, segment.start)
-        || !relative(target, x2, y2, segment.end)) {
+    if (!finite({x1, y1, x2, y2})) {
+        ++unshown_;
+        return;
+    }
+    LayerGeometry &target = part_for(layer, x1, y1);
+    if (!relative(target, x1, y1, segment.start) || !relative(target, x2, y2, segment.end)) {
         ++unshown_;
         return;
     }
@@ -259,7 +355,6 @@ void DrawingGeometry::add_polyline(std::size_t layer, std::span<const Point> ver
 void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> vertices, bool closed)
 {
     spatial_index_.reset();
-    LayerGeometry &geometry = layers_.at(layer);
     if (!closed && vertices.size() == 2) {
         add_line(layer, vertices[0].x, vertices[0].y, vertices[1].x, vertices[1].y);
         return;
@@ -271,6 +366,7 @@ void DrawingGeometry::store_polyline(std::size_t layer, std::span<const Point> v
         ++unshown_;
         return;
     }
+    LayerGeometry &geometry = part_for(layer, vertices.front().x, vertices.front().y);
     VertexRuns &runs = closed ? geometry.closed_polylines : geometry.open_polylines;
     std::vector<DrawingPoint> &run_vertices = runs.vertices_to_fill();
     const std::size_t first = run_vertices.size();
@@ -292,8 +388,12 @@ void DrawingGeometry::add_insert(std::size_t layer, double x, double y)
 {
     spatial_index_.reset();
     DrawingPoint point;
-    LayerGeometry &target = layers_.at(layer);
-    if (!finite({x, y}) || !relative(target, x, y, point)) {
+    if (!finite({x, y})) {
+        ++unshown_;
+        return;
+    }
+    LayerGeometry &target = part_for(layer, x, y);
+    if (!relative(target, x, y, point)) {
         ++unshown_;
         return;
     }
@@ -316,6 +416,39 @@ std::optional<int> DrawingGeometry::layer_colour(std::string_view name) const
     return std::nullopt;
 }
 
+void DrawingGeometry::take_part(std::size_t layer, LayerGeometry &&from, bool own_of)
+{
+    LayerGeometry &own = layers_[layer];
+    const auto found = far_of_layer_.find(layer);
+    const std::size_t far = found == far_of_layer_.end() ? 0 : found->second.size();
+    const auto origin_of = [&](std::size_t k) {
+        const LayerGeometry &part = far_parts_[found->second[k]].geometry;
+        return std::pair{part.origin_x, part.origin_y};
+    };
+    const std::size_t chosen = choose_part(place_of(own), place_of(from), own_of, far, origin_of,
+                                           far < PARTS_A_LAYER && far_parts_.size() < MOST_PARTS);
+    if (chosen == TAKEN_AS_OWN) {
+        if (from.has_origin)
+            own = std::move(from);
+    } else if (chosen == NEW_PART) {
+        far_parts_of(layer).push_back(static_cast<std::uint32_t>(far_parts_.size()));
+        far_parts_.push_back({layer, std::move(from)});
+    } else if (chosen != DROPPED && from.has_origin) {
+        LayerGeometry &to = chosen == TO_OWN ? own : far_parts_[found->second[chosen]].geometry;
+        const Shift shift(from.origin_x - to.origin_x, from.origin_y - to.origin_y);
+        if (from.origin_x != to.origin_x || from.origin_y != to.origin_y) {
+            unshown_ += shift_segments(from.segments, shift) + shift_runs(from.open_polylines, shift)
+                + shift_runs(from.closed_polylines, shift) + shift_points(from.markers, shift);
+        }
+        to.reach = std::max(to.reach, static_cast<float>(from.reach + shift.distance()));
+        to.segments.insert(to.segments.end(), from.segments.begin(), from.segments.end());
+        append_runs(to.open_polylines, from.open_polylines);
+        append_runs(to.closed_polylines, from.closed_polylines);
+        to.markers.insert(to.markers.end(), from.markers.begin(), from.markers.end());
+    }
+    from = LayerGeometry();
+}
+
 void DrawingGeometry::append(DrawingGeometry &&later)
 {
     spatial_index_.reset();
@@ -324,27 +457,12 @@ void DrawingGeometry::append(DrawingGeometry &&later)
         origin_y_ = later.origin_y_;
         has_origin_ = true;
     }
-    for (std::size_t i = 0; i < later.layers_.size(); ++i) {
-        LayerGeometry &from = later.layers_[i];
-        LayerGeometry &to = layers_[layer_index(later.names_[i])];
-        // A layer takes the origin of the first piece with primitives on it.
-        if (!to.holds_primitives()) {
-            if (from.has_origin)
-                to = std::move(from);
-        } else if (from.has_origin) {
-            const Shift shift(from.origin_x - to.origin_x, from.origin_y - to.origin_y);
-            if (from.origin_x != to.origin_x || from.origin_y != to.origin_y) {
-                unshown_ += shift_segments(from.segments, shift) + shift_runs(from.open_polylines, shift)
-                    + shift_runs(from.closed_polylines, shift) + shift_points(from.markers, shift);
-            }
-            to.reach = std::max(to.reach, static_cast<float>(from.reach + shift.distance()));
-            to.segments.insert(to.segments.end(), from.segments.begin(), from.segments.end());
-            append_runs(to.open_polylines, from.open_polylines);
-            append_runs(to.closed_polylines, from.closed_polylines);
-            to.markers.insert(to.markers.end(), from.markers.begin(), from.markers.end());
-        }
-        from = LayerGeometry();
-    }
+    // The layers' own parts in the order of the layers, then the far parts
+    // in the order they were made, as joined() places them.
+    for (std::size_t i = 0; i < later.layers_.size(); ++i)
+        take_part(layer_index(later.names_[i]), std::move(later.layers_[i]), true);
+    for (FarPart &part : later.far_parts_)
+        take_part(layer_index(later.names_[part.layer]), std::move(part.geometry), false);
     for (auto &[name, number] : later.colours_)
         set_layer_colour(name, number);
     bounds_.include(later.bounds_);
@@ -358,9 +476,18 @@ namespace {
 // joined layer's sizes: counts of 32 bits, as the runs' ends are, so that
 // a drawing of a million layers spends 28 bytes on each piece's layer here.
 struct Placement {
-    std::uint32_t layer = 0; // in the joined geometry
+    std::uint32_t part = 0; // in the joined geometry: a layer's own, or FAR_PART
     std::uint32_t segments = 0, open_vertices = 0, open_runs = 0, closed_vertices = 0, closed_runs = 0, markers = 0;
 };
+
+// Placement::part of a far part of the joined geometry: its number with
+// this bit set.
+constexpr std::uint32_t FAR_PART = std::uint32_t{1} << 31;
+
+bool holds_any(const Placement &size)
+{
+    return size.segments > 0 || size.open_runs > 0 || size.closed_runs > 0 || size.markers > 0;
+}
 
 // A joined layer's count with `more` added.
 void add_count(std::uint32_t &count, std::size_t more)
@@ -444,6 +571,32 @@ bool copy_runs(const VertexRuns &from, VertexRuns &to, std::size_t vertices, std
     return shifted_copy(from.vertices(), to.vertex_data() + vertices, shift);
 }
 
+// A joined part of the given sizes, its memory first touched by the caller.
+void make_part(LayerGeometry &to, const Placement &size, const LayerFrame &frame)
+{
+    to.origin_x = frame.origin_x;
+    to.origin_y = frame.origin_y;
+    to.has_origin = frame.has_origin;
+    to.reach = static_cast<float>(frame.reach);
+    to.segments.resize(size.segments);
+    size_runs(to.open_polylines, size.open_vertices, size.open_runs);
+    size_runs(to.closed_polylines, size.closed_vertices, size.closed_runs);
+    to.markers.resize(size.markers);
+}
+
+// Copies a piece's part to where `at` places it in `to`; false when a point
+// no longer fits.
+bool copy_part(const LayerGeometry &from, LayerGeometry &to, const Placement &at)
+{
+    const bool moved = from.has_origin && (from.origin_x != to.origin_x || from.origin_y != to.origin_y);
+    const Shift shift(from.origin_x - to.origin_x, from.origin_y - to.origin_y);
+    const Shift *by = moved ? &shift : nullptr;
+    bool fits = shifted_copy(from.segments, to.segments.data() + at.segments, by);
+    fits = copy_runs(from.open_polylines, to.open_polylines, at.open_vertices, at.open_runs, by) && fits;
+    fits = copy_runs(from.closed_polylines, to.closed_polylines, at.closed_vertices, at.closed_runs, by) && fits;
+    return shifted_copy(from.markers, to.markers.data() + at.markers, by) && fits;
+}
+
 } // namespace
 
 DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, dxf::ThreadTeam &team)
@@ -465,70 +618,100 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
         whole.bounds_.include(piece.bounds_);
         whole.unshown_ += piece.unshown_;
     }
-    // Each piece's layers and where their primitives go, in file order. The
+    // Each piece's parts and where their primitives go, in file order. The
     // layers are made once all are named, at their number: a drawing of
     // many layers never holds two copies of its layer table while it grows.
-    std::vector<std::vector<Placement>> placements(pieces.size());
-    std::vector<Placement> sizes;
-    // Each joined layer's origin and reach, taken as append() takes them.
-    std::vector<LayerFrame> frames;
+    std::vector<std::vector<Placement>> placements(pieces.size());     // of the layers' own parts
+    std::vector<std::vector<Placement>> far_placements(pieces.size()); // of the far parts
+    // Each joined part's sizes, origin and reach, taken as append() takes them.
+    std::vector<Placement> sizes, far_sizes;
+    std::vector<LayerFrame> frames, far_frames;
+    std::vector<std::size_t> far_layers;
+    // Places a piece's part on a joined layer, choosing the part by the
+    // rule take_part() follows.
+    const auto place = [&](const LayerGeometry &from, std::size_t layer, bool own_of) {
+        const auto found = whole.far_of_layer_.find(layer);
+        const std::size_t far_count = found == whole.far_of_layer_.end() ? 0 : found->second.size();
+        const auto origin_of = [&](std::size_t k) {
+            const LayerFrame &frame = far_frames[found->second[k]];
+            return std::pair{frame.origin_x, frame.origin_y};
+        };
+        const PartPlace own{frames[layer].origin_x, frames[layer].origin_y, frames[layer].has_origin,
+                            holds_any(sizes[layer])};
+        const std::size_t chosen = choose_part(own, place_of(from), own_of, far_count, origin_of,
+                                               far_count < PARTS_A_LAYER && far_frames.size() < MOST_PARTS);
+        const bool to_own = chosen == TAKEN_AS_OWN || chosen == TO_OWN || chosen == DROPPED;
+        std::uint32_t part = static_cast<std::uint32_t>(layer);
+        if (!to_own) {
+            std::size_t k = 0;
+            if (chosen == NEW_PART) {
+                k = far_frames.size();
+                far_frames.emplace_back();
+                far_sizes.emplace_back();
+                far_layers.push_back(layer);
+                whole.far_of_layer_[layer].push_back(static_cast<std::uint32_t>(k));
+            } else {
+                k = found->second[chosen];
+            }
+            part = static_cast<std::uint32_t>(k) | FAR_PART;
+        }
+        Placement &size = to_own ? sizes[layer] : far_sizes[part & ~FAR_PART];
+        LayerFrame &frame = to_own ? frames[layer] : far_frames[part & ~FAR_PART];
+        // A dropped part holds nothing: its copy copies nothing.
+        const bool replaces = chosen == TAKEN_AS_OWN || chosen == NEW_PART;
+        if (chosen != DROPPED)
+            take_frame(frame, from, !replaces);
+        Placement at = size;
+        at.part = part;
+        add_count(size.segments, from.segments.size());
+        add_count(size.open_vertices, from.open_polylines.vertices().size());
+        add_count(size.open_runs, from.open_polylines.size());
+        add_count(size.closed_vertices, from.closed_polylines.vertices().size());
+        add_count(size.closed_runs, from.closed_polylines.size());
+        add_count(size.markers, from.markers.size());
+        return at;
+    };
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        placements[i].reserve(pieces[i].names_.size());
-        for (std::size_t layer = 0; layer < pieces[i].names_.size(); ++layer) {
-            const std::size_t to = whole.number_of(pieces[i].names_[layer]).first;
+        const DrawingGeometry &piece = pieces[i];
+        placements[i].reserve(piece.names_.size());
+        for (std::size_t layer = 0; layer < piece.names_.size(); ++layer) {
+            const std::size_t to = whole.number_of(piece.names_[layer]).first;
+            if (to >= FAR_PART)
+                throw std::length_error("too many layers");
             if (to == sizes.size()) {
                 sizes.emplace_back();
                 frames.emplace_back();
             }
-            Placement &end = sizes[to];
-            placements[i].push_back({static_cast<std::uint32_t>(to), end.segments, end.open_vertices, end.open_runs,
-                                     end.closed_vertices, end.closed_runs, end.markers});
-            const LayerGeometry &from = pieces[i].layers_[layer];
-            take_frame(frames[to], from,
-                       end.segments > 0 || end.open_runs > 0 || end.closed_runs > 0 || end.markers > 0);
-            add_count(end.segments, from.segments.size());
-            add_count(end.open_vertices, from.open_polylines.vertices().size());
-            add_count(end.open_runs, from.open_polylines.size());
-            add_count(end.closed_vertices, from.closed_polylines.vertices().size());
-            add_count(end.closed_runs, from.closed_polylines.size());
-            add_count(end.markers, from.markers.size());
+            placements[i].push_back(place(piece.layers_[layer], to, true));
         }
+        for (const FarPart &part : piece.far_parts_)
+            far_placements[i].push_back(place(part.geometry, whole.number_of(piece.names_[part.layer]).first, false));
     }
     whole.layers_.resize(whole.names_.size());
     // The vectors are made, their memory first touched, on the team too.
     // In a few runs of layers a thread, whatever the number of layers.
     const std::size_t runs = std::min(sizes.size(), 8 * team.size());
     team.run(runs, [&](std::size_t run) {
-        for (std::size_t layer = sizes.size() * run / runs; layer < sizes.size() * (run + 1) / runs; ++layer) {
-            const Placement &size = sizes[layer];
-            LayerGeometry &to = whole.layers_[layer];
-            to.origin_x = frames[layer].origin_x;
-            to.origin_y = frames[layer].origin_y;
-            to.has_origin = frames[layer].has_origin;
-            to.reach = static_cast<float>(frames[layer].reach);
-            to.segments.resize(size.segments);
-            size_runs(to.open_polylines, size.open_vertices, size.open_runs);
-            size_runs(to.closed_polylines, size.closed_vertices, size.closed_runs);
-            to.markers.resize(size.markers);
-        }
+        for (std::size_t layer = sizes.size() * run / runs; layer < sizes.size() * (run + 1) / runs; ++layer)
+            make_part(whole.layers_[layer], sizes[layer], frames[layer]);
     });
+    whole.far_parts_.resize(far_sizes.size());
+    for (std::size_t k = 0; k < far_sizes.size(); ++k) {
+        whole.far_parts_[k].layer = far_layers[k];
+        make_part(whole.far_parts_[k].geometry, far_sizes[k], far_frames[k]);
+    }
     std::atomic<bool> all_fit{true};
     std::vector<LayerFrame>().swap(frames);
     team.run(pieces.size(), [&](std::size_t i) {
         const DrawingGeometry &piece = pieces[i];
+        const auto target = [&](const Placement &at) -> LayerGeometry & {
+            return (at.part & FAR_PART) != 0 ? whole.far_parts_[at.part & ~FAR_PART].geometry : whole.layers_[at.part];
+        };
         bool fits = true;
-        for (std::size_t layer = 0; layer < placements[i].size(); ++layer) {
-            const Placement &at = placements[i][layer];
-            const LayerGeometry &from = piece.layers_[layer];
-            LayerGeometry &to = whole.layers_[at.layer];
-            const bool moved = from.has_origin && (from.origin_x != to.origin_x || from.origin_y != to.origin_y);
-            const Shift shift(from.origin_x - to.origin_x, from.origin_y - to.origin_y);
-            const Shift *by = moved ? &shift : nullptr;
-            fits = shifted_copy(from.segments, to.segments.data() + at.segments, by) && fits;
-            fits = copy_runs(from.open_polylines, to.open_polylines, at.open_vertices, at.open_runs, by) && fits;
-            fits = copy_runs(from.closed_polylines, to.closed_polylines, at.closed_vertices, at.closed_runs, by) && fits;
-            fits = shifted_copy(from.markers, to.markers.data() + at.markers, by) && fits;
-        }
+        for (std::size_t layer = 0; layer < placements[i].size(); ++layer)
+            fits = copy_part(piece.layers_[layer], target(placements[i][layer]), placements[i][layer]) && fits;
+        for (std::size_t k = 0; k < far_placements[i].size(); ++k)
+            fits = copy_part(piece.far_parts_[k].geometry, target(far_placements[i][k]), far_placements[i][k]) && fits;
         if (!fits)
             all_fit = false;
     });
@@ -546,57 +729,91 @@ DrawingGeometry DrawingGeometry::joined(std::vector<DrawingGeometry> &&pieces, d
     return whole;
 }
 
+namespace {
+
+void shrink(LayerGeometry &layer)
+{
+    layer.segments.shrink_to_fit();
+    layer.open_polylines.shrink_to_fit();
+    layer.closed_polylines.shrink_to_fit();
+    layer.markers.shrink_to_fit();
+}
+
+std::size_t bytes_of(const LayerGeometry &layer)
+{
+    return bytes_of(layer.segments) + bytes_of(layer.open_polylines.vertices()) + bytes_of(layer.open_polylines.ends())
+        + bytes_of(layer.closed_polylines.vertices()) + bytes_of(layer.closed_polylines.ends())
+        + bytes_of(layer.markers);
+}
+
+} // namespace
+
 void DrawingGeometry::shrink_to_fit()
 {
-    for (LayerGeometry &layer : layers_) {
-        layer.segments.shrink_to_fit();
-        layer.open_polylines.shrink_to_fit();
-        layer.closed_polylines.shrink_to_fit();
-        layer.markers.shrink_to_fit();
-    }
+    for (LayerGeometry &layer : layers_)
+        shrink(layer);
+    for (FarPart &part : far_parts_)
+        shrink(part.geometry);
+    far_parts_.shrink_to_fit();
 }
 
 void DrawingGeometry::make_index(dxf::ThreadTeam &team) { spatial_index_ = DrawingIndex::of(*this, team); }
 
+const LayerGeometry &DrawingGeometry::part(std::size_t number) const
+{
+    return number < layers_.size() ? layers_[number] : far_parts_.at(number - layers_.size()).geometry;
+}
+
+std::size_t DrawingGeometry::layer_of_part(std::size_t number) const
+{
+    return number < layers_.size() ? number : far_parts_.at(number - layers_.size()).layer;
+}
+
+std::vector<std::size_t> DrawingGeometry::parts_of(std::size_t layer) const
+{
+    std::vector<std::size_t> parts = {layer};
+    if (const auto found = far_of_layer_.find(layer); found != far_of_layer_.end())
+        for (std::uint32_t k : found->second)
+            parts.push_back(layers_.size() + k);
+    return parts;
+}
+
 double DrawingGeometry::reach() const
 {
     double reach = 0.0;
-    for (const LayerGeometry &layer : layers_)
-        reach = std::max(reach, static_cast<double>(layer.reach));
+    for (std::size_t i = 0; i < part_count(); ++i)
+        reach = std::max(reach, static_cast<double>(part(i).reach));
     return reach;
 }
 
 std::size_t DrawingGeometry::segment_count() const
 {
     std::size_t count = 0;
-    for (const LayerGeometry &layer : layers_)
-        count += layer.segment_count();
+    for (std::size_t i = 0; i < part_count(); ++i)
+        count += part(i).segment_count();
     return count;
 }
 
 std::size_t DrawingGeometry::marker_count() const
 {
     std::size_t count = 0;
-    for (const LayerGeometry &layer : layers_)
-        count += layer.marker_count();
+    for (std::size_t i = 0; i < part_count(); ++i)
+        count += part(i).marker_count();
     return count;
 }
 
 std::size_t DrawingGeometry::closed_polyline_count() const
 {
     std::size_t count = 0;
-    for (const LayerGeometry &layer : layers_)
-        count += layer.closed_polylines.size();
+    for (std::size_t i = 0; i < part_count(); ++i)
+        count += part(i).closed_polylines.size();
     return count;
 }
 
 std::size_t DrawingGeometry::primitive_bytes() const
 {
-    std::size_t bytes = 0;
-    for (const LayerGeometry &layer : layers_) {
-        bytes += bytes_of(layer.segments) + bytes_of(layer.open_polylines.vertices())
-            + bytes_of(layer.open_polylines.ends()) + bytes_of(layer.closed_polylines.vertices())
-            + bytes_of(layer.closed_polylines.ends()) + bytes_of(layer.markers);
-    }
+    std::size_t bytes = far_parts_.capacity() * sizeof(FarPart);
+    for (std::size_t i = 0; i < part_count(); ++i)
+        bytes += bytes_of(part(i));
     return bytes;
 }

@@ -18,18 +18,22 @@
 // lengths were added, the closed polylines whose areas were added and the
 // counted insertions, in the order they were added.
 //
-// Points are kept in single precision relative to their layer's origin: the
-// first point added to the layer, unless the geometry was made with an
+// Points are kept in single precision relative to an origin of their layer:
+// the first point added to the layer, unless the geometry was made with an
 // origin of its own. That origin is fixed before the second point comes, so
 // a streamed read can store each point at once; the bounds stay in double.
 // Single precision relative to a point of the layer is finer than a pixel
-// as long as the layer's points lie near each other: a plan at surveyed
-// coordinates, say (500000, 4500000), whose blocks are defined at (0, 0) on
-// a layer of their own keeps its walls to a fraction of a millimetre. How far
-// each layer reaches from its origin bounds the zoom (finest_scale()). A
-// point whose offset from the origin is not finite in single precision
-// (infinite or not-a-number coordinates) can't be drawn: the primitive it
-// belongs to is counted in unshown() and not kept.
+// as long as the layer's points lie near it. A layer whose primitives lie in
+// places far apart, such as a door block defined at (0, 0) on layer "0" and
+// a plan at surveyed coordinates, say (500000, 4500000), on the same layer,
+// keeps each place as a part of its own (FarPart) with an origin of its
+// own: a primitive whose first point lies more than NEAR units from every
+// origin of its layer starts a new part at that point, up to a number of
+// parts. Each part then keeps its walls to a fraction of a millimetre. How
+// far each part reaches from its origin bounds the zoom (finest_scale()). A
+// point whose offset from its layer's first origin is not finite in single
+// precision (infinite or not-a-number coordinates) can't be drawn: the
+// primitive it belongs to is counted in unshown() and not kept.
 
 class ThreadTeam;
 namespace dxf {
@@ -117,6 +121,13 @@ struct LayerGeometry {
     Point absolute(DrawingPoint point) const { return {origin_x + point.x, origin_y + point.y}; }
 };
 
+// Primitives of a layer that lie far from the layer's own origin, kept
+// relative to an origin of their own; drawn as the layer.
+struct FarPart {
+    std::size_t layer = 0;
+    LayerGeometry geometry;
+};
+
 // The drawing's extent in its own units; empty until a point is kept.
 struct DrawingBounds {
     double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
@@ -181,7 +192,24 @@ public:
     // Null until make_index(), or after a change.
     const DrawingIndex *index() const { return spatial_index_.get(); }
 
-    // The largest offset of a kept point from its layer's origin.
+    // How far from a part's origin a primitive's first point may lie to be
+    // kept in that part.
+    static constexpr double NEAR = 65536.0;
+    // At most this many far parts a layer, and in all; beyond them a
+    // primitive goes to the nearest part of its layer.
+    static constexpr std::size_t PARTS_A_LAYER = 16;
+    static constexpr std::size_t MOST_PARTS = 4096;
+
+    // Every part to draw: parts 0 to layers().size() - 1 are the layers'
+    // own, in the layers' order, the far parts follow.
+    const std::vector<FarPart> &far_parts() const { return far_parts_; }
+    std::size_t part_count() const { return layers_.size() + far_parts_.size(); }
+    const LayerGeometry &part(std::size_t number) const;
+    std::size_t layer_of_part(std::size_t number) const;
+    // The parts of a layer, its own first, the far ones in the order made.
+    std::vector<std::size_t> parts_of(std::size_t layer) const;
+
+    // The largest offset of a kept point from its part's origin.
     double reach() const;
     const DrawingBounds &bounds() const { return bounds_; }
     bool empty() const { return bounds_.empty; }
@@ -199,10 +227,18 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
 
-    // The finite point relative to the layer's origin, fixing the origin at
+    // The finite point relative to the part's origin, fixing the origin at
     // the first one; false when the offset doesn't fit single precision.
     static bool relative(LayerGeometry &layer, double x, double y, DrawingPoint &point);
     void store_polyline(std::size_t layer, std::span<const Point> vertices, bool closed);
+    // The part of the layer that a primitive starting at (x, y) goes to,
+    // made when it is new.
+    LayerGeometry &part_for(std::size_t layer, double x, double y);
+    // Takes over a part of a later piece whose layer here is `layer` (the
+    // piece layer's own part when `own_of`), appending its primitives to
+    // the part of this layer chosen for it.
+    void take_part(std::size_t layer, LayerGeometry &&from, bool own_of);
+    std::vector<std::uint32_t> &far_parts_of(std::size_t layer) { return far_of_layer_[layer]; }
 
     // The origin of every layer, for a geometry made with one.
     double origin_x_ = 0.0;
@@ -217,6 +253,9 @@ private:
     NameIndex index_; // of names_: a few bytes a layer, for drawings of many
     std::vector<LayerGeometry> layers_;
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> colours_;
+    std::vector<FarPart> far_parts_;
+    // The far parts of each layer that has any, by their numbers in far_parts_.
+    std::unordered_map<std::size_t, std::vector<std::uint32_t>> far_of_layer_;
     std::size_t unshown_ = 0;
     std::shared_ptr<const DrawingIndex> spatial_index_;
 };

@@ -146,33 +146,34 @@ constexpr PrimitiveList LISTS[] = {PrimitiveList::segments, PrimitiveList::open_
 std::shared_ptr<const DrawingIndex> DrawingIndex::of(const DrawingGeometry &geometry, dxf::ThreadTeam &team)
 {
     auto index = std::make_shared<DrawingIndex>();
-    const std::vector<LayerGeometry> &layers = geometry.layers();
     struct Job {
-        std::size_t layer;
+        std::size_t part;
         PrimitiveList list;
     };
     std::vector<Job> jobs;
-    for (std::size_t layer = 0; layer < layers.size(); ++layer)
+    const std::size_t parts = geometry.part_count();
+    for (std::size_t part = 0; part < parts; ++part)
         for (PrimitiveList list : LISTS)
-            if (list_size(layers[layer], list) >= SMALLEST)
-                jobs.push_back({layer, list});
+            if (list_size(geometry.part(part), list) >= SMALLEST)
+                jobs.push_back({part, list});
     if (jobs.empty())
         return index;
     std::vector<ListIndex> made(jobs.size());
-    team.run(jobs.size(), [&](std::size_t job) { made[job] = index_of(layers[jobs[job].layer], jobs[job].list); });
-    index->indexed_.assign(layers.size(), 0);
+    team.run(jobs.size(),
+             [&](std::size_t job) { made[job] = index_of(geometry.part(jobs[job].part), jobs[job].list); });
+    index->indexed_.assign(parts, 0);
     for (std::size_t job = 0; job < jobs.size(); ++job) {
-        index->indexed_[jobs[job].layer] |= static_cast<std::uint8_t>(1U << static_cast<unsigned>(jobs[job].list));
-        index->lists_.emplace(key(jobs[job].layer, jobs[job].list), std::move(made[job]));
+        index->indexed_[jobs[job].part] |= static_cast<std::uint8_t>(1U << static_cast<unsigned>(jobs[job].list));
+        index->lists_.emplace(key(jobs[job].part, jobs[job].list), std::move(made[job]));
     }
     return index;
 }
 
-const ListIndex *DrawingIndex::find(std::size_t layer, PrimitiveList list) const
+const ListIndex *DrawingIndex::find(std::size_t part, PrimitiveList list) const
 {
-    if (layer >= indexed_.size() || (indexed_[layer] & (1U << static_cast<unsigned>(list))) == 0)
+    if (part >= indexed_.size() || (indexed_[part] & (1U << static_cast<unsigned>(list))) == 0)
         return nullptr;
-    const auto found = lists_.find(key(layer, list));
+    const auto found = lists_.find(key(part, list));
     return found == lists_.end() ? nullptr : &found->second;
 }
 

@@ -16,7 +16,7 @@ using ::ThreadTeam;
 
 // Where a geometry's primitives lie, so that a picture of a part of the
 // drawing, or a band of rows of it, visits only the primitives near that
-// part. The primitives of one list of one layer (its segments, open runs,
+// part. The primitives of one list of one part of a layer (its segments, open runs,
 // closed runs or markers) are put in an order that keeps neighbours
 // together, cut into groups of GROUP with the box around each, and the
 // groups into clusters of CLUSTER groups with their boxes.
@@ -27,9 +27,9 @@ using ::ThreadTeam;
 //
 // Lists shorter than SMALLEST are left out: they are cheap to walk whole.
 // An index costs 4 bytes a primitive of the lists it covers, one byte a
-// layer and a few bytes a group.
+// part and a few bytes a group.
 
-// A box in the geometry's coordinates (relative to its origin).
+// A box in the coordinates of a part's points (relative to its origin).
 struct IndexBox {
     float min_x = 0.0F;
     float min_y = 0.0F;
@@ -56,15 +56,16 @@ public:
     // The index of `geometry` as it is now, made on the team's threads.
     static std::shared_ptr<const DrawingIndex> of(const DrawingGeometry &geometry, dxf::ThreadTeam &team);
 
-    // The index of that list, or null when the list is walked whole.
-    const ListIndex *find(std::size_t layer, PrimitiveList list) const;
+    // The index of that list of a part (DrawingGeometry::part()), or null
+    // when the list is walked whole.
+    const ListIndex *find(std::size_t part, PrimitiveList list) const;
 
     // The bytes the index holds.
     std::size_t bytes() const;
 
 private:
-    static std::size_t key(std::size_t layer, PrimitiveList list) { return layer * 4 + static_cast<std::size_t>(list); }
+    static std::size_t key(std::size_t part, PrimitiveList list) { return part * 4 + static_cast<std::size_t>(list); }
 
-    std::vector<std::uint8_t> indexed_; // per layer: a bit for each list indexed
+    std::vector<std::uint8_t> indexed_; // per part: a bit for each list indexed
     std::unordered_map<std::size_t, ListIndex> lists_;
 };

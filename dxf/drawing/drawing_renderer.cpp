@@ -45,7 +45,8 @@ struct Frame {
     double scale = 1.0;
     DrawingViewport view; // in the picture's pixels
     std::vector<LayerPaint> paints;
-    std::vector<std::size_t> order;            // the dimmed layers first
+    std::vector<std::size_t> order;            // the parts, those of dimmed layers first
+    const DrawingGeometry *geometry = nullptr; // drawn, for the layer of each part
     std::vector<QPoint> ring;                  // the marker's pixels around its centre
     double ring_reach = 0.0;                   // how far they reach from it
     const std::atomic<bool> *cancel = nullptr; // the picture is no longer wanted once true
@@ -53,7 +54,7 @@ struct Frame {
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
-    // Where the points of a layer go: pixel x = x * scale + offset.x(), y =
+    // Where the points of a part go: pixel x = x * scale + offset.x(), y =
     // offset.y() - y * scale.
     QPointF offset_of(const LayerGeometry &layer) const
     {
@@ -117,6 +118,17 @@ Frame make_frame(const DrawingGeometry &geometry, const DrawingViewport &view, Q
         (in_full ? full : frame.order).push_back(i);
     }
     frame.order.insert(frame.order.end(), full.begin(), full.end());
+    frame.geometry = &geometry;
+    // Each layer's far parts drawn with it, right after its own.
+    if (!geometry.far_parts().empty()) {
+        std::vector<std::size_t> parts;
+        parts.reserve(geometry.part_count());
+        for (std::size_t layer : frame.order) {
+            const std::vector<std::size_t> of_layer = geometry.parts_of(layer);
+            parts.insert(parts.end(), of_layer.begin(), of_layer.end());
+        }
+        frame.order = std::move(parts);
+    }
     return frame;
 }
 
@@ -147,15 +159,15 @@ public:
         const bool fills = fill_ != nullptr;
         if (fills)
             draw_fills(geometry);
-        for (std::size_t layer : frame_.order) {
+        for (std::size_t part : frame_.order) {
             if (frame_.cancelled())
                 return;
-            draw_lines(geometry.layers()[layer], layer);
+            draw_lines(geometry.part(part), part);
         }
-        for (std::size_t layer : frame_.order) {
+        for (std::size_t part : frame_.order) {
             if (frame_.cancelled())
                 return;
-            draw_markers(geometry.layers()[layer], layer);
+            draw_markers(geometry.part(part), part);
         }
         colour_pixels(fills);
     }
@@ -197,11 +209,11 @@ private:
         // The last fill is the topmost: going from it downwards, a pixel
         // whose earlier fills could no longer be seen is skipped.
         // Within a layer the fills blend alike in any order.
-        for (auto layer = frame_.order.rbegin(); layer != frame_.order.rend(); ++layer) {
-            use_layer(geometry.layers()[*layer]);
-            const VertexRuns &runs = geometry.layers()[*layer].closed_polylines;
-            const LayerPaint &paint = frame_.paints[*layer];
-            if (!visit_near(*layer, PrimitiveList::closed_polylines, runs.size(), 0.0,
+        for (auto part = frame_.order.rbegin(); part != frame_.order.rend(); ++part) {
+            use_part(geometry.part(*part));
+            const VertexRuns &runs = geometry.part(*part).closed_polylines;
+            const LayerPaint &paint = frame_.paints[frame_.geometry->layer_of_part(*part)];
+            if (!visit_near(*part, PrimitiveList::closed_polylines, runs.size(), 0.0,
                             [&](std::size_t run) { fill_polygon(runs.run(run), paint); }))
                 return;
         }
@@ -217,13 +229,13 @@ private:
             || x(box.min_x) >= width_ + reach;
     }
 
-    // Calls visit(i) for the primitives of a layer's list that may reach
+    // Calls visit(i) for the primitives of a part's list that may reach
     // the band: with the list's index those of the groups near the band,
     // else every one in order. False once the picture is no longer wanted.
     template <class Visit>
-    bool visit_near(std::size_t layer, PrimitiveList list, std::size_t count, double reach, const Visit &visit) const
+    bool visit_near(std::size_t part, PrimitiveList list, std::size_t count, double reach, const Visit &visit) const
     {
-        const ListIndex *index = frame_.index ? frame_.index->find(layer, list) : nullptr;
+        const ListIndex *index = frame_.index ? frame_.index->find(part, list) : nullptr;
         if (!index) {
             for (std::size_t i = 0; i < count; ++i) {
                 if (i % CANCEL_STRIDE == CANCEL_STRIDE - 1 && frame_.cancelled())
@@ -353,20 +365,26 @@ private:
 
     // Every line of a layer marks its pixels with the same layer, so the
     // order they are drawn in doesn't change the picture.
-    void draw_lines(const LayerGeometry &layer, std::size_t index)
+    void draw_lines(const LayerGeometry &layer, std::size_t part)
     {
-        use_layer(layer);
-        const auto id = static_cast<std::uint32_t>(index + 1);
-        const bool whole = visit_near(index, PrimitiveList::segments, layer.segments.size(), 0.0, [&](std::size_t i) {
+        use_part(layer);
+        const std::uint32_t id = id_of(part);
+        const bool whole = visit_near(part, PrimitiveList::segments, layer.segments.size(), 0.0, [&](std::size_t i) {
             draw_line(point_of(layer.segments[i].start), point_of(layer.segments[i].end), id);
         });
-        if (whole && draw_runs(index, PrimitiveList::open_polylines, layer.open_polylines, false, id))
-            draw_runs(index, PrimitiveList::closed_polylines, layer.closed_polylines, true, id);
+        if (whole && draw_runs(part, PrimitiveList::open_polylines, layer.open_polylines, false, id))
+            draw_runs(part, PrimitiveList::closed_polylines, layer.closed_polylines, true, id);
     }
 
-    bool draw_runs(std::size_t layer, PrimitiveList list, const VertexRuns &runs, bool closed, std::uint32_t id)
+    // What a pixel of the part's layer is marked with.
+    std::uint32_t id_of(std::size_t part) const
     {
-        return visit_near(layer, list, runs.size(), 0.0, [&](std::size_t i) {
+        return static_cast<std::uint32_t>(frame_.geometry->layer_of_part(part) + 1);
+    }
+
+    bool draw_runs(std::size_t part, PrimitiveList list, const VertexRuns &runs, bool closed, std::uint32_t id)
+    {
+        return visit_near(part, list, runs.size(), 0.0, [&](std::size_t i) {
             const std::span<const DrawingPoint> run = runs.run(i);
             PixelPoint previous = point_of(run.front());
             for (std::size_t k = 1; k < run.size(); ++k) {
@@ -379,8 +397,8 @@ private:
         });
     }
 
-    // The layer whose points are drawn next.
-    void use_layer(const LayerGeometry &layer)
+    // The part whose points are drawn next.
+    void use_part(const LayerGeometry &layer)
     {
         const QPointF offset = frame_.offset_of(layer);
         offset_x_ = offset.x();
@@ -494,12 +512,12 @@ private:
         }
     }
 
-    void draw_markers(const LayerGeometry &layer, std::size_t index)
+    void draw_markers(const LayerGeometry &layer, std::size_t part)
     {
-        use_layer(layer);
-        const auto id = static_cast<std::uint32_t>(index + 1);
+        use_part(layer);
+        const std::uint32_t id = id_of(part);
         const double reach = frame_.ring_reach;
-        visit_near(index, PrimitiveList::markers, layer.markers.size(), reach, [&](std::size_t i) {
+        visit_near(part, PrimitiveList::markers, layer.markers.size(), reach, [&](std::size_t i) {
             const DrawingPoint marker = layer.markers[i];
             const double at_x = x(marker.x);
             const double at_y = y(marker.y);
@@ -524,7 +542,7 @@ private:
     std::uint32_t *ids_;
     float *fill_;
     std::int32_t *next_;
-    double offset_x_ = 0.0; // of the layer drawn, see use_layer()
+    double offset_x_ = 0.0; // of the part drawn, see use_part()
     double offset_y_ = 0.0;
     // The rows [first_row, end_row) whose centres an edge crosses, from its
     // upper end (x, y) down with `slope` columns a row.

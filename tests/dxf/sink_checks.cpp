@@ -5,10 +5,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 
 // Each entity's geometry gives its contribution again, bit for bit.
 bool geometry_gives_contributions(const RecordingSink<true> &sink, QString &problem)
@@ -43,15 +45,16 @@ bool geometry_gives_contributions(const RecordingSink<true> &sink, QString &prob
 namespace {
 
 // Walks a preview's geometry along the recorded entities in file order:
-// each counted entity must be the next primitive of its kind on its layer,
-// or have added nothing, or be one of the primitives that could not be
-// drawn. The contributions of the entities found in the geometry, summed
+// each counted entity must be the next primitive of its kind in one of the
+// parts of its layer (the part whose next primitive lies nearest to it, if
+// several are near), or have added nothing, or be one of the primitives
+// that could not be drawn. The contributions of the entities found in the geometry, summed
 // per layer, are then compared with the preview's totals.
 class GeometryWalk {
 public:
     GeometryWalk(const DrawingGeometry &geometry, double tolerance) : geometry_(geometry), tolerance_(tolerance)
     {
-        cursors_.resize(geometry.layers().size());
+        cursors_.resize(geometry.part_count());
     }
 
     // False with `problem` set when the entity is not where it should be.
@@ -86,7 +89,7 @@ public:
     bool all_taken() const
     {
         for (std::size_t i = 0; i < cursors_.size(); ++i) {
-            const LayerGeometry &layer = geometry_.layers()[i];
+            const LayerGeometry &layer = geometry_.part(i);
             const Cursor &at = cursors_[i];
             if (at.segment != layer.segments.size() || at.open != layer.open_polylines.size()
                 || at.closed != layer.closed_polylines.size() || at.marker != layer.markers.size())
@@ -116,46 +119,75 @@ private:
         });
     }
 
-    bool same(const LayerGeometry &layer, DrawingPoint kept, const Point &measured) const
+    // How far a kept point lies from where it was measured; infinite when
+    // either is not a number.
+    static double error(const LayerGeometry &layer, DrawingPoint kept, const Point &measured)
     {
         const Point at = layer.absolute(kept);
-        return std::fabs(at.x - measured.x) <= tolerance_ && std::fabs(at.y - measured.y) <= tolerance_;
+        const double dx = std::fabs(at.x - measured.x), dy = std::fabs(at.y - measured.y);
+        if (std::isnan(dx) || std::isnan(dy))
+            return std::numeric_limits<double>::infinity();
+        return std::max(dx, dy);
     }
 
-    bool same_run(const LayerGeometry &layer, std::span<const DrawingPoint> run, const std::vector<Point> &points) const
+    static double run_error(const LayerGeometry &layer, std::span<const DrawingPoint> run,
+                            const std::vector<Point> &points)
     {
         if (run.size() != points.size())
-            return false;
+            return std::numeric_limits<double>::infinity();
+        double largest = 0.0;
         for (std::size_t i = 0; i < run.size(); ++i)
-            if (!same(layer, run[i], points[i]))
-                return false;
-        return true;
+            largest = std::max(largest, error(layer, run[i], points[i]));
+        return largest;
     }
 
-    // Moves past the next primitive of the entity's kind if it is the entity.
-    bool found(const RecordingSink<true>::Entity &entity, std::size_t index)
+    // How far the next primitive of the entity's kind in the part lies from
+    // the entity (infinite without one), and the cursor that passes it.
+    std::pair<double, std::size_t *> next_of(const RecordingSink<true>::Entity &entity, std::size_t part)
     {
-        const LayerGeometry &layer = geometry_.layers()[index];
-        Cursor &at = cursors_[index];
+        const LayerGeometry &layer = geometry_.part(part);
+        Cursor &at = cursors_[part];
         const std::vector<Point> &points = entity.points;
-        const auto next = [](std::size_t &cursor, std::size_t size, const auto &matches) {
-            if (cursor >= size || !matches(cursor))
-                return false;
-            ++cursor;
-            return true;
-        };
-        if (entity.type == 'I')
-            return next(at.marker, layer.markers.size(),
-                        [&](std::size_t i) { return same(layer, layer.markers[i], points[0]); });
-        if (entity.type == 'P' && entity.closed)
-            return next(at.closed, layer.closed_polylines.size(),
-                        [&](std::size_t i) { return same_run(layer, layer.closed_polylines.run(i), points); });
-        if (points.size() == 2)
-            return next(at.segment, layer.segments.size(), [&](std::size_t i) {
-                return same(layer, layer.segments[i].start, points[0]) && same(layer, layer.segments[i].end, points[1]);
-            });
-        return next(at.open, layer.open_polylines.size(),
-                    [&](std::size_t i) { return same_run(layer, layer.open_polylines.run(i), points); });
+        constexpr double none = std::numeric_limits<double>::infinity();
+        if (entity.type == 'I') {
+            return {at.marker < layer.markers.size() ? error(layer, layer.markers[at.marker], points[0]) : none,
+                    &at.marker};
+        }
+        if (entity.type == 'P' && entity.closed) {
+            return {at.closed < layer.closed_polylines.size()
+                        ? run_error(layer, layer.closed_polylines.run(at.closed), points)
+                        : none,
+                    &at.closed};
+        }
+        if (points.size() == 2) {
+            if (at.segment >= layer.segments.size())
+                return {none, &at.segment};
+            const DrawingSegment &segment = layer.segments[at.segment];
+            return {std::max(error(layer, segment.start, points[0]), error(layer, segment.end, points[1])),
+                    &at.segment};
+        }
+        return {at.open < layer.open_polylines.size() ? run_error(layer, layer.open_polylines.run(at.open), points)
+                                                      : none,
+                &at.open};
+    }
+
+    // Moves past the next primitive of the entity's kind in the part of
+    // its layer nearest to it, if it is the entity.
+    bool found(const RecordingSink<true>::Entity &entity, std::size_t layer)
+    {
+        double best = std::numeric_limits<double>::infinity();
+        std::size_t *cursor = nullptr;
+        for (std::size_t part : geometry_.parts_of(layer)) {
+            const auto [distance, at] = next_of(entity, part);
+            if (distance <= tolerance_ && distance < best) {
+                best = distance;
+                cursor = at;
+            }
+        }
+        if (!cursor)
+            return false;
+        ++*cursor;
+        return true;
     }
 
     const DrawingGeometry &geometry_;

@@ -43,14 +43,19 @@ void apply(DrawingGeometry &geometry, const Step &step)
 
 // A drawing far from the coordinate origin, as surveyed site plans are, with
 // layers that first appear late and colours set twice; with `many_layers`,
-// on that many layers instead of a few.
-std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
+// on that many layers instead of a few; with `blocks`, every other
+// primitive at the coordinate origin, as blocks are defined, on the same
+// layers.
+std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0, bool blocks = false)
 {
     std::mt19937 random(seed);
     const auto coordinate = [&](double base) {
         return base + std::uniform_real_distribution<double>(-800, 800)(random);
     };
-    const auto point = [&] { return Point{coordinate(512000.0), coordinate(4410000.0)}; };
+    bool at_origin = false;
+    const auto point = [&] {
+        return at_origin ? Point{coordinate(0.0), coordinate(0.0)} : Point{coordinate(512000.0), coordinate(4410000.0)};
+    };
     std::vector<std::string> layers = {"0", "DUVAR", "Döşeme", "KAPI", "Aks", "Ölçü", ""};
     if (many_layers > 0) {
         layers.clear();
@@ -59,6 +64,7 @@ std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
     }
     std::vector<Step> steps;
     for (int i = 0; i < count; ++i) {
+        at_origin = blocks && random() % 2 == 0;
         Step step;
         // Later steps reach further layers, so pieces meet layers in new orders.
         step.layer = layers[random()
@@ -94,11 +100,12 @@ std::vector<Step> random_drawing(unsigned seed, int count, int many_layers = 0)
 }
 
 // The points of both geometries lie within `tolerance` of each other, in
-// the same layers and order, and everything else is the same.
+// the same layers, parts and order, and everything else is the same.
 void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, double tolerance)
 {
     QCOMPARE(actual.layer_names(), expected.layer_names());
     QCOMPARE(actual.layers().size(), expected.layers().size());
+    QCOMPARE(actual.far_parts().size(), expected.far_parts().size());
     QCOMPARE(actual.unshown(), expected.unshown());
     QCOMPARE(actual.bounds().empty, expected.bounds().empty);
     QCOMPARE(actual.bounds().min_x, expected.bounds().min_x);
@@ -123,21 +130,27 @@ void compare(const DrawingGeometry &actual, const DrawingGeometry &expected, dou
         }
     };
     for (std::size_t i = 0; i < actual.layers().size(); ++i) {
-        const LayerGeometry &a = actual.layers()[i];
-        const LayerGeometry &b = expected.layers()[i];
-        layer_a = &a;
-        layer_b = &b;
-        std::vector<DrawingPoint> ends_a, ends_b;
-        for (const DrawingSegment &s : a.segments)
-            ends_a.insert(ends_a.end(), {s.start, s.end});
-        for (const DrawingSegment &s : b.segments)
-            ends_b.insert(ends_b.end(), {s.start, s.end});
-        same_points(ends_a, ends_b);
-        same_points(a.open_polylines.vertices(), b.open_polylines.vertices());
-        QCOMPARE(a.open_polylines.ends(), b.open_polylines.ends());
-        same_points(a.closed_polylines.vertices(), b.closed_polylines.vertices());
-        QCOMPARE(a.closed_polylines.ends(), b.closed_polylines.ends());
-        same_points(a.markers, b.markers);
+        const std::vector<std::size_t> parts_a = actual.parts_of(i);
+        const std::vector<std::size_t> parts_b = expected.parts_of(i);
+        QCOMPARE(parts_a.size(), parts_b.size());
+        for (std::size_t k = 0; k < parts_a.size(); ++k) {
+            const LayerGeometry &a = actual.part(parts_a[k]);
+            const LayerGeometry &b = expected.part(parts_b[k]);
+            QCOMPARE(actual.layer_of_part(parts_a[k]), i);
+            layer_a = &a;
+            layer_b = &b;
+            std::vector<DrawingPoint> ends_a, ends_b;
+            for (const DrawingSegment &s : a.segments)
+                ends_a.insert(ends_a.end(), {s.start, s.end});
+            for (const DrawingSegment &s : b.segments)
+                ends_b.insert(ends_b.end(), {s.start, s.end});
+            same_points(ends_a, ends_b);
+            same_points(a.open_polylines.vertices(), b.open_polylines.vertices());
+            QCOMPARE(a.open_polylines.ends(), b.open_polylines.ends());
+            same_points(a.closed_polylines.vertices(), b.closed_polylines.vertices());
+            QCOMPARE(a.closed_polylines.ends(), b.closed_polylines.ends());
+            same_points(a.markers, b.markers);
+        }
         const std::string &name = actual.layer_names()[i];
         QCOMPARE(actual.layer_colour(name), expected.layer_colour(name));
     }
@@ -152,6 +165,7 @@ private Q_SLOTS:
     void keeps_primitives_per_layer();
     void points_relative_to_the_first();
     void undrawable_points_are_counted();
+    void places_far_apart_keep_origins_of_their_own();
     void colours_by_layer_name();
     void merged_pieces_as_one_read_data();
     void merged_pieces_as_one_read();
@@ -243,6 +257,57 @@ void TestDrawingGeometry::undrawable_points_are_counted()
     QCOMPARE(geometry.bounds().max_x, 6.0);
 }
 
+// A door block defined at (0, 0) and a plan at surveyed coordinates on one
+// layer: each place relative to a point of its own.
+void TestDrawingGeometry::places_far_apart_keep_origins_of_their_own()
+{
+    DrawingGeometry geometry;
+    const std::size_t layer = geometry.layer_index("0");
+    geometry.add_line(layer, 0.25, 0, 0.9, 0);
+    geometry.add_insert(layer, 500000.5, 4500000.25);
+    const std::vector<Point> walls = {{500000, 4500000}, {500030, 4500000}, {500030, 4500020}};
+    geometry.add_polyline(layer, walls, true);
+    // Within NEAR of the block's origin: with the block.
+    geometry.add_line(layer, DrawingGeometry::NEAR, 1, DrawingGeometry::NEAR + 1, 1);
+    QCOMPARE(geometry.parts_of(layer), (std::vector<std::size_t>{0, 1}));
+    QCOMPARE(geometry.part_count(), std::size_t{2});
+    QCOMPARE(geometry.layer_of_part(1), layer);
+    const LayerGeometry &block = geometry.part(0);
+    const LayerGeometry &plan = geometry.part(1);
+    QCOMPARE(block.origin_x, 0.25);
+    QCOMPARE(block.segments.size(), std::size_t{2});
+    QCOMPARE(plan.origin_x, 500000.5);
+    QCOMPARE(plan.origin_y, 4500000.25);
+    QCOMPARE(plan.markers.size(), std::size_t{1});
+    QCOMPARE(plan.closed_polylines.size(), std::size_t{1});
+    QCOMPARE(plan.closed_polylines.run(0)[1].x, 29.5F);
+    QCOMPARE(plan.closed_polylines.run(0)[2].y, 19.75F);
+    QCOMPARE(geometry.reach(), DrawingGeometry::NEAR + 1 - 0.25);
+    QCOMPARE(geometry.segment_count(), std::size_t{5});
+    QCOMPARE(geometry.marker_count(), std::size_t{1});
+    QCOMPARE(geometry.closed_polyline_count(), std::size_t{1});
+    QCOMPARE(geometry.bounds().max_x, 500030.0);
+
+    // A place for each further one, up to PARTS_A_LAYER far parts a layer;
+    // then the nearest part takes a primitive.
+    for (std::size_t i = 1; i < DrawingGeometry::PARTS_A_LAYER + 3; ++i)
+        geometry.add_insert(layer, -1e6 * static_cast<double>(i), 0);
+    QCOMPARE(geometry.parts_of(layer).size(), 1 + DrawingGeometry::PARTS_A_LAYER);
+    const LayerGeometry &last = geometry.part(geometry.parts_of(layer).back());
+    QCOMPARE(last.origin_x, -1e6 * static_cast<double>(DrawingGeometry::PARTS_A_LAYER - 1));
+    QCOMPARE(last.markers.size(), std::size_t{4});
+    QCOMPARE(last.absolute(last.markers[3]).x, -1e6 * static_cast<double>(DrawingGeometry::PARTS_A_LAYER + 2));
+    // Other layers keep a part of their own alone.
+    geometry.add_line(geometry.layer_index("Duvar"), 500000, 4500000, 0, 0);
+    QCOMPARE(geometry.parts_of(1), (std::vector<std::size_t>{1}));
+    QCOMPARE(geometry.part(1).segments.size(), std::size_t{1});
+    QCOMPARE(geometry.unshown(), std::size_t{0});
+    // A point beyond single precision from the layer's first origin still
+    // can't be drawn.
+    geometry.add_insert(layer, 1e300, 0);
+    QCOMPARE(geometry.unshown(), std::size_t{1});
+}
+
 void TestDrawingGeometry::colours_by_layer_name()
 {
     DrawingGeometry geometry;
@@ -262,14 +327,21 @@ void TestDrawingGeometry::merged_pieces_as_one_read_data()
     QTest::addColumn<bool>("shared_origin");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("many_layers");
+    QTest::addColumn<bool>("blocks");
     for (int pieces : {1, 2, 3, 8, 40}) {
-        QTest::addRow("%d pieces, shared origin", pieces) << pieces << true << 400 << 0;
-        QTest::addRow("%d pieces, own origins", pieces) << pieces << false << 400 << 0;
+        QTest::addRow("%d pieces, shared origin", pieces) << pieces << true << 400 << 0 << false;
+        QTest::addRow("%d pieces, own origins", pieces) << pieces << false << 400 << 0 << false;
     }
     // Layers met by several pieces, each in an order of its own, and more
     // than any piece's table of names starts with.
     for (int pieces : {2, 8, 40})
-        QTest::addRow("%d pieces, 1500 layers", pieces) << pieces << true << 4000 << 1500;
+        QTest::addRow("%d pieces, 1500 layers", pieces) << pieces << true << 4000 << 1500 << false;
+    // Blocks at the coordinate origin on the layers of the plan: each layer
+    // in two parts.
+    for (int pieces : {1, 2, 3, 8, 40}) {
+        QTest::addRow("%d pieces, blocks apart, shared origin", pieces) << pieces << true << 400 << 0 << true;
+        QTest::addRow("%d pieces, blocks apart, own origins", pieces) << pieces << false << 400 << 0 << true;
+    }
 }
 
 void TestDrawingGeometry::merged_pieces_as_one_read()
@@ -278,8 +350,9 @@ void TestDrawingGeometry::merged_pieces_as_one_read()
     QFETCH(bool, shared_origin);
     QFETCH(int, count);
     QFETCH(int, many_layers);
+    QFETCH(bool, blocks);
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::vector<Step> steps = random_drawing(seed, count, many_layers);
+        std::vector<Step> steps = random_drawing(seed, count, many_layers, blocks);
         // An undrawable primitive in the middle is counted once either way.
         steps.insert(steps.begin() + count / 2, Step{Step::Line, "DUVAR", {{0, 0}, {not_a_number, 0}}, false, 0});
         const double origin_x = 512000.0, origin_y = 4410000.0;
@@ -302,9 +375,10 @@ void TestDrawingGeometry::merged_pieces_as_one_read()
             merged.append(std::move(piece));
         }
         // With one origin the pieces are copied bit for bit; with their own
-        // origins each point moves to the first piece's origin, within the
+        // origins (the blocks' parts have theirs) each point moves to the
+        // first piece's origin of its part, within the
         // spacing of single precision at the drawing's size.
-        compare(merged, whole, shared_origin ? 0.0 : 2000 * std::numeric_limits<float>::epsilon());
+        compare(merged, whole, shared_origin && !blocks ? 0.0 : 2000 * std::numeric_limits<float>::epsilon());
         // Joined at once on threads, the pieces give what appending gave,
         // bit for bit, in vectors of their size.
         dxf::ThreadTeam team(3);
@@ -316,6 +390,10 @@ void TestDrawingGeometry::merged_pieces_as_one_read()
         QCOMPARE(joined.find_layer("Kat"), std::optional<std::size_t>());
         merged.shrink_to_fit();
         QCOMPARE(joined.primitive_bytes(), merged.primitive_bytes());
+        // Each place of a layer near an origin of its own.
+        QVERIFY2(joined.reach() < 4000, qPrintable(QString::number(joined.reach())));
+        if (blocks)
+            QVERIFY(!joined.far_parts().empty());
         if (QTest::currentTestFailed()) {
             qWarning("seed %u", seed);
             return;
@@ -418,7 +496,8 @@ void TestDrawingGeometry::layers_without_polylines_hold_no_runs()
         QCOMPARE(layer.closed_polylines.size(), closed);
         QCOMPARE(layer.closed_polylines.vertices().size(), 4 * closed);
         QCOMPARE(layer.open_polylines.size(), open);
-        const std::vector<std::uint32_t> ends = open == 0 ? std::vector<std::uint32_t>() : std::vector<std::uint32_t>({4, 8});
+        const std::vector<std::uint32_t> ends =
+            open == 0 ? std::vector<std::uint32_t>() : std::vector<std::uint32_t>({4, 8});
         QCOMPARE(layer.open_polylines.ends(), ends);
     }
     QCOMPARE(geometry.closed_polyline_count(), std::size_t{2});

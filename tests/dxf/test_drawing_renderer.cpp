@@ -3,7 +3,9 @@
 #include "dxf/drawing/drawing_index.h"
 #include "dxf/drawing/drawing_picture.h"
 #include "dxf/drawing/drawing_renderer.h"
+#include "dxf/drawing/preview_sink.h"
 #include "dxf/thread_team.h"
+#include "tests/dxf/drawing_builders.h"
 
 #include <QTemporaryDir>
 #include <QPainter>
@@ -120,6 +122,7 @@ private Q_SLOTS:
     void layer_at_the_nearest_line();
     void picture_for_a_view_drawn_later_or_cancelled();
     void picture_with_legend_written_as_png();
+    void surveyed_plan_zooms_without_jitter_data();
     void surveyed_plan_zooms_without_jitter();
     void index_draws_the_same_picture_data();
     void index_draws_the_same_picture();
@@ -374,22 +377,99 @@ void TestDrawingRenderer::picture_with_legend_written_as_png()
              drawing_picture(geometry).convertToFormat(QImage::Format_RGB32));
 }
 
-// A building of 30 x 20 m at surveyed coordinates, read after a door block
-// defined at (0, 0) on a layer of its own: each layer keeps its points
-// relative to a point of its own, so that the walls land on their pixel at
-// 2000 pixels a metre (relative to (0, 0), single precision would place
-// them to within half a metre only).
+// A building of 30 x 20 m at surveyed coordinates and a door block defined
+// at (0, 0), on layers of their own or all on layer "0", the block read
+// first or last, made primitive by primitive or read from a drawing in
+// pieces: the points far apart on one layer keep origins of their own, so
+// that the walls land on their pixel at 2000 pixels a metre, and so does
+// the block (relative to one origin, single precision would place the
+// walls to within half a metre only).
+void TestDrawingRenderer::surveyed_plan_zooms_without_jitter_data()
+{
+    QTest::addColumn<QString>("block_layer");
+    QTest::addColumn<QString>("wall_layer");
+    QTest::addColumn<QString>("door_layer");
+    QTest::addColumn<bool>("block_first");
+    QTest::addColumn<int>("pieces"); // 0: added primitive by primitive
+    QTest::addRow("block on a layer of its own") << "0"
+                                                 << "Duvar"
+                                                 << "Kapi" << true << 0;
+    QTest::addRow("layer 0 shared") << "0"
+                                    << "0"
+                                    << "0" << true << 0;
+    QTest::addRow("layer 0 shared, plan first") << "0"
+                                                << "0"
+                                                << "0" << false << 0;
+    QTest::addRow("walls and block on one layer") << "Duvar"
+                                                  << "Duvar"
+                                                  << "Kapi" << true << 0;
+    for (int pieces : {1, 2, 3, 5}) {
+        QTest::addRow("layer 0 shared, read in %d pieces", pieces) << "0"
+                                                                   << "0"
+                                                                   << "0" << true << pieces;
+        QTest::addRow("layer 0 shared, plan first, read in %d pieces", pieces) << "0"
+                                                                               << "0"
+                                                                               << "0" << false << pieces;
+    }
+}
+
 void TestDrawingRenderer::surveyed_plan_zooms_without_jitter()
 {
-    DrawingGeometry geometry;
-    const std::size_t block = geometry.layer_index("0");
-    geometry.add_line(block, 0, 0, 0.9, 0);
-    geometry.add_line(block, 0, 0, 0, 2.1);
+    QFETCH(QString, block_layer);
+    QFETCH(QString, wall_layer);
+    QFETCH(QString, door_layer);
+    QFETCH(bool, block_first);
+    QFETCH(int, pieces);
     const double left = 500000.37, bottom = 4500000.37;
     const std::vector<Point> walls = {
         {left, bottom}, {left + 30, bottom}, {left + 30, bottom + 20}, {left, bottom + 20}};
-    geometry.add_polyline(geometry.layer_index("Duvar"), walls, true);
-    geometry.add_insert(geometry.layer_index("Kapi"), left + 5.25, bottom);
+    const Point door{left + 5.25, bottom};
+    DrawingGeometry geometry;
+    if (pieces == 0) {
+        const auto add_block = [&] {
+            const std::size_t block = geometry.layer_index(block_layer.toStdString());
+            geometry.add_line(block, 0, 0, 0.9, 0);
+            geometry.add_line(block, 0, 0, 0, 2.1);
+        };
+        const auto add_plan = [&] {
+            geometry.add_polyline(geometry.layer_index(wall_layer.toStdString()), walls, true);
+            geometry.add_insert(geometry.layer_index(door_layer.toStdString()), door.x, door.y);
+        };
+        if (block_first)
+            add_block();
+        add_plan();
+        if (!block_first)
+            add_block();
+    } else {
+        const auto number = [](double value) { return QString::number(value, 'f', 2).toStdString(); };
+        const std::string b = block_layer.toStdString();
+        const std::vector<std::vector<std::string>> block = {
+            {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", b, "2", "KAPI", "10", "0", "20", "0"},
+            entity("LINE", {{"8", b}, {"10", "0"}, {"20", "0"}, {"11", "0.9"}, {"21", "0"}}),
+            entity("LINE", {{"8", b}, {"10", "0"}, {"20", "0"}, {"11", "0"}, {"21", "2.1"}}),
+            {"0", "ENDBLK", "0", "ENDSEC"}};
+        const std::vector<std::vector<std::string>> plan = {
+            {"0", "SECTION", "2", "ENTITIES"},
+            {"0",  "LWPOLYLINE",       "8",  wall_layer.toStdString(), "70", "1",
+             "10", number(walls[0].x), "20", number(walls[0].y),       "10", number(walls[1].x),
+             "20", number(walls[1].y), "10", number(walls[2].x),       "20", number(walls[2].y),
+             "10", number(walls[3].x), "20", number(walls[3].y)},
+            entity("INSERT",
+                   {{"8", door_layer.toStdString()}, {"2", "KAPI"}, {"10", number(door.x)}, {"20", number(door.y)}}),
+            {"0", "ENDSEC"}};
+        std::vector<std::vector<std::string>> sections = block_first ? block : plan;
+        const std::vector<std::vector<std::string>> &then = block_first ? plan : block;
+        sections.insert(sections.end(), then.begin(), then.end());
+        sections.push_back({"0", "EOF"});
+        TakeOffOptions options;
+        options.pieces = static_cast<std::size_t>(pieces);
+        options.buffer_bytes = 1 << 16;
+        DrawingTakeOff read = dxf_measure_drawing_buffered(join(sections), options);
+        geometry = std::move(read.geometry);
+        QCOMPARE(geometry.closed_polyline_count(), std::size_t{1});
+        QCOMPARE(geometry.segment_count(), std::size_t{6});
+        QCOMPARE(geometry.marker_count(), std::size_t{1});
+    }
     QVERIFY2(finest_scale(geometry) >= 1000, qPrintable(QString::number(finest_scale(geometry))));
 
     const QSize size(200, 200);
@@ -399,23 +479,53 @@ void TestDrawingRenderer::surveyed_plan_zooms_without_jitter()
     view.centre_y = bottom + 0.02; // the bottom wall 40 pixels below it
     DrawingRenderer renderer;
     const QImage &picture = renderer.render(geometry, view, size);
-    const std::optional<std::size_t> wall = geometry.find_layer("Duvar");
-    const auto wall_at = [&](QPoint pixel) { return renderer.layer_at(pixel, 0) == wall; };
-    for (int row : {20, 100, 130}) {
-        int found = -1;
-        for (int x = 0; x < size.width(); ++x)
-            if (wall_at(QPoint(x, row)))
-                found = found < 0 ? x : found;
-        QVERIFY2(std::abs(found - 60) <= 1, qPrintable(QStringLiteral("row %1: column %2").arg(row).arg(found)));
-    }
-    for (int column : {80, 150}) {
-        int found = -1;
-        for (int y = 0; y < size.height(); ++y)
-            if (wall_at(QPoint(column, y)))
-                found = found < 0 ? y : found;
-        QVERIFY2(std::abs(found - 140) <= 1, qPrintable(QStringLiteral("column %1: row %2").arg(column).arg(found)));
-    }
+    // The corner 40 pixels left of and below the centre: the upright line
+    // first met in each row, the flat one first met in each column.
+    const auto corner_of = [&](const QString &layer_name, const QString &what) {
+        const std::optional<std::size_t> layer = geometry.find_layer(layer_name.toStdString());
+        const auto on_layer = [&](QPoint pixel) { return renderer.layer_at(pixel, 0) == layer; };
+        for (int row : {20, 100, 130}) {
+            int found = -1;
+            for (int x = 0; x < size.width(); ++x)
+                if (on_layer(QPoint(x, row)))
+                    found = found < 0 ? x : found;
+            QVERIFY2(std::abs(found - 60) <= 1,
+                     qPrintable(QStringLiteral("%1, row %2: column %3").arg(what).arg(row).arg(found)));
+        }
+        for (int column : {80, 150}) {
+            int found = -1;
+            for (int y = 0; y < size.height(); ++y)
+                if (on_layer(QPoint(column, y)))
+                    found = found < 0 ? y : found;
+            QVERIFY2(std::abs(found - 140) <= 1,
+                     qPrintable(QStringLiteral("%1, column %2: row %3").arg(what).arg(column).arg(found)));
+        }
+    };
+    corner_of(wall_layer, QStringLiteral("walls"));
     QCOMPARE(picture.size(), size);
+    // The door's marker on its pixel, 5.25 m right of the left wall.
+    DrawingViewport at_door = view;
+    at_door.centre_x = door.x;
+    at_door.centre_y = door.y;
+    renderer.render(geometry, at_door, size);
+    const std::optional<std::size_t> door_number = geometry.find_layer(door_layer.toStdString());
+    // Its ring, three pixels round the centre, below the bottom wall.
+    const auto door_pixels = [&](int first_row, int end_row) {
+        int pixels = 0;
+        for (int y = first_row; y < end_row; ++y)
+            for (int x = 90; x <= 110; ++x)
+                pixels += renderer.layer_at(QPoint(x, y), 0) == door_number ? 1 : 0;
+        return pixels;
+    };
+    QVERIFY(door_pixels(102, 105) > 0);
+    QCOMPARE(door_pixels(106, 130), 0);
+
+    // The block where it is defined, its corner placed as the walls' was.
+    DrawingViewport at_block = view;
+    at_block.centre_x = 0.02;
+    at_block.centre_y = 0.02;
+    renderer.render(geometry, at_block, size);
+    corner_of(block_layer, QStringLiteral("block"));
 }
 
 void TestDrawingRenderer::index_draws_the_same_picture_data()
