@@ -92,7 +92,11 @@ lanes=$((jobs < 3 ? jobs : 3))
 stop_wine() {
     stop_lanes
     for prefix in "$WINEPREFIX" "$base/package-prefix"; do
-        [ -d "$prefix" ] && WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null
+        # A server already gone makes wineserver -k fail: not a failure of
+        # the stage.
+        if [ -d "$prefix" ]; then
+            WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+        fi
     done
     return 0
 }
