@@ -1255,6 +1255,11 @@ constexpr std::size_t parallel_writing_entries = 4096;
 // the records of the data file are a few hundred bytes each.
 constexpr std::size_t entries_per_part = 1024;
 
+// From this many entries in its outermost lists on, a document written on
+// threads goes to the taker in rounds (a million layer records of a drawing);
+// below, its text is written whole first, as it takes the fewest waits.
+constexpr std::size_t streamed_writing_entries = std::size_t{1} << 18;
+
 // Written on one thread, the text goes to `out` whenever this much of it
 // has gathered.
 constexpr std::size_t piece_bytes = std::size_t{1} << 20;
@@ -1401,10 +1406,18 @@ void write_json_in_pieces(const Json &value, std::string_view line_end,
                           const std::function<void(std::string_view)> &also)
 {
     const std::vector<TextPart> parts = text_parts(value);
-    if (written_on_threads(value))
-        write_parts_on_threads(parts, line_end, out, also);
-    else
+    if (!written_on_threads(value)) {
         write_parts_alone(parts, line_end, out, also);
+    } else if (outermost_entries(value) < streamed_writing_entries) {
+        // A text of some tens of megabytes at most: written whole, it costs
+        // the team two waits instead of one a round, and the two takers
+        // take it side by side.
+        const std::string text = write_parts_joined(parts, line_end);
+        ThreadTeam team(also ? 2 : 1);
+        team.run(also ? 2 : 1, [&](std::size_t i) { (i == 0 ? out : also)(text); });
+    } else {
+        write_parts_on_threads(parts, line_end, out, also);
+    }
 }
 
 std::string write_json(const Json &value, std::string_view line_end)

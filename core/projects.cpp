@@ -140,14 +140,18 @@ std::optional<double> progress_value(const Json *typed)
     return std::nullopt;
 }
 
-bool shown_under(const Json &record, const ProjectFilter &filter, const std::vector<std::string> &known_ids)
+ProjectIdSet::ProjectIdSet(const std::vector<std::string> &ids) : ids_(ids.begin(), ids.end()) {}
+
+bool ProjectIdSet::contains(std::string_view id) const { return ids_.find(id) != ids_.end(); }
+
+bool shown_under(const Json &record, const ProjectFilter &filter, const ProjectIdSet &known_ids)
 {
     switch (filter.kind) {
     case ProjectFilter::Kind::All:
         return true;
     case ProjectFilter::Kind::Projectless: {
         const std::string_view id = held_id(record);
-        return id.empty() || !contains(known_ids, id);
+        return id.empty() || !known_ids.contains(id);
     }
     case ProjectFilter::Kind::Project:
         return !filter.id.empty() && held_id(record) == filter.id;
@@ -157,6 +161,14 @@ bool shown_under(const Json &record, const ProjectFilter &filter, const std::vec
 
 std::vector<std::size_t> positions_shown_under(const Json *collection, const ProjectFilter &filter,
                                                const std::vector<std::string> &known_ids)
+{
+    if (filter.kind != ProjectFilter::Kind::Projectless)
+        return positions_shown_under(collection, filter, ProjectIdSet());
+    return positions_shown_under(collection, filter, ProjectIdSet(known_ids));
+}
+
+std::vector<std::size_t> positions_shown_under(const Json *collection, const ProjectFilter &filter,
+                                               const ProjectIdSet &known_ids)
 {
     std::vector<std::size_t> positions = record_positions(collection);
     if (filter.kind == ProjectFilter::Kind::All)
@@ -176,10 +188,11 @@ void replace_records_under(Json &collection, const ProjectFilter &filter, const 
         collection = std::move(records);
         return;
     }
+    const ProjectIdSet known(filter.kind == ProjectFilter::Kind::Projectless ? known_ids : std::vector<std::string>());
     Json::Array &entries = collection.items();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const Json &entry) {
-                                     return entry.is_object() && shown_under(entry, filter, known_ids);
+                                     return entry.is_object() && shown_under(entry, filter, known);
                                  }),
                   entries.end());
     const std::string_view id = filter.kind == ProjectFilter::Kind::Project ? filter.id : std::string_view();
@@ -212,14 +225,14 @@ template <typename Visit> void for_each_filed_collection(Json &document, Visit v
 
 namespace {
 
-bool held_by(const Json &entry, const std::vector<std::string> &ids)
+bool held_by(const Json &entry, const ProjectIdSet &ids)
 {
-    return entry.is_object() && contains(ids, project_id_of(entry));
+    return entry.is_object() && ids.contains(held_id(entry));
 }
 
 // The records of the collection filed under `ids` removed, or kept as
 // records of no project. Returns how many were removed or changed.
-std::size_t drop_records_of(Json::Array &entries, const std::vector<std::string> &ids, bool remove)
+std::size_t drop_records_of(Json::Array &entries, const ProjectIdSet &ids, bool remove)
 {
     if (remove) {
         const auto kept =
@@ -249,7 +262,8 @@ std::size_t drop_records_of(Json &document, const std::vector<std::string> &ids,
     std::size_t dropped = 0;
     if (ids.empty())
         return dropped;
-    for_each_filed_collection(document, [&](Json::Array &entries) { dropped += drop_records_of(entries, ids, remove); });
+    const ProjectIdSet set(ids);
+    for_each_filed_collection(document, [&](Json::Array &entries) { dropped += drop_records_of(entries, set, remove); });
     return dropped;
 }
 
@@ -265,10 +279,11 @@ std::size_t records_filed_under(const Json &document, const std::vector<std::str
     std::size_t count = 0;
     if (ids.empty())
         return count;
+    const ProjectIdSet set(ids);
     for (std::string_view key : filed_collections())
-        for (std::size_t position : record_positions(document.find(key)))
-            if (held_by(document.find(key)->items()[position], ids))
-                ++count;
+        if (const Json *collection = document.find(key); collection && collection->is_array())
+            count += static_cast<std::size_t>(std::count_if(collection->items().begin(), collection->items().end(),
+                                                            [&](const Json &entry) { return held_by(entry, set); }));
     return count;
 }
 
@@ -310,14 +325,15 @@ std::vector<CompanionChange> record_changes_of_deleting(const Json &document, co
     std::vector<CompanionChange> changes;
     if (ids.empty())
         return changes;
+    const ProjectIdSet set(ids);
     for (std::string_view key : filed_collections()) {
         const Json *collection = document.find(key);
         if (!collection || !collection->is_array()
             || std::none_of(collection->items().begin(), collection->items().end(),
-                            [&](const Json &entry) { return held_by(entry, ids); }))
+                            [&](const Json &entry) { return held_by(entry, set); }))
             continue;
         Json after = *collection;
-        drop_records_of(after.items(), ids, with_records);
+        drop_records_of(after.items(), set, with_records);
         changes.push_back({std::string(key), *collection, std::move(after)});
     }
     return changes;

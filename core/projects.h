@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,13 +73,33 @@ struct ProjectFilter {
     static ProjectFilter project(std::string id) { return {Kind::Project, std::move(id)}; }
 };
 
+// A set of project ids, for asking of each record of a collection whether
+// its id is one of them: a lookup costs the same however many ids it holds.
+class ProjectIdSet {
+public:
+    ProjectIdSet() = default;
+    explicit ProjectIdSet(const std::vector<std::string> &ids);
+
+    bool contains(std::string_view id) const;
+    bool empty() const { return ids_.empty(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>()(id); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> ids_;
+};
+
 // Whether `record` is shown under `filter`, `known_ids` being the ids of the
 // register's projects (project_ids).
-bool shown_under(const Json &record, const ProjectFilter &filter, const std::vector<std::string> &known_ids);
+bool shown_under(const Json &record, const ProjectFilter &filter, const ProjectIdSet &known_ids);
 
 // The positions of the collection's records shown under `filter`, in order.
 std::vector<std::size_t> positions_shown_under(const Json *collection, const ProjectFilter &filter,
                                                const std::vector<std::string> &known_ids);
+std::vector<std::size_t> positions_shown_under(const Json *collection, const ProjectFilter &filter,
+                                               const ProjectIdSet &known_ids);
 
 // An import's records in place of those shown under `filter` (the last
 // take-off of one project, or of the records of no project): those go, and

@@ -335,7 +335,7 @@ void RecordPage::follow_project_filter()
         model_->set_record_filter({});
     else
         model_->set_record_filter([filter, &main = main_](const Json &record) {
-            return shown_under(record, filter, main.known_project_ids());
+            return shown_under(record, filter, main.known_project_id_set());
         });
     show_project_column();
     table_->clearSelection();

@@ -1,5 +1,8 @@
 #include "reports/pdf_report.h"
 
+#include "reports/pdf_join.h"
+#include "reports/pdf_text.h"
+
 #include "core/display_text.h"
 #include "core/identity.h"
 #include "core/work_progress.h"
@@ -18,6 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,22 +117,22 @@ QStringList paragraphs(const QString &text)
     return unified.split(QLatin1Char('\n'));
 }
 
-double widest_line(const QString &text, const QFontMetricsF &metrics)
+double widest_line(const QString &text, PdfLineText &measure)
 {
     if (!has_line_break(text))
-        return metrics.horizontalAdvance(text);
+        return measure.advance(text);
     double widest = 0;
     for (const QString &line : paragraphs(text))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest = std::max(widest, measure.advance(line));
     return widest;
 }
 
-double widest_word(const QString &text, const QFontMetricsF &metrics)
+double widest_word(const QString &text, PdfLineText &measure)
 {
     double widest = 0;
     for (const QString &line : paragraphs(text))
         for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            widest = std::max(widest, metrics.horizontalAdvance(word));
+            widest = std::max(widest, measure.advance(word));
     return widest;
 }
 
@@ -194,11 +200,18 @@ QList<double> column_widths(const QList<ColumnNeed> &needs, double room)
     return widths;
 }
 
+// The lines of the table's two fonts.
+struct TableText {
+    PdfLineText heading;
+    PdfLineText cell;
+};
+
 // The report's table with every cell cut into its lines, placed across the
 // page.
 class TableLayout {
 public:
-    TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress);
+    TableLayout(const PdfReport &report, const Fonts &fonts, TableText &text, QPaintDevice *device,
+                WorkProgress *progress);
 
     QPageLayout::Orientation orientation() const { return orientation_; }
     double page_width() const;
@@ -220,8 +233,9 @@ public:
     int line_count(int row) const { return line_counts_[row]; }
 
 private:
-    void place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress);
-    void cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress);
+    void place_columns(const PdfReport &report, TableText &text, WorkProgress *progress);
+    void cut_cells(const PdfReport &report, const Fonts &fonts, TableText &text, QPaintDevice *device,
+                   WorkProgress *progress);
 
     int columns_ = 0;
     int rows_ = 0;
@@ -245,15 +259,16 @@ QString cell_text(const PdfReport &report, int row, int column, bool numeric)
     return numeric ? cells[column].trimmed() : cells[column];
 }
 
-TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress)
+TableLayout::TableLayout(const PdfReport &report, const Fonts &fonts, TableText &text, QPaintDevice *device,
+                         WorkProgress *progress)
     : columns_(static_cast<int>(report.headings.size())), rows_(static_cast<int>(report.rows.size()))
 {
     numeric_.fill(false, columns_);
     for (const int column : report.number_columns)
         if (column >= 0 && column < columns_)
             numeric_[column] = true;
-    place_columns(report, fonts, device, progress);
-    cut_cells(report, fonts, device, progress);
+    place_columns(report, text, progress);
+    cut_cells(report, fonts, text, device, progress);
 }
 
 // A4 in the whole points the document's pages have.
@@ -273,24 +288,25 @@ double TableLayout::page_height() const
     return orientation_ == QPageLayout::Portrait ? a4_portrait().height() : a4_portrait().width();
 }
 
-void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPaintDevice *device,
-                                WorkProgress *progress)
+void TableLayout::place_columns(const PdfReport &report, TableText &text, WorkProgress *progress)
 {
-    const QFontMetricsF heading_metrics(fonts.heading, device);
-    const QFontMetricsF cell_metrics(fonts.cell, device);
     QList<double> widest(columns_, 0.0);
     advances_.reserve(qsizetype(rows_) * columns_);
-    // Registers repeat their texts (units, item names, dates): each one is
-    // laid out once.
+    // Texts that need Qt's whole layout are laid out once each: registers
+    // repeat their texts (units, item names, dates).
     QHash<QString, double> measured;
     for (int row = 0; row < rows_; ++row) {
         count_row(progress);
         for (int column = 0; column < columns_; ++column) {
-            const QString text = cell_text(report, row, column, numeric_[column]);
-            auto known = measured.constFind(text);
-            if (known == measured.cend())
-                known = measured.insert(text, widest_line(text, cell_metrics));
-            advances_.append(*known);
+            const QString cell = cell_text(report, row, column, numeric_[column]);
+            if (text.cell.is_simple(cell)) {
+                advances_.append(text.cell.advance(cell));
+            } else {
+                auto known = measured.constFind(cell);
+                if (known == measured.cend())
+                    known = measured.insert(cell, widest_line(cell, text.cell));
+                advances_.append(*known);
+            }
             widest[column] = std::max(widest[column], advances_.back());
         }
     }
@@ -300,9 +316,9 @@ void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPa
         const QString &heading = report.headings[column];
         ColumnNeed need;
         const double cells_least = std::min(widest[column], numeric_[column] ? widest_wanted_column : short_text);
-        need.least = std::max(widest_word(heading, heading_metrics), cells_least) + 2 * cell_pad_x + slack;
+        need.least = std::max(widest_word(heading, text.heading), cells_least) + 2 * cell_pad_x + slack;
         need.least = std::max(need.least, narrowest_column);
-        need.natural = std::max(widest_line(heading, heading_metrics), widest[column]) + 2 * cell_pad_x + slack;
+        need.natural = std::max(widest_line(heading, text.heading), widest[column]) + 2 * cell_pad_x + slack;
         need.natural = std::max(need.natural, need.least);
         need.wanted = std::min(need.natural, std::max(need.least, widest_wanted_column));
         needs.append(need);
@@ -319,13 +335,13 @@ void TableLayout::place_columns(const PdfReport &report, const Fonts &fonts, QPa
         edges_.append(edges_.back() + width);
 }
 
-void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, QPaintDevice *device, WorkProgress *progress)
+void TableLayout::cut_cells(const PdfReport &report, const Fonts &fonts, TableText &text, QPaintDevice *device,
+                            WorkProgress *progress)
 {
-    const QFontMetricsF heading_metrics(fonts.heading, device);
     for (int column = 0; column < columns_; ++column) {
         const double inner = right(column) - left(column) - 2 * cell_pad_x;
         const QString &heading = report.headings[column];
-        headings_.append(wrapped(heading, widest_line(heading, heading_metrics), inner, fonts.heading, device));
+        headings_.append(wrapped(heading, widest_line(heading, text.heading), inner, fonts.heading, device));
         heading_lines_ = std::max(heading_lines_, static_cast<int>(headings_.back().size()));
     }
 
@@ -435,11 +451,15 @@ QSizeF picture_size(const QImage &picture, double width, double height)
     return natural * scale;
 }
 
+// Paints pages of the report on a writer, all of them or a part, as the
+// document is made in parts side by side.
 class ReportPainter {
 public:
-    ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress);
-    // False when the painter can't make the document.
-    bool paint();
+    ReportPainter(const PdfReport &report, QPdfWriter &writer, const TableLayout &table, WorkProgress *progress);
+    QList<Page> pages() const { return paginate(table_, measures_); }
+    // The pages from `first` up to `end` of all `pages`; false when the
+    // painter can't make them.
+    bool paint(const QList<Page> &pages, qsizetype first, qsizetype end);
 
 private:
     double header_block(bool draw);
@@ -447,7 +467,7 @@ private:
     double signature_block(double top, bool draw);
     void paint_headings(double top);
     void paint_slice(const Slice &slice, double top);
-    void paint_cell_lines(const QStringList &lines, int first, int count, int column, double top,
+    void paint_cell_lines(PdfLineText &text, const QStringList &lines, int first, int count, int column, double top,
                           const QFontMetricsF &metrics, double one_line_advance = -1);
     void paint_total(double top);
     void paint_foot(int page, int pages);
@@ -456,16 +476,19 @@ private:
     QPdfWriter &writer_;
     WorkProgress *progress_;
     Fonts fonts_;
-    TableLayout table_;
+    TableText text_;
+    const TableLayout &table_;
     QFontMetricsF cell_metrics_;
     QFontMetricsF heading_metrics_;
     Measures measures_;
     QPainter painter_;
 };
 
-ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, WorkProgress *progress)
-    : report_(report), writer_(writer), progress_(progress), table_(report, fonts_, &writer, progress),
-      cell_metrics_(fonts_.cell, &writer), heading_metrics_(fonts_.heading, &writer)
+ReportPainter::ReportPainter(const PdfReport &report, QPdfWriter &writer, const TableLayout &table,
+                             WorkProgress *progress)
+    : report_(report), writer_(writer),
+      progress_(progress), text_{PdfLineText(fonts_.heading, &writer), PdfLineText(fonts_.cell, &writer)},
+      table_(table), cell_metrics_(fonts_.cell, &writer), heading_metrics_(fonts_.heading, &writer)
 {
     writer_.setPageOrientation(table_.orientation());
     measures_.line_spacing = cell_metrics_.lineSpacing();
@@ -557,8 +580,8 @@ double ReportPainter::header_block(bool draw)
 
 // `one_line_advance`, when not negative, is the width of a text that stands
 // on one line, already measured.
-void ReportPainter::paint_cell_lines(const QStringList &lines, int first, int count, int column, double top,
-                                     const QFontMetricsF &metrics, double one_line_advance)
+void ReportPainter::paint_cell_lines(PdfLineText &text, const QStringList &lines, int first, int count, int column,
+                                     double top, const QFontMetricsF &metrics, double one_line_advance)
 {
     const double spacing = metrics.lineSpacing();
     const int end = std::min(first + count, static_cast<int>(lines.size()));
@@ -567,11 +590,10 @@ void ReportPainter::paint_cell_lines(const QStringList &lines, int first, int co
         if (line.isEmpty())
             continue;
         const double baseline = top + cell_pad_y + (i - first) * spacing + metrics.ascent();
-        const double advance =
-            lines.size() == 1 && one_line_advance >= 0 ? one_line_advance : metrics.horizontalAdvance(line);
+        const double advance = lines.size() == 1 && one_line_advance >= 0 ? one_line_advance : text.advance(line);
         const double x =
             table_.numeric(column) ? table_.right(column) - cell_pad_x - advance : table_.left(column) + cell_pad_x;
-        painter_.drawText(QPointF(x, baseline), line);
+        text.draw(painter_, QPointF(x, baseline), line);
     }
 }
 
@@ -582,7 +604,8 @@ void ReportPainter::paint_headings(double top)
     painter_.setFont(fonts_.heading);
     painter_.setPen(ink);
     for (int column = 0; column < table_.columns(); ++column)
-        paint_cell_lines(table_.heading_lines(column), 0, table_.heading_line_count(), column, top, heading_metrics_);
+        paint_cell_lines(text_.heading, table_.heading_lines(column), 0, table_.heading_line_count(), column, top,
+                         heading_metrics_);
     painter_.fillRect(QRectF(table_.table_left(), top + measures_.heading_height - pt(0.8), width, pt(0.8)), rule);
 }
 
@@ -593,7 +616,7 @@ void ReportPainter::paint_slice(const Slice &slice, double top)
         painter_.fillRect(QRectF(table_.table_left(), top, table_.table_right() - table_.table_left(), height),
                           stripe_fill);
     for (int column = 0; column < table_.columns(); ++column)
-        paint_cell_lines(table_.cell_lines(slice.row, column), slice.first_line, slice.lines, column, top,
+        paint_cell_lines(text_.cell, table_.cell_lines(slice.row, column), slice.first_line, slice.lines, column, top,
                          cell_metrics_, table_.cell_advance(slice.row, column));
 }
 
@@ -624,13 +647,12 @@ void ReportPainter::paint_foot(int page, int pages)
     painter_.drawText(QPointF(x, table_.page_height() - foot_baseline_from_bottom), text);
 }
 
-bool ReportPainter::paint()
+bool ReportPainter::paint(const QList<Page> &pages, qsizetype first, qsizetype end)
 {
-    const QList<Page> pages = paginate(table_, measures_);
     if (!painter_.begin(&writer_))
         return false;
-    for (qsizetype index = 0; index < pages.size(); ++index) {
-        if (index > 0)
+    for (qsizetype index = first; index < end; ++index) {
+        if (index > first)
             writer_.newPage();
         double y = index == 0 ? header_block(true) : measures_.body_top;
         if (!report_.plain_text)
@@ -652,31 +674,90 @@ bool ReportPainter::paint()
     return painter_.end();
 }
 
-QByteArray pdf_document(const PdfReport &report, WorkProgress *progress)
+void set_up(QPdfWriter &writer, const PdfReport &report)
+{
+    writer.setResolution(dots_per_inch);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(report.title);
+    writer.setCreator(APP);
+}
+
+// A part of the document: its pages from `first` up to `end`, in a document
+// of their own, with their own fonts.
+QByteArray part_document(const PdfReport &report, const TableLayout &table, const QList<Page> &pages, qsizetype first,
+                         qsizetype end, WorkProgress *progress)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(dots_per_inch);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(report.title);
-        writer.setCreator(APP);
-        if (!ReportPainter(report, writer, progress).paint())
+        set_up(writer, report);
+        if (!ReportPainter(report, writer, table, progress).paint(pages, first, end))
             return {};
     }
     return buffer.data();
+}
+
+// A part carries its own fonts and a thread: it takes at least this many
+// pages.
+constexpr qsizetype fewest_pages_of_a_part = 40;
+constexpr int most_parts = 4;
+
+int automatic_parts(qsizetype pages)
+{
+    const int processors = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return static_cast<int>(std::clamp<qsizetype>(pages / fewest_pages_of_a_part, 1, std::min(processors, most_parts)));
+}
+
+// The table is measured, cut and paginated once; then the pages are painted
+// in `parts` parts side by side (the first on this thread) and joined.
+// `parts` 0: as many as automatic_parts gives.
+QByteArray pdf_document(const PdfReport &report, WorkProgress *progress, int parts)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QList<QByteArray> bytes;
+    {
+        QPdfWriter writer(&buffer);
+        set_up(writer, report);
+        const Fonts fonts;
+        TableText text{PdfLineText(fonts.heading, &writer), PdfLineText(fonts.cell, &writer)};
+        const TableLayout table(report, fonts, text, &writer, progress);
+        ReportPainter painter(report, writer, table, progress);
+        const QList<Page> pages = painter.pages();
+        const qsizetype count =
+            std::clamp<qsizetype>(parts > 0 ? parts : automatic_parts(pages.size()), 1, pages.size());
+        const auto start = [&](qsizetype part) { return pages.size() * part / count; };
+        std::vector<std::future<QByteArray>> others;
+        for (qsizetype part = 1; part < count; ++part)
+            others.push_back(std::async(std::launch::async, part_document, std::cref(report), std::cref(table),
+                                        std::cref(pages), start(part), start(part + 1), progress));
+        const bool painted = painter.paint(pages, 0, start(1));
+        for (std::future<QByteArray> &other : others)
+            bytes.append(other.get());
+        if (!painted)
+            return {};
+    }
+    bytes.prepend(buffer.data());
+    if (std::any_of(bytes.cbegin(), bytes.cend(), [](const QByteArray &part) { return part.isEmpty(); }))
+        return {};
+    return joined_pdf(bytes);
 }
 
 } // namespace
 
 QByteArray pdf_report_bytes(const PdfReport &report, WorkProgress *progress)
 {
+    return pdf_report_bytes_in_parts(report, 0, progress);
+}
+
+QByteArray pdf_report_bytes_in_parts(const PdfReport &report, int parts, WorkProgress *progress)
+{
     if (progress)
         progress->add_steps(3 * static_cast<std::int64_t>(report.rows.size()));
     try {
-        return pdf_document(report, progress);
+        return pdf_document(report, progress, parts);
     } catch (const CalledOff &) {
         return {};
     }

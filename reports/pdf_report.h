@@ -40,11 +40,19 @@ struct PdfReport {
 // together after the last row. The fonts are embedded, so every letter of the
 // texts stays text in the document.
 //
-// Needs a QGuiApplication; may run on any thread. Empty when Qt's painter
-// can't make the document. With `progress`, three steps per row (measured,
+// Needs a QGuiApplication; may run on any thread. The table is measured and
+// paginated once; the pages of a long table are then painted in parts on
+// threads of their own, side by side, and joined into one document (see
+// pdf_report_bytes_in_parts). Empty when Qt's painter can't make the document. With `progress`, three steps per row (measured,
 // cut into lines, painted); a cancelled progress stops the work and gives
 // empty bytes.
 QByteArray pdf_report_bytes(const PdfReport &report, WorkProgress *progress = nullptr);
+
+// The same document, its pages painted in `parts` parts side by side (no
+// more parts than pages) and joined into one; each part has fonts of its
+// own. pdf_report_bytes makes a part for every 40 pages, at most one per
+// processor and at most four. `parts` 0 chooses so as well.
+QByteArray pdf_report_bytes_in_parts(const PdfReport &report, int parts, WorkProgress *progress = nullptr);
 
 // The company name a report carries: the stored "Firma Adı" of the document's
 // "company" object as the company page shows it; empty when there is none or

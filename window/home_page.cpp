@@ -171,7 +171,7 @@ void HomeView::refresh()
 // one project.
 void HomeView::show_counts(const ProjectFilter &filter, bool one_project)
 {
-    const std::vector<std::string> &known = main_.known_project_ids();
+    const ProjectIdSet &known = main_.known_project_id_set();
     for (int i = 0; i < values_.size(); ++i) {
         const std::string_view key = count_cards[i].key;
         std::size_t count = entry_count(main_.d, key);
@@ -211,7 +211,7 @@ void HomeView::show_project(std::size_t position, const ProjectFilter &filter)
     rows_view_->hide();
 
     const Json &projects = *main_.d.find("projects");
-    const std::vector<std::string> &known = main_.known_project_ids();
+    const ProjectIdSet &known = main_.known_project_id_set();
     projects_->setVisible(true);
     summary_ = new QWidget;
     auto *summary = new QVBoxLayout(summary_);

@@ -595,6 +595,7 @@ void Main::follow_projects(bool tell)
             known_ids_.push_back(id);
             project_names_.emplace(std::move(id), label);
         }
+    known_id_set_ = ProjectIdSet(known_ids_);
     ProjectFilter filter = chosen_filter(d);
     if (filter.kind == ProjectFilter::Kind::Project
         && std::find(known_ids_.begin(), known_ids_.end(), filter.id) == known_ids_.end())

@@ -156,6 +156,8 @@ public:
     const ProjectFilter &project_filter() const { return filter_; }
     // The ids of the register's projects that have one, in register order.
     const std::vector<std::string> &known_project_ids() const { return known_ids_; }
+    // The same ids as a set, for asking of each record.
+    const ProjectIdSet &known_project_id_set() const { return known_id_set_; }
     // Every project record's position and label (core/projects'
     // project_labels), in register order, as of the register's last change.
     const std::vector<std::pair<std::size_t, QString>> &project_list() const { return project_list_; }
@@ -301,6 +303,7 @@ private:
     QString notice;
     ProjectFilter filter_;
     std::vector<std::string> known_ids_;
+    ProjectIdSet known_id_set_;
     std::vector<std::pair<std::size_t, QString>> project_list_;
     std::unordered_map<std::string, QString> project_names_; // by id
     QScrollArea *menu_area = nullptr;

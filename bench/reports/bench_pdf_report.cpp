@@ -58,11 +58,14 @@ PdfReport report_of(const char *key, const QString &title, const QStringList &fi
     return report;
 }
 
-void write_report(benchmark::State &state, const PdfReport &report)
+void write_report(benchmark::State &state, const PdfReport &report, const QString &name)
 {
     ensure_gui_application();
     QTemporaryDir scratch;
-    const QString path = QDir(scratch.path()).filePath(QStringLiteral("rapor.pdf"));
+    // TARVELO_BENCH_PDF_DIR keeps the files there, to compare the pages of two builds.
+    const QString kept = qEnvironmentVariable("TARVELO_BENCH_PDF_DIR");
+    const QString folder = kept.isEmpty() ? scratch.path() : kept;
+    const QString path = QDir(folder).filePath(name);
     qsizetype size = 0;
     for (auto _ : state) {
         const QByteArray bytes = pdf_report_bytes(report);
@@ -80,7 +83,7 @@ void BM_bill_of_quantities_pdf(benchmark::State &state)
                                   QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("Toplam")});
     report.number_columns = {3, 4, 5};
     report.total_line = QStringLiteral("Genel Toplam: 1.234.567.890,12");
-    write_report(state, report);
+    write_report(state, report, QStringLiteral("metraj.pdf"));
 }
 
 // The export's goal: 100,000 bill items within 5 s.
@@ -92,7 +95,7 @@ void BM_bill_of_quantities_pdf_100k(benchmark::State &state)
                                  100000);
     report.number_columns = {3, 4, 5};
     report.total_line = QStringLiteral("Genel Toplam: 1.234.567.890,12");
-    write_report(state, report);
+    write_report(state, report, QStringLiteral("metraj_100k.pdf"));
 }
 
 void BM_projects_pdf(benchmark::State &state)
@@ -101,13 +104,14 @@ void BM_projects_pdf(benchmark::State &state)
         "projects", QStringLiteral("Projeler"),
         {QStringLiteral("Proje Adı"), QStringLiteral("İşveren"), QStringLiteral("Şantiye Şefi"),
          QStringLiteral("Konum"), QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"), QStringLiteral("İlerleme %")});
-    write_report(state, report);
+    write_report(state, report, QStringLiteral("projeler.pdf"));
 }
 
 } // namespace
 
-BENCHMARK(BM_bill_of_quantities_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_projects_pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_bill_of_quantities_pdf_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+// CPU is the whole process's, worker threads included.
+BENCHMARK(BM_bill_of_quantities_pdf)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_projects_pdf)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_bill_of_quantities_pdf_100k)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

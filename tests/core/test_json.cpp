@@ -354,6 +354,18 @@ Json record_list(std::size_t records, std::uint64_t seed)
     return list;
 }
 
+// A list of `count` small records: a text of about 30 bytes an entry,
+// of as many entries as a drawing's layer records, which the writer hands
+// over in pieces rather than whole.
+Json many_small_records(std::size_t count)
+{
+    Json list = Json::array();
+    list.items().reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(Json(Json::Object{{"K", Json(std::int64_t(i))}, {"x", Json(i % 2 == 0)}}));
+    return list;
+}
+
 // The pieces write_json_in_pieces hands over, to its taker and to the
 // other one.
 std::pair<std::vector<std::string>, std::vector<std::string>> pieces_of(const Json &document,
@@ -1013,6 +1025,7 @@ void TestJson::written_in_pieces_data()
 {
     QTest::addColumn<Json>("document");
     QTest::addColumn<QByteArray>("line_end");
+    QTest::addColumn<bool>("streamed"); // never handed over whole
     Json lists_and_values = large_document(4, 3000, false);
     lists_and_values.members().emplace_back("boş", Json::array());
     lists_and_values.members().emplace_back("nesne", Json(Json::Object{{"a", record_list(5000, 7)}}));
@@ -1039,15 +1052,25 @@ void TestJson::written_in_pieces_data()
     };
     for (const auto &[name, document] : documents)
         for (const char *line_end : {"\n", "\r\n"})
-            QTest::addRow("%s, %s", name, line_end[0] == '\r' ? "CRLF" : "LF") << document << QByteArray(line_end);
+            QTest::addRow("%s, %s", name, line_end[0] == '\r' ? "CRLF" : "LF")
+                << document << QByteArray(line_end) << false;
+    Json streamed = Json::object();
+    streamed.set("dxf", many_small_records(300000));
+    streamed.set("daily", record_list(100, 9));
+    for (const char *line_end : {"\n", "\r\n"}) {
+        QTest::addRow("as many records as a drawing's layers, %s", line_end[0] == '\r' ? "CRLF" : "LF")
+            << streamed << QByteArray(line_end) << true;
+    }
 }
 
-// The pieces joined are the plain writer's bytes; a large text is never
-// handed over, and so never held, whole.
+// The pieces joined are the plain writer's bytes; the text of as many
+// records as a drawing of many layers has is never handed over, and so
+// never held, whole.
 void TestJson::written_in_pieces()
 {
     QFETCH(Json, document);
     QFETCH(QByteArray, line_end);
+    QFETCH(bool, streamed);
     const std::string_view end(line_end.constData(), static_cast<std::size_t>(line_end.size()));
     const auto [pieces, also] = pieces_of(document, end);
     QVERIFY(pieces == also);
@@ -1061,8 +1084,10 @@ void TestJson::written_in_pieces()
     const std::string plain = PlainWriter(end, false).text(document);
     QVERIFY(joined == plain);
     QVERIFY(write_json(document, end) == plain);
-    if (plain.size() > std::size_t{3} << 20)
-        QVERIFY2(largest <= plain.size() / 2, qPrintable(QString::number(largest)));
+    if (streamed) {
+        QVERIFY(plain.size() > std::size_t{8} << 20);
+        QVERIFY2(largest <= plain.size() / 8, qPrintable(QString::number(largest)));
+    }
 }
 
 void TestJson::failure_in_pieces_ends_the_writing_data()
@@ -1070,8 +1095,8 @@ void TestJson::failure_in_pieces_ends_the_writing_data()
     QTest::addColumn<Json>("document");
     QTest::addColumn<int>("failing_call");
     QTest::addColumn<bool>("in_also"); // the other taker fails
-    const Json large = large_document(3, 6000, false);
-    const Json list = record_list(40000, 5);
+    const Json large = Json(Json::Object{{"dxf", many_small_records(300000)}, {"daily", record_list(10, 4)}});
+    const Json list = many_small_records(300000);
     for (const bool in_also : {false, true}) {
         const char *taker = in_also ? "the other taker" : "the taker";
         QTest::addRow("small, first piece, %s", taker) << parse_or_fail(R"({"a": [1, 2]})") << 1 << in_also;

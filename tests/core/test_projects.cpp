@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void ids_left_by_deleting_projects_data();
     void ids_left_by_deleting_projects();
     void record_changes_of_deleting_projects();
+    void many_projects_give_what_a_search_of_every_id_gives_data();
+    void many_projects_give_what_a_search_of_every_id_gives();
     void an_import_replaces_the_records_under_a_filter_data();
     void an_import_replaces_the_records_under_a_filter();
     void the_choice_is_kept_in_the_document_once_made_data();
@@ -271,6 +275,161 @@ void TestProjects::ids_left_by_deleting_projects()
         found.append(QString::fromStdString(id));
     QCOMPARE(found, ids);
     QCOMPARE(records_filed_under(document, left), std::size_t(records));
+}
+
+namespace {
+
+// A register of `projects` projects (every `without_id`-th without an id,
+// every `twice`-th holding its predecessor's id again) and records in each
+// filed collection: under a project, of no project, under an id no project
+// holds, and entries that are no records.
+Json many_projects(int projects, int records, int without_id, int twice)
+{
+    Json document = Json::object();
+    Json registered = Json::array();
+    for (int i = 0; i < projects; ++i) {
+        Json project = Json::object();
+        project.set("Proje Adı", Json("P" + std::to_string(i)));
+        if (i % without_id != 0)
+            project = filed_under(std::move(project), "p" + std::to_string(i % twice == 0 && i > 0 ? i - 1 : i));
+        registered.push_back(std::move(project));
+    }
+    document.set("projects", std::move(registered));
+    for (std::string_view key : filed_collections()) {
+        Json collection = Json::array();
+        for (int i = 0; i < records; ++i) {
+            Json record = Json::object();
+            record.set("Sıra", Json(static_cast<std::int64_t>(i)));
+            if (i % 7 == 3)
+                collection.push_back(Json(static_cast<std::int64_t>(i))); // no record
+            else if (i % 5 == 1)
+                collection.push_back(std::move(record)); // of no project
+            else if (i % 5 == 2)
+                collection.push_back(filed_under(std::move(record), "yabanci" + std::to_string(i)));
+            else
+                collection.push_back(filed_under(std::move(record), "p" + std::to_string((i * 31) % (projects + 3))));
+        }
+        document.set(key, std::move(collection));
+    }
+    return document;
+}
+
+bool listed(const std::vector<std::string> &ids, const std::string &id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+bool held_record(const Json &entry, const std::vector<std::string> &ids)
+{
+    return entry.is_object() && listed(ids, project_id_of(entry));
+}
+
+} // namespace
+
+void TestProjects::many_projects_give_what_a_search_of_every_id_gives_data()
+{
+    QTest::addColumn<int>("projects");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("without_id");
+    QTest::addColumn<int>("twice");
+    QTest::addColumn<int>("deleted_every");
+
+    QTest::newRow("no projects") << 0 << 40 << 1 << 1000 << 1;
+    QTest::newRow("one project") << 1 << 40 << 1000 << 1000 << 1;
+    QTest::newRow("every project without an id") << 20 << 60 << 1 << 1000 << 2;
+    QTest::newRow("many projects, some without an id") << 600 << 900 << 9 << 1000 << 4;
+    QTest::newRow("many projects sharing ids") << 600 << 900 << 1000 << 3 << 5;
+    QTest::newRow("every project deleted") << 150 << 300 << 11 << 4 << 1;
+}
+
+// The lookups by set give what a search of the id lists gives, in the same
+// order, however the ids repeat or are missing.
+void TestProjects::many_projects_give_what_a_search_of_every_id_gives()
+{
+    QFETCH(int, projects);
+    QFETCH(int, records);
+    QFETCH(int, without_id);
+    QFETCH(int, twice);
+    QFETCH(int, deleted_every);
+
+    const Json document = many_projects(projects, records, without_id, twice);
+    const std::vector<std::string> known = project_ids(document);
+    std::vector<std::size_t> deleted;
+    for (std::size_t position = 0; position < std::size_t(projects); position += std::size_t(deleted_every))
+        deleted.push_back(position);
+    std::vector<std::string> gone = ids_left_by_deleting(document, deleted);
+    gone.push_back("yabanci2"); // no project holds it
+    if (!gone.empty())
+        gone.push_back(gone.front()); // named twice
+
+    std::size_t filed = 0;
+    for (std::string_view key : filed_collections()) {
+        const Json *collection = document.find(key);
+        std::vector<std::size_t> projectless;
+        std::vector<std::size_t> of_first;
+        for (std::size_t position : record_positions(collection)) {
+            const std::string id = project_id_of(collection->items()[position]);
+            if (id.empty() || !listed(known, id))
+                projectless.push_back(position);
+            if (!known.empty() && id == known.front())
+                of_first.push_back(position);
+            if (listed(gone, id))
+                ++filed;
+        }
+        QCOMPARE(positions_shown_under(collection, ProjectFilter::projectless(), known), projectless);
+        QCOMPARE(positions_shown_under(collection, ProjectFilter::projectless(), ProjectIdSet(known)), projectless);
+        if (!known.empty())
+            QCOMPARE(positions_shown_under(collection, ProjectFilter::project(known.front()), known), of_first);
+    }
+    QCOMPARE(records_filed_under(document, gone), filed);
+
+    for (const bool with_records : {true, false}) {
+        const std::vector<CompanionChange> changes = record_changes_of_deleting(document, gone, with_records);
+        std::size_t named = 0;
+        for (std::string_view key : filed_collections()) {
+            const Json &before = *document.find(key);
+            Json::Array after;
+            bool touched = false;
+            for (const Json &entry : before.items()) {
+                if (!held_record(entry, gone))
+                    after.push_back(entry);
+                else {
+                    touched = true;
+                    if (!with_records)
+                        after.push_back(filed_under(entry, {}));
+                }
+            }
+            if (!touched)
+                continue;
+            QVERIFY(named < changes.size());
+            QCOMPARE(QString::fromStdString(changes[named].key), QString::fromUtf8(key.data(), int(key.size())));
+            QCOMPARE(written(changes[named].before), written(before));
+            QCOMPARE(written(changes[named].after), written(Json(std::move(after))));
+            ++named;
+        }
+        QCOMPARE(changes.size(), named);
+    }
+
+    // One project's records, removed or kept as records of no project.
+    const std::string &one = gone.front();
+    const std::size_t of_one = records_filed_under(document, one);
+    std::size_t searched = 0;
+    for (std::string_view key : filed_collections())
+        for (const Json &entry : document.find(key)->items())
+            searched += held_record(entry, {one}) ? 1 : 0;
+    QCOMPARE(of_one, searched);
+    Json removed = document;
+    QCOMPARE(remove_records_of(removed, one), of_one);
+    QCOMPARE(records_filed_under(removed, one), std::size_t{0});
+    Json unfiled = document;
+    QCOMPARE(unfile_records_of(unfiled, one), of_one);
+    QCOMPARE(records_filed_under(unfiled, one), std::size_t{0});
+    for (std::string_view key : filed_collections()) {
+        QCOMPARE(removed.find(key)->items().size(), document.find(key)->items().size()
+                     - std::size_t(std::count_if(document.find(key)->items().begin(), document.find(key)->items().end(),
+                                                 [&](const Json &entry) { return held_record(entry, {one}); })));
+        QCOMPARE(unfiled.find(key)->items().size(), document.find(key)->items().size());
+    }
 }
 
 void TestProjects::record_changes_of_deleting_projects()
